@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Kelvara Desktop: install what is needed, build, then start the program or run the tests.
+#   ./run.sh           install, build and start the program
+#   ./run.sh --test    install, build and run every test
+#   ./run.sh --demo    install, build and start the program against a simulated unit
+#                      on 127.0.0.1, with a throw-away settings location
+set -euo pipefail
+cd "$(dirname "$0")"
+mode="${1:-run}"
+
+bash .ci/install-deps
+
+BUILD_DIR="${KELVARA_BUILD_DIR:-build}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+
+case "$mode" in
+  --test)
+    cd "$BUILD_DIR"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    ;;
+  --demo)
+    demo_home="$(mktemp -d)"
+    trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$demo_home"' EXIT
+    "$BUILD_DIR/tests/kelvara-sim" --tcp 0 --port-file "$demo_home/port" --units 3 &
+    sim_pid=$!
+    for _ in $(seq 50); do [ -s "$demo_home/port" ] && break; sleep 0.1; done
+    port="$(cat "$demo_home/port")"
+    mkdir -p "$demo_home/config/Kelvara II"
+    cat > "$demo_home/config/Kelvara II/Kelvara II.conf" <<INI
+[Serial%20Settings]
+ConnectionType=100
+UseServer=NO
+RemoteAddr=127.000.000.001
+RemotePort=$port
+INI
+    XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
+      XDG_RUNTIME_DIR="$demo_home" "$BUILD_DIR/src/kelvara"
+    ;;
+  run|--run)
+    exec "$BUILD_DIR/src/kelvara"
+    ;;
+  *)
+    echo "usage: $0 [--test|--demo]" >&2; exit 2 ;;
+esac

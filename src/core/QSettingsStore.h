@@ -1,0 +1,35 @@
+#pragma once
+// The settings store on QSettings: per-user INI file, organisation and
+// application "Kelvara II".
+
+#include "core/SettingsStore.h"
+
+#include <QSettings>
+
+namespace kv {
+
+class QSettingsStore : public SettingsStore {
+public:
+    QSettingsStore() : settings_(QSettings::IniFormat, QSettings::UserScope, "Kelvara II", "Kelvara II") {}
+    explicit QSettingsStore(const QString& iniPath) : settings_(iniPath, QSettings::IniFormat) {}
+
+    QString value(const QString& section, const QString& key, const QString& defaultValue) const override
+    {
+        return settings_.value(section + '/' + key, defaultValue).toString();
+    }
+    void setValue(const QString& section, const QString& key, const QString& value) override
+    {
+        settings_.setValue(section + '/' + key, value);
+    }
+    bool contains(const QString& section, const QString& key) const override
+    {
+        return settings_.contains(section + '/' + key);
+    }
+    void sync() { settings_.sync(); }
+    QString fileName() const { return settings_.fileName(); }
+
+private:
+    mutable QSettings settings_;
+};
+
+} // namespace kv

@@ -1,0 +1,77 @@
+#pragma once
+// The two lines the engine talks to a unit over. The program implements them on
+// QSerialPort and QTcpSocket; tests implement them with scripted fakes.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kv {
+
+// Event numbers of the serial line, as the engine's receive handler knows them.
+namespace CommEvent {
+constexpr int DataReceived = 2;
+constexpr int Framing = 1004;
+constexpr int Overrun = 1006;
+constexpr int RxOver = 1008;
+constexpr int Parity = 1009;
+constexpr int Dcb = 1011;
+}
+
+// Error numbers of a failed serial open.
+namespace PortError {
+constexpr int PortInUse = 8005;
+constexpr int PortMissing = 8002;
+constexpr int OpenFailed = 8010;
+}
+
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    // Opens the device at the rate (no parity, 8 data bits, 1 stop bit, no
+    // handshaking); returns 0 or an error number of PortError.
+    virtual int open(const QString& device, int baud) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void setRts(bool on) = 0;
+    // DSR state; a line whose modem lines cannot be read counts as DSR held.
+    virtual bool dsrHolding() const = 0;
+    virtual int bytesWaiting() = 0;
+    // Everything waiting; nullopt when reading failed.
+    virtual std::optional<QByteArray> readAll() = 0;
+    virtual bool write(const QByteArray& data) = 0;
+    // Gathers input for the given time without raising receive events (the
+    // baud probe's wait).
+    virtual void waitForInput(int ms) = 0;
+
+    // Raised by the line: data received (CommEvent::DataReceived) or a line error.
+    std::function<void(int commEvent)> onCommEvent;
+};
+
+// Socket states as the engine reads them.
+namespace SocketState {
+constexpr int Closed = 0;
+constexpr int Connecting = 6;
+constexpr int Connected = 7;
+constexpr int Closing = 8;
+}
+
+class SocketLine {
+public:
+    virtual ~SocketLine() = default;
+    // Starts connecting; returns 0, or an error number when the call itself failed.
+    virtual int connectTo(const QString& host, int port) = 0;
+    virtual int state() const = 0;
+    virtual void close() = 0;
+    virtual qint64 bytesReceived() = 0;
+    virtual QByteArray readAll() = 0;
+    virtual bool send(const QByteArray& data) = 0;
+
+    std::function<void()> onConnect;
+    std::function<void()> onClose;
+    std::function<void()> onDataArrival;
+    std::function<void(int number, const QString& description)> onError;
+};
+
+} // namespace kv

@@ -1,0 +1,273 @@
+#include "link/LinkEngine.h"
+
+#include <QList>
+
+namespace kv {
+
+LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui)
+    : state_(state), serial_(serial), socket_(socket), ui_(ui)
+{
+    sleep_ = [](int) {};
+    SetHandler(Task::Wait, [this](int f) { WaitTask(f); });
+    SetHandler(Task::WaitAfterRefresh, [this](int f) { WaitTask(f); });
+    serial_.onCommEvent = [this](int e) { OnComm(e); };
+    socket_.onDataArrival = [this] { OnDataArrival(); };
+    socket_.onConnect = [this] { OnSocketConnect(); };
+    socket_.onClose = [this] { OnSocketClose(); };
+    socket_.onError = [this](int n, const QString& d) { OnSocketError(n, d); };
+}
+
+void LinkEngine::SetHandler(int code, TaskHandler handler)
+{
+    if (code >= 0 && code < Task::Count && code != 37)
+        handlers_[code] = std::move(handler);
+}
+
+// ---------------------------------------------------------------- scheduler
+
+void LinkEngine::StartTask(int code)
+{
+    TaskQueue.fill(-1);
+    CurrentTask = code;
+    DispatchTaskEvent(TaskEvent::Start);
+}
+
+int LinkEngine::QueueTask(int code)
+{
+    int slot = 0;
+    while (slot < 4 && TaskQueue[slot] != -1)
+        ++slot;
+    if (slot >= 4)
+        return -1;
+    TaskQueue[slot] = code;
+    return slot;
+}
+
+void LinkEngine::NextTask()
+{
+    if (TaskQueue[0] == -1) {
+        CurrentTask = Task::StatusPoll;
+    } else {
+        CurrentTask = TaskQueue[0];
+        for (int i = 0; i < 4; ++i)
+            TaskQueue[i] = TaskQueue[i + 1];
+        TaskQueue[4] = -1;
+    }
+    DispatchTaskEvent(TaskEvent::Start);
+}
+
+void LinkEngine::StopAllTasks()
+{
+    TaskQueue.fill(-1);
+    CurrentTask = -1;
+    TimeoutTicks = 0;
+    state_.unit.PollPhase = 1;
+}
+
+bool LinkEngine::DispatchTaskEvent(int flags)
+{
+    if (flags & TaskEvent::Start) {
+        TaskErrorCount = 0;
+        RestartTickCount = true;
+        GiveUpAllowed = true;
+        ConsecutiveTimeouts = 0;
+    }
+    TaskHandler handler;
+    if (CurrentTask >= 0 && CurrentTask < Task::Count)
+        handler = handlers_[CurrentTask];
+    if (handler)
+        handler(flags);
+    ReceiveBuffer.clear();
+    return bool(handler);
+}
+
+void LinkEngine::KeepLastReply(QByteArray& buffer)
+{
+    if (buffer.size() < 7 || !buffer.contains(UnitPrompt))
+        return;
+    // Split at every CR LF ">"; the piece before the last prompt is the last reply.
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = buffer.indexOf(UnitPrompt, from);
+        if (at < 0) {
+            parts.append(buffer.mid(from));
+            break;
+        }
+        parts.append(buffer.mid(from, at - from));
+        from = at + UnitPrompt.size();
+    }
+    if (parts.size() < 3)
+        return;
+    buffer = parts[parts.size() - 2] + UnitPrompt;
+}
+
+void LinkEngine::WaitTask(int flags)
+{
+    if (flags & TaskEvent::Start) {
+        TimeoutTicks = state_.timeouts.PauseTicks;
+        return;
+    }
+    if (flags & (TaskEvent::Timeout | TaskEvent::GiveUp))
+        NextTask();
+}
+
+void LinkEngine::InitLinkModule(const std::function<void()>& loadSettings)
+{
+    state_.windows.TerminalActive = false;
+    CloseLink();
+    state_.unit.GraphQuantity = -1;
+    StopAllTasks();
+    state_.unit.CurrentLinkState = 0;
+    state_.timeouts = TimeoutTable{};
+    if (loadSettings)
+        loadSettings();
+    TimeoutTicks = 2;
+    state_.colours = LedColours{};
+}
+
+// ---------------------------------------------------------------- receive
+
+void LinkEngine::OnComm(int commEvent)
+{
+    int flags = 0;
+    switch (commEvent) {
+    case CommEvent::DataReceived: {
+        if (auto data = serial_.readAll())
+            ReceiveBuffer += *data;
+        if (EndsWithPrompt(ReceiveBuffer)) {
+            flags = TaskEvent::ReplyComplete;
+            ConsecutiveTimeouts = 0;
+        }
+        LastCommError = 0;
+        if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
+            flags |= TaskEvent::RawData;
+        break;
+    }
+    case CommEvent::Framing:
+    case CommEvent::Overrun:
+    case CommEvent::RxOver:
+    case CommEvent::Parity:
+    case CommEvent::Dcb:
+        LastCommError = commEvent;
+        ++TaskErrorCount;
+        flags = TaskErrorCount > 4 ? (TaskEvent::LineError | TaskEvent::GiveUp) : TaskEvent::LineError;
+        break;
+    default:
+        LastCommError = 0;
+        break;
+    }
+    if (flags)
+        DispatchTaskEvent(flags);
+}
+
+void LinkEngine::OnDataArrival()
+{
+    ReceiveBuffer += socket_.readAll();
+    int flags = 0;
+    if (EndsWithPrompt(ReceiveBuffer)) {
+        flags = TaskEvent::ReplyComplete;
+        ConsecutiveTimeouts = 0;
+    }
+    LastCommError = 0;
+    if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
+        flags |= TaskEvent::RawData;
+    if (flags)
+        DispatchTaskEvent(flags);
+}
+
+// ---------------------------------------------------------------- tick
+
+static bool berLampLit(const QByteArray& status, bool blinkPhase)
+{
+    if (status.size() < 6)
+        return false;
+    bool ok4 = false, ok6 = false;
+    const int sync = QByteArray(1, status[3]).toInt(&ok4, 16);
+    const int blink = QByteArray(1, status[5]).toInt(&ok6, 16);
+    if (!ok4 || !ok6)
+        return false;
+    return sync == 1 && ((blink % 2) == 0 || blinkPhase);
+}
+
+void LinkEngine::OnTick()
+{
+    if (!TimerEnabled)
+        return;
+    if (TimeoutTicks > 0)
+        ++TickCount;
+    if (RestartTickCount) {
+        TickCount = 0;
+        RestartTickCount = false;
+    }
+    if (TimeoutTicks > 0 && TickCount >= TimeoutTicks) {
+        int flags = TaskEvent::Timeout;
+        if (LastCommError != 0) {
+            ++TaskErrorCount;
+            flags = TaskErrorCount > 4 ? 0x15 : 0x05;
+        }
+        ++ConsecutiveTimeouts;
+        if (ConsecutiveTimeouts > 5 && GiveUpAllowed)
+            flags |= TaskEvent::GiveUp;
+        DispatchTaskEvent(flags);
+        TickCount = 0;
+    }
+    BlinkPhase = !BlinkPhase;
+    paintLamps();
+}
+
+void LinkEngine::paintLamps()
+{
+    const UnitStatus& unit = state_.unit;
+    const LedColours& c = state_.colours;
+    if (display_) {
+        struct Lamp { int index; std::uint32_t colour; std::uint16_t steady, blink; };
+        static const Lamp lamps[] = {{0, 0, 0x0100, 0x0001}, {1, 1, 0x0200, 0x0002}, {5, 1, 0x2000, 0x0020}};
+        for (const Lamp& l : lamps) {
+            const bool lit = unit.LinkEstablished
+                && ((unit.StatusWord & l.steady) || ((unit.StatusWord & l.blink) && BlinkPhase));
+            const std::uint32_t on = l.colour == 0 ? c.WarningLedColour : c.OkLedColour;
+            display_->setLamp(l.index, lit ? on : c.OffLedColour);
+        }
+    }
+    if (unit.LinkEstablished && state_.windows.BerTestOpen && !state_.windows.BerChangePending && paintBerLamp) {
+        paintBerLamp(0, berLampLit(unit.BerStatusLines[0], BlinkPhase) ? c.OkLedColour : c.OffLedColour);
+        paintBerLamp(1, berLampLit(unit.BerStatusLines[2], BlinkPhase) ? c.OkLedColour : c.OffLedColour);
+    }
+    if (display_) {
+        if (display_->restartButtonVisible()) {
+            if (++PanelBlinkCount >= state_.timeouts.LinkStartTicks) {
+                PanelBlinkCount = 0;
+                display_->setLinkBevel(display_->linkBevel() == 1 ? 2 : 1);
+            }
+        } else {
+            PanelBlinkCount = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- link loss
+
+void LinkEngine::HandleLinkLost()
+{
+    if (onHandleLinkLost) {
+        onHandleLinkLost();
+        return;
+    }
+    state_.unit.LinkEstablished = false;
+    if (display_)
+        display_->setLinkCaption("Kelvara Link Down");
+}
+
+void LinkEngine::RestartLink()
+{
+    if (onRestartLink) {
+        onRestartLink();
+        return;
+    }
+    StartTask(Task::Link);
+    ui_.SetPointer(Pointer::Default);
+    HandleLinkLost();
+}
+
+} // namespace kv

@@ -1,0 +1,173 @@
+#pragma once
+// The link engine: one current task driven by start, reply, time-out, line-error,
+// give-up and raw-data events; a queue of up to four waiting tasks; the 250-ms
+// tick with its time-out counting and lamps; and the port layer through which
+// every text goes to the unit.
+//
+// Nothing here sleeps or reads a clock: ticks come from the program's timer (or
+// the test), and the baud probe's pauses go through the injectable sleeper and
+// the serial line's input wait.
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "link/LinkDisplay.h"
+#include "link/Lines.h"
+
+#include <QByteArray>
+#include <array>
+#include <functional>
+
+namespace kv {
+
+namespace TaskEvent {
+constexpr int LineError = 0x01;
+constexpr int Timeout = 0x04;
+constexpr int ReplyComplete = 0x08;
+constexpr int GiveUp = 0x10;
+constexpr int RawData = 0x20;
+constexpr int Start = 0x80;
+}
+
+namespace Task {
+constexpr int StatusPoll = 0;
+constexpr int Wait = 1;
+constexpr int EnterTerminal = 2;
+constexpr int Terminal = 3;
+constexpr int Link = 4;
+constexpr int ModemDial = 5;
+constexpr int ModemHangup = 6;
+constexpr int ServerDisconnect = 7;
+constexpr int ModemInit = 8;
+constexpr int ServerConnect = 9;
+constexpr int CommandList = 10;
+constexpr int SetClock = 11;
+constexpr int ReadClock = 12;
+constexpr int PeriodList = 13;
+constexpr int Period = 14;
+constexpr int HistoryRefresh = 15;
+constexpr int GraphData = 16;
+constexpr int PrintFetch = 17;
+constexpr int Capture = 18;
+constexpr int View = 19;
+constexpr int ViewExpanded = 20;
+constexpr int StopStream = 21;
+constexpr int FlashDriveInfo = 22;
+constexpr int NetworkBerReset = 23;
+constexpr int SiteBerReset = 24;
+constexpr int NetworkBerPattern = 25;
+constexpr int SiteBerPattern = 26;
+constexpr int SetUnitPassword = 27;
+constexpr int SkipChannel = 28;
+constexpr int DwellTime = 29;
+constexpr int SetRemotePassword1 = 30;
+constexpr int FileDate = 31;
+constexpr int FileSize = 32;
+constexpr int FileDelete = 33;
+constexpr int FileDownload = 34;
+constexpr int SetRemotePassword2 = 35;
+constexpr int WaitAfterRefresh = 36;
+constexpr int ClearEventMemory = 38;
+constexpr int ClearResults = 39;
+constexpr int Count = 40;
+}
+
+// CR LF ">": ends every reply of the unit.
+inline const QByteArray UnitPrompt("\r\n>");
+constexpr char ESC = '\x1b';
+
+using TaskHandler = std::function<void(int flags)>;
+
+class LinkEngine {
+public:
+    LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui);
+
+    ProgramState& state() { return state_; }
+    SerialLine& serial() { return serial_; }
+    SocketLine& socket() { return socket_; }
+    UiServices& ui() { return ui_; }
+    void setDisplay(LinkDisplay* display) { display_ = display; }
+    LinkDisplay* display() const { return display_; }
+    void setSleeper(std::function<void(int ms)> sleeper) { sleep_ = std::move(sleeper); }
+
+    // ---- engine state ----
+    int CurrentTask = -1;
+    std::array<int, 5> TaskQueue{-1, -1, -1, -1, -1};
+    int TaskErrorCount = 0;
+    int ConsecutiveTimeouts = 0;
+    bool GiveUpAllowed = false;
+    bool RestartTickCount = false;
+    int TimeoutTicks = 0;
+    int LastCommError = 0;
+    QByteArray ReceiveBuffer;
+    QByteArray ReplyBuffer;
+    int TickCount = 0;
+    int PanelBlinkCount = 0;
+    bool BlinkPhase = false;
+    bool TimerEnabled = false;
+
+    // ---- scheduler ----
+    void SetHandler(int code, TaskHandler handler);
+    void StartTask(int code);
+    int QueueTask(int code);
+    void NextTask();
+    void StopAllTasks();
+    bool DispatchTaskEvent(int flags);
+    static void KeepLastReply(QByteArray& buffer);
+    void KeepLastReply() { KeepLastReply(ReplyBuffer); }
+    void KeepLastReceivedReply() { KeepLastReply(ReceiveBuffer); }
+    static bool EndsWithPrompt(const QByteArray& text) { return text.endsWith(UnitPrompt); }
+
+    // Reset at start-up; loadSettings reads the three settings sections.
+    void InitLinkModule(const std::function<void()>& loadSettings = {});
+    void StartTaskTimer() { TimerEnabled = true; }
+    void StopTaskTimer() { TimerEnabled = false; }
+
+    // ---- events ----
+    void OnComm(int commEvent);
+    void OnDataArrival();
+    void OnTick();
+    void OnSocketConnect();
+    void OnSocketClose();
+    void OnSocketError(int number, const QString& description);
+
+    // ---- port layer ----
+    bool OpenLink();
+    int OpenPort();
+    void CloseLink();
+    bool SendCommand(const QByteArray& text);
+    void SetRts(bool on);
+    void FlushPortInput();
+    void SendEscape();
+    QByteArray ReadPortInput();
+    int SetupSerialPort(int portNumber, int baud);
+    void ShowPortOpenError(int errorNumber, int portNumber);
+    static int BaudRateOf(int baudRateIndex);
+    // The serial probe on the given port: returns -1 or an open error number.
+    int ProbeSerialPort(int portNumber, bool keepsErrorNumber);
+
+    // ---- link loss (the clean-up is installed by the link-loss code) ----
+    void HandleLinkLost();
+    void RestartLink();
+    std::function<void()> onHandleLinkLost;
+    std::function<void()> onRestartLink;
+    std::function<void()> onUnloadDialWindow;
+    // Paints a lamp of the bit-error-rate window (index 0 network, 1 site).
+    std::function<void(int lamp, std::uint32_t colour)> paintBerLamp;
+
+private:
+    void WaitTask(int flags);
+    bool ProbeAnswered();
+    void paintLamps();
+
+    ProgramState& state_;
+    SerialLine& serial_;
+    SocketLine& socket_;
+    UiServices& ui_;
+    LinkDisplay* display_ = nullptr;
+    std::function<void(int)> sleep_;
+    std::array<TaskHandler, Task::Count> handlers_;
+    QString lastDevice_;
+    int lastBaud_ = 57600;
+};
+
+} // namespace kv

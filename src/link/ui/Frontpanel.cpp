@@ -1,0 +1,161 @@
+#include "link/ui/Frontpanel.h"
+
+#include "core/Twips.h"
+#include "link/LinkEngine.h"
+
+#include <QColor>
+#include <QPainter>
+
+namespace kv {
+
+Lamp::Lamp(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+}
+
+QSize Lamp::sizeHint() const
+{
+    const int d = twipsToPixels(240);
+    return {d, d};
+}
+
+void Lamp::setColour(std::uint32_t colour)
+{
+    if (colour == colour_)
+        return;
+    colour_ = colour;
+    update();
+}
+
+void Lamp::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor::fromRgb(QRgb(0xFF000000u | colour_)));
+    p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+}
+
+namespace {
+QLabel* caption(QWidget* parent, const QString& text, int leftTwips, int topTwips, int widthTwips)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSizeF(7.5);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setGeometry(twipsToPixels(leftTwips), twipsToPixels(topTwips), twipsToPixels(widthTwips), twipsToPixels(220));
+    return l;
+}
+} // namespace
+
+Frontpanel::Frontpanel(LinkEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine)
+{
+    setObjectName("Frontpanel");
+    setWindowTitle("Kelvara II");
+    setFixedSize(twipsToPixels(4800), twipsToPixels(2700));
+
+    pnlLink = new QLabel(this);
+    pnlLink->setObjectName("pnlLink");
+    pnlLink->setGeometry(twipsToPixels(60), twipsToPixels(30), twipsToPixels(4680), twipsToPixels(435));
+    pnlLink->setAlignment(Qt::AlignCenter);
+    pnlLink->setFrameShape(QFrame::Panel);
+    pnlLink->setLineWidth(2);
+    {
+        QFont f = pnlLink->font();
+        f.setBold(true);
+        pnlLink->setFont(f);
+    }
+    setLinkBevel(1);
+
+    butRestartLink = new QPushButton("Restart Link", this);
+    butRestartLink->setObjectName("butRestartLink");
+    butRestartLink->setGeometry(twipsToPixels(2500), twipsToPixels(30), twipsToPixels(1200), twipsToPixels(435));
+    butRestartLink->hide();
+    connect(butRestartLink, &QPushButton::clicked, this, [this] { engine_.StartTask(Task::Link); });
+
+    // Network side on the left, site side on the right, the status strip between.
+    struct Place { int left, top; };
+    static const Place places[8] = {
+        {480, 900},   // 0 POWER
+        {480, 1500},  // 1 network SIGNAL
+        {480, 2100},  // 2 network ALERT
+        {2040, 1500}, // 3 status strip
+        {2520, 1500}, // 4 status strip
+        {4080, 1500}, // 5 site SIGNAL
+        {4080, 2100}, // 6 site ALERT
+        {4080, 900},  // 7 USB ACTIVE
+    };
+    for (int i = 0; i < 8; ++i) {
+        auto* lamp = new Lamp(this);
+        lamp->setObjectName(QString("LEDStat(%1)").arg(i));
+        lamp->move(twipsToPixels(places[i].left), twipsToPixels(places[i].top));
+        LEDStat[i] = lamp;
+    }
+    caption(this, "NETWORK", 60, 560, 1080);
+    caption(this, "SITE", 3660, 560, 1080);
+    caption(this, "POWER", 60, 1140, 1080);
+    caption(this, "SIGNAL", 60, 1740, 1080);
+    caption(this, "ALERT", 60, 2340, 1080);
+    caption(this, "REMOTE", 1800, 1140, 1200);
+    caption(this, "STATUS", 1800, 1740, 1200);
+    caption(this, "DATA", 1800, 1960, 1200);
+    caption(this, "USB ACTIVE", 3660, 1140, 1080);
+    caption(this, "SIGNAL", 3660, 1740, 1080);
+    caption(this, "ALERT", 3660, 2340, 1080);
+
+    Timer1.setObjectName("Timer1");
+    connect(&Timer1, &QTimer::timeout, this, [this] { engine_.OnTick(); });
+    engine_.setDisplay(this);
+}
+
+void Frontpanel::setLamp(int index, std::uint32_t colour)
+{
+    if (index >= 0 && index < 8)
+        LEDStat[index]->setColour(colour);
+}
+
+std::uint32_t Frontpanel::lamp(int index) const
+{
+    return index >= 0 && index < 8 ? LEDStat[index]->colour() : 0;
+}
+
+void Frontpanel::setLinkCaption(const QString& text)
+{
+    if (pnlLink->text() != text)
+        pnlLink->setText(text);
+}
+
+QString Frontpanel::linkCaption() const { return pnlLink->text(); }
+
+int Frontpanel::linkBevel() const { return bevel_; }
+
+void Frontpanel::setLinkBevel(int bevel)
+{
+    bevel_ = bevel;
+    pnlLink->setFrameShadow(bevel == 2 ? QFrame::Raised : QFrame::Sunken);
+}
+
+bool Frontpanel::restartButtonVisible() const { return restartVisible_; }
+
+void Frontpanel::setRestartButtonVisible(bool visible)
+{
+    restartVisible_ = visible;
+    butRestartLink->setVisible(visible);
+}
+
+void Frontpanel::startTimer1()
+{
+    engine_.StartTaskTimer();
+    Timer1.stop();
+    Timer1.start(engine_.state().timeouts.TimerIntervalMs);
+}
+
+void Frontpanel::stopTimer1()
+{
+    engine_.StopTaskTimer();
+    Timer1.stop();
+}
+
+} // namespace kv

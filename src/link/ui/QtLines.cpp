@@ -1,0 +1,213 @@
+#include "link/ui/QtLines.h"
+
+#include <QDeadlineTimer>
+#include <QSignalBlocker>
+
+namespace kv {
+
+// ---------------------------------------------------------------- serial
+
+QtSerialLine::QtSerialLine(QObject* parent) : QObject(parent)
+{
+    connect(&port_, &QSerialPort::readyRead, this, [this] {
+        if (onCommEvent)
+            onCommEvent(CommEvent::DataReceived);
+    });
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialLine::onError);
+}
+
+void QtSerialLine::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::UnsupportedOperationError: // modem lines of a pty
+    case QSerialPort::TimeoutError:
+        return;
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // The device went away (or the far end of a pty closed): Qt would
+        // report this in a busy loop, so the port is closed at once. The next
+        // send opens it again and restarts link establishment.
+        port_.close();
+        return;
+    default:
+        return;
+    }
+}
+
+int QtSerialLine::open(const QString& device, int baud)
+{
+    if (port_.isOpen())
+        port_.close();
+    port_.setPortName(device);
+    port_.setBaudRate(baud);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const auto err = port_.error();
+        port_.clearError();
+        switch (err) {
+        case QSerialPort::DeviceNotFoundError: return PortError::PortMissing;
+        case QSerialPort::PermissionError: return PortError::PortInUse;
+        default: return PortError::OpenFailed;
+        }
+    }
+    // A reopened port keeps RTS as it was last set.
+    port_.setRequestToSend(rts_);
+    port_.clearError();
+    return 0;
+}
+
+void QtSerialLine::close()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool QtSerialLine::isOpen() const { return port_.isOpen(); }
+
+void QtSerialLine::setRts(bool on)
+{
+    rts_ = on;
+    if (port_.isOpen()) {
+        port_.setRequestToSend(on);
+        port_.clearError();
+    }
+}
+
+bool QtSerialLine::dsrHolding() const
+{
+    if (!port_.isOpen())
+        return false;
+    const auto pins = port_.pinoutSignals();
+    if (port_.error() != QSerialPort::NoError) {
+        // Modem lines that cannot be read (a pty, some adapters) count as DSR held.
+        port_.clearError();
+        return true;
+    }
+    return pins.testFlag(QSerialPort::DataSetReadySignal);
+}
+
+int QtSerialLine::bytesWaiting() { return port_.isOpen() ? int(port_.bytesAvailable()) : 0; }
+
+std::optional<QByteArray> QtSerialLine::readAll()
+{
+    if (!port_.isOpen())
+        return std::nullopt;
+    QByteArray data = port_.readAll();
+    if (port_.error() == QSerialPort::ReadError) {
+        port_.clearError();
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool QtSerialLine::write(const QByteArray& data)
+{
+    if (!port_.isOpen())
+        return false;
+    const bool ok = port_.write(data) == data.size();
+    port_.flush();
+    return ok;
+}
+
+void QtSerialLine::waitForInput(int ms)
+{
+    if (!port_.isOpen())
+        return;
+    const QSignalBlocker quiet(&port_);
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && port_.isOpen()) {
+        const int left = int(deadline.remainingTime());
+        if (left <= 0)
+            break;
+        port_.waitForReadyRead(left);
+    }
+}
+
+// ---------------------------------------------------------------- socket
+
+QtSocketLine::QtSocketLine(QObject* parent) : QObject(parent)
+{
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(&socket_, &QTcpSocket::connected, this, [this] {
+        if (onConnect)
+            onConnect();
+    });
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+        if (!closingByUs_ && onClose)
+            onClose();
+    });
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] {
+        if (onDataArrival)
+            onDataArrival();
+    });
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError || closingByUs_)
+            return; // the close event tells this one
+        if (onError)
+            onError(errorNumber(error), socket_.errorString());
+    });
+}
+
+int QtSocketLine::errorNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return 10061;
+    case QAbstractSocket::HostNotFoundError: return 11001;
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::SocketTimeoutError: return 10060;
+    case QAbstractSocket::NetworkError: return 10065;
+    case QAbstractSocket::AddressInUseError: return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
+    default: return 10000 + int(error);
+    }
+}
+
+int QtSocketLine::connectTo(const QString& host, int port)
+{
+    if (socket_.state() != QAbstractSocket::UnconnectedState) {
+        closingByUs_ = true;
+        socket_.abort();
+        closingByUs_ = false;
+    }
+    socket_.connectToHost(host, quint16(port));
+    return 0;
+}
+
+int QtSocketLine::state() const
+{
+    switch (socket_.state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState: return SocketState::Connecting;
+    case QAbstractSocket::ConnectedState:
+    case QAbstractSocket::BoundState: return SocketState::Connected;
+    case QAbstractSocket::ClosingState: return SocketState::Closing;
+    default: return SocketState::Closed;
+    }
+}
+
+void QtSocketLine::close()
+{
+    closingByUs_ = true;
+    socket_.flush();
+    socket_.abort();
+    closingByUs_ = false;
+}
+
+qint64 QtSocketLine::bytesReceived() { return socket_.bytesAvailable(); }
+
+QByteArray QtSocketLine::readAll() { return socket_.readAll(); }
+
+bool QtSocketLine::send(const QByteArray& data)
+{
+    if (socket_.state() != QAbstractSocket::ConnectedState)
+        return false;
+    return socket_.write(data) == data.size();
+}
+
+} // namespace kv

@@ -1,0 +1,194 @@
+#include "sim/SimHost.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <cstdlib>
+
+namespace kvsim {
+
+class SimWorker : public QObject {
+public:
+    explicit SimWorker(SimHost& host) : host_(host) { clock_.start(); }
+    ~SimWorker() override { closePtyNow(); }
+
+    quint16 listen(quint16 port)
+    {
+        server_ = new QTcpServer(this);
+        if (!server_->listen(QHostAddress::LocalHost, port))
+            return 0;
+        connect(server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_->nextPendingConnection()) {
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                clients_.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { received(s->readAll(), s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    clients_.removeAll(s);
+                    s->deleteLater();
+                });
+            }
+        });
+        return server_->serverPort();
+    }
+
+    QString openPty()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return {};
+        const char* name = ptsname(master_);
+        if (!name)
+            return {};
+        const QString path = QString::fromLocal8Bit(name);
+        // Hold the far side open in raw mode, so the master never reads a
+        // hang-up while the program has the port closed.
+        slave_ = ::open(name, O_RDWR | O_NOCTTY);
+        if (slave_ >= 0) {
+            termios t{};
+            tcgetattr(slave_, &t);
+            cfmakeraw(&t);
+            tcsetattr(slave_, TCSANOW, &t);
+        }
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] {
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0)
+                received(QByteArray(buf, int(n)), nullptr);
+        });
+        return path;
+    }
+
+    void closePtyNow()
+    {
+        delete notifier_;
+        notifier_ = nullptr;
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+        slave_ = master_ = -1;
+    }
+
+    void dropClients()
+    {
+        for (QTcpSocket* s : clients_)
+            s->abort();
+    }
+
+    int clientCount() const { return int(clients_.size()); }
+
+private:
+    void received(const QByteArray& data, QTcpSocket* socket)
+    {
+        QList<SimOutput> outputs;
+        {
+            std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
+            outputs = host_.chain_.feed(data);
+        }
+        for (const SimOutput& o : outputs) {
+            // Keep replies in order: each goes out after the one before it.
+            const qint64 now = clock_.elapsed();
+            nextFree_ = std::max(nextFree_, now) + o.delayMs;
+            const qint64 wait = nextFree_ - now;
+            QPointer<QTcpSocket> target(socket);
+            const bool toPty = socket == nullptr;
+            auto send = [this, target, toPty, bytes = o.bytes] {
+                if (toPty) {
+                    if (master_ >= 0) {
+                        qsizetype at = 0;
+                        while (at < bytes.size()) {
+                            const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
+                            if (n <= 0)
+                                break;
+                            at += n;
+                        }
+                    }
+                } else if (target) {
+                    target->write(bytes);
+                    target->flush();
+                }
+            };
+            if (wait <= 0)
+                send();
+            else
+                QTimer::singleShot(int(wait), this, send);
+        }
+    }
+
+    SimHost& host_;
+    QTcpServer* server_ = nullptr;
+    QList<QTcpSocket*> clients_;
+    int master_ = -1;
+    int slave_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QElapsedTimer clock_;
+    qint64 nextFree_ = 0;
+};
+
+SimHost::SimHost(int unitCount) : chain_(unitCount)
+{
+    worker_ = new SimWorker(*this);
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+}
+
+SimHost::~SimHost()
+{
+    thread_.quit();
+    thread_.wait();
+}
+
+quint16 SimHost::startTcp(quint16 port)
+{
+    quint16 result = 0;
+    QMetaObject::invokeMethod(worker_, [&] { result = worker_->listen(port); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+QString SimHost::startPty()
+{
+    QString path;
+    QMetaObject::invokeMethod(worker_, [&] { path = worker_->openPty(); }, Qt::BlockingQueuedConnection);
+    return path;
+}
+
+QStringList SimHost::commandLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return chain_.commandLog;
+}
+
+void SimHost::clearLog()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    chain_.commandLog.clear();
+}
+
+void SimHost::dropTcpConnections()
+{
+    QMetaObject::invokeMethod(worker_, [this] { worker_->dropClients(); }, Qt::BlockingQueuedConnection);
+}
+
+void SimHost::closePty()
+{
+    QMetaObject::invokeMethod(worker_, [this] { worker_->closePtyNow(); }, Qt::BlockingQueuedConnection);
+}
+
+int SimHost::tcpConnectionCount()
+{
+    int n = 0;
+    QMetaObject::invokeMethod(worker_, [&] { n = worker_->clientCount(); }, Qt::BlockingQueuedConnection);
+    return n;
+}
+
+} // namespace kvsim

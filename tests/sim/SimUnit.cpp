@@ -1,0 +1,123 @@
+#include "sim/SimUnit.h"
+
+namespace kvsim {
+
+SimUnit::SimUnit(QByteArray name) : siteName(std::move(name))
+{
+    setHandler("site", [this](const QByteArray&) { return siteName; });
+}
+
+void SimUnit::setReply(const QByteArray& word, const QByteArray& reply)
+{
+    handlers_[word] = [reply](const QByteArray&) { return reply; };
+}
+
+void SimUnit::setHandler(const QByteArray& word, Handler handler) { handlers_[word] = std::move(handler); }
+
+void SimUnit::removeCommand(const QByteArray& word) { handlers_.remove(word); }
+
+bool SimUnit::knows(const QByteArray& word) const { return handlers_.contains(word); }
+
+QByteArray SimUnit::answer(const QByteArray& word, const QByteArray& arg)
+{
+    auto it = handlers_.find(word);
+    if (it == handlers_.end())
+        return word + "?";
+    return it.value()(arg);
+}
+
+SimChain::SimChain(int unitCount) { setUnitCount(unitCount); }
+
+void SimChain::setUnitCount(int count)
+{
+    count = std::clamp(count, 1, 8);
+    while (int(units_.size()) > count)
+        units_.pop_back();
+    while (int(units_.size()) < count)
+        units_.push_back(std::make_unique<SimUnit>("KELVARA SITE " + QByteArray::number(int(units_.size()) + 1)));
+    if (active_ >= count)
+        active_ = 0;
+}
+
+QList<SimOutput> SimChain::reply(const QByteArray& text)
+{
+    QList<SimOutput> out;
+    if (knobs.silent)
+        return out;
+    if (knobs.dropCount > 0) {
+        --knobs.dropCount;
+        return out;
+    }
+    if (knobs.endlessBytes > 0) {
+        QByteArray junk(knobs.endlessBytes, 'Z');
+        knobs.endlessBytes = 0;
+        out.append({junk, knobs.delayMs});
+        return out;
+    }
+    QByteArray whole = text + Prompt;
+    if (knobs.garbleCount > 0) {
+        --knobs.garbleCount;
+        QByteArray junk;
+        for (int i = 0; i < text.size() + 7; ++i)
+            junk += char(0x80 + (i * 37) % 0x7F);
+        whole = junk + Prompt;
+    }
+    if (knobs.splitChunk <= 0) {
+        out.append({whole, knobs.delayMs});
+        return out;
+    }
+    for (int at = 0; at < whole.size(); at += knobs.splitChunk)
+        out.append({whole.mid(at, knobs.splitChunk), at == 0 ? knobs.delayMs : knobs.chunkDelayMs});
+    return out;
+}
+
+void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
+{
+    commandLog << QString::fromLatin1(line);
+    const QByteArray word = line.left(4);
+    const QByteArray arg = line.size() > 5 && line[4] == ' ' ? line.mid(5) : QByteArray();
+    if (word == "ignr" && line.size() == 4) {
+        // Pass the line on to the next unit of the chain when there is one.
+        if (active_ + 1 < unitCount()) {
+            ++active_;
+            out += reply("1");
+        } else {
+            out += reply("0");
+        }
+        return;
+    }
+    out += reply(unit(active_).answer(word, arg));
+}
+
+QList<SimOutput> SimChain::feed(const QByteArray& bytes)
+{
+    QList<SimOutput> out;
+    for (char c : bytes) {
+        if (c == '\x1b') {
+            if (line_ == "~") {
+                commandLog << "~<ESC>";
+                active_ = 0;
+            } else {
+                commandLog << "<ESC>";
+            }
+            line_.clear();
+            out += reply(QByteArray());
+        } else if (c == '\r') {
+            const QByteArray line = line_;
+            line_.clear();
+            if (!line.isEmpty())
+                dispatch(line, out);
+        } else if (c == '\n') {
+            if (line_.isEmpty()) {
+                commandLog << "<LF>";
+                if (unit(active_).nextPage)
+                    out += reply(unit(active_).nextPage(QByteArray()));
+            }
+        } else if (line_.size() < 4096) {
+            line_ += c;
+        }
+    }
+    return out;
+}
+
+} // namespace kvsim

@@ -1,0 +1,85 @@
+#pragma once
+// A simulated Kelvara II unit (and a daisy chain of up to eight of them) that
+// speaks the unit's command protocol: four-letter commands ended by CR, replies
+// ended by the prompt CR LF ">", "~" ESC back to the prompt, ESC answered with
+// the prompt, "ignr" passing the line on along the chain.
+//
+// This file holds the protocol only; SimHost carries it over TCP and a pty.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kvsim {
+
+inline const QByteArray Prompt("\r\n>");
+
+class SimUnit {
+public:
+    explicit SimUnit(QByteArray siteName = "KELVARA SITE 1");
+
+    // A command handler gets the argument (the text after "word "; empty when
+    // none) and returns the reply text without the prompt.
+    using Handler = std::function<QByteArray(const QByteArray& arg)>;
+
+    void setReply(const QByteArray& word, const QByteArray& reply);
+    void setHandler(const QByteArray& word, Handler handler);
+    void removeCommand(const QByteArray& word);
+    bool knows(const QByteArray& word) const;
+    // Reply to a command; an unknown word is refused with word + "?".
+    QByteArray answer(const QByteArray& word, const QByteArray& arg);
+
+    QByteArray siteName;
+    // Called for a lone LF (next page of a listing); empty when there is none.
+    Handler nextPage;
+
+private:
+    QMap<QByteArray, Handler> handlers_;
+};
+
+// Fault knobs: how the next replies go wrong.
+struct SimKnobs {
+    int splitChunk = 0;     // send replies in chunks of this many bytes (0: whole)
+    int chunkDelayMs = 0;   // pause between chunks
+    int delayMs = 0;        // pause before a reply
+    int dropCount = 0;      // the next n commands get no reply at all
+    int garbleCount = 0;    // the next n replies are replaced by junk (prompt kept)
+    bool silent = false;    // the unit answers nothing
+    int endlessBytes = 0;   // the next reply is this much junk with no prompt
+};
+
+struct SimOutput {
+    QByteArray bytes;
+    int delayMs = 0;
+};
+
+class SimChain {
+public:
+    explicit SimChain(int unitCount = 1);
+
+    SimUnit& unit(int index) { return *units_[index]; }
+    int unitCount() const { return int(units_.size()); }
+    void setUnitCount(int count);
+    int activeUnit() const { return active_; }
+
+    // Feeds received bytes; returns what to send back, in order.
+    QList<SimOutput> feed(const QByteArray& bytes);
+
+    SimKnobs knobs;
+    // Everything received, one entry a command: "vers", "winr 00", "<ESC>",
+    // "~<ESC>", "<LF>".
+    QStringList commandLog;
+
+private:
+    QList<SimOutput> reply(const QByteArray& text);
+    void dispatch(const QByteArray& line, QList<SimOutput>& out);
+
+    std::vector<std::unique_ptr<SimUnit>> units_;
+    int active_ = 0;
+    QByteArray line_;
+};
+
+} // namespace kvsim

@@ -1,0 +1,212 @@
+#pragma once
+// Scripted lines, a recording user interface and a display for driving the
+// engine in unit tests with explicit ticks.
+
+#include "core/UiServices.h"
+#include "link/LinkDisplay.h"
+#include "link/LinkEngine.h"
+#include "link/Lines.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace kvtest {
+
+class FakeSerialLine : public kv::SerialLine {
+public:
+    // Device paths that exist, and those that are held by another program.
+    QStringList devices{"/dev/ttyS0"};
+    QStringList busy;
+    bool openState = false;
+    bool rts = false;
+    bool dsr = true;
+    bool readFails = false;
+    int baud = 0;
+    QString device;
+    QByteArray input;                 // waiting to be read
+    QList<QByteArray> written;        // everything written, one entry a write
+    QList<int> openedAt;              // rates of every successful open
+    QList<int> waits;                 // every input wait
+    // Called on every write: a scripted unit can put an answer into input.
+    std::function<void(const QByteArray&)> onWrite;
+    // Called by waitForInput: the probe's wait.
+    std::function<void(int ms)> onWait;
+
+    int open(const QString& dev, int rate) override
+    {
+        if (busy.contains(dev))
+            return kv::PortError::PortInUse;
+        if (!devices.contains(dev))
+            return kv::PortError::PortMissing;
+        openState = true;
+        device = dev;
+        baud = rate;
+        openedAt << rate;
+        return 0;
+    }
+    void close() override { openState = false; }
+    bool isOpen() const override { return openState; }
+    void setRts(bool on) override { rts = on; }
+    bool dsrHolding() const override { return dsr; }
+    int bytesWaiting() override { return int(input.size()); }
+    std::optional<QByteArray> readAll() override
+    {
+        if (readFails)
+            return std::nullopt;
+        QByteArray d = input;
+        input.clear();
+        return d;
+    }
+    bool write(const QByteArray& data) override
+    {
+        written << data;
+        if (onWrite)
+            onWrite(data);
+        return true;
+    }
+    void waitForInput(int ms) override
+    {
+        waits << ms;
+        if (onWait)
+            onWait(ms);
+    }
+    // Delivers bytes as the port would: into the input, then a receive event.
+    void receive(const QByteArray& data)
+    {
+        input += data;
+        if (onCommEvent)
+            onCommEvent(kv::CommEvent::DataReceived);
+    }
+    void lineError(int commEvent)
+    {
+        if (onCommEvent)
+            onCommEvent(commEvent);
+    }
+};
+
+class FakeSocketLine : public kv::SocketLine {
+public:
+    int socketState = kv::SocketState::Closed;
+    int connectError = 0;
+    QString host;
+    int port = 0;
+    QByteArray arrived;
+    QList<QByteArray> sent;
+
+    int connectTo(const QString& h, int p) override
+    {
+        host = h;
+        port = p;
+        if (connectError)
+            return connectError;
+        socketState = kv::SocketState::Connecting;
+        return 0;
+    }
+    int state() const override { return socketState; }
+    void close() override { socketState = kv::SocketState::Closed; }
+    qint64 bytesReceived() override { return arrived.size(); }
+    QByteArray readAll() override
+    {
+        QByteArray d = arrived;
+        arrived.clear();
+        return d;
+    }
+    bool send(const QByteArray& data) override
+    {
+        if (socketState != kv::SocketState::Connected)
+            return false;
+        sent << data;
+        return true;
+    }
+    void receive(const QByteArray& data)
+    {
+        arrived += data;
+        if (onDataArrival)
+            onDataArrival();
+    }
+};
+
+class RecordingUi : public kv::UiServices {
+public:
+    struct Box {
+        double width, height;
+        int lines;
+        QString c1, c2, c3, text;
+    };
+    QList<Box> boxes;
+    QStringList platformMessages;
+    QList<kv::Pointer> pointers;
+    int nextAnswer = 1;
+    std::function<void()> whileShown;
+
+    int ShowMessageBox(double w, double h, int lines, const QString& c1, const QString& c2,
+                       const QString& c3, const QString& text) override
+    {
+        boxes.append({w, h, lines, c1, c2, c3, text});
+        if (whileShown)
+            whileShown();
+        return nextAnswer;
+    }
+    void ShowPlatformMessage(kv::MessageIcon, const QString& title, const QString& text) override
+    {
+        platformMessages << (title + "|" + text);
+        if (whileShown)
+            whileShown();
+    }
+    void SetPointer(kv::Pointer p) override { pointers << p; }
+};
+
+class FakeDisplay : public kv::LinkDisplay {
+public:
+    std::uint32_t lamps[8]{};
+    QString caption;
+    int bevel = 1;
+    bool restartVisible = false;
+
+    void setLamp(int i, std::uint32_t c) override { lamps[i] = c; }
+    std::uint32_t lamp(int i) const override { return lamps[i]; }
+    void setLinkCaption(const QString& t) override { caption = t; }
+    QString linkCaption() const override { return caption; }
+    int linkBevel() const override { return bevel; }
+    void setLinkBevel(int b) override { bevel = b; }
+    bool restartButtonVisible() const override { return restartVisible; }
+    void setRestartButtonVisible(bool v) override { restartVisible = v; }
+};
+
+// An engine over fake lines with a recording handler for any task code.
+struct EngineRig {
+    kv::ProgramState state;
+    FakeSerialLine serial;
+    FakeSocketLine socket;
+    RecordingUi ui;
+    FakeDisplay display;
+    kv::LinkEngine engine{state, serial, socket, ui};
+    QList<int> sleeps;
+    // (task code, flags) of every handler call made through record().
+    QList<std::pair<int, int>> events;
+
+    EngineRig()
+    {
+        engine.setDisplay(&display);
+        engine.setSleeper([this](int ms) { sleeps << ms; });
+        engine.StartTaskTimer();
+    }
+    // Installs a handler for the code that only records its events.
+    void record(int code, std::function<void(int)> then = {})
+    {
+        engine.SetHandler(code, [this, code, then](int flags) {
+            events.append({code, flags});
+            if (then)
+                then(flags);
+        });
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            engine.OnTick();
+    }
+};
+
+} // namespace kvtest
