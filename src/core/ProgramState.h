@@ -3,6 +3,8 @@
 // One instance lives in the application object and is handed to whoever needs
 // it, so every test starts from a fresh state.
 
+#include "link/CommandListState.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -70,8 +72,11 @@ struct UnitStatus {
     int GraphQuantity = -1;
 };
 
+// One member per group of program-wide variables; each subsystem keeps its
+// group in a header of its own.
 struct ProgramState {
     PortSettings port;
+    CommandListState cmd;
     TimeoutTable timeouts;
     LedColours colours;
     WindowFlags windows;

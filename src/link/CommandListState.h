@@ -1,0 +1,21 @@
+#pragma once
+// The program-wide command list: up to 51 unit command lines run one after the
+// other by the command-list task, with the list type that says how each reply
+// is checked and which window is told at the end.
+
+#include <QByteArray>
+#include <array>
+
+namespace kv {
+
+struct CommandListState {
+    static constexpr int Capacity = 51;
+    std::array<QByteArray, Capacity> CommandList; // each line: word, optional " " + argument, CR
+    int CommandListLast = 0;   // index of the last line; 0 is a run of one line
+    int CommandListIndex = 0;  // line being sent and answered
+    int CommandListType = 0;   // 1..35; 0 no run, or the running list is cancelled
+    int RetryCount = 0;        // retries spent in the current run (shared with logon and poll)
+    bool ListWithoutTimeout = false;
+};
+
+} // namespace kv
