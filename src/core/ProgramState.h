@@ -3,6 +3,7 @@
 // One instance lives in the application object and is handed to whoever needs
 // it, so every test starts from a fresh state.
 
+#include "core/AccessState.h"
 #include "link/CommandListState.h"
 
 #include <QByteArray>
@@ -77,6 +78,7 @@ struct UnitStatus {
 struct ProgramState {
     PortSettings port;
     CommandListState cmd;
+    AccessState access;
     TimeoutTable timeouts;
     LedColours colours;
     WindowFlags windows;
