@@ -4,6 +4,7 @@
 // it, so every test starts from a fresh state.
 
 #include "core/AccessState.h"
+#include "core/EventMemory.h"
 #include "link/CommandListState.h"
 
 #include <QByteArray>
@@ -83,6 +84,7 @@ struct ProgramState {
     LedColours colours;
     WindowFlags windows;
     UnitStatus unit;
+    EventMemoryState events;
 };
 
 } // namespace kv
