@@ -1,0 +1,278 @@
+// The port layer on fake lines: the baud probe, the direct connection, the send
+// routine's rules and the open-failure messages.
+
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::EngineRig;
+
+namespace {
+
+// A unit at the given rate answers ESC with its prompt; at any other rate it
+// stays silent.
+void unitAt(EngineRig& rig, int unitBaud)
+{
+    rig.serial.onWait = [&rig, unitBaud](int) {
+        if (!rig.serial.written.isEmpty() && rig.serial.written.last() == QByteArray(1, ESC)
+            && rig.serial.baud == unitBaud)
+            rig.serial.input += "\r\n>";
+    };
+}
+
+QList<int> escRates(const EngineRig& rig)
+{
+    // One entry per open, so the rate of every probe.
+    return rig.serial.openedAt;
+}
+
+} // namespace
+
+TEST(BaudProbe, NoUnitTriesEveryRateAndStaysOpenAt57600)
+{
+    EngineRig rig;
+    rig.state.port.ConnectionType = 1;
+    rig.state.port.SerialDevices[1] = "/dev/ttyS0";
+    rig.state.port.BaudRateIndex = 1;
+    EXPECT_EQ(rig.engine.OpenPort(), -1);
+    EXPECT_EQ(escRates(rig), (QList<int>{57600, 57600, 115200, 19200, 57600}));
+    EXPECT_EQ(rig.serial.waits, (QList<int>{1000, 1000, 1000, 1000}));
+    EXPECT_EQ(rig.serial.written.count(QByteArray(1, ESC)), 4);
+    EXPECT_TRUE(rig.serial.isOpen());
+    EXPECT_TRUE(rig.serial.rts);
+    EXPECT_EQ(rig.serial.baud, 57600);
+    EXPECT_EQ(rig.state.port.BaudRateIndex, 1);
+    EXPECT_EQ(rig.state.port.PortOpenError, 0);
+    EXPECT_EQ(rig.sleeps, (QList<int>{50, 50, 50, 50}));
+}
+
+TEST(BaudProbe, FindsTheUnitsRate)
+{
+    const struct { int savedIndex, unitBaud; QList<int> opens; int index; } cases[] = {
+        {1, 19200, {57600, 57600, 115200, 19200}, 3},
+        {1, 57600, {57600}, 1},
+        {2, 115200, {115200}, 2},
+        {3, 115200, {19200, 57600, 115200}, 2},
+        {7, 115200, {57600, 57600, 115200}, 2}, // an index out of range probes 57600 first
+    };
+    for (const auto& c : cases) {
+        EngineRig rig;
+        unitAt(rig, c.unitBaud);
+        rig.state.port.ConnectionType = 1;
+        rig.state.port.SerialDevices[1] = "/dev/ttyS0";
+        rig.state.port.BaudRateIndex = c.savedIndex;
+        EXPECT_EQ(rig.engine.OpenPort(), -1);
+        EXPECT_EQ(escRates(rig), c.opens) << c.unitBaud;
+        EXPECT_EQ(rig.state.port.BaudRateIndex, c.index);
+        EXPECT_EQ(rig.serial.baud, c.unitBaud);
+    }
+}
+
+TEST(BaudProbe, AnswerMustHaveThePromptAsThirdCharacter)
+{
+    const struct { QByteArray answer; bool found; } cases[] = {
+        {"\r\n>", true},
+        {"\r\n>junk", true},
+        {">", false},
+        {"\r\n", false},
+        {"xx\r\n>", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EngineRig rig;
+        rig.serial.onWait = [&](int) { rig.serial.input += c.answer; };
+        rig.state.port.ConnectionType = 1;
+        rig.state.port.SerialDevices[1] = "/dev/ttyS0";
+        rig.engine.OpenPort();
+        EXPECT_EQ(rig.serial.openedAt.size() == 1, c.found) << c.answer.toStdString();
+    }
+}
+
+TEST(BaudProbe, OpenFailureStopsAtTheFirstOpen)
+{
+    const struct { QString device; bool busy; int error; } cases[] = {
+        {"/dev/ttyS0", true, PortError::PortInUse},
+        {"/dev/ttyUSB7", false, PortError::PortMissing},
+        {"", false, PortError::PortMissing}, // no device path for this port number
+    };
+    for (const auto& c : cases) {
+        EngineRig rig;
+        if (c.busy)
+            rig.serial.busy << c.device;
+        rig.state.port.ConnectionType = 4;
+        if (!c.device.isEmpty())
+            rig.state.port.SerialDevices[4] = c.device;
+        EXPECT_EQ(rig.engine.OpenPort(), c.error);
+        EXPECT_EQ(rig.state.port.PortOpenError, c.error);
+        EXPECT_TRUE(rig.serial.written.isEmpty());
+        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_TRUE(rig.ui.boxes.isEmpty()) << "OpenLink shows no message for a serial open failure";
+    }
+}
+
+TEST(OpenLink, ConnectionKinds)
+{
+    {
+        EngineRig rig; // no connection
+        EXPECT_EQ(rig.engine.OpenPort(), -1);
+        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_TRUE(rig.ui.boxes.isEmpty());
+    }
+    {
+        EngineRig rig; // relay server: nothing opened, the link counts as open
+        rig.state.port.ConnectionType = 100;
+        rig.state.port.UseServer = "YES";
+        EXPECT_EQ(rig.engine.OpenPort(), 0);
+        EXPECT_TRUE(rig.engine.OpenLink());
+        EXPECT_TRUE(rig.socket.host.isEmpty());
+    }
+    {
+        EngineRig rig; // neither exactly "YES" nor "NO"
+        rig.state.port.ConnectionType = 100;
+        rig.state.port.UseServer = "yes";
+        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_TRUE(rig.socket.host.isEmpty());
+    }
+    {
+        EngineRig rig; // direct: groups are decimal, leading zeros mean nothing
+        rig.state.port.ConnectionType = 100;
+        rig.state.port.RemoteAddr = "192.168.001.010";
+        rig.state.port.RemotePort = 3000;
+        EXPECT_TRUE(rig.engine.OpenLink());
+        EXPECT_EQ(rig.socket.host, "192.168.1.10");
+        EXPECT_EQ(rig.socket.port, 3000);
+    }
+    {
+        EngineRig rig; // an address that is no address is a failed connect, not a crash
+        rig.state.port.ConnectionType = 100;
+        rig.state.port.RemoteAddr = "999.abc.001.001";
+        EXPECT_NE(rig.engine.OpenPort(), -1);
+        EXPECT_FALSE(rig.engine.OpenLink());
+    }
+}
+
+TEST(OpenLink, InvalidConnectionTypeShowsTheGeneralMessageAndResets)
+{
+    for (int type : {-3, 101, 250}) {
+        EngineRig rig;
+        rig.state.port.ConnectionType = type;
+        EXPECT_FALSE(rig.engine.OpenLink());
+        ASSERT_EQ(rig.ui.boxes.size(), 1);
+        EXPECT_EQ(rig.ui.boxes[0].text, "Win Kelvara cannot open serial port COM" + QString::number(type) + ".");
+        EXPECT_EQ(rig.ui.boxes[0].width, 6330);
+        EXPECT_EQ(rig.ui.boxes[0].height, 1800);
+        EXPECT_EQ(rig.state.port.ConnectionType, 0);
+    }
+}
+
+TEST(OpenLink, PortOpenErrorTexts)
+{
+    EngineRig rig;
+    rig.engine.ShowPortOpenError(PortError::PortInUse, 3);
+    rig.engine.ShowPortOpenError(PortError::PortMissing, 12);
+    rig.engine.ShowPortOpenError(PortError::OpenFailed, 1);
+    ASSERT_EQ(rig.ui.boxes.size(), 3);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Serial port COM3 is already in use.");
+    EXPECT_EQ(rig.ui.boxes[1].text, "Serial port COM12 is not present in this system.");
+    EXPECT_EQ(rig.ui.boxes[2].text, "Win Kelvara cannot open serial port COM1.");
+}
+
+TEST(SendCommand, DiscardsWaitingInputExceptBeforeALoneLf)
+{
+    EngineRig rig;
+    rig.serial.openState = true;
+    rig.serial.input = "stale";
+    EXPECT_TRUE(rig.engine.SendCommand("\n"));
+    EXPECT_EQ(rig.serial.input, "stale");
+    EXPECT_TRUE(rig.engine.SendCommand("vers\r"));
+    EXPECT_TRUE(rig.serial.input.isEmpty());
+    EXPECT_EQ(rig.serial.written, (QList<QByteArray>{"\n", "vers\r"}));
+}
+
+TEST(SendCommand, DsrDownOrFailedReadLosesTheLinkAndSendsNothing)
+{
+    for (bool dsrDown : {true, false}) {
+        EngineRig rig;
+        int lost = 0;
+        rig.engine.onHandleLinkLost = [&] { ++lost; };
+        rig.serial.openState = true;
+        if (dsrDown) {
+            rig.serial.dsr = false;
+        } else {
+            rig.serial.input = "x";
+            rig.serial.readFails = true;
+        }
+        EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+        EXPECT_TRUE(rig.serial.written.isEmpty());
+        EXPECT_EQ(lost, 1);
+        EXPECT_FALSE(rig.serial.isOpen());
+    }
+}
+
+TEST(SendCommand, ClosedSerialPortReopensSendsAndRestartsTheLink)
+{
+    for (bool waitBox : {false, true}) {
+        EngineRig rig;
+        rig.record(Task::Link);
+        rig.state.port.ConnectionType = 2;
+        rig.state.port.SerialDevices[2] = "/dev/ttyS0";
+        rig.state.windows.WaitBoxOpen = waitBox;
+        EXPECT_TRUE(rig.engine.SendCommand("vers\r"));
+        EXPECT_EQ(rig.serial.written, (QList<QByteArray>{"vers\r"}));
+        EXPECT_EQ(rig.engine.CurrentTask == Task::Link, !waitBox);
+    }
+    EngineRig rig; // the port is gone: nothing sent, no restart
+    rig.state.port.ConnectionType = 2;
+    rig.state.port.SerialDevices[2] = "/dev/ttyUSB9";
+    EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+    EXPECT_EQ(rig.engine.CurrentTask, -1);
+}
+
+TEST(SendCommand, SocketMustBeConnected)
+{
+    EngineRig rig;
+    rig.state.port.ConnectionType = 100;
+    rig.socket.socketState = SocketState::Connecting;
+    EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+    rig.socket.socketState = SocketState::Connected;
+    rig.socket.arrived = "stale";
+    EXPECT_TRUE(rig.engine.SendCommand("vers\r"));
+    EXPECT_TRUE(rig.socket.arrived.isEmpty());
+    EXPECT_EQ(rig.socket.sent, (QList<QByteArray>{"vers\r"}));
+}
+
+TEST(CloseLink, DropsRtsBeforeClosingAndClosesTheSocket)
+{
+    EngineRig rig;
+    rig.serial.openState = true;
+    rig.serial.rts = true;
+    rig.engine.CloseLink();
+    EXPECT_FALSE(rig.serial.rts);
+    EXPECT_FALSE(rig.serial.isOpen());
+    rig.socket.socketState = SocketState::Connected;
+    rig.engine.CloseLink();
+    EXPECT_EQ(rig.socket.state(), SocketState::Closed);
+    rig.engine.SetRts(true); // closed port: nothing happens
+    EXPECT_FALSE(rig.serial.rts);
+}
+
+TEST(SocketEvents, ConnectCaptionsThePanelErrorShowsAMessageAndClosesTheDialWindow)
+{
+    EngineRig rig;
+    int dialClosed = 0;
+    rig.engine.onUnloadDialWindow = [&] { ++dialClosed; };
+    rig.socket.socketState = SocketState::Connected;
+    rig.socket.onConnect();
+    EXPECT_EQ(rig.display.caption, "TCP/IP \r\nConnected");
+    rig.socket.onClose();
+    EXPECT_EQ(rig.socket.state(), SocketState::Closed);
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << "the peer closing shows nothing";
+
+    rig.state.windows.DialWindowOpen = true;
+    rig.socket.socketState = SocketState::Connecting;
+    rig.socket.onError(10061, "Connection refused");
+    EXPECT_EQ(rig.ui.platformMessages, (QStringList{"Kelvara II|Error: 10061\r\nTCP/IP Connection refused"}));
+    EXPECT_EQ(rig.socket.state(), SocketState::Closed);
+    EXPECT_EQ(dialClosed, 1);
+}

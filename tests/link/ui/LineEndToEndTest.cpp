@@ -1,0 +1,198 @@
+// The engine over the real Qt lines against the simulated unit: over TCP on
+// 127.0.0.1 and over a pseudo-terminal, with the front panel offscreen.
+
+#include "core/ui/QtUiServices.h"
+#include "link/LinkEngine.h"
+#include "link/ui/Frontpanel.h"
+#include "link/ui/QtLines.h"
+#include "sim/SimHost.h"
+#include "sim/SimScenario.h"
+#include "support/Fakes.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// A test task: sends each queued command in turn and keeps every complete reply.
+struct Rig {
+    ProgramState state;
+    QtSerialLine serial;
+    QtSocketLine socket;
+    kvtest::RecordingUi ui;
+    LinkEngine engine{state, serial, socket, ui};
+    Frontpanel panel{engine};
+    kvsim::SimHost sim{1};
+    QList<QByteArray> toSend;
+    QList<QByteArray> replies;
+    int timeouts = 0;
+
+    Rig()
+    {
+        sim.withChain([](kvsim::SimChain& c) {
+            kvsim::installDefaultUnits(c);
+            c.unit(0).setReply("vers", "TEST VERSION");
+        });
+        engine.SetHandler(Task::ReadClock, [this](int flags) {
+            if (flags & TaskEvent::Start) {
+                engine.TimeoutTicks = 2;
+                sendNext();
+            } else if (flags & TaskEvent::ReplyComplete) {
+                replies << engine.ReceiveBuffer;
+                sendNext();
+            } else if (flags & TaskEvent::Timeout) {
+                ++timeouts;
+            }
+        });
+        engine.StartTaskTimer();
+    }
+    void sendNext()
+    {
+        if (!toSend.isEmpty()) {
+            engine.RestartTickCount = true;
+            engine.SendCommand(toSend.takeFirst());
+        }
+    }
+    void runUntil(const std::function<bool()>& done, int ms = 5000)
+    {
+        // Ticks at their real pace so time-outs behave as in the program.
+        panel.startTimer1();
+        QTest::qWaitFor(done, ms);
+        panel.stopTimer1();
+    }
+    void openTcp()
+    {
+        const quint16 port = sim.startTcp();
+        ASSERT_NE(port, 0);
+        state.port.ConnectionType = 100;
+        state.port.UseServer = "NO";
+        state.port.RemoteAddr = "127.000.000.001";
+        state.port.RemotePort = port;
+        ASSERT_TRUE(engine.OpenLink());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.tcpConnectionCount() == 1; }, 3000));
+    }
+    void openPty()
+    {
+        const QString path = sim.startPty();
+        ASSERT_FALSE(path.isEmpty());
+        state.port.ConnectionType = 1;
+        state.port.SerialDevices[1] = path;
+        ASSERT_TRUE(engine.OpenLink());
+    }
+};
+
+} // namespace
+
+TEST(LineEndToEnd, TcpCommandsGetCompleteReplies)
+{
+    Rig rig;
+    rig.openTcp();
+    EXPECT_EQ(rig.panel.linkCaption(), "TCP/IP \r\nConnected");
+    rig.sim.withChain([](kvsim::SimChain& c) {
+        c.knobs.splitChunk = 3; // replies arrive in pieces, the prompt split too
+        c.knobs.chunkDelayMs = 5;
+    });
+    rig.toSend = {"vers\r", "site\r", "zzzz\r"};
+    rig.engine.StartTask(Task::ReadClock);
+    rig.runUntil([&] { return rig.replies.size() == 3; });
+    EXPECT_EQ(rig.replies,
+              (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>", "zzzz?\r\n>"}));
+    EXPECT_EQ(rig.sim.commandLog(), (QStringList{"vers", "site", "zzzz"}));
+}
+
+TEST(LineEndToEnd, PtyProbeFindsTheUnitAndCommandsGetReplies)
+{
+    Rig rig;
+    rig.openPty();
+    EXPECT_TRUE(rig.serial.isOpen());
+    EXPECT_EQ(rig.state.port.BaudRateIndex, 1);
+    EXPECT_EQ(rig.sim.commandLog(), (QStringList{"<ESC>"})) << "found on the first probe";
+    rig.toSend = {"vers\r", "site\r"};
+    rig.engine.StartTask(Task::ReadClock);
+    rig.runUntil([&] { return rig.replies.size() == 2; });
+    EXPECT_EQ(rig.replies, (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>"}));
+}
+
+TEST(LineEndToEnd, GarbledAndEndlessRepliesNeverBlockTheLink)
+{
+    Rig rig;
+    rig.openTcp();
+    rig.sim.withChain([](kvsim::SimChain& c) {
+        c.knobs.endlessBytes = 4 * 1024 * 1024; // megabytes without a prompt
+    });
+    rig.toSend = {"vers\r"};
+    rig.engine.StartTask(Task::ReadClock);
+    rig.runUntil([&] { return rig.timeouts >= 2; });
+    EXPECT_TRUE(rig.replies.isEmpty());
+
+    // The time-outs emptied the buffer; the next replies (one garbled) still arrive whole.
+    rig.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 1; });
+    rig.toSend = {"vers\r", "site\r"};
+    rig.sendNext();
+    rig.runUntil([&] { return rig.replies.size() == 2; });
+    ASSERT_EQ(rig.replies.size(), 2);
+    EXPECT_TRUE(rig.replies[0].endsWith("\r\n>"));
+    EXPECT_NE(rig.replies[0], "TEST VERSION\r\n>");
+    EXPECT_EQ(rig.replies[1], "KELVARA SITE 1\r\n>");
+}
+
+TEST(LineEndToEnd, DroppedPtyClosesThePortAndSendsFailQuietly)
+{
+    Rig rig;
+    rig.openPty();
+    rig.sim.closePty();
+    rig.toSend = {"vers\r"};
+    rig.engine.StartTask(Task::ReadClock);
+    rig.runUntil([&] { return rig.timeouts >= 1 && !rig.serial.isOpen(); }, 3000);
+    EXPECT_FALSE(rig.serial.isOpen());
+    EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+}
+
+TEST(LineEndToEnd, PeerClosingTheSocketIsNoError)
+{
+    Rig rig;
+    rig.openTcp();
+    rig.sim.dropTcpConnections();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.socket.state() == SocketState::Closed; }, 3000));
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+    EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+}
+
+TEST(LineEndToEnd, RefusedConnectionShowsTheSocketError)
+{
+    Rig rig;
+    const quint16 port = rig.sim.startTcp();
+    rig.sim.dropTcpConnections();
+    rig.state.port.ConnectionType = 100;
+    rig.state.port.RemoteAddr = "127.000.000.001";
+    rig.state.port.RemotePort = port == 65535 ? 65534 : port + 1; // nobody listens there
+    rig.engine.OpenLink();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.ui.platformMessages.isEmpty(); }, 3000));
+    ASSERT_FALSE(rig.ui.platformMessages.isEmpty());
+    EXPECT_TRUE(rig.ui.platformMessages[0].startsWith("Kelvara II|Error: 10061\r\nTCP/IP "));
+}
+
+TEST(Frontpanel, LampsCaptionAndRestartButton)
+{
+    Rig rig;
+    rig.state.unit.LinkEstablished = true;
+    rig.state.unit.StatusWord = 0x2300;
+    rig.engine.OnTick();
+    EXPECT_EQ(rig.panel.LEDStat[0]->colour(), rig.state.colours.WarningLedColour);
+    EXPECT_EQ(rig.panel.LEDStat[1]->colour(), rig.state.colours.OkLedColour);
+    EXPECT_EQ(rig.panel.LEDStat[5]->colour(), rig.state.colours.OkLedColour);
+    auto* button = rig.panel.findChild<QPushButton*>("butRestartLink");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+    QList<int> starts;
+    rig.engine.SetHandler(Task::Link, [&](int f) { starts << f; });
+    rig.panel.show();
+    rig.panel.setRestartButtonVisible(true);
+    EXPECT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(starts, (QList<int>{TaskEvent::Start}));
+    EXPECT_NE(rig.panel.findChild<QWidget*>("LEDStat(7)"), nullptr);
+}
