@@ -17,7 +17,7 @@ std::optional<QByteArray> BuildCommand(const QByteArray& word, const QByteArray&
     if (word.size() != 4)
         return std::nullopt;
     for (char c : word)
-        if (c < 'a' || c > 'z')
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return std::nullopt;
     if (!IsSafeCommandArgument(argument))
         return std::nullopt;

@@ -4,9 +4,17 @@
 // is checked and which window is told at the end.
 
 #include <QByteArray>
+#include <QString>
 #include <array>
 
 namespace kv {
+
+// Open flags of the windows that receive some list codes only while they are
+// open or active. Their windows set and clear them.
+struct NeighbourWindowFlags {
+    bool RemoteDirActive = false;      // the remote-data window is active
+    bool SignalingCaptureOpen = false; // the multi-channel capture window is open
+};
 
 struct CommandListState {
     static constexpr int Capacity = 51;
@@ -16,6 +24,9 @@ struct CommandListState {
     int CommandListType = 0;   // 1..35; 0 no run, or the running list is cancelled
     int RetryCount = 0;        // retries spent in the current run (shared with logon and poll)
     bool ListWithoutTimeout = false;
+    // The window that asked for the current list; only it may cancel the list.
+    QString CommandListOwner;
+    NeighbourWindowFlags neighbours;
 };
 
 } // namespace kv

@@ -1,0 +1,210 @@
+#include "link/CommandListTask.h"
+
+#include "link/ReplyFields.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+using C = ReplyCheck;
+constexpr PostWhen Active = PostWhen::IfRemoteDirActive;
+constexpr PostWhen Open = PostWhen::IfSignalingCaptureOpen;
+
+// Which reply check each list type uses, and which window gets which code.
+const ListTypeInfo kListTypes[ListType::Last] = {
+    /*  1 */ {C::SiteEvents, {{"SetupSite", "1"}}, {{"SetupSite", "F"}}},
+    /*  2 */ {C::NetworkEvents, {{"SetupNetwork", "1"}}, {{"SetupNetwork", "F"}}},
+    /*  3 */ {C::MiscEvents, {{"SetupMisc", "1"}}, {{"SetupMisc", "F"}}},
+    /*  4 */ {C::Call, {{"SetupCall", "1"}}, {{"SetupCall", "F"}}},
+    /*  5 */ {C::SiteEvents, {{"PrintAbt", "7"}}, {{"PrintAbt", "D"}}},
+    /*  6 */ {C::NetworkEvents, {{"PrintAbt", "8"}}, {{"PrintAbt", "D"}}},
+    /*  7 */ {C::MiscEvents, {{"PrintAbt", "6"}}, {{"PrintAbt", "D"}}},
+    /*  8 */ {C::Call, {{"PrintAbt", "5"}}, {{"PrintAbt", "D"}}},
+    /*  9 */ {C::Feature, {{"PRIMon", "1"}}, {{"PRIMon", "F"}}},
+    /* 10 */ {C::Interface, {{"SetupGPRS", "1"}}, {{"SetupGPRS", "F"}}},
+    /* 11 */ {C::Interface, {{"PrintAbt", "3"}}, {{"PrintAbt", "D"}}},
+    /* 12 */ {C::Interface, {{"SetupIP", "1"}}, {{"SetupIP", "F"}}},
+    /* 13 */ {C::Interface, {{"PrintAbt", "9"}}, {{"PrintAbt", "D"}}},
+    /* 14 */ {C::Interface, {{"SetupWIFI", "1"}}, {{"SetupWIFI", "F"}}},
+    /* 15 */ {C::Interface, {{"PrintAbt", "10"}}, {{"PrintAbt", "D"}}},
+    /* 16 */ {C::Feature, {{"CaptSig", "1"}}, {{"CaptSig", "F"}}},
+    /* 17 */ {C::Feature, {{"SigCapt", "1"}}, {{"SigCapt", "F"}}},
+    /* 18 */ {C::Feature, {{"ChanScan", "1"}}, {{"ChanScan", "F"}}},
+    /* 19 */ {C::Feature, {{"RemoteDirForm", "1", Active}}, {{"RemoteDirForm", "F"}}},
+    /* 20 */ {C::Feature, {{"RemoteDirForm", "7", Active}}, {{"RemoteDirForm", "F", Active}}},
+    /* 21 */ {C::Feature, {{"RemoteDirForm", "8", Active}}, {{"RemoteDirForm", "F", Active}}},
+    /* 22 */ {C::Feature, {{"RemoteDirForm", "9", Active}}, {{"RemoteDirForm", "F", Active}}},
+    /* 23 */ {C::Write, {{"SetupSite", "2"}}, {{"SetupSite", "F"}}},
+    /* 24 */ {C::Write, {{"SetupNetwork", "2"}}, {{"SetupNetwork", "F"}}},
+    /* 25 */ {C::Write, {{"SetupMisc", "2"}}, {{"SetupMisc", "F"}}},
+    /* 26 */ {C::Write, {{"SetupCall", "2"}}, {{"SetupCall", "F"}}},
+    /* 27 */ {C::Write, {{"SetupHrdw", "2"}}, {{"SetupHrdw", "F"}}},
+    /* 28 */ {C::Write, {{"PRIMon", "5"}}, {{"PRIMon", "F"}}},
+    /* 29 */ {C::Write, {{"SetupGPRS", "2"}}, {{"SetupGPRS", "F"}}},
+    /* 30 */ {C::Write, {{"SetupIP", "2"}}, {{"SetupIP", "F"}}},
+    /* 31 */ {C::Write, {{"SetupWIFI", "2"}}, {{"SetupWIFI", "F"}}},
+    /* 32 */ {C::Write, {{"CaptSig", "3", Open}, {"RemoteDirForm", "5", Active}},
+              {{"CaptSig", "F", Open}, {"RemoteDirForm", "F", Active}}},
+    /* 33 */ {C::Write, {{"SigCapt", "4"}}, {{"SigCapt", "F"}}},
+    /* 34 */ {C::Write, {{"RemoteDirForm", "4", Active}}, {{"RemoteDirForm", "F", Active}}},
+    /* 35 */ {C::Write, {}, {}},
+};
+
+const QByteArray LineEnd("\r\n");
+
+} // namespace
+
+const ListTypeInfo* ListTypeInfoOf(int type)
+{
+    if (type < 1 || type > ListType::Last)
+        return nullptr;
+    return &kListTypes[type - 1];
+}
+
+ReplyCheck ReplyCheckOf(int type)
+{
+    const ListTypeInfo* info = ListTypeInfoOf(type);
+    return info ? info->check : ReplyCheck::None;
+}
+
+QByteArray FailingCommandWord(const CommandListState& cmd)
+{
+    const int index = std::clamp(cmd.CommandListIndex, 0, CommandListState::Capacity - 1);
+    return cmd.CommandList[index].left(4);
+}
+
+CommandListTask::CommandListTask(LinkEngine& engine, MailboxRegistry& mailboxes)
+    : engine_(engine), state_(engine.state()), mailboxes_(mailboxes)
+{
+}
+
+void CommandListTask::Install()
+{
+    engine_.SetHandler(Task::CommandList, [this](int flags) { OnEvent(flags); });
+}
+
+int CommandListTask::lastIndex() const
+{
+    return std::clamp(state_.cmd.CommandListLast, 0, CommandListState::Capacity - 1);
+}
+
+int CommandListTask::currentIndex() const
+{
+    return std::clamp(state_.cmd.CommandListIndex, 0, CommandListState::Capacity - 1);
+}
+
+void CommandListTask::sendCurrentLine()
+{
+    engine_.SendCommand(state_.cmd.CommandList[currentIndex()]);
+}
+
+void CommandListTask::resendCurrentLine()
+{
+    engine_.RestartTickCount = true;
+    ++state_.cmd.RetryCount;
+    sendCurrentLine();
+}
+
+bool CommandListTask::CheckReply(int type, const QByteArray& word, const QByteArray& received) const
+{
+    // The unit refuses a command with a reply ending in "?": never accepted,
+    // whatever the list type.
+    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
+    if (text.endsWith('?'))
+        return false;
+
+    const ReplyReader* reader = nullptr;
+    switch (ReplyCheckOf(type)) {
+    case ReplyCheck::None: return true;
+    case ReplyCheck::Write: return CountFields(received, LineEnd) == 2;
+    case ReplyCheck::SiteEvents: reader = &readers.ParseSiteEventsReply; break;
+    case ReplyCheck::NetworkEvents: reader = &readers.ParseNetworkEventsReply; break;
+    case ReplyCheck::MiscEvents: reader = &readers.ParseMiscEventsReply; break;
+    case ReplyCheck::Call: reader = &readers.ParseCallReply; break;
+    case ReplyCheck::Feature: reader = &readers.ParseFeatureReply; break;
+    case ReplyCheck::Interface: reader = &readers.ParseInterfaceReply; break;
+    }
+    if (!reader || !*reader)
+        return true;
+    return (*reader)(word, received) >= 0;
+}
+
+void CommandListTask::post(const MailboxTarget (&targets)[2])
+{
+    for (const MailboxTarget& t : targets) {
+        if (!t.window)
+            continue;
+        const NeighbourWindowFlags& open = state_.cmd.neighbours;
+        if (t.when == PostWhen::IfRemoteDirActive && !open.RemoteDirActive)
+            continue;
+        if (t.when == PostWhen::IfSignalingCaptureOpen && !open.SignalingCaptureOpen)
+            continue;
+        mailboxes_.post(QString::fromLatin1(t.window), QString::fromLatin1(t.code));
+    }
+}
+
+void CommandListTask::OnEvent(int flags)
+{
+    CommandListState& cmd = state_.cmd;
+    // A cancelled run ends at its next event, sending and posting nothing.
+    if (cmd.CommandListType == 0) {
+        engine_.NextTask();
+        return;
+    }
+
+    if (flags & TaskEvent::ReplyComplete) {
+        engine_.KeepLastReceivedReply();
+        const int type = cmd.CommandListType;
+        const QByteArray word = cmd.CommandList[currentIndex()].left(4);
+        const bool accepted = CheckReply(type, word, engine_.ReceiveBuffer);
+        if (accepted && currentIndex() < lastIndex()) {
+            engine_.RestartTickCount = true;
+            cmd.CommandListIndex = currentIndex() + 1;
+            sendCurrentLine();
+        } else if (accepted) {
+            // Hand the line over first, so the engine keeps polling while the
+            // window's handler runs (it may show a modal window).
+            engine_.NextTask();
+            if (const ListTypeInfo* info = ListTypeInfoOf(type))
+                post(info->completion);
+        } else if (cmd.RetryCount < 2) {
+            resendCurrentLine();
+        } else {
+            // The window hears of the failure before anything else runs; a
+            // handler that made another task current (or started a new run) is
+            // not overridden.
+            const int run = run_;
+            if (const ListTypeInfo* info = ListTypeInfoOf(type))
+                post(info->failure);
+            if (engine_.CurrentTask == Task::CommandList && run_ == run)
+                engine_.NextTask();
+        }
+        return;
+    }
+
+    if (flags & TaskEvent::GiveUp) {
+        engine_.RestartLink();
+        return;
+    }
+
+    if (flags & TaskEvent::Timeout) {
+        if (cmd.RetryCount >= 2)
+            engine_.RestartLink();
+        else
+            resendCurrentLine();
+        return;
+    }
+
+    if (flags & TaskEvent::Start) {
+        ++run_;
+        engine_.TimeoutTicks = cmd.ListWithoutTimeout ? state_.timeouts.DirectoryListTicks
+                                                      : state_.timeouts.CommandListTicks;
+        cmd.CommandListIndex = 0;
+        cmd.RetryCount = 0;
+        sendCurrentLine();
+    }
+}
+
+} // namespace kv

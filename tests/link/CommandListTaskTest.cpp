@@ -1,0 +1,358 @@
+// The command-list task on the fake line: one list at a time, the shared retry
+// budget, time-outs, the reply check per list type, the mailbox targets, and
+// the requests that windows make (read-only guard, busy, refused arguments).
+
+#include "link/CommandBuilder.h"
+#include "link/CommandListTask.h"
+#include "link/TaskRequests.h"
+#include "support/Fakes.h"
+#include "support/StandIns.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::EngineRig;
+
+namespace {
+
+const QByteArray Prompt = "\r\n>";
+
+struct ListRig : EngineRig {
+    MailboxRegistry mailboxes;
+    kvtest::StandInWindows windows{mailboxes};
+    kvtest::StandInReaders readerLog;
+    CommandListTask task{engine, mailboxes};
+    int restarts = 0;
+
+    ListRig()
+    {
+        task.readers = readerLog.readers();
+        task.Install();
+        record(Task::StatusPoll);
+        record(Task::ReadClock);
+        engine.onRestartLink = [this] { ++restarts; };
+        state.port.ConnectionType = 1;
+        serial.openState = true;
+    }
+    // Asks for the list and lets the engine run it, as after the poll's pause.
+    void run(int type, const QList<CommandLine>& lines, const QString& owner = "Test")
+    {
+        ASSERT_TRUE(RequestCommandList(engine, owner, type, lines).ok());
+        engine.NextTask();
+        ASSERT_EQ(engine.CurrentTask, Task::CommandList);
+    }
+    void reply(const QByteArray& text) { serial.receive(text + Prompt); }
+    QStringList written() const
+    {
+        QStringList out;
+        for (const QByteArray& w : serial.written)
+            out << QString::fromLatin1(w);
+        return out;
+    }
+};
+
+QList<CommandLine> words(std::initializer_list<const char*> list)
+{
+    QList<CommandLine> lines;
+    for (const char* w : list)
+        lines << CommandLine{w, {}};
+    return lines;
+}
+
+} // namespace
+
+TEST(CommandList, OneLineListPostsItsCodeAfterTheEngineMovedOn)
+{
+    ListRig rig;
+    int taskWhenPosted = -1;
+    rig.windows.open("SetupSite")->onCode = [&](const QString&) { taskWhenPosted = rig.engine.CurrentTask; };
+    rig.run(1, words({"iste"}));
+    EXPECT_EQ(rig.written(), QStringList{"iste\r"});
+    EXPECT_EQ(rig.engine.TimeoutTicks, 16);
+    rig.reply("0101010100");
+    EXPECT_EQ(rig.windows.posts, QStringList{"SetupSite:1"});
+    EXPECT_EQ(rig.readerLog.calls, QStringList{"ParseSiteEventsReply:iste"});
+    EXPECT_EQ(taskWhenPosted, Task::StatusPoll) << "the poll runs before the window's handler";
+    EXPECT_EQ(rig.windows.loadedUnseen, QStringList{});
+}
+
+TEST(CommandList, RetryBudgetIsSharedByTheWholeRun)
+{
+    ListRig rig;
+    rig.run(4, words({"ca1n", "ca2n", "ca1i", "ca2i"}));
+    rig.reply("ca1n?");
+    rig.reply("ca1n?");
+    EXPECT_EQ(rig.state.cmd.RetryCount, 2);
+    rig.reply("5551234");    // line 0 accepted on its third try
+    rig.reply("5555678");    // line 1
+    EXPECT_TRUE(rig.windows.posts.isEmpty());
+    rig.reply("ca1i?");      // the first rejection of a later line fails the run
+    EXPECT_EQ(rig.written(), (QStringList{"ca1n\r", "ca1n\r", "ca1n\r", "ca2n\r", "ca1i\r"}));
+    EXPECT_EQ(rig.windows.posts, QStringList{"SetupCall:F"});
+    EXPECT_EQ(FailingCommandWord(rig.state.cmd), "ca1i");
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+}
+
+TEST(CommandList, ThirdTimeoutRestartsTheLinkAndPostsNothing)
+{
+    ListRig rig;
+    rig.run(2, words({"intw", "intw"}));
+    rig.ticks(16);
+    EXPECT_EQ(rig.serial.written.size(), 1) << "each send restarts the count: 16 ticks are not enough";
+    rig.ticks(1);
+    EXPECT_EQ(rig.written(), (QStringList{"intw\r", "intw\r"}));
+    rig.ticks(17);
+    EXPECT_EQ(rig.state.cmd.RetryCount, 2);
+    rig.reply("0101");      // line 0 answered at last: line 1 goes out
+    EXPECT_EQ(rig.serial.written.size(), 4);
+    EXPECT_EQ(rig.restarts, 0);
+    rig.ticks(17);          // a time-out on the later line with the budget spent
+    EXPECT_EQ(rig.restarts, 1);
+    EXPECT_EQ(rig.serial.written.size(), 4) << "nothing resent";
+    EXPECT_TRUE(rig.windows.posts.isEmpty());
+}
+
+TEST(CommandList, GiveUpRestartsTheLinkAtOnce)
+{
+    ListRig rig;
+    rig.run(1, words({"iste"}));
+    rig.engine.DispatchTaskEvent(TaskEvent::LineError | TaskEvent::GiveUp);
+    EXPECT_EQ(rig.restarts, 1);
+    EXPECT_EQ(rig.state.cmd.RetryCount, 0);
+    rig.engine.DispatchTaskEvent(TaskEvent::LineError); // a lone line error does nothing
+    EXPECT_EQ(rig.serial.written.size(), 1);
+    EXPECT_TRUE(rig.windows.posts.isEmpty());
+}
+
+TEST(CommandList, WriteCheckTakesTheBarePromptOrOneLineOnly)
+{
+    struct Case { QByteArray reply; bool accepted; };
+    const Case cases[] = {
+        {"", true},                // CR LF ">"
+        {"ENABLED", true},         // one line
+        {"LINE 1\r\nLINE 2", false},
+        {"slse?", false},          // a refusal is never a success
+        {"\r\n", false},           // an empty line and the prompt: two lines
+    };
+    for (const Case& c : cases) {
+        ListRig rig;
+        rig.run(23, {{"slse", "enable"}});
+        rig.reply(c.reply);
+        EXPECT_EQ(rig.windows.posts, c.accepted ? QStringList{"SetupSite:2"} : QStringList{})
+            << c.reply.toStdString();
+        EXPECT_EQ(rig.serial.written.size(), c.accepted ? 1 : 2) << c.reply.toStdString();
+    }
+}
+
+TEST(CommandList, EachTypeChecksWithItsReader)
+{
+    ListRig rig;
+    const QMap<int, QString> readerOf = {
+        {1, "ParseSiteEventsReply"},    {5, "ParseSiteEventsReply"},  {2, "ParseNetworkEventsReply"},
+        {6, "ParseNetworkEventsReply"}, {3, "ParseMiscEventsReply"},  {7, "ParseMiscEventsReply"},
+        {4, "ParseCallReply"},          {8, "ParseCallReply"},        {9, "ParseFeatureReply"},
+        {10, "ParseInterfaceReply"},    {15, "ParseInterfaceReply"},  {16, "ParseFeatureReply"},
+        {22, "ParseFeatureReply"},
+    };
+    for (int type = 1; type <= ListType::Last; ++type) {
+        rig.readerLog.calls.clear();
+        rig.task.CheckReply(type, "word", "x" + Prompt);
+        if (type >= 23)
+            EXPECT_TRUE(rig.readerLog.calls.isEmpty()) << type;
+        else if (readerOf.contains(type))
+            EXPECT_EQ(rig.readerLog.calls, QStringList{readerOf[type] + ":word"}) << type;
+        else
+            EXPECT_EQ(rig.readerLog.calls.size(), 1) << type;
+    }
+    // A reader's verdict counts, and a refusal fails even a reader that takes anything.
+    EXPECT_TRUE(rig.task.CheckReply(1, "iste", "0101" + Prompt));
+    EXPECT_FALSE(rig.task.CheckReply(1, "intw", "0101" + Prompt));
+    rig.task.readers.ParseCallReply = [](const QByteArray&, const QByteArray&) { return 0; };
+    EXPECT_FALSE(rig.task.CheckReply(4, "ca1n", "ca1n?" + Prompt));
+    // Types without a check take anything that is not a refusal.
+    EXPECT_TRUE(rig.task.CheckReply(40, "abcd", "A\r\nB\r\nC" + Prompt));
+}
+
+TEST(CommandList, CodesToClosedWindowsFollowTheirConditions)
+{
+    struct Case {
+        int type; const char* word; bool captureOpen, remoteActive;
+        QStringList completion, failure;
+    };
+    const Case cases[] = {
+        {16, "sigm", false, false, {"CaptSig:1"}, {"CaptSig:F"}},
+        {20, "fdir", false, false, {}, {}},
+        {20, "fdir", false, true, {"RemoteDirForm:7"}, {"RemoteDirForm:F"}},
+        {19, "gtfs", false, false, {}, {"RemoteDirForm:F"}},
+        {32, "sigt", false, true, {"RemoteDirForm:5"}, {"RemoteDirForm:F"}},
+        {32, "sigc", true, false, {"CaptSig:3"}, {"CaptSig:F"}},
+        {32, "sigc", true, true, {"CaptSig:3", "RemoteDirForm:5"}, {"CaptSig:F", "RemoteDirForm:F"}},
+        {35, "abcd", true, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (bool fail : {false, true}) {
+            ListRig rig;
+            rig.state.cmd.neighbours.SignalingCaptureOpen = c.captureOpen;
+            rig.state.cmd.neighbours.RemoteDirActive = c.remoteActive;
+            rig.run(c.type, words({c.word}));
+            for (int i = 0; i < (fail ? 3 : 1); ++i)
+                rig.reply(fail ? QByteArray(c.word) + "?" : QByteArray());
+            EXPECT_EQ(rig.windows.posts, fail ? c.failure : c.completion) << c.type << " fail=" << fail;
+            // A window that was not open is loaded unseen to take its code.
+            for (const QString& post : rig.windows.posts)
+                EXPECT_TRUE(rig.windows.loadedUnseen.contains(post.section(':', 0, 0)));
+            EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+        }
+    }
+}
+
+TEST(CommandList, CancelledListEndsAtItsNextEventWithoutACode)
+{
+    ListRig rig;
+    rig.run(1, words({"iste"}), "SetupSite");
+    EXPECT_FALSE(CancelCommandList(rig.state, "PrintAbt")) << "another window's list is left alone";
+    EXPECT_TRUE(CancelCommandList(rig.state, "SetupSite"));
+    rig.reply("0101");
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_TRUE(rig.windows.posts.isEmpty());
+
+    // A list cancelled while it waits sends nothing when its turn comes.
+    ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"})).ok());
+    CancelCommandList(rig.state, "SetupSite");
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_EQ(rig.serial.written.size(), 1);
+}
+
+TEST(CommandList, FailureHandlerThatStartsATaskIsNotOverridden)
+{
+    ListRig rig;
+    rig.windows.open("SetupSite")->onCode = [&](const QString& code) {
+        EXPECT_EQ(rig.engine.CurrentTask, Task::CommandList) << "the window hears first";
+        if (code == "F")
+            rig.engine.StartTask(Task::ReadClock);
+    };
+    rig.run(1, words({"iste"}));
+    for (int i = 0; i < 3; ++i)
+        rig.reply("iste?");
+    EXPECT_EQ(rig.engine.CurrentTask, Task::ReadClock);
+}
+
+TEST(CommandList, DirectoryListingUsesItsOwnTimeout)
+{
+    ListRig rig;
+    rig.state.cmd.ListWithoutTimeout = true;
+    rig.state.cmd.neighbours.RemoteDirActive = true;
+    rig.run(20, words({"fdir"}));
+    EXPECT_EQ(rig.engine.TimeoutTicks, rig.state.timeouts.DirectoryListTicks);
+}
+
+TEST(CommandListRequests, OneListAtATime)
+{
+    ListRig rig;
+    ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"})).ok());
+    RequestResult busy = RequestCommandList(rig.engine, "SetupNetwork", 2, words({"intw"}));
+    EXPECT_EQ(busy.refusal, Refusal::Busy);
+    EXPECT_FALSE(busy.message.isEmpty());
+    EXPECT_EQ(rig.state.cmd.CommandList[0], "iste\r") << "the waiting list is untouched";
+
+    // Cancelled while waiting: the next list takes its place in the queue.
+    CancelCommandList(rig.state, "SetupSite");
+    ASSERT_TRUE(RequestCommandList(rig.engine, "SetupNetwork", 2, words({"intw"})).ok());
+    EXPECT_EQ(rig.engine.TaskQueue[1], -1) << "queued once";
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written(), QStringList{"intw\r"});
+    EXPECT_EQ(RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"})).refusal, Refusal::Busy)
+        << "busy while running";
+    rig.reply("0101");
+    EXPECT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"})).ok());
+}
+
+TEST(CommandListRequests, ControlCharacterInAnArgumentIsRefused)
+{
+    ListRig rig;
+    for (const QByteArray& arg : {QByteArray("KELVARA\rcls"), QByteArray("a\nb"), QByteArray("x\x1b"),
+                                  QByteArray("tab\there")}) {
+        RequestResult r = RequestCommandList(rig.engine, "SetupHrdw", 27, {{"lcod", "ami"}, {"site", arg}});
+        EXPECT_EQ(r.refusal, Refusal::BadArgument);
+        EXPECT_TRUE(r.message.contains("\"site\"")) << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains("cls"));
+    }
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1);
+    EXPECT_EQ(rig.state.cmd.CommandListType, 0);
+    EXPECT_TRUE(rig.state.cmd.CommandList[0].isEmpty()) << "nothing of the list was written";
+
+    EXPECT_EQ(RequestCommandList(rig.engine, "X", 1, {{"IST", {}}}).refusal, Refusal::BadList);
+    EXPECT_EQ(RequestCommandList(rig.engine, "X", 36, words({"iste"})).refusal, Refusal::BadList);
+    EXPECT_EQ(RequestCommandList(rig.engine, "X", 1, {}).refusal, Refusal::BadList);
+    EXPECT_EQ(RequestCommandList(rig.engine, "X", 1, QList<CommandLine>(52, {"iste", {}})).refusal,
+              Refusal::BadList);
+    EXPECT_TRUE(RequestCommandList(rig.engine, "X", 1, QList<CommandLine>(51, {"iste", {}})).ok());
+    EXPECT_EQ(rig.state.cmd.CommandListLast, 50);
+}
+
+TEST(CommandListRequests, ReadOnlyRefusesWritesAtTheQueue)
+{
+    ListRig rig;
+    rig.state.access.ReadOnlyAccess = true;
+    RequestResult r = RequestCommandList(rig.engine, "SetupSite", 23, {{"slse", "enable"}});
+    EXPECT_EQ(r.refusal, Refusal::ReadOnly);
+    EXPECT_FALSE(r.message.isEmpty());
+    for (int code : {18, 27, 28, 29, 30, 31, 32, 33, 34, 35, 38, 39})
+        EXPECT_EQ(RequestTask(rig.engine, code).refusal, Refusal::ReadOnly) << code;
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1) << "nothing queued";
+    EXPECT_EQ(rig.state.cmd.CommandListType, 0);
+
+    // Reads go on.
+    EXPECT_TRUE(RequestTask(rig.engine, Task::ReadClock).ok());
+    EXPECT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"})).ok());
+
+    rig.state.access.ReadOnlyAccess = false;
+    EXPECT_TRUE(RequestTask(rig.engine, Task::ClearResults).ok());
+    EXPECT_EQ(RequestTask(rig.engine, Task::CommandList).refusal, Refusal::BadList);
+}
+
+TEST(CommandListRequests, FullQueueRefusesWithoutTouchingTheList)
+{
+    ListRig rig;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(RequestTask(rig.engine, Task::ReadClock).ok());
+    EXPECT_EQ(RequestTask(rig.engine, Task::ReadClock).refusal, Refusal::QueueFull);
+    RequestResult r = RequestCommandList(rig.engine, "SetupSite", 1, words({"iste"}));
+    EXPECT_EQ(r.refusal, Refusal::QueueFull);
+    EXPECT_TRUE(r.message.isEmpty()) << "a full queue shows nothing";
+    EXPECT_EQ(rig.state.cmd.CommandListType, 0);
+}
+
+TEST(CommandBuilder, WordsOfLettersAndDigitsAndSafeArguments)
+{
+    EXPECT_EQ(BuildCommand("iste"), QByteArray("iste\r"));
+    EXPECT_EQ(BuildCommand("ca1n"), QByteArray("ca1n\r"));
+    EXPECT_EQ(BuildCommand("l1es", "3,600"), QByteArray("l1es 3,600\r"));
+    EXPECT_EQ(BuildCommand("n1es", "call one and relay out"), QByteArray("n1es call one and relay out\r"));
+    for (const char* word : {"ISTE", "ist", "istes", "is e", "is-e", ""})
+        EXPECT_FALSE(BuildCommand(word).has_value()) << word;
+    for (const char* arg : {"a\rvers", "a\n", "\x1b", "a\x7f", "a\tb"})
+        EXPECT_FALSE(BuildCommand("site", arg).has_value());
+}
+
+TEST(Mailboxes, PostsAreSynchronousAndTheSameCodeComesTwice)
+{
+    MailboxRegistry mailboxes;
+    kvtest::StandInWindows windows{mailboxes};
+    QStringList order;
+    EXPECT_FALSE(mailboxes.isLoaded("SetupSite"));
+    mailboxes.post("SetupSite", "1");
+    ASSERT_TRUE(mailboxes.isLoaded("SetupSite"));
+    EXPECT_EQ(windows.loadedUnseen, QStringList{"SetupSite"});
+    windows.get("SetupSite")->onCode = [&](const QString& code) { order << "handler " + code; };
+    mailboxes.post("SetupSite", "2");
+    order << "after post";
+    mailboxes.post("SetupSite", "2");
+    EXPECT_EQ(order, (QStringList{"handler 2", "after post", "handler 2"}));
+    EXPECT_EQ(windows.loadedUnseen, QStringList{"SetupSite"}) << "loaded once";
+
+    EXPECT_FALSE(mailboxes.postIfLoaded("PrintAbt", "D"));
+    EXPECT_FALSE(mailboxes.isLoaded("PrintAbt"));
+    EXPECT_FALSE(mailboxes.post("NoSuchWindow", "1"));
+}
