@@ -3,7 +3,9 @@
 // One instance lives in the application object and is handed to whoever needs
 // it, so every test starts from a fresh state.
 
+#include "connection/Scrambler.h"
 #include "core/AccessState.h"
+#include "core/DialogState.h"
 #include "core/EventMemory.h"
 #include "link/CommandListState.h"
 
@@ -85,6 +87,8 @@ struct ProgramState {
     WindowFlags windows;
     UnitStatus unit;
     EventMemoryState events;
+    DialogState dialogs;
+    ScramblerTables scrambler;
 };
 
 } // namespace kv

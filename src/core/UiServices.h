@@ -3,6 +3,7 @@
 // pointer. The program implements it with its windows; tests record the calls.
 
 #include <QString>
+#include <functional>
 
 namespace kv {
 
@@ -21,6 +22,21 @@ public:
     // The platform's box with one OK button; an empty title means "Kelvara II".
     virtual void ShowPlatformMessage(MessageIcon icon, const QString& title, const QString& text) = 0;
     virtual void SetPointer(Pointer pointer) = 0;
+    // Unloads the program's own box if one is shown (link-loss clean-up); that
+    // box's ShowMessageBox then returns 0.
+    virtual void CloseMessageBox() = 0;
+    // The wait box: loaded with the text, then startTask runs, then the box is
+    // shown modally until the task unloads it with CloseWaitBox.
+    virtual void ShowWaitBox(const QString& text, const std::function<void()>& startTask)
+    {
+        if (startTask)
+            startTask();
+    }
+    virtual void CloseWaitBox() {}
+    // The system warning dialog with the texts of the dialog state, modal.
+    virtual void ShowSystemWarning() {}
+    // The old-firmware warning: modal, or shown without waiting.
+    virtual void ShowOldFirmwareWarning(bool modal) {}
 };
 
 } // namespace kv

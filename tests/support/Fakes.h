@@ -139,6 +139,7 @@ public:
     QStringList platformMessages;
     QList<kv::Pointer> pointers;
     int nextAnswer = 1;
+    int messageBoxesClosed = 0;
     std::function<void()> whileShown;
 
     int ShowMessageBox(double w, double h, int lines, const QString& c1, const QString& c2,
@@ -156,6 +157,7 @@ public:
             whileShown();
     }
     void SetPointer(kv::Pointer p) override { pointers << p; }
+    void CloseMessageBox() override { ++messageBoxesClosed; }
 };
 
 class FakeDisplay : public kv::LinkDisplay {

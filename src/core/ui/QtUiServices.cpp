@@ -1,29 +1,62 @@
 #include "core/ui/QtUiServices.h"
 
+#include "core/ProgramState.h"
+#include "core/ui/DisInput.h"
+#include "core/ui/MboxFrm.h"
+#include "core/ui/OldFirmForm.h"
+#include "core/ui/SysWarningForm.h"
+
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace kv {
 
-int QtUiServices::ShowMessageBox(double, double, int, const QString& caption1, const QString& caption2,
-                                 const QString& caption3, const QString& text)
+QtUiServices::QtUiServices(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+
+QtUiServices::~QtUiServices() = default;
+
+ProgramState& QtUiServices::state()
 {
-    QMessageBox box(QMessageBox::Warning, "Kelvara", text, QMessageBox::NoButton, mainWindow_);
-    QList<QPushButton*> buttons;
-    if (caption1.isEmpty()) {
-        buttons << box.addButton("OK", QMessageBox::AcceptRole);
-    } else {
-        buttons << box.addButton(caption1, QMessageBox::AcceptRole);
-        if (!caption2.isEmpty()) {
-            buttons << box.addButton(caption2, QMessageBox::RejectRole);
-            if (!caption3.isEmpty())
-                buttons << box.addButton(caption3, QMessageBox::RejectRole);
-        }
-    }
-    box.exec();
-    const int index = int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
-    return index < 0 ? 0 : index + 1;
+    if (state_)
+        return *state_;
+    if (!fallbackState_)
+        fallbackState_ = std::make_unique<ProgramState>();
+    return *fallbackState_;
+}
+
+int QtUiServices::ShowMessageBox(double widthTwips, double heightTwips, int lines, const QString& caption1,
+                                 const QString& caption2, const QString& caption3, const QString& text)
+{
+    return MboxFrm::ShowMessageBox(&state().dialogs, mainWindow_, widthTwips, heightTwips, lines, caption1,
+                                   caption2, caption3, text);
+}
+
+void QtUiServices::CloseMessageBox()
+{
+    MboxFrm::UnloadAll();
+}
+
+void QtUiServices::ShowWaitBox(const QString& text, const std::function<void()>& startTask)
+{
+    DisInput::ShowWaitBox(state(), this, mainWindow_, text, startTask);
+}
+
+void QtUiServices::CloseWaitBox()
+{
+    DisInput::UnloadAll();
+}
+
+void QtUiServices::ShowSystemWarning()
+{
+    SysWarningForm::ShowModal(state(), mailboxes_, this, mainWindow_);
+}
+
+void QtUiServices::ShowOldFirmwareWarning(bool modal)
+{
+    if (modal)
+        OldFirmForm::ShowModal(state(), mainWindow_);
+    else
+        OldFirmForm::ShowModeless(state(), mainWindow_);
 }
 
 void QtUiServices::ShowPlatformMessage(MessageIcon icon, const QString& title, const QString& text)

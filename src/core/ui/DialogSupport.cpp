@@ -1,0 +1,158 @@
+#include "core/ui/DialogSupport.h"
+
+#include "core/DialogLayout.h"
+#include "core/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
+
+namespace kv {
+
+namespace {
+
+double tw(int pixels)
+{
+    return pixelsToTwips(pixels);
+}
+
+// The outer size of a widget: with its frame once shown, else its own size.
+QSize outerSize(const QWidget* w)
+{
+    if (w->isWindow() && w->isVisible())
+        return w->frameGeometry().size();
+    return w->size();
+}
+
+} // namespace
+
+void PlaceDialog(QWidget* dialog, const QWidget* mainWindow)
+{
+    if (!dialog || !mainWindow)
+        return;
+    const QRect outer = mainWindow->frameGeometry();
+    int clientHeight = mainWindow->height();
+    if (auto* mw = qobject_cast<const QMainWindow*>(mainWindow); mw && mw->centralWidget())
+        clientHeight = mw->centralWidget()->height();
+
+    QScreen* screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect s = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+
+    const QSize d = outerSize(dialog);
+    const TwipsPoint p = PlaceDialogPosition({tw(outer.left()), tw(outer.top()), tw(outer.width()), tw(outer.height())},
+                                             tw(clientHeight), tw(d.width()), tw(d.height()),
+                                             tw(s.x() + s.width()), tw(s.y() + s.height()));
+    dialog->move(twipsToPixels(p.left), twipsToPixels(p.top));
+}
+
+void CentreInMdiClient(QWidget* window, const QWidget* client)
+{
+    if (!window || !client)
+        return;
+    const QSize w = window->frameGeometry().size();
+    const TwipsPoint p = CentreInMdiClientPosition(tw(client->width()), tw(client->height()), tw(w.width()),
+                                                   tw(w.height()));
+    window->move(twipsToPixels(p.left), twipsToPixels(p.top));
+}
+
+void setGeometryTwips(QWidget* widget, double left, double top, double width, double height)
+{
+    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void setFixedSizeTwips(QWidget* widget, double width, double height)
+{
+    widget->setFixedSize(twipsToPixels(width), twipsToPixels(height));
+}
+
+QFont dialogFont(double pointSize, bool bold)
+{
+    QFont f = QApplication::font();
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QString normalizedLineBreaks(const QString& text)
+{
+    QString t = text;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
+                  const QColor& colour, bool wordWrap)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    l->setWordWrap(wordWrap);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setText(normalizedLineBreaks(text));
+    return l;
+}
+
+QPixmap warningPicture(int width, int height)
+{
+    QPixmap pm;
+    if (QStyle* style = QApplication::style())
+        pm = style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(QSize(width, height));
+    if (!pm.isNull())
+        return pm;
+    // Without a style icon: a yellow triangle with an exclamation mark.
+    pm = QPixmap(width, height);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tri;
+    tri.moveTo(width / 2.0, 1);
+    tri.lineTo(width - 1, height - 1);
+    tri.lineTo(1, height - 1);
+    tri.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(255, 220, 0));
+    p.drawPath(tri);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(6, height / 2));
+    p.setFont(f);
+    p.drawText(QRect(0, height / 4, width, height * 3 / 4), Qt::AlignCenter, "!");
+    return pm;
+}
+
+QPixmap productIcon(int width, int height)
+{
+    QPixmap pm(width, height);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 64), 1));
+    p.setBrush(QColor(0, 64, 160));
+    p.drawRoundedRect(QRectF(0.5, 0.5, width - 1.0, height - 1.0), width / 6.0, height / 6.0);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(6, height * 2 / 5));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, "KV");
+    return pm;
+}
+
+Qt::WindowFlags fixedDialogFlags(bool controlBox)
+{
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (controlBox)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return f;
+}
+
+} // namespace kv

@@ -1,0 +1,52 @@
+#pragma once
+// What the program's dialogs share: placement against the main window, twips
+// geometry, fonts, colours and the two pictures (the warning picture and the
+// product icon).
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+class QLabel;
+
+namespace kv {
+
+// Moves the dialog (already sized) against the main window: centred on its
+// client area when it fits, kept inside the right and bottom screen edges.
+void PlaceDialog(QWidget* dialog, const QWidget* mainWindow);
+// Centres a child window in the client area it lives in (its parent).
+void CentreInMdiClient(QWidget* window, const QWidget* client);
+
+// Sets a widget's geometry from twips.
+void setGeometryTwips(QWidget* widget, double left, double top, double width, double height);
+// A fixed dialog of the given size in twips.
+void setFixedSizeTwips(QWidget* widget, double width, double height);
+
+// The dialogs' font (the default sans font) at the given size.
+QFont dialogFont(double pointSize, bool bold);
+
+// Multi-line texts come with CR LF; labels break at LF.
+QString normalizedLineBreaks(const QString& text);
+
+// A plain-text label (never rich text: captions may hold directory names).
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
+                  const QColor& colour, bool wordWrap = true);
+
+namespace Colours {
+inline const QColor DarkBlue{0, 0, 64};
+inline const QColor Navy{0, 0, 128};
+inline const QColor DarkGrey{64, 64, 64};
+inline const QColor Black{0, 0, 0};
+} // namespace Colours
+
+// The program's warning picture and its product icon, at the given size in pixels.
+QPixmap warningPicture(int width, int height);
+QPixmap productIcon(int width, int height);
+
+// Window flags of a fixed dialog; without a control box it has no close
+// button and no system menu.
+Qt::WindowFlags fixedDialogFlags(bool controlBox);
+
+} // namespace kv

@@ -1,0 +1,61 @@
+#include "core/ui/OldFirmForm.h"
+
+#include "core/ProgramState.h"
+#include "core/Twips.h"
+#include "core/ui/DialogSupport.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kv {
+
+OldFirmForm::OldFirmForm(ProgramState& state, QWidget* owner) : QDialog(owner, fixedDialogFlags(true))
+{
+    setObjectName("OldFirmForm");
+    setWindowTitle("Kelvara II - System Warning");
+    setFixedSizeTwips(this, 6345, 3930);
+
+    lblInfo1 = makeLabel(this, "lblInfo1",
+                         "This Kelvara II device has old firmware, which does not support secure remote "
+                         "authentication. Remote access to recorded data and other new features will not be "
+                         "available, until you update the firmware to the more recent version.",
+                         dialogFont(9.75, false), Colours::Black);
+    setGeometryTwips(lblInfo1, 1680, 360, 4260, 1575);
+
+    lblInfo = makeLabel(this, "lblInfo", "Please upgrade the firmware to version  325063- B3  or later.",
+                        dialogFont(9.75, true), Colours::Navy);
+    lblInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setGeometryTwips(lblInfo, 600, 2160, 5505, 975);
+
+    imgVRT3icon = new QLabel(this);
+    imgVRT3icon->setObjectName("imgVRT3icon");
+    setGeometryTwips(imgVRT3icon, 600, 600, 615, 645);
+    imgVRT3icon->setPixmap(productIcon(twipsToPixels(615), twipsToPixels(645)));
+
+    butOK = new QPushButton("OK", this);
+    butOK->setObjectName("butOK");
+    butOK->setDefault(true);
+    setGeometryTwips(butOK, 2325, 3240, 1695, 465);
+    connect(butOK, &QPushButton::clicked, this, [this] { done(0); });
+
+    state.dialogs.OldFirmwareWarningPending = false;
+}
+
+void OldFirmForm::ShowModal(ProgramState& state, QWidget* owner)
+{
+    QPointer<OldFirmForm> form = new OldFirmForm(state, owner);
+    form->exec();
+    if (form)
+        form->deleteLater();
+}
+
+OldFirmForm* OldFirmForm::ShowModeless(ProgramState& state, QWidget* owner)
+{
+    auto* form = new OldFirmForm(state, owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    return form;
+}
+
+} // namespace kv

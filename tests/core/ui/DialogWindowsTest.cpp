@@ -1,0 +1,448 @@
+// The message box, the wait box and the warning, about and support windows,
+// exercised offscreen.
+#include "core/ProgramState.h"
+#include "core/Twips.h"
+#include "core/ui/DialogSupport.h"
+#include "core/ui/DisInput.h"
+#include "core/ui/HelpAbout.h"
+#include "core/ui/MboxFrm.h"
+#include "core/ui/OldFirmForm.h"
+#include "core/ui/QtUiServices.h"
+#include "core/ui/Support.h"
+#include "core/ui/SysWarningForm.h"
+#include "link/Mailbox.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Runs the action once the next modal loop is running.
+void whenShown(std::function<void()> action)
+{
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+template <typename T>
+T* shownWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+QRect twipsRect(double l, double t, double w, double h)
+{
+    return {twipsToPixels(l), twipsToPixels(t), twipsToPixels(w), twipsToPixels(h)};
+}
+
+class DialogWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        main.setObjectName("MDIMenu");
+        main.setGeometry(40, 40, 600, 450);
+        main.show();
+        ui.setMainWindow(&main);
+        ui.setState(&state);
+        ui.setMailboxes(&mailboxes);
+    }
+    void TearDown() override
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QWidget main;
+    ProgramState state;
+    MailboxRegistry mailboxes;
+    QtUiServices ui;
+};
+
+TEST_F(DialogWindows, MessageBoxLayoutAndLook)
+{
+    MboxFrm box(&state.dialogs, &main);
+    box.prepare(7780, 1800, 1, "Yes", "No", "", "Save changes?\r\nNow");
+    EXPECT_EQ(box.windowTitle(), "Kelvara");
+    EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(box.size(), QSize(twipsToPixels(7780), twipsToPixels(1800)));
+    EXPECT_EQ(box.lblMbox->geometry(), twipsRect(1200, 270, 6355, 240));
+    EXPECT_EQ(box.lblMbox->text(), "Save changes?\nNow");
+    EXPECT_EQ(box.lblMbox->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box.lblMbox->font().bold());
+    EXPECT_EQ(box.lblMbox->palette().color(QPalette::WindowText), QColor(0, 0, 64));
+    EXPECT_EQ(box.imgWarn->geometry(), twipsRect(300, 150, 870, 870));
+    EXPECT_FALSE(box.imgWarn->pixmap().isNull());
+    EXPECT_EQ(box.but1->geometry(), twipsRect(2645, 870, 1095, 425));
+    EXPECT_EQ(box.but2->geometry(), twipsRect(4040, 870, 1095, 425));
+    EXPECT_EQ(box.but1->text(), "Yes");
+    EXPECT_EQ(box.but2->text(), "No");
+    EXPECT_FALSE(box.but1->isHidden());
+    EXPECT_FALSE(box.but2->isHidden());
+    EXPECT_TRUE(box.but3->isHidden());
+}
+
+TEST_F(DialogWindows, MessageBoxReturnsTheButtonPressed)
+{
+    for (int pressed = 1; pressed <= 3; ++pressed) {
+        QStringList captions;
+        whenShown([&] {
+            auto* box = shownWindow<MboxFrm>();
+            ASSERT_NE(box, nullptr);
+            captions = {box->but1->text(), box->but2->text(), box->but3->text()};
+            QPushButton* b[] = {box->but1, box->but2, box->but3};
+            QTest::mouseClick(b[pressed - 1], Qt::LeftButton);
+        });
+        EXPECT_EQ(ui.ShowMessageBox(7780, 1800, 1, "Retry", "Ignore", "Abort", "Line error"), pressed);
+        EXPECT_EQ(captions, (QStringList{"Retry", "Ignore", "Abort"}));
+        EXPECT_EQ(state.dialogs.MessageBoxResult, pressed);
+    }
+}
+
+TEST_F(DialogWindows, MessageBoxWithoutCaptionsHasOneCentredOK)
+{
+    whenShown([&] {
+        auto* box = shownWindow<MboxFrm>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->but1->text(), "OK");
+        EXPECT_EQ(box->but1->x(), twipsToPixels((6330 - 1095) / 2.0));
+        EXPECT_FALSE(box->but2->isVisible());
+        EXPECT_FALSE(box->but3->isVisible());
+        QTest::mouseClick(box->but1, Qt::LeftButton);
+    });
+    EXPECT_EQ(ui.ShowMessageBox(6330, 1800, 1, "", "", "", "Unable to open COM1"), 1);
+}
+
+TEST_F(DialogWindows, MessageBoxClosedByTheProgramReturnsZero)
+{
+    state.dialogs.MessageBoxResult = 2; // from an earlier box
+    bool escapeIgnored = false;
+    whenShown([&] {
+        auto* box = shownWindow<MboxFrm>();
+        ASSERT_NE(box, nullptr);
+        // No control box: Escape does not close it.
+        QTest::keyClick(box, Qt::Key_Escape);
+        escapeIgnored = box->isVisible();
+        ui.CloseMessageBox(); // link-loss clean-up
+    });
+    EXPECT_EQ(ui.ShowMessageBox(7780, 1800, 1, "Yes", "No", "", "Continue?"), 0);
+    EXPECT_TRUE(escapeIgnored);
+    EXPECT_EQ(state.dialogs.MessageBoxResult, 2);
+    EXPECT_EQ(MboxFrm::openCount(), 0);
+}
+
+TEST_F(DialogWindows, NestedBoxesAreAllClosedByTheProgram)
+{
+    int inner = -1;
+    whenShown([&] {
+        whenShown([&] { ui.CloseMessageBox(); });
+        inner = ui.ShowMessageBox(7780, 1800, 1, "OK", "", "", "Inner");
+    });
+    EXPECT_EQ(ui.ShowMessageBox(7780, 1800, 1, "Yes", "No", "", "Outer"), 0);
+    EXPECT_EQ(inner, 0);
+}
+
+TEST(DialogPlacement, StaysOnTheScreenAgainstTheMainWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget main;
+    main.setGeometry(screen.right() - 200, 30, 600, 400);
+    main.show();
+    QDialog dialog(&main);
+    dialog.setFixedSize(300, 100);
+    PlaceDialog(&dialog, &main);
+    EXPECT_EQ(dialog.x(), screen.x() + screen.width() - 300);
+
+    main.setGeometry(10, 30, 600, 400);
+    PlaceDialog(&dialog, &main);
+    const QRect frame = main.frameGeometry(); // centred on the main window's outer width
+    EXPECT_EQ(dialog.x(), frame.x() + (frame.width() - 300) / 2);
+}
+
+TEST_F(DialogWindows, WaitBoxIsOpenUntilTheTaskUnloadsIt)
+{
+    bool openWhileShown = false;
+    QString message;
+    bool taskStartedAfterLoad = false;
+    ui.ShowWaitBox("Initializing Modem.", [&] {
+        taskStartedAfterLoad = state.windows.WaitBoxOpen;
+        whenShown([&] {
+            auto* box = shownWindow<DisInput>();
+            ASSERT_NE(box, nullptr);
+            openWhileShown = state.windows.WaitBoxOpen;
+            message = box->lblMessage->text();
+            EXPECT_EQ(box->windowTitle(), "Kelvara");
+            EXPECT_EQ(box->size(), QSize(twipsToPixels(4635), twipsToPixels(1020)));
+            EXPECT_EQ(box->lblMessage->geometry(), twipsRect(960, 360, 3255, 375));
+            ui.CloseWaitBox(); // the task ends
+        });
+    });
+    EXPECT_TRUE(taskStartedAfterLoad);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_EQ(message, "Initializing Modem.");
+    EXPECT_FALSE(state.windows.WaitBoxOpen);
+}
+
+TEST_F(DialogWindows, WaitBoxUnloadedBeforeItIsShownDoesNotHang)
+{
+    kvtest::RecordingUi pointers;
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        DisInput::UnloadAll();
+    });
+    guard.start(5000);
+    DisInput::ShowWaitBox(state, &pointers, &main, "Hanging Up Modem.", [&] { DisInput::UnloadAll(); });
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(state.windows.WaitBoxOpen);
+    EXPECT_EQ(pointers.pointers, (QList<Pointer>{Pointer::Hourglass, Pointer::Default}));
+}
+
+struct ModeCase {
+    const char* info;
+    const char* alert;
+    const char* question;
+    WarningMode mode;
+};
+
+TEST_F(DialogWindows, WarningDialogModes)
+{
+    const ModeCase cases[] = {
+        {"Connected via TCP/IP", "", "", WarningMode::Information},
+        {"", "Remote File Download Failed.", "", WarningMode::Warning},
+        {"", "", "Create this directory and continue download?", WarningMode::Question},
+        {"Info wins", "", "Question loses", WarningMode::Information},
+        {"", "Warning wins", "Question loses", WarningMode::Warning},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.info) + "|" + c.alert + "|" + c.question);
+        state.dialogs.WarningInfoText = c.info;
+        state.dialogs.WarningAlertText = c.alert;
+        state.dialogs.WarningQuestionText = c.question;
+        SysWarningForm f(state, &mailboxes, nullptr, &main);
+        EXPECT_EQ(f.mode(), c.mode);
+        EXPECT_EQ(f.windowTitle(), "Kelvara II - System Warning");
+        switch (c.mode) {
+        case WarningMode::Information:
+            EXPECT_EQ(f.size(), QSize(twipsToPixels(7080), twipsToPixels(2445)));
+            EXPECT_EQ(f.lblInfo_1->text(), c.info);
+            EXPECT_FALSE(f.lblInfo_1->isHidden());
+            EXPECT_TRUE(f.lblInfo_2->isHidden());
+            EXPECT_TRUE(f.lblInfo_3->isHidden());
+            EXPECT_FALSE(f.imgVRT3icon->isHidden());
+            EXPECT_TRUE(f.imgWarn->isHidden());
+            EXPECT_FALSE(f.butOK->isHidden());
+            EXPECT_EQ(f.butOK->geometry(), twipsRect(2760, 1850, 1695, 420));
+            EXPECT_TRUE(f.butCont->isHidden());
+            EXPECT_TRUE(f.butCancel->isHidden());
+            break;
+        case WarningMode::Warning:
+            EXPECT_EQ(f.size(), QSize(twipsToPixels(6700), twipsToPixels(2200)));
+            EXPECT_EQ(f.lblInfo_2->text(), c.alert);
+            EXPECT_TRUE(f.lblInfo_1->isHidden());
+            EXPECT_FALSE(f.lblInfo_2->isHidden());
+            EXPECT_TRUE(f.lblInfo_3->isHidden());
+            EXPECT_TRUE(f.imgVRT3icon->isHidden());
+            EXPECT_FALSE(f.imgWarn->isHidden());
+            EXPECT_EQ(f.butOK->geometry(), twipsRect(2500, 1200, 1695, 420));
+            EXPECT_FALSE(f.butOK->isHidden());
+            EXPECT_TRUE(f.butCont->isHidden());
+            EXPECT_TRUE(f.butCancel->isHidden());
+            break;
+        case WarningMode::Question:
+            EXPECT_EQ(f.size(), QSize(twipsToPixels(7200), twipsToPixels(2500)));
+            EXPECT_EQ(f.lblInfo_3->text(), c.question);
+            EXPECT_TRUE(f.lblInfo_1->isHidden());
+            EXPECT_TRUE(f.lblInfo_2->isHidden());
+            EXPECT_FALSE(f.lblInfo_3->isHidden());
+            EXPECT_FALSE(f.imgWarn->isHidden());
+            EXPECT_TRUE(f.butOK->isHidden());
+            EXPECT_FALSE(f.butCont->isHidden());
+            EXPECT_FALSE(f.butCancel->isHidden());
+            break;
+        case WarningMode::None:
+            break;
+        }
+    }
+}
+
+TEST_F(DialogWindows, WarningDialogCountsTheEthernetWarningDown)
+{
+    state.dialogs.WarningInfoText = "x";
+    state.dialogs.EthernetWarningPending = 2;
+    { SysWarningForm f(state, nullptr, nullptr, &main); }
+    EXPECT_EQ(state.dialogs.EthernetWarningPending, 1);
+    { SysWarningForm f(state, nullptr, nullptr, &main); }
+    { SysWarningForm f(state, nullptr, nullptr, &main); }
+    EXPECT_EQ(state.dialogs.EthernetWarningPending, 0);
+}
+
+// Stands in for the Remote Data window: takes the answer and unloads the warning.
+class RemoteDirStandIn : public MailboxWindow {
+public:
+    explicit RemoteDirStandIn(ProgramState& s) : state(s) {}
+    void onMailbox(const QString& code) override
+    {
+        codes << code;
+        answers << state.dialogs.WarningAnswer;
+        closedFlags << state.dialogs.WarningClosed;
+        formWasOpen << (SysWarningForm::current() != nullptr);
+        state.dialogs.WarningPendingCode = 0;
+        SysWarningForm::Unload();
+    }
+    ProgramState& state;
+    QStringList codes;
+    QList<int> answers;
+    QList<bool> closedFlags;
+    QList<bool> formWasOpen;
+};
+
+TEST_F(DialogWindows, ContinueAndCancelPostThePendingCode)
+{
+    RemoteDirStandIn remote(state);
+    mailboxes.registerWindow("RemoteDirForm", [&] { return &remote; });
+    for (const char* button : {"butCont", "butCancel"}) {
+        state.dialogs.WarningInfoText.clear();
+        state.dialogs.WarningAlertText.clear();
+        state.dialogs.WarningQuestionText = "Local Dowload Directory does not exist.";
+        state.dialogs.WarningPendingCode = 16;
+        state.dialogs.WarningClosed = false;
+        whenShown([&] {
+            auto* f = shownWindow<SysWarningForm>();
+            ASSERT_NE(f, nullptr);
+            QTest::mouseClick(f->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+        ui.ShowSystemWarning();
+        EXPECT_EQ(SysWarningForm::current(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(remote.codes, (QStringList{"16", "16"}));
+    EXPECT_EQ(remote.answers, (QList<int>{1, 0}));
+    EXPECT_EQ(remote.closedFlags, (QList<bool>{true, true}));
+    EXPECT_EQ(remote.formWasOpen, (QList<bool>{true, true}));
+}
+
+TEST_F(DialogWindows, OKClosesTheWarningAndAContinueWithoutListenerDoesNotHang)
+{
+    state.dialogs.WarningAlertText = "Remote File Download Failed.";
+    state.dialogs.WarningAnswer = 1;
+    whenShown([&] { QTest::mouseClick(shownWindow<SysWarningForm>()->butOK, Qt::LeftButton); });
+    ui.ShowSystemWarning();
+    EXPECT_TRUE(state.dialogs.WarningClosed);
+    EXPECT_EQ(state.dialogs.WarningAnswer, 0);
+
+    // No Remote Data window to take the answer: the window still closes.
+    state.dialogs.WarningAlertText.clear();
+    state.dialogs.WarningQuestionText = "Continue download?";
+    state.dialogs.WarningPendingCode = 15;
+    whenShown([&] { QTest::mouseClick(shownWindow<SysWarningForm>()->butCont, Qt::LeftButton); });
+    ui.ShowSystemWarning();
+    EXPECT_EQ(state.dialogs.WarningAnswer, 1);
+}
+
+TEST_F(DialogWindows, OldFirmwareWarningClearsItsFlag)
+{
+    state.dialogs.OldFirmwareWarningPending = true;
+    QString info1, info;
+    whenShown([&] {
+        auto* f = shownWindow<OldFirmForm>();
+        ASSERT_NE(f, nullptr);
+        info1 = f->lblInfo1->text();
+        info = f->lblInfo->text();
+        EXPECT_EQ(f->windowTitle(), "Kelvara II - System Warning");
+        QTest::mouseClick(f->butOK, Qt::LeftButton);
+    });
+    ui.ShowOldFirmwareWarning(true);
+    EXPECT_FALSE(state.dialogs.OldFirmwareWarningPending);
+    EXPECT_EQ(info, "Please upgrade the firmware to version  325063- B3  or later.");
+    EXPECT_TRUE(info1.startsWith("This Kelvara II device has old firmware, which does not support secure"));
+    EXPECT_TRUE(info1.endsWith("until you update the firmware to the more recent version."));
+
+    // Without waiting: the caller goes on while it is shown.
+    state.dialogs.OldFirmwareWarningPending = true;
+    OldFirmForm* f = OldFirmForm::ShowModeless(state, &main);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(state.dialogs.OldFirmwareWarningPending);
+    QTest::mouseClick(f->butOK, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownWindow<OldFirmForm>(), nullptr);
+}
+
+TEST_F(DialogWindows, AboutBoxWithTheLinkDown)
+{
+    UnitIdentity unit;
+    unit.LinkState = 0;
+    unit.UnitSerialNumber = 42;
+    HelpAbout about("Version 2.5", unit, &main);
+    EXPECT_EQ(about.windowTitle(), "About Kelvara II");
+    EXPECT_EQ(about.lbl_Winvrt3Title->text(), "Dravenholt Kelvara II");
+    EXPECT_EQ(about.lbl_Winvrt3Ver->text(), "Version 2.5");
+    EXPECT_FALSE(about.lblLegalNotice->text().isEmpty());
+    EXPECT_FALSE(about.lblWarn->isHidden());
+    EXPECT_EQ(about.lblWarn->text(), "Cannot establish a device connection");
+    EXPECT_FALSE(about.imgWarn->isHidden());
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_TRUE(about.lblTestset[i]->isHidden()) << i;
+    EXPECT_TRUE(about.lblTestset[6]->text().isEmpty());
+}
+
+TEST_F(DialogWindows, AboutBoxShowsTheConnectedUnit)
+{
+    UnitIdentity unit;
+    unit.LinkState = 10;
+    unit.ModelSupported = 1;
+    unit.UnitSerialNumber = 42;
+    unit.UnitFirmwareNumber = 325063;
+    unit.UnitRevisionLetter = "B";
+    unit.UnitRevisionNumber = "3";
+    unit.InterfaceOptionText = "WIFI ETHERNET (OPT 02)";
+    bool shown = false;
+    whenShown([&] {
+        auto* a = shownWindow<HelpAbout>();
+        ASSERT_NE(a, nullptr);
+        shown = true;
+        EXPECT_EQ(a->lblTestset[9]->text(), "Currently connected to:");
+        EXPECT_EQ(a->lblTestset[5]->text(), "KV II");
+        EXPECT_EQ(a->lblTestset[6]->text(), "00042");
+        EXPECT_EQ(a->lblTestset[7]->text(), "325063");
+        EXPECT_EQ(a->lblTestset[8]->text(), "B3");
+        EXPECT_EQ(a->lblTestset[11]->text(), "WIFI ETHERNET (OPT 02)");
+        for (int i = 1; i <= 11; ++i)
+            EXPECT_TRUE(a->lblTestset[i]->isVisible()) << i;
+        EXPECT_FALSE(a->lblWarn->isVisible());
+        EXPECT_FALSE(a->imgWarn->isVisible());
+        QTest::mouseClick(a->butOK, Qt::LeftButton);
+    });
+    HelpAbout::ShowModal("Version 2.5", unit, &main);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(DialogWindows, SupportWindowCloses)
+{
+    bool shown = false;
+    whenShown([&] {
+        auto* s = shownWindow<Support>();
+        ASSERT_NE(s, nullptr);
+        shown = true;
+        EXPECT_EQ(s->windowTitle(), "Kelvara II Support");
+        EXPECT_EQ(s->butClose->text(), "Close");
+        EXPECT_EQ(s->butClose->geometry(), twipsRect(2520, 3120, 1695, 425));
+        QTest::mouseClick(s->butClose, Qt::LeftButton);
+    });
+    Support::ShowModal(&main);
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
