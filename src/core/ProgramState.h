@@ -6,6 +6,7 @@
 #include "connection/Scrambler.h"
 #include "core/AccessState.h"
 #include "core/DialogState.h"
+#include "core/ShellState.h"
 #include "core/EventMemory.h"
 #include "link/CommandListState.h"
 
@@ -86,6 +87,7 @@ struct ProgramState {
     LedColours colours;
     WindowFlags windows;
     UnitStatus unit;
+    ShellState shell;
     EventMemoryState events;
     DialogState dialogs;
     ScramblerTables scrambler;

@@ -1,0 +1,92 @@
+#pragma once
+// The main window's menu rules as plain functions over the program state: what
+// each menu enables and how it captions its entries when the user opens it, the
+// firmware gate of the newer live applications, which viewer File > Open hands
+// a selection to, and the window's placement at load.
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv {
+
+// ---- Communications menu ----
+struct CommMenuState {
+    bool dial = true;
+    bool hangup = true;
+    bool initModem = true;
+    bool rescan = true;
+};
+// The states after the menu opened; entries a rule leaves alone keep `current`.
+CommMenuState CommMenuOnOpen(CommMenuState current, int connectionType, int socketState, bool serialOpen);
+
+// ---- Setup menu ----
+struct SetupMenuState {
+    bool callOperation = false;
+    QString interfaceCaption;   // "&GPRS Settings", "&Ethernet Settings", "&Wireless Settings" or ""
+    bool interfaceEnabled = false;
+};
+// siteListIndex: the selection of the site list (-1 without a list).
+SetupMenuState SetupMenuOnOpen(const QString& interfaceOptionText, int siteListIndex, int unitStatusFlags);
+
+// ---- Application menu ----
+struct ApplicationMenuState {
+    bool priCapture = false;
+    bool signaling = false;
+    bool signalingCapture = false;
+    bool singleChannel = false;
+    bool channelScan = false;
+    QString signalingCaption;       // "24 Channel &Signaling" / "30 Channel &Signaling"
+    QString signalingCaptureCaption; // with a trailing blank
+};
+// flags: UnitStatusFlags; statusWord: StatusWord (its low byte is read);
+// framingMode 1 = E1; framingFormat: the framing code in use.
+ApplicationMenuState ApplicationMenuOnOpen(int flags, int statusWord, int framingMode, int framingFormat);
+
+// ---- Firmware gate of Channel Scan and Single Channel Signaling ----
+// Letter code x 256 + number as a signed 16-bit value.
+int FirmwareRevisionValue(int letterCode, int number);
+constexpr int RevisionA5 = 65 * 256 + 5;
+bool FirmwareAllowsNewApplications(int letterCode, int number);
+// The refusal, two lines joined by CR.
+QString FirmwareGateMessage(bool channelScan);
+
+// ---- File > Open ----
+enum class OpenTarget { None, PriCapture, CapturedSignaling, SavedResults, OneSignalingOnly, OneResultsOnly };
+// names: one full path, or the directory followed by the names, separated by NUL.
+OpenTarget ClassifyOpenFileNames(const QString& names);
+QString OpenWarningText(OpenTarget refusal);
+inline const QString OpenFilter =
+    "KV II Primary Rate Data Files (KVA_*.DAT);;KV II Captured Signaling Data Files (KVB_*.DAT);;"
+    "KV II Saved Results (KVC_*.DAT)";
+// The NUL-separated text of a multiple selection of files in one directory.
+QString JoinOpenFileNames(const QStringList& paths);
+
+// ---- View menu ----
+// 0 current 15-minute period, 1 current hour, 2 running total.
+inline QByteArray PollCommandForCategory(int category) { return "winr 0" + QByteArray::number(category & 3); }
+
+// ---- Main window placement (all in twips) ----
+constexpr int MainClientWidth = 9840;
+constexpr int MainClientHeight = 6950;
+struct MainPlacement {
+    bool smallScreen = false;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+// frameWidth/frameHeight: what the window keeps at width or height 0 (borders,
+// caption and menu bar).
+MainPlacement MainWindowLoadPlacement(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
+
+inline const QString MainCaptionAtCreate = "Kelvara II  -   Remote T1 Monitor and Alarm";
+inline const QString MainCaption = "Kelvara II  -  Remote T1 Monitor and Alarm";
+inline const QString MinimisedCaption = "Kelvara";
+
+// Interface option texts that the menus read.
+namespace InterfaceOption {
+inline const QString Cellular = "CELLULAR (GSM) (OPT 04)";
+inline const QString Ethernet = "RJ-45 ETHERNET (OPT 01)";
+inline const QString Wifi = "WIFI ETHERNET (OPT 02)";
+inline const QString Bluetooth = "BLUETOOTH (OPT 03)";
+inline const QString None = "NONE";
+}
+
+} // namespace kv

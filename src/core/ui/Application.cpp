@@ -1,0 +1,313 @@
+#include "core/ui/Application.h"
+
+#include "core/ProgramSettings.h"
+#include "core/QSettingsStore.h"
+#include "core/AboutInfo.h"
+#include "core/ui/ControlsForm.h"
+#include "core/ui/HelpAbout.h"
+#include "core/ui/MDIMenu.h"
+#include "core/ui/Opening.h"
+#include "core/ui/QtUiServices.h"
+#include "core/ui/StandIns.h"
+#include "core/ui/Support.h"
+#include "link/ui/Frontpanel.h"
+#include "link/ui/QtLines.h"
+
+#include <QApplication>
+#include <QSerialPortInfo>
+
+namespace kv {
+
+namespace {
+QStringList systemSerialDevices()
+{
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.systemLocation();
+    return names;
+}
+} // namespace
+
+Application::Application(ApplicationParts parts)
+    : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(parts.lockFilePath))
+{
+    if (!parts.store)
+        ownStore_ = std::make_unique<QSettingsStore>();
+    if (!parts.secrets)
+        ownSecrets_ = std::make_unique<SecretStore>();
+    if (!parts.serial)
+        ownSerial_ = std::make_unique<QtSerialLine>();
+    if (!parts.socket)
+        ownSocket_ = std::make_unique<QtSocketLine>();
+    if (!parts.ui)
+        ownUi_ = std::make_unique<QtUiServices>();
+    store_ = parts.store ? parts.store : ownStore_.get();
+    secrets_ = parts.secrets ? parts.secrets : ownSecrets_.get();
+    serial_ = parts.serial ? parts.serial : ownSerial_.get();
+    socket_ = parts.socket ? parts.socket : ownSocket_.get();
+    ui_ = parts.ui ? parts.ui : ownUi_.get();
+    availableSerialDevices_ = parts.availableSerialDevices ? parts.availableSerialDevices : systemSerialDevices;
+    engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
+}
+
+Application::~Application()
+{
+    delete main_;
+    delete splash_.data();
+}
+
+void Application::installTask(int code, TaskHandler handler)
+{
+    engine_->SetHandler(code, std::move(handler));
+    installedTasks_.insert(code);
+}
+
+// ---------------------------------------------------------------- windows
+
+void Application::registerWindow(const QString& name, std::function<void()> open)
+{
+    openers_[name] = std::move(open);
+}
+
+void Application::showWindow(const QString& name)
+{
+    shownWindows << name;
+    if (auto it = openers_.find(name); it != openers_.end() && it.value()) {
+        it.value()();
+        return;
+    }
+    StandInWindow standIn(name, main_);
+    ui_->SetPointer(Pointer::Default);
+    execDialog(standIn);
+}
+
+void Application::closeWindow(const QString& name)
+{
+    if (QPointer<QWidget> w = modeless_.take(name); w)
+        w->close();
+}
+
+bool Application::windowOpen(const QString& name) const
+{
+    return !modeless_.value(name).isNull();
+}
+
+void Application::showPortConfig()
+{
+    PortConfigStandIn dialog(state.port, main_);
+    if (execDialog(dialog) != QDialog::Accepted)
+        return;
+    // New settings: the old link goes down and the new one is opened.
+    engine_->CloseLink();
+    engine_->HandleLinkLost();
+    PortSettings& p = state.port;
+    p.ConnectionType = dialog.connectionType();
+    if (p.ConnectionType >= 1 && p.ConnectionType <= 99)
+        p.SerialDevices[p.ConnectionType] = dialog.devicePath();
+    if (p.ConnectionType == 100) {
+        p.UseServer = dialog.useServer();
+        p.RemoteAddr = dialog.remoteAddr();
+        p.RemotePort = dialog.remotePort();
+    }
+    main_->captionForConnection();
+    if (p.ConnectionType == 0) {
+        front_->setLinkCaption("No Serial Port Assigned");
+        return;
+    }
+    engine_->OpenPort();
+    if (p.ConnectionType != 100 || p.UseServer != "YES")
+        engine_->StartTask(Task::Link);
+}
+
+void Application::createWindows()
+{
+    main_ = new MDIMenu(state, *engine_, *ui_, mailboxes);
+    if (auto* qtUi = dynamic_cast<QtUiServices*>(ui_)) {
+        qtUi->setMainWindow(main_);
+        qtUi->setState(&state);
+        qtUi->setMailboxes(&mailboxes);
+    }
+    main_->loadWindow();
+    wireMainWindow();
+}
+
+void Application::wireMainWindow()
+{
+    main_->showWindow = [this](const QString& name) { showWindow(name); };
+    main_->closeWindow = [this](const QString& name) { closeWindow(name); };
+    main_->windowOpen = [this](const QString& name) { return windowOpen(name); };
+    main_->setLinkCaption = [this](const QString& text) {
+        if (front_)
+            front_->setLinkCaption(text);
+    };
+    main_->onUnload = [this] { unload(); };
+    main_->showWaitBox = [this](const QString& message, const std::function<void()>& startTask) {
+        waitBox(message, startTask);
+    };
+    MenuInputs& in = main_->inputs;
+    in.taskAvailable = [this](int code) { return taskAvailable(code); };
+    in.selectedSite = [this] { return selectedSite_; };
+    in.setSelectedSite = [this](int site) { selectedSite_ = site; };
+
+    registerWindow("PortConfig", [this] { showPortConfig(); });
+    registerWindow("HelpAbout", [this] {
+        HelpAbout about(state.dialogs.VersionText, unitIdentity(), main_);
+        execDialog(about);
+    });
+    registerWindow("Support", [this] {
+        Support support(main_);
+        execDialog(support);
+    });
+    // The dial progress window hands the line to link establishment when it closes.
+    registerWindow("DialProc", [this] {
+        StandInWindow standIn("DialProc", main_);
+        execDialog(standIn);
+        engine_->StartTask(state.windows.TerminalActive ? Task::Terminal : Task::Link);
+    });
+}
+
+void Application::waitBox(const QString& message, const std::function<void()>& startTask)
+{
+    ui_->ShowWaitBox(message, startTask);
+}
+
+UnitIdentity Application::unitIdentity() const
+{
+    UnitIdentity u;
+    u.LinkState = state.unit.CurrentLinkState;
+    return u;
+}
+
+// ---------------------------------------------------------------- settings
+
+void Application::loadSettings()
+{
+    LoadModemSettings(*store_, state);
+    LoadGeneralSettings(*store_, state, *secrets_);
+    LoadPortSettings(*store_, state.port);
+    LoadProtectedSettings(*store_, state.shell.secrets, *secrets_);
+    PrefillSerialDevices(state.port, availableSerialDevices_());
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool Application::start()
+{
+    // 1. One copy of the program at a time.
+    if (!instance_.acquire()) {
+        ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                 "Kelvara Windows program is currently running.");
+        return false;
+    }
+    // 2, 3.
+    state.dialogs.VersionText = BuildVersionText(ProgramMajorVersion, ProgramMinorVersion);
+    ui_->SetPointer(Pointer::Hourglass);
+
+    // 4. The main window (loaded, not shown) and the splash.
+    createWindows();
+    splash_ = new Opening(state.dialogs.VersionText);
+    splashShown_ = true;
+
+    // 5. The setup windows are loaded hidden by their own part of the program.
+    state.shell.UnloadingSetupForms = false;
+
+    // 6. The main window and its fixed panels.
+    main_->show();
+    front_ = new Frontpanel(*engine_);
+    controls_ = new ControlsForm(state, *engine_, *ui_);
+    results_ = new PanelStandIn("Results", QString(), 6045, 4620);
+    events_ = new PanelStandIn("Events", "Captured Events", 9720, 2055);
+    controls_->selectedSite = [this] { return selectedSite_; };
+    controls_->setSelectedSite = [this](int site) { selectedSite_ = site; };
+    main_->setPanels(front_, controls_, results_, events_);
+    for (QWidget* panel : {static_cast<QWidget*>(front_), static_cast<QWidget*>(controls_), results_, events_})
+        main_->addPanel(panel)->show();
+    main_->placePanels();
+
+    // 7. Reset the link module and read the settings.
+    engine_->InitLinkModule([this] { loadSettings(); });
+    main_->showOptionTicks();
+
+    // 8. Captions of the dial entries on TCP/IP.
+    main_->captionForConnection();
+
+    // 9. Open the link, or ask for the communication settings.
+    if (!engine_->OpenLink()) {
+        ui_->SetPointer(Pointer::Default);
+        showWindow("PortConfig");
+        ui_->SetPointer(Pointer::Hourglass);
+    }
+    // 10.
+    if (state.port.ConnectionType == 0)
+        front_->setLinkCaption("No Serial Port Assigned");
+
+    // 11. The link timer.
+    engine_->TimeoutTicks = 0;
+    front_->startTimer1();
+
+    // 12.
+    ui_->SetPointer(Pointer::Default);
+    if (splash_)
+        splash_->deleteLater();
+    splash_.clear();
+
+    // 13. The first link establishment scans the daisy chain.
+
+    // 14. Start-up options only on an open serial port or TCP/IP.
+    const PortSettings& p = state.port;
+    const bool serial = p.ConnectionType >= 1 && p.ConnectionType <= 99;
+    if (!(p.ConnectionType == 100 || (serial && serial_->isOpen())))
+        return true;
+
+    const StartupOptions& o = state.shell.options;
+    // 15.
+    if (o.TermAtStartup)
+        showWindow("TermScrn");
+    // 16.
+    if (o.InitAtStartup && serial) {
+        if (taskAvailable(Task::ModemInit))
+            waitBox("Initializing Modem.", [this] { engine_->StartTask(Task::ModemInit); });
+        else
+            showWindow("ModemInit");
+    }
+    // 17, 18.
+    const bool relay = p.ConnectionType == 100 && p.UseServer == "YES";
+    if (o.DialAtStartup && (serial || relay)) {
+        if (state.shell.modem.DialSequence.isEmpty())
+            showWindow("DialEntry");
+        if (!state.shell.modem.DialSequence.isEmpty())
+            showWindow("DialProc");
+        else
+            engine_->StartTask(state.windows.TerminalActive ? Task::Terminal : Task::Link);
+    } else if (!state.windows.TerminalActive) {
+        engine_->StartTask(Task::Link);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void Application::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // The front panel takes a relay-server link down as it closes.
+    const PortSettings& p = state.port;
+    if (p.ConnectionType == 100 && p.UseServer == "YES" && socket_->state() == SocketState::Connected
+        && taskAvailable(Task::ServerDisconnect)) {
+        waitBox("Disconnecting from Server.", [this] { engine_->StartTask(Task::ServerDisconnect); });
+    }
+    // The setup windows unload for good.
+    state.shell.UnloadingSetupForms = true;
+    if (front_)
+        front_->stopTimer1();
+    else
+        engine_->StopTaskTimer();
+    SaveSettings(*store_, state, *secrets_);
+    if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
+        ini->sync();
+    closeWindow("TermScrn");
+}
+
+} // namespace kv

@@ -1,0 +1,129 @@
+#pragma once
+// The application object: owns the program state, the settings, the lines, the
+// link engine, the mailbox registry and the windows; wires every hook between
+// them; runs the start-up steps and the shutdown order.
+
+#include "core/ProgramState.h"
+#include "core/SecretStore.h"
+#include "core/SettingsStore.h"
+#include "core/SingleInstance.h"
+#include "link/LinkEngine.h"
+#include "link/Mailbox.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class Frontpanel;
+class ControlsForm;
+class MDIMenu;
+class Opening;
+struct UnitIdentity;
+
+// Versions shown on the splash and in the about box.
+constexpr int ProgramMajorVersion = 1;
+constexpr int ProgramMinorVersion = 0;
+inline QString BuildVersionText(int major, int minor)
+{
+    return "Version " + QString::number(major) + "." + QString::number(minor);
+}
+
+// What the program runs on. Unset members get the program's own: the per-user
+// INI store, the per-user secret key, the Qt lines and windows, the lock in the
+// per-user runtime location, the system's serial ports.
+struct ApplicationParts {
+    SettingsStore* store = nullptr;
+    SecretStore* secrets = nullptr;
+    SerialLine* serial = nullptr;
+    SocketLine* socket = nullptr;
+    UiServices* ui = nullptr;
+    QString lockFilePath;
+    std::function<QStringList()> availableSerialDevices;
+};
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(ApplicationParts parts = {});
+    ~Application() override;
+
+    // The start-up steps. Returns false when another copy of the program runs
+    // (the message was shown and nothing was loaded).
+    bool start();
+
+    ProgramState state;
+    MailboxRegistry mailboxes;
+    LinkEngine& engine() { return *engine_; }
+    UiServices& ui() { return *ui_; }
+    SettingsStore& store() { return *store_; }
+    MDIMenu* mainWindow() const { return main_; }
+    Frontpanel* frontpanel() const { return front_; }
+    ControlsForm* controls() const { return controls_; }
+    QWidget* results() const { return results_; }
+    QWidget* events() const { return events_; }
+    bool splashShown() const { return splashShown_; }
+    bool splashOpen() const { return !splash_.isNull(); }
+
+    // Opens a window by its control name. Windows that are not part of this
+    // version open a stand-in that says so.
+    void showWindow(const QString& name);
+    void closeWindow(const QString& name);
+    bool windowOpen(const QString& name) const;
+    void registerWindow(const QString& name, std::function<void()> open);
+    // Every window opened, in order (stand-ins included).
+    QStringList shownWindows;
+
+    // Runs a modal dialog; tests replace it to answer without an event loop.
+    std::function<int(QDialog&)> execDialog = [](QDialog& d) { return d.exec(); };
+
+    // Task codes whose handlers are installed.
+    bool taskAvailable(int code) const { return installedTasks_.contains(code); }
+
+    // The communication settings dialog (a stand-in until the full one exists).
+    void showPortConfig();
+
+private:
+    void createWindows();
+    void wireMainWindow();
+    void loadSettings();
+    void unload();
+    void installTask(int code, TaskHandler handler);
+    void waitBox(const QString& message, const std::function<void()>& startTask);
+    UnitIdentity unitIdentity() const;
+
+    std::unique_ptr<SettingsStore> ownStore_;
+    std::unique_ptr<SecretStore> ownSecrets_;
+    std::unique_ptr<SerialLine> ownSerial_;
+    std::unique_ptr<SocketLine> ownSocket_;
+    std::unique_ptr<UiServices> ownUi_;
+    SettingsStore* store_;
+    SecretStore* secrets_;
+    SerialLine* serial_;
+    SocketLine* socket_;
+    UiServices* ui_;
+    std::unique_ptr<LinkEngine> engine_;
+    SingleInstance instance_;
+    std::function<QStringList()> availableSerialDevices_;
+
+    MDIMenu* main_ = nullptr;
+    Frontpanel* front_ = nullptr;
+    ControlsForm* controls_ = nullptr;
+    QWidget* results_ = nullptr;
+    QWidget* events_ = nullptr;
+    QPointer<Opening> splash_;
+    bool splashShown_ = false;
+    QHash<QString, std::function<void()>> openers_;
+    QHash<QString, QPointer<QWidget>> modeless_;
+    QSet<int> installedTasks_;
+    bool unloaded_ = false;
+    // Until link establishment keeps them: the unit chosen in a daisy chain.
+    int selectedSite_ = 0;
+};
+
+} // namespace kv

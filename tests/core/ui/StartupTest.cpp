@@ -1,0 +1,216 @@
+// Start-up and shutdown of the whole program on fake lines: the first run, a
+// second copy, the settings written at exit and read at the next start, the
+// dial entries on TCP/IP.
+
+#include "core/ProgramSettings.h"
+#include "core/ui/Application.h"
+#include "core/ui/ControlsForm.h"
+#include "core/ui/MDIMenu.h"
+#include "core/ui/StandIns.h"
+#include "link/ui/Frontpanel.h"
+#include "support/Fakes.h"
+
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct StartupFixture : ::testing::Test {
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    kvtest::FakeSerialLine serial;
+    kvtest::FakeSocketLine socket;
+    kvtest::RecordingUi ui;
+    QStringList dialogs;
+    // What the communication settings dialog answers.
+    std::function<int(PortConfigStandIn&)> portConfigAnswer = [](PortConfigStandIn&) { return 0; };
+
+    std::unique_ptr<Application> make()
+    {
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.serial = &serial;
+        parts.socket = &socket;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList{"ttyUSB0", "ttyS0"}; };
+        auto app = std::make_unique<Application>(parts);
+        app->execDialog = [this](QDialog& d) {
+            dialogs << d.objectName();
+            if (auto* pc = qobject_cast<PortConfigStandIn*>(&d))
+                return portConfigAnswer(*pc);
+            return int(QDialog::Accepted);
+        };
+        return app;
+    }
+};
+
+TEST_F(StartupFixture, FirstRunShowsThePanelsAndAsksForCommunicationSettings)
+{
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    MDIMenu* main = app->mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(app->splashShown());
+    EXPECT_FALSE(app->splashOpen());
+    QStringList panels;
+    for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
+        panels << w->widget()->objectName();
+    EXPECT_EQ(panels, (QStringList{"Frontpanel", "ControlsForm", "Results", "Events"}));
+    for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
+        EXPECT_TRUE(w->isVisible()) << w->widget()->objectName().toStdString();
+    // The controls panel sits under the front panel, the results to the right.
+    EXPECT_EQ(app->controls()->parentWidget()->pos(), QPoint(0, app->frontpanel()->height()));
+    EXPECT_EQ(app->results()->parentWidget()->pos(), QPoint(app->frontpanel()->width(), 0));
+
+    EXPECT_EQ(dialogs, QStringList{"PortConfig"});
+    EXPECT_EQ(app->frontpanel()->linkCaption(), "No Serial Port Assigned");
+    EXPECT_TRUE(app->frontpanel()->timer1().isActive());
+    EXPECT_EQ(app->frontpanel()->timer1().interval(), 250);
+    EXPECT_EQ(app->engine().CurrentTask, -1);
+    EXPECT_EQ(app->state.dialogs.VersionText, "Version 1.0");
+    EXPECT_EQ(app->state.unit.PollCommand, "winr 00");
+    EXPECT_TRUE(main->action("MOptSaveSet")->isChecked());
+    // The serial ports found are numbered in their stable order.
+    EXPECT_EQ(app->state.port.devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(app->state.port.devicePath(2), "/dev/ttyUSB0");
+}
+
+TEST_F(StartupFixture, SecondCopyOnlyShowsTheMessage)
+{
+    auto first = make();
+    ASSERT_TRUE(first->start());
+    auto second = make();
+    ui.platformMessages.clear();
+    EXPECT_FALSE(second->start());
+    EXPECT_EQ(ui.platformMessages, QStringList{"|Kelvara Windows program is currently running."});
+    EXPECT_EQ(second->mainWindow(), nullptr);
+    // Once the first copy has ended, the program starts again.
+    first.reset();
+    auto third = make();
+    EXPECT_TRUE(third->start());
+}
+
+TEST_F(StartupFixture, SettingsWrittenAtExitAreReadAtTheNextStart)
+{
+    store.setValue("General", "CauseCode", "500");      // out of range: default
+    store.setValue("General", "ConnectTime", "abc");    // not a number: default
+    store.setValue("General", "Password", "garbage");   // cannot be opened: nothing
+    store.setValue("Serial Settings", "CommBaudRate", "9");
+    {
+        auto app = make();
+        ASSERT_TRUE(app->start());
+        EXPECT_EQ(app->state.shell.general.CauseCode, 16);
+        EXPECT_EQ(app->state.shell.general.ConnectTime, 60);
+        EXPECT_EQ(app->state.shell.general.AutoLoginPassword, "");
+        EXPECT_EQ(app->state.port.BaudRateIndex, 1);
+        app->state.shell.general.AutoLoginPassword = "remembered";
+        app->state.shell.general.CauseCode = 41;
+        app->mainWindow()->action("DispRT")->trigger();
+        app->mainWindow()->action("MOptStartTerm")->trigger();
+        app->mainWindow()->close();
+        EXPECT_FALSE(app->frontpanel()->timer1().isActive());
+        EXPECT_FALSE(app->engine().TimerEnabled);
+    }
+    EXPECT_EQ(store.value("General", "CauseCode", ""), "41");
+    EXPECT_EQ(store.value("General", "ResultCategory", ""), "2");
+    EXPECT_EQ(store.value("General", "TermAtStartup", ""), "1");
+    EXPECT_EQ(store.value("Serial Settings", "Com1", ""), "/dev/ttyS0");
+    auto next = make();
+    ASSERT_TRUE(next->start());
+    EXPECT_EQ(next->state.shell.general.CauseCode, 41);
+    EXPECT_EQ(next->state.shell.general.AutoLoginPassword, "remembered");
+    EXPECT_EQ(next->state.unit.PollCommand, "winr 02");
+    EXPECT_TRUE(next->mainWindow()->action("MOptStartTerm")->isChecked());
+}
+
+TEST_F(StartupFixture, UntickedSaveOnExitKeepsTheStoredSettings)
+{
+    store.setValue("Serial Settings", "CommPort", "0");
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    app->mainWindow()->action("MOptSaveSet")->trigger();
+    app->state.port.ConnectionType = 7;
+    app->mainWindow()->close();
+    EXPECT_EQ(store.value("Serial Settings", "CommPort", ""), "0");
+    EXPECT_EQ(store.value("General", "SaveOnExit", ""), "0");
+}
+
+TEST_F(StartupFixture, DirectTcpStartsLinkEstablishmentWithoutDialling)
+{
+    store.setValue("Serial Settings", "CommPort", "100");
+    store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
+    store.setValue("Serial Settings", "RemotePort", "4001");
+    store.setValue("General", "DialAtStartup", "1");
+    store.setValue("General", "InitAtStartup", "1");
+    auto app = make();
+    std::vector<int> started;
+    app->engine().SetHandler(Task::Link, [&](int flags) {
+        if (flags & TaskEvent::Start)
+            started.push_back(Task::Link);
+    });
+    ASSERT_TRUE(app->start());
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(socket.host, "127.0.0.1");
+    EXPECT_EQ(socket.port, 4001);
+    EXPECT_EQ(started, std::vector<int>{Task::Link});
+    EXPECT_EQ(app->mainWindow()->entryCaption("MOptStartDial"), "Connect at Startup");
+    EXPECT_EQ(app->mainWindow()->entryCaption("MCommDial"), "Connect");
+    EXPECT_FALSE(app->mainWindow()->entryEnabled("MCommInit"));
+}
+
+TEST_F(StartupFixture, BusySerialPortOpensTheSettingsDialogWithoutAMessage)
+{
+    store.setValue("Serial Settings", "CommPort", "1");
+    store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+    serial.busy << "/dev/ttyS0";
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(dialogs, QStringList{"PortConfig"});
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(app->engine().CurrentTask, -1);
+}
+
+TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
+{
+    portConfigAnswer = [](PortConfigStandIn& d) {
+        d.optTcp->setChecked(true);
+        d.txtAddress->setText("10.0.0.1");
+        d.spnRemotePort->setValue(4002);
+        d.accept();
+        return d.result();
+    };
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(app->state.port.ConnectionType, 100);
+    EXPECT_EQ(app->state.port.RemoteAddr, "010.000.000.001");
+    EXPECT_EQ(socket.host, "10.0.0.1");
+    EXPECT_EQ(socket.port, 4002);
+    EXPECT_NE(app->frontpanel()->linkCaption(), "No Serial Port Assigned");
+    // A typed address that is not one is refused with a note.
+    PortConfigStandIn d(app->state.port);
+    d.optTcp->setChecked(true);
+    d.txtAddress->setText("10.0.0.300");
+    d.accept();
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(d.lblError->text().isEmpty());
+}
+
+TEST_F(StartupFixture, EntriesWithoutTheirWindowOpenAStandIn)
+{
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    dialogs.clear();
+    app->mainWindow()->action("MH15m")->trigger();
+    app->mainWindow()->action("MHelpAbout")->trigger();
+    EXPECT_EQ(app->shownWindows.mid(app->shownWindows.size() - 2), (QStringList{"History", "HelpAbout"}));
+    EXPECT_EQ(dialogs.size(), 2);
+}
+
+} // namespace
