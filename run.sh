@@ -27,13 +27,16 @@ case "$mode" in
     sim_pid=$!
     for _ in $(seq 50); do [ -s "$demo_home/port" ] && break; sleep 0.1; done
     port="$(cat "$demo_home/port")"
+    # The program's settings: QSettings INI, groups with blanks written escaped.
     mkdir -p "$demo_home/config/Kelvara II"
-    cat > "$demo_home/config/Kelvara II/Kelvara II.conf" <<INI
+    cat > "$demo_home/config/Kelvara II/Kelvara II.ini" <<INI
 [Serial%20Settings]
-ConnectionType=100
-UseServer=NO
+CommPort=100
 RemoteAddr=127.000.000.001
 RemotePort=$port
+
+[Modem%20Settings]
+UseServer=NO
 INI
     XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
       XDG_RUNTIME_DIR="$demo_home" "$BUILD_DIR/src/kelvara"
