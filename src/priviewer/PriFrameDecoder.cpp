@@ -1,0 +1,344 @@
+#include "priviewer/PriFrameDecoder.h"
+
+#include "priviewer/PriDecodeTables.h"
+#include "priviewer/PriElementView.h"
+#include "priviewer/PriTextWriter.h"
+
+#include <algorithm>
+
+namespace kv::pri {
+
+namespace {
+
+// The octets of one record that lie inside both the record and the data.
+struct Record {
+    const std::uint8_t* d = nullptr;
+    int length = 0;  // the length octet L
+    int present = 0; // octets 0..present-1 may be read
+    bool has(int k) const { return k < present; }
+};
+
+Record recordAt(QByteArrayView data, qsizetype r)
+{
+    Record rec;
+    if (r < 0 || r >= data.size())
+        return rec;
+    rec.d = reinterpret_cast<const std::uint8_t*>(data.data()) + r;
+    rec.length = rec.d[0];
+    rec.present = static_cast<int>(std::min<qsizetype>(rec.length, data.size() - r));
+    return rec;
+}
+
+// Packed BCD, nibbles taken as they are (0x1A gives 20, 0xFF gives 165).
+unsigned bcd(std::uint8_t v) { return 10u * (v >> 4) + (v & 0x0Fu); }
+
+void writeGrouped(TextWriter& w, unsigned v)
+{
+    if (v < 1000) {
+        w.dec(v);
+        return;
+    }
+    writeGrouped(w, v / 1000);
+    w.put(',');
+    const unsigned low = v % 1000;
+    w.put(static_cast<char>('0' + low / 100));
+    w.put(static_cast<char>('0' + low / 10 % 10));
+    w.put(static_cast<char>('0' + low % 10));
+}
+
+void writeLine(TextWriter& w, std::string_view text)
+{
+    w.put(text);
+    w.crlf();
+}
+
+void hexDump(TextWriter& w, const std::uint8_t* d, int first, int last, bool block)
+{
+    int inLine = 0;
+    for (int i = first; i <= last; ++i) {
+        if (block && inLine == 8) {
+            w.crlf();
+            w.blanks(7);
+            inLine = 0;
+        }
+        w.hex2(d[i]);
+        w.put(' ');
+        ++inLine;
+    }
+}
+
+// One information element: its title line, its detail lines, and the
+// position of the next element.
+int decodeInformationElement(const Record& rec, int p, TextWriter& x)
+{
+    const std::uint8_t id = rec.d[p];
+    x.put('I');
+    x.hex2(id);
+    x.lit(": ");
+    writeLine(x, LookupName(InformationElementNames, id));
+    if (id & 0x80)
+        return p + 1; // single-octet element
+    if (!rec.has(p + 1)) {
+        writeLine(x, kElementIncompleteMarker);
+        return rec.present;
+    }
+    const int length = rec.d[p + 1];
+    const int next = p + 2 + length;
+    ElementView el(rec.d + p, length, std::min(next, rec.present) - p);
+    DecodeElementDetails(id, el, x);
+    if (el.incomplete || next > rec.present)
+        writeLine(x, kElementIncompleteMarker);
+    return next;
+}
+
+// The Q.931 message of an information frame. Writes the layer-3 block and
+// gives the message name and the displayed call reference value; false when
+// the record ends before the message type.
+bool decodeQ931Message(const Record& rec, TextWriter& x, std::string_view& name, unsigned& callRef)
+{
+    if (!rec.has(17) || !rec.has(17 + rec.d[16])) {
+        writeLine(x, kHeaderIncompleteMarker);
+        return false;
+    }
+    const std::uint8_t pd = rec.d[15];
+    const int crl = rec.d[16];
+    const bool flag = (rec.d[17] & 0x80) != 0;
+    const std::uint8_t type = rec.d[17 + crl];
+    callRef = rec.d[16 + crl] & 0x7Fu;
+    name = LookupName(pd == 0x03 ? MaintenanceMessageNames : MessageTypeNames, type);
+
+    x.lit("L3:  PD: ");
+    x.put(LookupName(ProtocolDiscriminatorNames, pd));
+    if (flag)
+        x.lit("CR(DEST): ");
+    else
+        x.lit("CR(ORIG): ");
+    x.dec(callRef);
+    x.crlf();
+    x.put('M');
+    x.hex2(type);
+    x.lit(": ");
+    writeLine(x, name);
+
+    for (int p = 18 + crl; p < rec.present;)
+        p = decodeInformationElement(rec, p, x);
+    return true;
+}
+
+void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x)
+{
+    const Record rec = recordAt(data, r);
+    const std::uint8_t* d = rec.d;
+    bool incomplete = rec.present < rec.length || rec.present == 0;
+    const qsizetype lineStart = c.size();
+
+    // Frame number.
+    x.lit("FRAME: ");
+    if (rec.has(10)) {
+        const unsigned number = 100u * bcd(d[10]) + bcd(d[9]);
+        if (number < 1000) {
+            const int lead = number < 10 ? 3 : number < 100 ? 2 : 1;
+            c.blanks(lead);
+            c.dec(number);
+            c.blanks(3);
+            x.dec(number);
+            x.blanks(3 + lead);
+        } else {
+            writeGrouped(c, number);
+            c.blanks(2);
+            writeGrouped(x, number);
+            x.blanks(2);
+        }
+    } else {
+        c.blanks(7);
+        x.blanks(7);
+    }
+
+    // Direction.
+    const std::uint8_t direction = rec.has(1) ? (d[1] & 0x03) : 0;
+    if (direction == 1)
+        c.lit("NETWORK  ");
+    else if (direction == 2)
+        c.lit("SITE     ");
+    else
+        c.lit("--");
+    x.lit("SRC: ");
+    writeLine(x, LookupName(DirectionNames, direction));
+
+    // Time stamp: month/day/year hours:minutes:seconds.hundredths.
+    x.lit("DATE/TIME: ");
+    if (rec.has(8)) {
+        x.dec2(bcd(d[7]));
+        x.put('/');
+        x.dec2(bcd(d[6]));
+        x.put('/');
+        x.dec2(bcd(d[8]));
+        x.put(' ');
+        x.dec2(bcd(d[5]));
+        x.put(':');
+        x.dec2(bcd(d[4]));
+        x.put(':');
+        x.dec2(bcd(d[3]));
+        x.put('.');
+        x.dec2(bcd(d[2]));
+    }
+    x.crlf();
+
+    // Address: SAPI, TEI and C/R; the C/R digit stands in column 31.
+    x.lit("L2:  Sapi: ");
+    if (rec.has(11))
+        x.decField(d[11] >> 2, 3);
+    else
+        x.blanks(3);
+    x.lit("  Tei: ");
+    if (rec.has(12))
+        x.decField(d[12] >> 1, 3);
+    else
+        x.blanks(3);
+    x.lit("  C/R=");
+    if (rec.has(11))
+        x.put((d[11] & 0x02) ? '1' : '0');
+    x.crlf();
+
+    if (!rec.has(13)) {
+        // No control field: the frame kind is unknown.
+        c.lit("--");
+        writeLine(x, "     --");
+        x.lit("L2HEX: ");
+        hexDump(x, d, 11, rec.present - 1, false);
+        x.crlf();
+        writeLine(x, kRecordIncompleteMarker);
+        return;
+    }
+
+    const std::uint8_t control = d[13];
+    if ((control & 0x01) == 0) {
+        // Information frame.
+        writeLine(x, "     INFO");
+        x.blanks(5);
+        x.lit("N(s): ");
+        x.decField(control >> 1, 4);
+        x.lit("N(r): ");
+        if (rec.has(14)) {
+            x.decField(d[14] >> 1, 5);
+            x.lit("P/F=");
+            x.put((d[14] & 0x01) ? '1' : '0');
+        } else {
+            x.blanks(5);
+            x.lit("P/F=");
+            incomplete = true;
+        }
+        x.crlf();
+        x.lit("L2HEX: ");
+        hexDump(x, d, 11, std::min(14, rec.present - 1), false);
+        x.crlf();
+
+        std::string_view name;
+        unsigned callRef = 0;
+        if (decodeQ931Message(rec, x, name, callRef)) {
+            c.put(name);
+            c.blanks(15);
+            if (c.size() > lineStart + 30)
+                c.truncate(lineStart + 30);
+            c.dec(callRef);
+        } else {
+            c.lit("INFO");
+        }
+
+        x.lit("L3HEX: ");
+        hexDump(x, d, 15, rec.present - 1, true);
+        x.crlf();
+    } else {
+        // Supervisory or unnumbered frame, named with the P/F bit cleared.
+        const std::string_view name = LookupName(LapdControlNames, control & 0xEF);
+        c.put(name);
+        x.blanks(5);
+        writeLine(x, name);
+        if ((control & 0x03) == 0x03) {
+            x.blanks(26);
+            x.lit("P/F=");
+            x.put((control & 0x10) ? '1' : '0');
+            x.crlf();
+            x.lit("L2HEX: ");
+            hexDump(x, d, 11, 13, false);
+            x.crlf();
+        } else {
+            x.blanks(15);
+            x.lit("N(r): ");
+            if (rec.has(14)) {
+                x.decField(d[14] >> 1, 5);
+                x.lit("P/F=");
+                x.put((d[14] & 0x01) ? '1' : '0');
+            } else {
+                x.blanks(5);
+                x.lit("P/F=");
+                incomplete = true;
+            }
+            x.crlf();
+            x.lit("L2HEX: ");
+            hexDump(x, d, 11, std::min(14, rec.present - 1), false);
+            x.crlf();
+        }
+    }
+
+    if (incomplete)
+        writeLine(x, kRecordIncompleteMarker);
+}
+
+} // namespace
+
+void DecodeCaptureRecord(QByteArrayView data, qsizetype r, QByteArray& condensedLine,
+                         QByteArray& expandedText)
+{
+    condensedLine.resize(0);
+    expandedText.resize(0);
+    TextWriter c(condensedLine, 64);
+    TextWriter x(expandedText, 2048);
+    decodeRecord(data, r, c, x);
+}
+
+DecodedFrame DecodeCaptureRecord(QByteArrayView data, qsizetype r)
+{
+    DecodedFrame frame;
+    DecodeCaptureRecord(data, r, frame.condensedLine, frame.expandedText);
+    frame.condensedLine.squeeze();
+    frame.expandedText.squeeze();
+    return frame;
+}
+
+void FormatHexDump(QByteArray& text, QByteArrayView data, qsizetype first, qsizetype last, bool block)
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min<qsizetype>(last, data.size() - 1);
+    if (first > last)
+        return;
+    TextWriter w(text, 3 * (last - first + 1) + 8 * ((last - first) / 8 + 1));
+    const auto* d = reinterpret_cast<const std::uint8_t*>(data.data());
+    int inLine = 0;
+    for (qsizetype i = first; i <= last; ++i) {
+        if (block && inLine == 8) {
+            w.crlf();
+            w.blanks(7);
+            inLine = 0;
+        }
+        w.hex2(d[i]);
+        w.put(' ');
+        ++inLine;
+    }
+}
+
+QByteArray FormatFrameNumber(int number)
+{
+    QByteArray text;
+    {
+        TextWriter w(text, 16);
+        if (number < 0) {
+            w.put('-');
+            number = -number;
+        }
+        writeGrouped(w, static_cast<unsigned>(number));
+    }
+    return text;
+}
+
+} // namespace kv::pri
