@@ -9,6 +9,7 @@
 #include "core/ShellState.h"
 #include "core/EventMemory.h"
 #include "link/CommandListState.h"
+#include "link/StatusPollState.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -89,6 +90,7 @@ struct ProgramState {
     UnitStatus unit;
     ShellState shell;
     EventMemoryState events;
+    StatusPollState poll;
     DialogState dialogs;
     ScramblerTables scrambler;
 };

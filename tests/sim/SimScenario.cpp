@@ -1,5 +1,7 @@
 #include "sim/SimScenario.h"
 
+#include "sim/SimStatus.h"
+
 namespace kvsim {
 
 void installDefaultUnits(SimChain& chain)
@@ -7,6 +9,7 @@ void installDefaultUnits(SimChain& chain)
     for (int i = 0; i < chain.unitCount(); ++i) {
         SimUnit& u = chain.unit(i);
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
+        installStatusReplies(u);
         // Site events: the alarms and the external alarm enabled, no notification, 15-minute
         // thresholds 900 and one-hour thresholds 3600 (120 characters).
         u.setReply("iste", QByteArray("01").repeated(6) + QByteArray("00").repeated(22)

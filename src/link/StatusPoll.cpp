@@ -1,0 +1,425 @@
+#include "link/StatusPoll.h"
+
+#include "link/CommandBuilder.h"
+#include "link/Mailbox.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr int MinimumStatusLines = 13;
+constexpr int FirstMonitorLine = 13;
+
+constexpr std::uint32_t RedColour = 0xFF0000;
+constexpr std::uint32_t GreenColour = 0x00C000;
+
+// Lamps painted from StatusWord by the decoder (0, 1 and 5 are the tick's).
+struct DecodedLamp {
+    int index;
+    std::uint16_t bit;
+    bool red;  // AlarmLedColour; otherwise WarningLedColour
+};
+constexpr DecodedLamp decodedLamps[] = {
+    {2, 0x0004, true},   // network ALERT
+    {3, 0x0800, false},  // status strip
+    {4, 0x0010, false},  // status strip
+    {6, 0x0040, true},   // site ALERT
+    {7, 0x0080, true},   // USB ACTIVE
+};
+
+constexpr std::uint16_t UsbBusyBit = 0x0080;       // StatusWord: the unit is busy with its flash drive
+constexpr std::uint16_t DrivePluggedBit = 0x80;    // UnitStatusFlags
+constexpr std::uint16_t DriveUnsizedBits = 0x60;   // UnitStatusFlags
+
+// The scan for new event records runs only with more lines than this, by monitor
+// mode; -1: never (a single-channel capture fills the reply with its own lines).
+constexpr int eventScanNeedsMoreThan[8] = {13, 14, 15, 17, 15, -1, 13, -1};
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+int SplitReplyLines(const QByteArray& text, std::array<QByteArray, ReplyLineCapacity>& lines)
+{
+    int count = 0;
+    qsizetype from = 0;
+    while (count < ReplyLineCapacity) {
+        const qsizetype at = text.indexOf("\r\n", from);
+        if (at < 0)
+            break;
+        lines[count++] = text.mid(from, at - from);
+        from = at + 2;
+    }
+    for (int i = count; i < ReplyLineCapacity; ++i)
+        lines[i].clear();
+    return std::min(count, ReplyLineCapacity - 1);
+}
+
+int SplitReplyLines(LinkEngine& engine)
+{
+    return SplitReplyLines(engine.ReceiveBuffer, engine.state().poll.ReplyLines);
+}
+
+QString FramingName(int framingMode, int framingCode)
+{
+    if (framingCode <= 0)
+        return QStringLiteral("Auto");
+    if (framingMode == 1) {
+        switch (framingCode) {
+        case 1: return QStringLiteral("FAS");
+        case 2: return QStringLiteral("FAS+CRC");
+        case 3: return QStringLiteral("MFAS");
+        default: return QStringLiteral("MFAS+CRC");
+        }
+    }
+    return framingCode == 1 ? QStringLiteral("SF") : QStringLiteral("ESF");
+}
+
+bool FramingHasCrc(int framingMode, int framingCode)
+{
+    if (framingMode == 1)
+        return framingCode == 2 || framingCode == 4;
+    return framingCode == 2;
+}
+
+void SetViewPollCommand(UnitStatus& unit, int category)
+{
+    unit.PollCommand = "winr 0" + QByteArray::number(category & 3);
+}
+
+// ---------------------------------------------------------------- task 0
+
+StatusPoll::StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes)
+    : engine_(engine), state_(engine.state()), mailboxes_(mailboxes)
+{
+}
+
+void StatusPoll::install()
+{
+    engine_.SetHandler(Task::StatusPoll, [this](int flags) { StatusPollTask(flags); });
+}
+
+void StatusPoll::sendPoll()
+{
+    // The command goes through the one command builder, like every other; a
+    // command that is not a plain word and argument is not sent (the time-out
+    // sends it again).
+    const QByteArray& poll = state_.unit.PollCommand;
+    const auto line = BuildCommand(poll.left(4), poll.size() > 5 ? poll.mid(5) : QByteArray());
+    if (line)
+        engine_.SendCommand(*line);
+}
+
+void StatusPoll::StatusPollTask(int flags)
+{
+    UnitStatus& unit = state_.unit;
+    const TimeoutTable& t = state_.timeouts;
+
+    if (flags & TaskEvent::GiveUp) {
+        shell_->RequestSiteScan();
+        engine_.RestartLink();
+        return;
+    }
+    if (flags & TaskEvent::Start) {
+        engine_.ReceiveBuffer.clear();
+        if (unit.PollPhase == 0 || unit.PollPhase == 1) {
+            engine_.TimeoutTicks = t.ReplyTimeoutTicks;
+            sendPoll();
+            if (unit.PollPhase == 1)
+                unit.PollPhase = 2;
+        }
+        return;
+    }
+    if (flags & TaskEvent::ReplyComplete) {
+        if (unit.PollPhase == 0) {
+            if (unit.LinkEstablished)
+                DecodeStatusReply();
+            shell_->ShowLinkUpState();
+            if (engine_.CurrentTask != Task::StatusPoll)
+                return;
+            engine_.TimeoutTicks = t.LinkStartTicks;
+            engine_.RestartTickCount = true;
+            unit.PollPhase = 1;
+        } else if (unit.PollPhase == 2) {
+            decodeInPhase2();
+        }
+        return;
+    }
+    if (flags & TaskEvent::Timeout) {
+        switch (unit.PollPhase) {
+        case 0:
+            engine_.NextTask();
+            break;
+        case 1:
+        case 2:
+            unit.PollPhase = 2;
+            engine_.ReceiveBuffer.clear();
+            engine_.TimeoutTicks = t.ReplyTimeoutTicks;
+            engine_.RestartTickCount = true;
+            sendPoll();
+            break;
+        default:
+            unit.PollPhase = 1;
+            engine_.NextTask();
+            break;
+        }
+    }
+}
+
+void StatusPoll::decodeInPhase2()
+{
+    int& retries = state_.cmd.RetryCount;
+    const bool decoded = state_.unit.LinkEstablished && DecodeStatusReply();
+    if (decoded) {
+        retries = 0;
+    } else if (++retries >= 2) {
+        engine_.RestartLink();
+        return;
+    }
+    // A modal window opened by the decoder lets other work run meanwhile; when
+    // the link was lost or restarted in between, the pause is not ours to set.
+    if (engine_.CurrentTask != Task::StatusPoll)
+        return;
+    engine_.TimeoutTicks = state_.timeouts.PauseTicks;
+    engine_.RestartTickCount = true;
+    state_.unit.PollPhase = 3;
+}
+
+// ---------------------------------------------------------------- decoder
+
+void StatusPoll::paintLamp(int index, bool lit, std::uint32_t colour)
+{
+    LinkDisplay* display = engine_.display();
+    if (!display)
+        return;
+    const std::uint32_t c = lit ? colour : state_.colours.OffLedColour;
+    if (display->lamp(index) != c)
+        display->setLamp(index, c);
+}
+
+bool StatusPoll::DecodeStatusWord()
+{
+    StatusPollState& poll = state_.poll;
+    const QByteArray& line = lines_[1];
+
+    const auto word = HexField(line, 1, 4);
+    if (!word)
+        return false;
+    const std::uint16_t status = std::uint16_t(*word);
+    state_.unit.StatusWord = status;
+    for (const DecodedLamp& l : decodedLamps)
+        paintLamp(l.index, status & l.bit, l.red ? state_.colours.AlarmLedColour : state_.colours.WarningLedColour);
+
+    if (!(status & UsbBusyBit)) {
+        poll.FreeSpaceScanBusy = false;
+        if (poll.FlashDriveActive && poll.FlashDriveRescanPending) {
+            // The flag is cleared before the window comes back, so a decode
+            // that runs while it is shown does not bring it back again.
+            poll.FlashDriveRescanPending = false;
+            flashDriveReopenDue_ = true;
+        }
+    }
+
+    const auto framing = HexField(line, 5, 2);
+    if (!framing)
+        return false;
+    const int code = int(*framing);
+    if (shell_->FramingFormat() != code)
+        shell_->SetFramingFormat(code);
+    const QString name = FramingName(shell_->FramingMode(), code);
+    if (shell_->FramingCaption() != name)
+        shell_->SetFramingCaption(name);
+
+    const auto flags = HexField(line, 7, 2);
+    if (!flags)
+        return false;
+    poll.UnitStatusFlags = std::uint16_t(*flags);
+    return true;
+}
+
+bool StatusPoll::DecodeStatusReply()
+{
+    StatusPollState& poll = state_.poll;
+    const int count = SplitReplyLines(engine_.ReceiveBuffer, lines_);
+    poll.ReplyLines = lines_;
+
+    bool result = false;
+    bool oldFirmwareDue = false;
+    if (count >= MinimumStatusLines) {
+        result = DecodeStatusWord();
+        const QByteArray& line1 = lines_[1];
+        const QByteArray& line2 = lines_[2];
+        const QByteArray& line12 = lines_[12];
+        const int framingMode = shell_->FramingMode();
+
+        // Period, framing, drive: only with a complete period key.
+        if (line2.size() == 12) {
+            if (const auto framing = HexField(line1, 5, 2)) {
+                poll.CrcFraming = FramingHasCrc(framingMode, int(*framing));
+                if (results_)
+                    SetResultsText(*results_, ResultsView::Row4Label, 0, ResultQuantityText(4, poll.CrcFraming));
+            }
+            if (const auto flags = HexField(line1, 7, 2)) {
+                const bool plugged = *flags & DrivePluggedBit;
+                if (plugged && !poll.UsbDrivePresent) {
+                    poll.UsbDrivePresent = true;
+                    shell_->Beep();
+                } else if (!plugged && poll.UsbDrivePresent) {
+                    poll.UsbDrivePresent = false;
+                    if (poll.FlashDriveOpen)
+                        shell_->UnloadFlashDrive();
+                    shell_->Beep();
+                }
+            }
+            auto setMenu = [this](StatusPollShell::Menu menu, bool enabled) {
+                if (shell_->MenuEnabled(menu) != enabled)
+                    shell_->SetMenuEnabled(menu, enabled);
+            };
+            setMenu(StatusPollShell::MFlashDrive, poll.UsbDrivePresent && !(poll.UnitStatusFlags & DriveUnsizedBits)
+                                                      && !(state_.unit.StatusWord & UsbBusyBit));
+            if (poll.UsbDrivePresent) {
+                setMenu(StatusPollShell::MFlashMenu, true);
+                if (shell_->LoginDone())
+                    setMenu(StatusPollShell::MDownload, true);
+            } else {
+                setMenu(StatusPollShell::MFlashMenu, false);
+                setMenu(StatusPollShell::MDownload, false);
+            }
+            if (const auto caption = PeriodCaption(PeriodKey{line2}); caption && results_)
+                SetResultsText(*results_, ResultsView::Caption, 0, *caption);
+        }
+
+        // Counters, slips, alarms and the bar; a field that does not read
+        // leaves its label as it was.
+        // The bar follows only a reply of which something could be read: a
+        // garbled one leaves it as it was.
+        bool nonZero = false;
+        bool anyRead = false;
+        for (int q = 0; q < CounterRowCount; ++q) {
+            const auto pair = ParseCounterLine(lines_[3 + q]);
+            if (!pair)
+                continue;
+            anyRead |= pair->network || pair->site;
+            if (pair->network) {
+                nonZero |= *pair->network != 0;
+                if (results_)
+                    SetResultsText(*results_, ResultsView::NetworkValue, q, FormatCounter(*pair->network));
+            }
+            if (pair->site) {
+                nonZero |= *pair->site != 0;
+                if (results_)
+                    SetResultsText(*results_, ResultsView::SiteValue, q, FormatCounter(*pair->site));
+            }
+        }
+        if (const auto raw = HexField(line12, 1, 4)) {
+            const int slips = ClockSlipsCounted(std::int16_t(std::uint16_t(*raw)));
+            anyRead = true;
+            nonZero |= slips != 0;
+            if (results_)
+                SetResultsText(*results_, ResultsView::SiteValue, ClockSlipsRow, FormatSignedCount(slips));
+        }
+        const auto network = HexField(line12, 7, 2);
+        const auto site = HexField(line12, 5, 2);
+        anyRead |= network || site;
+        if (network)
+            nonZero |= (*network & AlarmBitsMask) || (*network & PowerFailureBit);
+        if (site)
+            nonZero |= (*site & AlarmBitsMask) != 0;
+        if (network && site && results_) {
+            const auto rows = AlarmRows(std::uint8_t(*network), std::uint8_t(*site), framingMode == 1);
+            for (int row = 0; row < 5; ++row) {
+                SetResultsText(*results_, ResultsView::NetworkAlarm, row, rows[row].network);
+                SetResultsText(*results_, ResultsView::SiteAlarm, row, rows[row].site);
+            }
+        }
+        if (network && results_)
+            SetResultsText(*results_, ResultsView::StatusLine, 0, PowerStatusLine(std::uint8_t(*network)));
+        if (nonZero) {
+            // Red only for the second non-zero reply in a row.
+            if (poll.PreviousPollNonZero && results_)
+                SetResultsBar(*results_, RedColour);
+            poll.PreviousPollNonZero = true;
+        } else if (anyRead) {
+            poll.PreviousPollNonZero = false;
+            if (results_)
+                SetResultsBar(*results_, GreenColour);
+        }
+
+        int firstEventLine = FirstMonitorLine;
+        handOffAndTakeEvents(count, firstEventLine);
+
+        const AccessState& access = state_.access;
+        if ((state_.port.ConnectionType == 100 || access.DialUpSession) && shell_->OldFirmwareWarningPending()) {
+            shell_->ClearOldFirmwareWarning();
+            oldFirmwareDue = true;
+        }
+    }
+
+    const QString siteName = shell_->SiteName();
+    if (shell_->SiteCaption() != siteName)
+        shell_->SetSiteCaption(siteName);
+
+    // The windows that wait for the user come last, when every panel is up to
+    // date; a decode that runs while one is shown finds its flag cleared.
+    if (flashDriveReopenDue_) {
+        flashDriveReopenDue_ = false;
+        shell_->ReopenFlashDrive();
+    }
+    if (oldFirmwareDue)
+        shell_->ShowOldFirmware();
+    return result && count >= MinimumStatusLines;
+}
+
+void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
+{
+    StatusPollState& poll = state_.poll;
+    int mode = 0;
+    if (const auto m = HexField(lines_[2], 5, 1))
+        mode = int(*m & 7);
+
+    auto post = [this](const char* window, const char* code) {
+        if (mailboxes_)
+            mailboxes_->postIfLoaded(QString::fromLatin1(window), QString::fromLatin1(code));
+    };
+    if (mode == 1 && count > 13 && poll.PriMonitorOpen) {
+        post("PRIMon", "2");
+        firstEventLine = 14;
+    }
+    if (mode == 2 && count > 14 && poll.SignalingDisplayOpen) {
+        post("FuncTraf", "1");
+        firstEventLine = 15;
+    }
+    if (mode == 2 && count > 14 && poll.SignalingDisplayE1Open) {
+        post("FuncTrafE1", "1");
+        firstEventLine = 15;
+    }
+    if (mode == 3 && count > 16 && state_.windows.BerTestOpen) {
+        for (int i = 0; i < 4; ++i)
+            state_.unit.BerStatusLines[i] = lines_[13 + i];
+        post("BERTesting", "1");
+        firstEventLine = 17;
+    }
+    if (mode == 4 && count > 14 && poll.SignalingCaptureOpen)
+        post("CaptSig", "2");
+    if (mode == 5 && count > 22 && poll.SingleChannelCaptureOpen)
+        post("SigCapt", "2");
+    if (mode == 6 && count > 13 && poll.ChannelScanOpen)
+        post("ChanScan", "2");
+
+    const int needs = eventScanNeedsMoreThan[mode];
+    if (needs < 0 || count <= needs)
+        return;
+    for (int i = firstEventLine; i <= count && i < ReplyLineCapacity; ++i) {
+        const QByteArray& line = lines_[i];
+        if (line == ">")
+            break;
+        if (line.size() != EventRecordLength)
+            continue;
+        if (AppendEventRecord(state_.events, line) && events_)
+            SetEventPager(*events_, state_.events.EventCount);
+    }
+}
+
+} // namespace kv

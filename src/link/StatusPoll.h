@@ -1,0 +1,131 @@
+#pragma once
+// The status poll (task 0) and its decoder. While the link is up and nothing
+// else is queued, the poll sends PollCommand, decodes the unit's status reply
+// into the front panel's lamps, the Results and Events panels, the controls
+// panel's framing and site labels and the flash-drive menus, hands the
+// live-application lines to the live-test window that is open, pauses three
+// ticks and lets queued tasks run. Two undecodable replies in a row restart the
+// link.
+//
+// Status reply lines (numbered from 0, characters from 1, numbers hexadecimal):
+//   0       not read
+//   1       1-4 StatusWord, 5-6 framing code, 7-8 UnitStatusFlags
+//   2       the current period's key (type byte: monitor mode, result category)
+//   3..11   the nine counter pairs
+//   12      1-4 clock slips (signed), 5-6 site alarm byte, 7-8 network alarm byte
+//   13 on   the monitor mode's data lines, then new event records (16 characters)
+
+#include "core/EventRecord.h"
+#include "core/ResultsRecord.h"
+#include "link/LinkEngine.h"
+#include "link/StatusPollState.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace kv {
+
+class MailboxRegistry;
+
+// What the decoder reaches in windows and state owned elsewhere: the link-up
+// display, the controls panel's labels, the parameter store's framing and site
+// name, the flash-drive menus and window, the login flags, the old-firmware
+// warning and the platform beep. The program wires it; every default does
+// nothing.
+class StatusPollShell {
+public:
+    enum Menu { MFlashDrive, MFlashMenu, MDownload };
+
+    virtual ~StatusPollShell() = default;
+    // At the first reply after polling starts: show the link as up (sets LinkEstablished).
+    virtual void ShowLinkUpState() {}
+    // ScanSitesPending := on (the daisy chain is scanned at the next link start).
+    virtual void RequestSiteScan() {}
+
+    // Parameter store: FramingMode (0 T1, 1 E1, 2 J1), FramingFormat, SiteName.
+    virtual int FramingMode() const { return 0; }
+    virtual int FramingFormat() const { return 0; }
+    virtual void SetFramingFormat(int) {}
+    virtual QString SiteName() const { return {}; }
+
+    // ControlsForm.lblFraming and ControlsForm.Site.
+    virtual QString FramingCaption() const { return {}; }
+    virtual void SetFramingCaption(const QString&) {}
+    virtual QString SiteCaption() const { return {}; }
+    virtual void SetSiteCaption(const QString&) {}
+
+    // MDIMenu entries "Flash Drive &Space", "Flash &Drive", "&Remote Data".
+    virtual bool MenuEnabled(Menu) const { return false; }
+    virtual void SetMenuEnabled(Menu, bool) {}
+    // LocalLoginDone or RemoteLoginDone.
+    virtual bool LoginDone() const { return false; }
+
+    virtual void Beep() {}
+    // FlashDrive: unload it; or unload, wait 100 ms, load and show it modally.
+    virtual void UnloadFlashDrive() {}
+    virtual void ReopenFlashDrive() {}
+
+    // OldFirmwareWarningPending, and OldFirmForm shown modally.
+    virtual bool OldFirmwareWarningPending() const { return false; }
+    virtual void ClearOldFirmwareWarning() {}
+    virtual void ShowOldFirmware() {}
+};
+
+// Cuts the text at each CR LF into lines 0..23 (text after the last CR LF is no
+// line; unused entries become empty). Returns the number of lines, at most 23: a
+// reply of 24 or more lines returns 23 with lines 0 to 23 stored.
+int SplitReplyLines(const QByteArray& text, std::array<QByteArray, ReplyLineCapacity>& lines);
+// The same for the engine's ReceiveBuffer into the program-wide ReplyLines.
+int SplitReplyLines(LinkEngine& engine);
+
+// The framing name that the controls panel shows for a framing code.
+QString FramingName(int framingMode, int framingCode);
+// True when the framing has CRC: E1 with code 2 or 4, T1 and J1 with code 2.
+bool FramingHasCrc(int framingMode, int framingCode);
+
+// The View menu's choice: PollCommand becomes "winr 0" followed by the result
+// category (0 current 15-minute, 1 current hour, 2 running total); the monitor
+// mode digit goes back to 0.
+void SetViewPollCommand(UnitStatus& unit, int category);
+
+class StatusPoll {
+public:
+    explicit StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes = nullptr);
+
+    // Registers the task-0 handler with the engine.
+    void install();
+
+    void setShell(StatusPollShell* shell) { shell_ = shell ? shell : &noShell_; }
+    void setResultsView(ResultsView* view) { results_ = view; }
+    void setEventsView(EventsView* view) { events_ = view; }
+    void setMailboxes(MailboxRegistry* mailboxes) { mailboxes_ = mailboxes; }
+
+    // The task-0 handler.
+    void StatusPollTask(int flags);
+    // Line 1: StatusWord with lamps 2, 3, 4, 6 and 7, framing code, status flags.
+    // True when all three fields were read.
+    bool DecodeStatusWord();
+    // The whole reply in ReceiveBuffer. True when it had at least 13 lines and
+    // line 1 was read.
+    bool DecodeStatusReply();
+
+private:
+    void sendPoll();
+    void decodeInPhase2();
+    void paintLamp(int index, bool lit, std::uint32_t colour);
+    void handOffAndTakeEvents(int count, int& firstEventLine);
+
+    LinkEngine& engine_;
+    ProgramState& state_;
+    MailboxRegistry* mailboxes_;
+    StatusPollShell noShell_;
+    StatusPollShell* shell_ = &noShell_;
+    ResultsView* results_ = nullptr;
+    EventsView* events_ = nullptr;
+    // The lines of the reply being decoded.
+    std::array<QByteArray, ReplyLineCapacity> lines_;
+    bool flashDriveReopenDue_ = false;
+};
+
+} // namespace kv
