@@ -137,7 +137,8 @@ QByteArray SimStatus::reply(const QByteArray& arg)
     QList<QByteArray> lines;
     lines << QByteArray();  // line 0 is not read
     lines << hex(statusWord, 4) + hex(std::uint32_t(framingCode), 2) + hex(statusFlags, 2);
-    lines << periodKey(category, mode);
+    lastKey = periodKey(category, mode);
+    lines << lastKey;
     for (int q = 0; q < 9; ++q) {
         // The error counts of the 15-minute and hour records, and every count of
         // the running total, are 24-bit; the rest 16-bit.

@@ -57,6 +57,7 @@ public:
     // ---- what the last reply carried ----
     int polls = 0;
     int lastCategory = 0;
+    QByteArray lastKey;
     Counters lastSent;
     std::int16_t lastSlips = 0;
     std::uint8_t lastSiteAlarms = 0;

@@ -1,0 +1,192 @@
+// The status poll end to end: the engine over the real TCP line against the
+// simulated unit, whose results change with every poll, with the front panel
+// and the Results and Events panels offscreen. Polling starts as link
+// establishment starts it; the panels must show what the unit sent last and
+// follow it as it changes.
+
+#include "StatusPollFakes.h"
+#include "core/EventText.h"
+#include "core/ui/Events.h"
+#include "core/ui/Results.h"
+#include "link/ui/Frontpanel.h"
+#include "link/ui/QtLines.h"
+#include "sim/SimHost.h"
+#include "sim/SimStatus.h"
+#include "support/Fakes.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct PollEndToEnd {
+    ProgramState state;
+    QtSerialLine serial;
+    QtSocketLine socket;
+    kvtest::RecordingUi ui;
+    LinkEngine engine{state, serial, socket, ui};
+    Frontpanel panel{engine};
+    Results results;
+    Events events{state.events};
+    kvtest::FakeShell shell;
+    MailboxRegistry mailboxes;
+    StatusPoll poll{engine, &mailboxes};
+    kvsim::SimHost sim{1};
+    std::shared_ptr<kvsim::SimStatus> unit;
+    int restarts = 0;
+
+    PollEndToEnd()
+    {
+        sim.withChain([this](kvsim::SimChain& c) {
+            unit = kvsim::installStatusReplies(c.unit(0));
+            unit->pollsPerQuarter = 4;
+        });
+        poll.install();
+        poll.setShell(&shell);
+        poll.setResultsView(&results);
+        poll.setEventsView(&events);
+        shell.unit = &state.unit;
+        engine.onRestartLink = [this] {
+            ++restarts;
+            engine.StopAllTasks();
+        };
+        // A fast tick keeps the test short; every time-out stays a count of ticks.
+        state.timeouts.TimerIntervalMs = 20;
+        state.timeouts.ReplyTimeoutTicks = 8;
+    }
+    ~PollEndToEnd() { panel.stopTimer1(); }
+
+    template <class F>
+    auto onUnit(F f)
+    {
+        return sim.withChain([&](kvsim::SimChain&) { return f(*unit); });
+    }
+    void openAndStartPolling()
+    {
+        const quint16 port = sim.startTcp();
+        ASSERT_NE(port, 0);
+        state.port.ConnectionType = 100;
+        state.port.UseServer = "NO";
+        state.port.RemoteAddr = "127.000.000.001";
+        state.port.RemotePort = port;
+        ASSERT_TRUE(engine.OpenLink());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
+        // As link establishment hands over: polling from phase 0.
+        state.unit.PollPhase = 0;
+        panel.startTimer1();
+        engine.NextTask();
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
+
+    // The panel shows what the unit sent with its last reply.
+    bool showsLastReply()
+    {
+        return onUnit([&](kvsim::SimStatus& u) {
+            for (int q = 0; q < 9; ++q)
+                if (results.NRslt[q]->text() != FormatCounter(u.lastSent.network[q])
+                    || results.SRslt[q]->text() != FormatCounter(u.lastSent.site[q]))
+                    return false;
+            return results.lblCaption->text() == PeriodCaption(PeriodKey{u.lastKey})
+                && results.SRslt[9]->text() == FormatSignedCount(ClockSlipsCounted(u.lastSlips))
+                && state.events.EventCount == u.eventsSent;
+        });
+    }
+    int polls() { return onUnit([](kvsim::SimStatus& u) { return u.polls; }); }
+};
+
+} // namespace
+
+TEST(StatusPollEndToEnd, PanelsShowTheUnitsResultsAlarmsAndEventsAndFollowThem)
+{
+    PollEndToEnd t;
+    t.openAndStartPolling();
+    ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.showsLastReply(); }));
+    EXPECT_EQ(t.shell.linkUpCalls, 1);
+    EXPECT_TRUE(t.results.lblCaption->text().startsWith("Current 15-minutes  "));
+    EXPECT_EQ(t.shell.framingCaption, "ESF");
+    EXPECT_EQ(t.results.RowLabels[4]->text(), "CRC Errors (Path):");
+    EXPECT_EQ(t.shell.siteCaption, "KELVARA SITE 1");
+    EXPECT_EQ(t.panel.lamp(2), 0x808080u);
+
+    // Counting turns the bar red; a new quarter of an hour starts from zero.
+    ASSERT_TRUE(t.waitFor([&] { return t.results.barColour() == 0xFF0000u; }));
+    const QString firstPeriod = t.results.lblCaption->text();
+    ASSERT_TRUE(t.waitFor([&] { return t.results.lblCaption->text() != firstPeriod && t.showsLastReply(); }));
+    EXPECT_EQ(t.results.lblStatus->text(), "") << "only the first period was partial";
+
+    // The network yellow alarm comes with its lamp and goes; the site loses its signal.
+    ASSERT_TRUE(t.waitFor([&] { return t.results.Nstat[0]->text() == "Yellow Alarm"; }));
+    EXPECT_EQ(t.panel.lamp(2), 0xFF0000u);
+    EXPECT_EQ(t.results.Sstat[0]->text(), "");
+    ASSERT_TRUE(t.waitFor([&] { return t.results.Sstat[0]->text() == "Signal Loss"; }));
+    EXPECT_EQ(t.results.Nstat[0]->text(), "") << "the yellow alarm has gone";
+    EXPECT_EQ(t.panel.lamp(6), 0xFF0000u);
+    ASSERT_TRUE(t.waitFor([&] { return t.results.Nstat[0]->text() == "All OK"; }));
+
+    // Every record the unit sent is held, in order, and the newest is drawn last.
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply(); }));
+    const EventMemoryState& m = t.state.events;
+    ASSERT_GE(m.EventCount, 4);
+    QList<int> codes;
+    for (int i = 1; i <= m.EventCount; ++i)
+        codes << *EventCodeOf(m.EventMemory[i]);
+    EXPECT_GE(codes.indexOf(57), codes.indexOf(56));
+    EXPECT_GT(codes.indexOf(56), -1);
+    EXPECT_GT(codes.indexOf(41), codes.indexOf(56));
+    int last = -1;
+    for (int i = 0; i < EventRowsShown; ++i)
+        if (!t.events.lblDate[i]->text().isEmpty())
+            last = i;
+    ASSERT_GE(last, 0);
+    const int newest = codes.last();
+    EXPECT_EQ(t.events.lblNetwork[last]->text() + t.events.lblSite[last]->text(),
+              EventText(newest, 0) + EventText(newest, 1));
+    EXPECT_EQ(t.events.lblDate[last]->text(), EventTimeText(m.EventMemory[m.EventCount]));
+    EXPECT_TRUE(t.events.Gauge1->isVisibleTo(&t.events));
+    EXPECT_EQ(t.restarts, 0);
+}
+
+TEST(StatusPollEndToEnd, ViewChoicesChangeThePollsCategoryDigit)
+{
+    PollEndToEnd t;
+    t.openAndStartPolling();
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply(); }));
+
+    SetViewPollCommand(t.state.unit, 1);
+    ASSERT_TRUE(t.waitFor([&] { return t.sim.commandLog().contains("winr 01"); }));
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply() && t.results.lblCaption->text().startsWith("Current Hour  "); }));
+
+    SetViewPollCommand(t.state.unit, 2);
+    ASSERT_TRUE(t.waitFor([&] { return t.sim.commandLog().contains("winr 02"); }));
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply() && t.results.NRslt[0]->text() == "+999,999"; }));
+    EXPECT_EQ(t.results.lblCaption->text(), "Running Total Since  08:00  03/15/11");
+
+    SetViewPollCommand(t.state.unit, 0);
+    t.sim.clearLog();
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply() && t.results.lblCaption->text().startsWith("Current 15-minutes  "); }));
+    const QStringList log = t.sim.commandLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), "winr 00");
+}
+
+TEST(StatusPollEndToEnd, OneGarbledReplyIsToleratedTwoInARowRestartTheLink)
+{
+    PollEndToEnd t;
+    t.openAndStartPolling();
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply(); }));
+
+    t.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 1; });
+    const int before = t.polls();
+    ASSERT_TRUE(t.waitFor([&] { return t.polls() >= before + 3 && t.showsLastReply(); }));
+    EXPECT_EQ(t.restarts, 0);
+    EXPECT_EQ(t.state.cmd.RetryCount, 0);
+
+    // Hold the unit's values still, so the last good reply is known.
+    t.onUnit([](kvsim::SimStatus& u) { u.lively = false; });
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply(); }));
+    t.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 2; });
+    ASSERT_TRUE(t.waitFor([&] { return t.restarts == 1; }));
+    EXPECT_TRUE(t.showsLastReply()) << "the garbled replies left the panels at the last good one";
+}
