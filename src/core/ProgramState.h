@@ -10,6 +10,7 @@
 #include "core/EventMemory.h"
 #include "link/CommandListState.h"
 #include "link/StatusPollState.h"
+#include "link/LogonState.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -88,6 +89,7 @@ struct ProgramState {
     LedColours colours;
     WindowFlags windows;
     UnitStatus unit;
+    LogonState logon;
     ShellState shell;
     EventMemoryState events;
     StatusPollState poll;

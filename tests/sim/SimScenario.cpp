@@ -1,5 +1,6 @@
 #include "sim/SimScenario.h"
 
+#include "sim/SimLogon.h"
 #include "sim/SimStatus.h"
 
 namespace kvsim {
@@ -9,6 +10,7 @@ void installDefaultUnits(SimChain& chain)
     for (int i = 0; i < chain.unitCount(); ++i) {
         SimUnit& u = chain.unit(i);
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
+        installProfile(u, defaultProfile(i));
         installStatusReplies(u);
         // Site events: the alarms and the external alarm enabled, no notification, 15-minute
         // thresholds 900 and one-hour thresholds 3600 (120 characters).

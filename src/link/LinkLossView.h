@@ -1,0 +1,106 @@
+#pragma once
+// What link establishment and the link-loss clean-up change outside the front
+// panel: the unit menus of the main window, the controls panel, the Results and
+// Events panels, and the windows that are told, closed or hidden when the link
+// is lost. The program implements it over its windows; every operation does
+// nothing by default, so a window that does not exist yet is simply not touched.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace kv {
+
+// Entries of the main window's menus that follow the link state.
+enum class UnitMenu {
+    MView,
+    MSetup,
+    MHistory,
+    MGraph,
+    MApplication,
+    MFlashDrive,
+    MDownload,
+    MCommDial,
+    MCommHang,
+    MSUnitPwrd,
+    MRemotePass,
+};
+
+// Controls of the controls panel (ControlsForm) that are enabled and disabled.
+enum class PanelControl {
+    ClrEvntMem,
+    ClrResults,
+    frmFraming,
+    frmLineCode,
+    frmSite,
+};
+
+enum class ResultSide { Network, Site };
+
+// Names of the windows the clean-up reaches, as their objects are named.
+namespace LinkWindow {
+inline const QString PrintFrm = "PrintFrm";
+inline const QString PrintAbt = "PrintAbt";
+inline const QString MboxFrm = "MboxFrm";
+inline const QString SetupCall = "SetupCall";
+// Closed when the link is lost, in this order.
+inline const QStringList ClosedOnLinkLoss{"MboxFrm", "History", "Graph", "PRIMon", "CaptSig", "FuncTraf",
+                                          "FuncTrafE1", "BERTesting", "NewPassword", "UnitPassword",
+                                          "SigCapt", "ChanScan"};
+// Hidden (not closed) when the link is lost.
+inline const QStringList SetupWindows{"SetupSite", "SetupNetwork", "SetupMisc", "SetupCall",
+                                      "SetupHrdw", "SetupGPRS", "SetupIP", "SetupWIFI"};
+}
+
+class LinkLossView {
+public:
+    virtual ~LinkLossView() = default;
+
+    // ---- main window menus
+    virtual bool menuEnabled(UnitMenu) const { return false; }
+    virtual void setMenuEnabled(UnitMenu, bool) {}
+    virtual QString menuCaption(UnitMenu) const { return {}; }
+    virtual void setMenuCaption(UnitMenu, const QString&) {}
+
+    // ---- controls panel
+    virtual void setControlEnabled(PanelControl, bool) {}
+    virtual void setFramingCaption(const QString&) {}       // lblFraming
+    virtual void setLineCodingCaption(const QString&) {}    // lblLineCoding
+    virtual void setSiteWidth(int /*twips*/) {}             // Site and picSite
+    virtual void setSiteCaption(const QString&) {}          // Site
+    virtual void setSitePictureVisible(bool) {}             // picSite
+    virtual void setSiteDropDownVisible(bool) {}            // picDropDown
+    // cbxSite: emptied, filled with the names, and the entry selected while the
+    // list is disabled, so that its click handler ignores the selection.
+    virtual void fillSiteList(const QStringList& /*names*/, int /*selected*/) {}
+
+    // ---- Events panel (it draws its rows from EventMemory by the scroll value)
+    virtual void setEventGauge(int) {}                      // Gauge1
+    virtual void setEventScroll(int /*min*/, int /*max*/, int /*value*/) {} // VScroll1
+    virtual void clearEventRows() {}                        // lblDate, lblNetwork, lblSite 0..5
+    virtual void setEventBarColour(std::uint32_t) {}        // Picture1
+
+    // ---- Results panel
+    virtual void setResultsCaption(const QString&) {}       // lblCaption
+    virtual void setResultValue(ResultSide, int /*row*/, const QString&) {} // NRslt, SRslt
+    virtual void setResultStatus(ResultSide, int /*row*/, const QString&) {} // Nstat, Sstat
+    virtual void setResultsStatusLine(const QString&) {}    // lblStatus
+    virtual void setResultsBarColour(std::uint32_t) {}      // Picture1
+
+    // ---- other windows, by name
+    virtual bool windowOpen(const QString&) const { return false; }
+    virtual void postMailbox(const QString& /*window*/, const QString& /*code*/) {}
+    virtual void unloadWindow(const QString&) {}            // runs its own unload handler
+    virtual bool windowVisible(const QString&) const { return false; }
+    virtual void hideWindow(const QString&) {}
+    // Modal wait box DisInput with the message; returns when it is closed.
+    virtual void showWaitBox(const QString&) {}
+
+    // ---- flags of other groups
+    // SiteEventsRead, NetworkEventsRead, MiscEventsRead and CallOperationRead
+    // (not the GPRS, Ethernet and WiFi flags).
+    virtual void clearEventGroupReadFlags() {}
+    virtual void clearUsbDrivePresent() {}
+};
+
+} // namespace kv

@@ -1,0 +1,550 @@
+#include "link/LinkTask.h"
+
+#include "link/LinkEngine.h"
+#include "link/LinkLoss.h"
+#include "link/LinkLossView.h"
+#include "link/UnitIdentification.h"
+
+namespace kv {
+
+namespace {
+const QByteArray LinkReset("~\x1b");
+const QByteArray Escape("\x1b");
+constexpr int RecordLength = 52;
+constexpr int MaxExtensions = 10;
+constexpr int MaxInitRetries = 2;
+} // namespace
+
+LinkTask::LinkTask(LinkEngine& engine, LinkLoss& loss, LinkTaskHooks hooks)
+    : engine_(engine), loss_(loss), hooks_(std::move(hooks))
+{
+}
+
+void LinkTask::install()
+{
+    engine_.SetHandler(Task::Link, [this](int flags) { OnEvent(flags); });
+}
+
+ProgramState& LinkTask::state() { return engine_.state(); }
+
+void LinkTask::ApplyRemoteLoginCancel(ProgramState& state)
+{
+    AccessState& a = state.access;
+    a.RemoteLoginRequired = true;
+    a.ReadOnlyAccess = true;
+    a.RemoteMayChangePassword = false;
+    a.RemoteMayAccessData = false;
+    a.RemoteMayChangePassword2 = false;
+    a.RemoteMayAccessData2 = false;
+}
+
+// ---------------------------------------------------------------- events
+
+void LinkTask::OnEvent(int flags)
+{
+    if (flags & TaskEvent::Start) {
+        start();
+        return;
+    }
+    ProgramState& s = state();
+    const bool reply = flags & TaskEvent::ReplyComplete;
+    const bool timeout = flags & TaskEvent::Timeout;
+    const bool lineError = flags & TaskEvent::LineError;
+    const bool giveUp = flags & TaskEvent::GiveUp;
+
+    switch (s.unit.CurrentLinkState) {
+    case LinkState::Starting:
+        ResetLink();
+        break;
+    case LinkState::Resetting:
+        s.logon.UnitResponding = false;
+        if (reply) {
+            hops_ = 1;
+            StartLinkAfterPrompt();
+        } else if (giveUp) {
+            loss_.DisableLinkForErrors();
+        } else if (timeout) {
+            ResetLink();
+        }
+        break;
+    case LinkState::ScanSite:
+    case LinkState::ScanPass:
+        if (reply) {
+            if (s.unit.CurrentLinkState == LinkState::ScanSite)
+                scanSiteReply();
+            else
+                scanPassReply();
+        } else if (timeout) {
+            // The scan ends with the names found so far.
+            s.logon.ScanSitesPending = false;
+            ResetLink();
+        }
+        break;
+    case LinkState::SelectPass:
+        if (reply) {
+            s.unit.CurrentLinkState = LinkState::SelectWake;
+            engine_.RestartTickCount = true;
+            send(Escape);
+        } else if (timeout) {
+            s.logon.ScanSitesPending = true;
+            ResetLink();
+        }
+        break;
+    case LinkState::SelectWake:
+        if (reply) {
+            selectionReply();
+        } else if (timeout) {
+            s.logon.ScanSitesPending = true;
+            ResetLink();
+        }
+        break;
+    case LinkState::RemoteRecord1:
+    case LinkState::RemoteRecord2:
+    case LinkState::LinkRefresh:
+        if (reply) {
+            if (s.unit.CurrentLinkState == LinkState::RemoteRecord1)
+                firstRecordReply();
+            else if (s.unit.CurrentLinkState == LinkState::RemoteRecord2)
+                secondRecordReply();
+            else
+                sessionRefreshed();
+        } else if (lineError || timeout) {
+            ResetLink();
+        }
+        break;
+    case LinkState::VersionQuery:
+        s.logon.UnitResponding = true;
+        if (reply)
+            versionReply();
+        else if (lineError || timeout)
+            ResetLink();
+        break;
+    case LinkState::InitialReads:
+        if (reply)
+            initListReply();
+        else if (giveUp)
+            loss_.DisableLinkForErrors();
+        else if (timeout)
+            initListTimeout();
+        break;
+    default:
+        // Up, disabled or refused: only a new start of the task leaves these.
+        break;
+    }
+}
+
+void LinkTask::start()
+{
+    ProgramState& s = state();
+    if (LinkDisplay* display = engine_.display())
+        display->setRestartButtonVisible(false);
+    engine_.TimeoutTicks = s.timeouts.LinkStartTicks;
+    if (s.port.ConnectionType == 100)
+        s.timeouts.ReplyTimeoutTicks =
+            s.port.UseServer == "YES" ? s.timeouts.ServerReplyTicks : s.timeouts.StreamTicks;
+    else
+        s.timeouts.ReplyTimeoutTicks = TimeoutTable{}.ReplyTimeoutTicks; // a serial link, whatever came before
+    s.unit.CurrentLinkState = LinkState::Starting;
+    if (LinkLossView* view = loss_.view())
+        view->clearUsbDrivePresent();
+    // A remote session reads this again from "rmpw"; a local link never
+    // inherits it from an earlier session.
+    s.logon.OldFirmware = false;
+    if (!IsRemoteSession(s))
+        s.logon.OldFirmwareWarningPending = false;
+    loginDeclined_ = false;
+}
+
+// ---------------------------------------------------------------- sending routines
+
+void LinkTask::send(const QByteArray& text)
+{
+    // Sending may run the link-loss clean-up or even restart this task (a
+    // serial port opened again): nothing may follow a send in the callers.
+    engine_.SendCommand(text);
+}
+
+void LinkTask::prepareSend()
+{
+    engine_.RestartTickCount = true;
+    engine_.TaskErrorCount = 0;
+    engine_.ReplyBuffer.clear();
+}
+
+void LinkTask::ResetLink()
+{
+    ProgramState& s = state();
+    if (s.unit.CurrentLinkState != LinkState::Resetting) {
+        if (LinkDisplay* display = engine_.display()) {
+            display->setLinkCaption(s.logon.AwaitingRemoteUnit ? "Waiting..." : "Link Down");
+            display->setLinkBevel(1);
+            for (int lamp = 0; lamp < 8; ++lamp)
+                display->setLamp(lamp, s.colours.OffLedColour);
+        }
+    }
+    s.unit.CurrentLinkState = LinkState::Resetting;
+    engine_.TimeoutTicks = s.timeouts.ReplyTimeoutTicks;
+    engine_.ConsecutiveTimeouts = 0;
+    engine_.RestartTickCount = true;
+    engine_.ReplyBuffer.clear();
+    send(LinkReset);
+}
+
+bool LinkTask::remoteLoginDue()
+{
+    return IsRemoteSession(state()) && state().access.RemoteLoginRequired && !loginDeclined_;
+}
+
+void LinkTask::StartLinkAfterPrompt()
+{
+    ProgramState& s = state();
+    LogonState& logon = s.logon;
+    engine_.TaskErrorCount = 0;
+    engine_.RestartTickCount = true;
+    if (logon.ScanSitesPending) {
+        engine_.ReplyBuffer.clear();
+        logon.SelectedSite = 0;
+        logon.SiteCount = 0;
+        s.unit.CurrentLinkState = LinkState::ScanSite;
+        s.cmd.CommandList[0] = "site\r";
+        s.cmd.CommandListLast = 0;
+        s.cmd.CommandListIndex = 0;
+        send(s.cmd.CommandList[0]);
+    } else if (logon.SiteCount > 1 && logon.SelectedSite != 0) {
+        s.unit.CurrentLinkState = LinkState::SelectPass;
+        send("ignr\r");
+    } else if (remoteLoginDue()) {
+        QueryRemotePassword1();
+    } else {
+        SendVersionQuery();
+    }
+}
+
+void LinkTask::SendVersionQuery()
+{
+    prepareSend();
+    state().unit.CurrentLinkState = LinkState::VersionQuery;
+    send("vers\r");
+}
+
+void LinkTask::SendLinkRefresh()
+{
+    if (!IsRemoteSession(state())) {
+        SendVersionQuery();
+        return;
+    }
+    prepareSend();
+    engine_.TimeoutTicks = state().timeouts.ReplyTimeoutTicks;
+    engine_.ConsecutiveTimeouts = 0;
+    state().unit.CurrentLinkState = LinkState::LinkRefresh;
+    send("lrfr\r");
+}
+
+void LinkTask::QueryRemotePassword1()
+{
+    if (!IsRemoteSession(state())) {
+        SendVersionQuery();
+        return;
+    }
+    prepareSend();
+    state().unit.CurrentLinkState = LinkState::RemoteRecord1;
+    send("rmpw\r");
+}
+
+void LinkTask::QueryRemotePassword2()
+{
+    if (!IsRemoteSession(state())) {
+        SendVersionQuery();
+        return;
+    }
+    prepareSend();
+    state().unit.CurrentLinkState = LinkState::RemoteRecord2;
+    send("rmp2\r");
+}
+
+void LinkTask::StartConnecting()
+{
+    ProgramState& s = state();
+    s.unit.CurrentLinkState = LinkState::InitialReads;
+    if (LinkDisplay* display = engine_.display())
+        display->setLinkCaption("Connecting...");
+    engine_.ui().SetPointer(Pointer::Hourglass);
+    engine_.TaskErrorCount = 0;
+    s.cmd.RetryCount = 0;
+    PresetInitList(s.cmd);
+    engine_.ReplyBuffer.clear();
+    engine_.RestartTickCount = true;
+    s.cmd.CommandListIndex = 0;
+    extensions_ = 0; // every run starts with the full allowance
+    send(s.cmd.CommandList[0]);
+}
+
+void LinkTask::StartPolling()
+{
+    state().unit.CurrentLinkState = LinkState::Up;
+    state().unit.PollPhase = 0;
+    loginDeclined_ = false;
+    engine_.NextTask();
+}
+
+// ---------------------------------------------------------------- daisy chain
+
+void LinkTask::scanSiteReply()
+{
+    ProgramState& s = state();
+    LogonState& logon = s.logon;
+    if (ParseLogonReply(s, loss_.view(), engine_.ReceiveBuffer) < 0)
+        return; // refused: the time-out ends the scan
+    if (logon.SiteCount >= 0 && logon.SiteCount < int(logon.SiteNames.size()))
+        logon.SiteNames[logon.SiteCount] = logon.SiteName;
+    ++logon.SiteCount;
+    if (logon.SiteCount > 7) {
+        logon.ScanSitesPending = false;
+        ResetLink();
+        logon.AwaitingRemoteUnit = false;
+    } else {
+        s.unit.CurrentLinkState = LinkState::ScanPass;
+        engine_.RestartTickCount = true;
+        send("ignr\r");
+    }
+}
+
+void LinkTask::scanPassReply()
+{
+    ProgramState& s = state();
+    if (engine_.ReceiveBuffer.startsWith('1')) {
+        // The unit passed the line on to a further unit.
+        s.unit.CurrentLinkState = LinkState::ScanSite;
+        engine_.RestartTickCount = true;
+        send("site\r");
+    } else {
+        s.logon.ScanSitesPending = false;
+        ResetLink();
+        s.logon.AwaitingRemoteUnit = false;
+    }
+}
+
+void LinkTask::selectionReply()
+{
+    ProgramState& s = state();
+    if (s.logon.SelectedSite > hops_) {
+        s.unit.CurrentLinkState = LinkState::SelectPass;
+        ++hops_;
+        engine_.RestartTickCount = true;
+        send("ignr\r");
+    } else if (remoteLoginDue()) {
+        QueryRemotePassword1();
+    } else {
+        SendVersionQuery();
+    }
+}
+
+// ---------------------------------------------------------------- remote-password records
+
+QByteArray LinkTask::cleanedRecordReply()
+{
+    engine_.KeepLastReceivedReply();
+    QByteArray text = engine_.ReceiveBuffer;
+    text.replace("\r\n", "");
+    text.replace(">", "");
+    return text;
+}
+
+void LinkTask::firstRecordReply()
+{
+    ProgramState& s = state();
+    AccessState& a = s.access;
+    LogonState& logon = s.logon;
+    const QByteArray text = cleanedRecordReply();
+    if (a.RemoteLoginActive) {
+        // The login window is open: the session is only kept alive.
+        QueryRemotePassword2();
+        return;
+    }
+    if (text.startsWith("rmpw?")) {
+        // No remote authentication in this firmware: no "rmp2", no login, read-only.
+        logon.OldFirmware = true;
+        if (logon.OldFirmwareWarningArmed) {
+            logon.OldFirmwareWarningArmed = false;
+            logon.OldFirmwareWarningPending = true;
+        } else {
+            logon.OldFirmwareWarningPending = false;
+        }
+        a.RemoteMayChangePassword = a.RemoteMayAccessData = false;
+        a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
+        a.ReadOnlyAccess = true;
+        SendVersionQuery();
+        return;
+    }
+    logon.OldFirmware = false;
+    if (text.size() == RecordLength) {
+        const QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
+        a.RemoteMayChangePassword = record.size() >= 1 && record[0] == '1';
+        a.RemoteMayAccessData = record.size() >= 2 && record[1] == '1';
+        a.RemotePassword1 = record.mid(2, 24);
+    } else {
+        a.RemoteMayChangePassword = a.RemoteMayAccessData = false;
+        a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
+        a.ReadOnlyAccess = true;
+        a.RemotePassword1 = logon.FallbackRemotePassword1;
+    }
+    QueryRemotePassword2();
+}
+
+void LinkTask::secondRecordReply()
+{
+    ProgramState& s = state();
+    AccessState& a = s.access;
+    const QByteArray text = cleanedRecordReply();
+    if (a.RemoteLoginActive) {
+        SendLinkRefresh();
+        return;
+    }
+    if (text.startsWith("rmp2?")) {
+        a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
+        a.RemotePassword2 = s.logon.FallbackRemotePassword2;
+    } else if (text.size() == RecordLength) {
+        // Each record keeps its own rights: the login grants those of the
+        // record whose password matched.
+        const QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
+        a.RemoteMayChangePassword2 = record.size() >= 1 && record[0] == '1';
+        a.RemoteMayAccessData2 = record.size() >= 2 && record[1] == '1';
+        a.RemotePassword2 = record.mid(2, 24);
+    } else {
+        a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
+        a.ReadOnlyAccess = true;
+        a.RemotePassword2 = s.logon.FallbackRemotePassword2;
+        if (hooks_.remoteLoginShown && hooks_.remoteLoginShown())
+            return;
+    }
+
+    if (a.RemoteLoginAttempts < 1) {
+        engine_.NextTask();
+        if (hooks_.unloadMainWindow)
+            hooks_.unloadMainWindow();
+        return;
+    }
+
+    RemoteLoginOutcome outcome;
+    if (hooks_.showRemoteLogin) {
+        outcome = hooks_.showRemoteLogin();
+    } else {
+        ApplyRemoteLoginCancel(s);
+        outcome = RemoteLoginOutcome::Cancelled;
+    }
+
+    // Ticks and replies went on while the window was open, so this task may
+    // have moved on or ended meanwhile.
+    if (engine_.CurrentTask == Task::Link) {
+        loginDeclined_ = outcome == RemoteLoginOutcome::Cancelled;
+        SendLinkRefresh();
+    } else if (outcome == RemoteLoginOutcome::Cancelled) {
+        engine_.StartTask(Task::Link);
+        loginDeclined_ = true;
+    }
+    // Accepted with the task over: the window has queued task 4.
+}
+
+void LinkTask::sessionRefreshed()
+{
+    if (loginDeclined_) {
+        // The user declined the login: the link comes up read-only.
+        SendVersionQuery();
+        return;
+    }
+    engine_.QueueTask(Task::WaitAfterRefresh);
+    engine_.NextTask();
+}
+
+// ---------------------------------------------------------------- identification
+
+void LinkTask::versionReply()
+{
+    ProgramState& s = state();
+    engine_.ReplyBuffer += engine_.ReceiveBuffer;
+    engine_.KeepLastReply();
+    if (engine_.ReplyBuffer.startsWith("vers"))
+        engine_.ReplyBuffer.remove(0, 4);
+    if (engine_.ReceiveBuffer.size() == 3) {
+        // The prompt alone: wait for the reply.
+        engine_.ReplyBuffer.clear();
+        return;
+    }
+    const int result = CheckVersionReply(s, engine_.ReplyBuffer);
+    if (result == VersionCheck::Accepted) {
+        if (s.port.ConnectionType == 100 && s.port.UseServer == "YES" && hooks_.relaySerialNumber) {
+            const QByteArray expected = hooks_.relaySerialNumber();
+            bool ok = false;
+            const qlonglong wanted = expected.trimmed().toLongLong(&ok, 10);
+            if (!ok || wanted != s.logon.UnitSerialNumber) {
+                RefuseUnit(engine_, VersionCheck::WrongUnit, expected);
+                return;
+            }
+        }
+        StartConnecting();
+    } else if (result == VersionCheck::UnknownModel) {
+        ResetLink();
+    } else {
+        RefuseUnit(engine_, result);
+    }
+}
+
+// ---------------------------------------------------------------- logon reads
+
+void LinkTask::resendInitCommand()
+{
+    const CommandListState& cmd = state().cmd;
+    const int index = cmd.CommandListIndex;
+    if (index >= 0 && index < CommandListState::Capacity)
+        send(cmd.CommandList[index]);
+}
+
+void LinkTask::initListReply()
+{
+    ProgramState& s = state();
+    CommandListState& cmd = s.cmd;
+    engine_.ReplyBuffer += engine_.ReceiveBuffer;
+    engine_.KeepLastReply();
+    if (ParseLogonReply(s, loss_.view(), engine_.ReplyBuffer) < 0) {
+        if (cmd.RetryCount >= MaxInitRetries) {
+            ResetLink();
+        } else {
+            // The old reply stays: KeepLastReply drops it when the new one arrives.
+            engine_.RestartTickCount = true;
+            ++cmd.RetryCount;
+            resendInitCommand();
+        }
+    } else if (cmd.CommandListIndex < cmd.CommandListLast) {
+        engine_.RestartTickCount = true;
+        engine_.ConsecutiveTimeouts = 0;
+        ++cmd.CommandListIndex;
+        engine_.ReplyBuffer.clear();
+        engine_.TimeoutTicks = s.timeouts.ReplyTimeoutTicks;
+        extensions_ = 0;
+        resendInitCommand();
+    } else {
+        StartPolling();
+    }
+}
+
+void LinkTask::initListTimeout()
+{
+    CommandListState& cmd = state().cmd;
+    const bool arrived = !engine_.ReceiveBuffer.isEmpty();
+    engine_.ReplyBuffer += engine_.ReceiveBuffer;
+    engine_.KeepLastReply();
+    engine_.ConsecutiveTimeouts = 0;
+    if (arrived && extensions_ < MaxExtensions) {
+        ++extensions_; // a slow reply: wait another reply time-out
+    } else if (cmd.RetryCount >= MaxInitRetries) {
+        ResetLink();
+    } else {
+        ++cmd.RetryCount;
+        engine_.RestartTickCount = true;
+        engine_.ReplyBuffer.clear();
+        extensions_ = 0;
+        resendInitCommand();
+    }
+}
+
+} // namespace kv

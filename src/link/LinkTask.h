@@ -1,0 +1,92 @@
+#pragma once
+// Link establishment (task 4): brings the unit to its prompt, scans the daisy
+// chain or selects a unit in it, reads the two remote-password records on a
+// remote session and lets the remote login decide, identifies the unit, runs
+// the logon reads and hands the line to the status poll.
+
+#include <QByteArray>
+#include <functional>
+
+namespace kv {
+
+class LinkEngine;
+class LinkLoss;
+struct ProgramState;
+
+enum class RemoteLoginOutcome {
+    Accepted,  // a correct password: the window has queued task 4
+    Cancelled, // the user declined: the link goes on read-only
+    Closed,    // closed otherwise (close box)
+};
+
+// What link establishment needs of other parts of the program.
+struct LinkTaskHooks {
+    // A 52-digit record from the unit -> the 26-character record, "" when unusable.
+    std::function<QByteArray(const QByteArray& digits)> unscrambleRecord;
+    // Shows the remote login window modally; the engine keeps running beneath it.
+    // Without one, a stand-in that answers Cancel is used.
+    std::function<RemoteLoginOutcome()> showRemoteLogin;
+    // Whether the remote login window is shown.
+    std::function<bool()> remoteLoginShown;
+    // Unloads the main window, which ends the program.
+    std::function<void()> unloadMainWindow;
+    // The serial number asked of the relay server; a unit reached through the
+    // server must report it. Without one, no comparison is made.
+    std::function<QByteArray()> relaySerialNumber;
+};
+
+class LinkTask {
+public:
+    LinkTask(LinkEngine& engine, LinkLoss& loss, LinkTaskHooks hooks = {});
+
+    // Registers the handler of task 4 with the engine.
+    void install();
+    LinkTaskHooks& hooks() { return hooks_; }
+
+    // The handler: one event with its TaskEvent flags.
+    void OnEvent(int flags);
+
+    void ResetLink();
+    void StartLinkAfterPrompt();
+    void SendVersionQuery();
+    void SendLinkRefresh();
+    void QueryRemotePassword1();
+    void QueryRemotePassword2();
+    void StartConnecting();
+    void StartPolling();
+
+    int hopCount() const { return hops_; }
+    int extensionCount() const { return extensions_; }
+
+    // The remote login's Cancel, as the stand-in applies it.
+    static void ApplyRemoteLoginCancel(ProgramState& state);
+
+private:
+    ProgramState& state();
+    void start();
+    void prepareSend();
+    void send(const QByteArray& text);
+    bool remoteLoginDue();
+    void scanSiteReply();
+    void scanPassReply();
+    void selectionReply();
+    void firstRecordReply();
+    void secondRecordReply();
+    void sessionRefreshed();
+    void versionReply();
+    void initListReply();
+    void initListTimeout();
+    void resendInitCommand();
+    QByteArray cleanedRecordReply();
+
+    LinkEngine& engine_;
+    LinkLoss& loss_;
+    LinkTaskHooks hooks_;
+    int hops_ = 0;        // "ignr" sent during the current selection
+    int extensions_ = 0;  // time-outs with data that extended the current logon read
+    // The remote login was cancelled: this run goes on to the version query
+    // without asking again.
+    bool loginDeclined_ = false;
+};
+
+} // namespace kv

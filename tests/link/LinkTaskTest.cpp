@@ -1,0 +1,615 @@
+// Link establishment (task 4) on fake lines with the simulated chain answering
+// in-process: the runs through the link states, the daisy-chain scan and
+// selection, the remote-password records and the remote login, the version
+// check, the logon reads with their retries, line errors and bad input.
+
+#include "LinkTaskRig.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::LinkRig;
+
+namespace {
+
+const QString Esc = "<ESC>";
+const QString Reset = "~<ESC>";
+
+// A test codec for the remote-password records: the 26 characters as hex.
+QByteArray testScramble(const QByteArray& record) { return record.leftJustified(26, ' ').left(26).toHex().toUpper(); }
+QByteArray testUnscramble(const QByteArray& digits) { return QByteArray::fromHex(digits).trimmed(); }
+
+// The commands after the last reset of the line.
+QStringList afterLastReset(const QStringList& log)
+{
+    const qsizetype at = log.lastIndexOf(Reset);
+    return at < 0 ? log : log.mid(at + 1);
+}
+
+void setProfile(LinkRig& rig, int unit, const std::function<void(kvsim::SimProfile&)>& change)
+{
+    kvsim::SimProfile p = kvsim::defaultProfile(unit);
+    change(p);
+    kvsim::installProfile(rig.chain.unit(unit), p);
+}
+
+} // namespace
+
+TEST(LinkTask, DirectSerialLinkRunsResetVersionAndLogonReadsThenPolls)
+{
+    LinkRig rig;
+    rig.state.timeouts.ReplyTimeoutTicks = 40; // left over from an earlier TCP/IP link
+    rig.state.logon.OldFirmware = true;        // and from an earlier remote unit
+    rig.start();
+    EXPECT_EQ(rig.linkState(), LinkState::Starting);
+    EXPECT_EQ(rig.state.timeouts.ReplyTimeoutTicks, 3);
+    EXPECT_FALSE(rig.state.logon.OldFirmware);
+    EXPECT_TRUE(rig.view.usbCleared);
+    EXPECT_TRUE(rig.log().isEmpty()) << "nothing is sent before the first time-out";
+    rig.run(5);
+    EXPECT_TRUE(rig.log().isEmpty()) << "the first reset comes on the sixth tick";
+    ASSERT_TRUE(rig.runUntilPolling(2));
+
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "vers", "iopt", "waev"}));
+    EXPECT_EQ(rig.captions, (QStringList{"", "Link Down", "Connecting..."}));
+    EXPECT_EQ(rig.linkState(), LinkState::Up);
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_EQ(rig.state.unit.PollPhase, 0);
+    EXPECT_EQ(rig.state.logon.UnitSerialNumber, 10001);
+    EXPECT_EQ(rig.state.logon.SiteName, "KELVARA SITE 1");
+    EXPECT_EQ(rig.state.events.EventCount, 3);
+    EXPECT_EQ(rig.view.framing, "ESF");
+    EXPECT_EQ(rig.ui.pointers.last(), Pointer::Hourglass) << "until the first poll reply shows the link up";
+    for (int lamp = 0; lamp < 8; ++lamp)
+        EXPECT_EQ(rig.display.lamps[lamp], rig.state.colours.OffLedColour);
+}
+
+TEST(LinkTask, NoUnitRepeatsTheResetForeverWithoutGivingUp)
+{
+    LinkRig rig;
+    rig.answering = false;
+    rig.start();
+    rig.run(6 + 4 * 30);
+    EXPECT_EQ(rig.log(), QStringList()) << "the chain heard nothing: answering was off";
+    EXPECT_EQ(rig.serial.written.count(QByteArray("~\x1b")), 31);
+    EXPECT_EQ(rig.linkState(), LinkState::Resetting);
+    EXPECT_EQ(rig.display.caption, "Link Down");
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+}
+
+TEST(LinkTask, ReplyTimeoutFollowsTheConnection)
+{
+    LinkRig rig;
+    rig.useSocket("YES");
+    rig.start();
+    EXPECT_EQ(rig.state.timeouts.ReplyTimeoutTicks, 40);
+    rig.useSocket("NO");
+    rig.start();
+    EXPECT_EQ(rig.state.timeouts.ReplyTimeoutTicks, 8);
+    EXPECT_EQ(rig.engine.TimeoutTicks, 5);
+}
+
+// ---------------------------------------------------------------- daisy chain
+
+TEST(LinkTask, ScanReadsEverySiteNameThenIdentifiesTheFirstUnit)
+{
+    LinkRig rig(3);
+    rig.state.logon.ScanSitesPending = true;
+    rig.state.logon.AwaitingRemoteUnit = true;
+    rig.state.logon.SelectedSite = 2;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "site", "ignr", "site", "ignr", "site", "ignr", Reset, "vers",
+                                      "iopt", "waev"}));
+    const LogonState& l = rig.state.logon;
+    EXPECT_EQ(l.SiteCount, 3);
+    EXPECT_EQ(l.SiteNames[0], "KELVARA SITE 1");
+    EXPECT_EQ(l.SiteNames[2], "KELVARA SITE 3");
+    EXPECT_EQ(l.SelectedSite, 0);
+    EXPECT_FALSE(l.ScanSitesPending);
+    EXPECT_FALSE(l.AwaitingRemoteUnit);
+    // "Waiting..." once more at the reset that ended the scan.
+    EXPECT_EQ(rig.captions, (QStringList{"", "Waiting...", "Connecting..."}));
+}
+
+TEST(LinkTask, ScanStopsAtEightUnits)
+{
+    LinkRig rig;
+    int sites = 0;
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        if (cmd == "site\r")
+            return {"UNIT " + QByteArray::number(++sites) + "\r\n>"};
+        if (cmd == "ignr\r")
+            return {"1\r\n>"}; // a chain that never ends
+        if (cmd == "vers\r")
+            return {kvsim::versionReply(kvsim::defaultProfile(0)) + "\r\n>"};
+        if (cmd == "iopt\r")
+            return {"UNIT 1\r\n\r\n0000000000000000\r\n>"};
+        return {"\r\n>"};
+    };
+    rig.state.logon.ScanSitesPending = true;
+    rig.start();
+    rig.run(6);
+    EXPECT_EQ(rig.state.logon.SiteCount, 8);
+    EXPECT_EQ(rig.state.logon.SiteNames[7], "UNIT 8");
+    EXPECT_EQ(rig.serial.written.count(QByteArray("ignr\r")), 7);
+    EXPECT_FALSE(rig.state.logon.ScanSitesPending);
+}
+
+TEST(LinkTask, ScanEndsOnAnyOtherIgnrReplyOrOnTimeOut)
+{
+    {
+        LinkRig rig(1); // the only unit answers "0"
+        rig.state.logon.ScanSitesPending = true;
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling());
+        EXPECT_EQ(rig.state.logon.SiteCount, 1);
+        EXPECT_EQ(afterLastReset(rig.log()), (QStringList{"vers", "iopt", "waev"})) << "no selection later";
+    }
+    {
+        // A refused "site" is ignored; the time-out ends the scan with the names so far.
+        LinkRig rig(3);
+        rig.chain.unit(1).removeCommand("site");
+        rig.state.logon.ScanSitesPending = true;
+        rig.state.logon.AwaitingRemoteUnit = true;
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling());
+        EXPECT_EQ(rig.state.logon.SiteCount, 1);
+        EXPECT_TRUE(rig.state.logon.AwaitingRemoteUnit) << "a scan ended by time-out leaves it set";
+        EXPECT_EQ(rig.display.caption, "Connecting...");
+    }
+}
+
+TEST(LinkTask, SelectionPassesTheLineOnOncePerUnit)
+{
+    LinkRig rig(3);
+    rig.state.logon.ScanSitesPending = true;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+
+    rig.chain.commandLog.clear();
+    rig.polls = 0;
+    rig.state.logon.SelectedSite = 2;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "ignr", Esc, "ignr", Esc, "vers", "iopt", "waev"}));
+    EXPECT_EQ(rig.state.logon.SiteName, "KELVARA SITE 3");
+    EXPECT_EQ(rig.task.hopCount(), 2);
+
+    // The first unit selected: no "ignr" at all.
+    rig.chain.commandLog.clear();
+    rig.polls = 0;
+    rig.state.logon.SelectedSite = 0;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "vers", "iopt", "waev"}));
+}
+
+TEST(LinkTask, SelectionTimeOutRescansAndSelectsTheFirstUnit)
+{
+    LinkRig rig(3);
+    rig.state.logon.SiteCount = 3;
+    rig.state.logon.SelectedSite = 1;
+    bool dropped = false;
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        if (cmd == "ignr\r" && !dropped) {
+            dropped = true; // the first "ignr" goes unanswered
+            return {};
+        }
+        QList<QByteArray> out;
+        for (const kvsim::SimOutput& o : rig.chain.feed(cmd))
+            out << o.bytes;
+        return out;
+    };
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(rig.log(), (QStringList{Reset, Reset, "site", "ignr", "site", "ignr", "site", "ignr", Reset, "vers",
+                                      "iopt", "waev"}))
+        << "the time-out asked for a rescan";
+    EXPECT_EQ(rig.state.logon.SelectedSite, 0);
+    EXPECT_EQ(rig.state.logon.SiteCount, 3);
+}
+
+// ---------------------------------------------------------------- remote-password records
+
+namespace {
+
+struct RemoteRig : LinkRig {
+    QList<RemoteLoginOutcome> shown;
+    RemoteLoginOutcome answer = RemoteLoginOutcome::Accepted;
+
+    RemoteRig()
+    {
+        state.access.DialUpSession = true; // a modem call: a remote session on the serial port
+        state.access.RemoteLoginRequired = true;
+        task.hooks().unscrambleRecord = testUnscramble;
+        task.hooks().showRemoteLogin = [this] {
+            shown << answer;
+            if (answer == RemoteLoginOutcome::Accepted) {
+                state.access.RemoteLoginRequired = false;
+                engine.QueueTask(Task::Link);
+            }
+            return answer;
+        };
+    }
+    void records(const QByteArray& r1, const QByteArray& r2)
+    {
+        setProfile(*this, 0, [&](kvsim::SimProfile& p) {
+            p.record1 = r1;
+            p.record2 = r2;
+        });
+    }
+};
+
+} // namespace
+
+TEST(LinkTask, RemoteSessionReadsBothRecordsAndEachKeepsItsOwnRights)
+{
+    RemoteRig rig;
+    rig.state.logon.FallbackRemotePassword2 = "unused";
+    rig.records(testScramble("10FirstPass"), testScramble("01Second Pass"));
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.shown.size(), 1);
+    // The login queued task 4: "lrfr", the 3-tick wait, then the link from the prompt.
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "rmpw", "rmp2", "lrfr", Reset, "vers", "iopt", "waev"}));
+    const AccessState& a = rig.state.access;
+    EXPECT_EQ(a.RemotePassword1, "FirstPass");
+    EXPECT_EQ(a.RemotePassword2, "Second Pass");
+    EXPECT_TRUE(a.RemoteMayChangePassword);
+    EXPECT_FALSE(a.RemoteMayAccessData) << "the second record's data right is not added to the first's";
+    EXPECT_FALSE(a.RemoteMayChangePassword2);
+    EXPECT_TRUE(a.RemoteMayAccessData2);
+    EXPECT_FALSE(a.ReadOnlyAccess);
+    EXPECT_FALSE(rig.state.logon.OldFirmware);
+}
+
+TEST(LinkTask, OldFirmwareGetsNoLoginAndReadOnlyAccess)
+{
+    RemoteRig rig; // the default unit answers "rmpw?"
+    rig.state.access.RemoteMayAccessData = true;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "rmpw", "vers", "iopt", "waev"}));
+    EXPECT_TRUE(rig.shown.isEmpty());
+    EXPECT_TRUE(rig.state.logon.OldFirmware);
+    EXPECT_TRUE(rig.state.access.ReadOnlyAccess);
+    EXPECT_FALSE(rig.state.access.RemoteMayAccessData);
+    EXPECT_TRUE(rig.state.logon.OldFirmwareWarningPending);
+    EXPECT_FALSE(rig.state.logon.OldFirmwareWarningArmed);
+
+    // The warning is shown once per arming: the next start does not schedule it again.
+    rig.state.logon.OldFirmwareWarningPending = false;
+    rig.polls = 0;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_FALSE(rig.state.logon.OldFirmwareWarningPending);
+}
+
+TEST(LinkTask, UnusableRecordsFallBackToTheSettings)
+{
+    {
+        RemoteRig rig;
+        rig.state.logon.FallbackRemotePassword1 = "fallback-one";
+        rig.records(QByteArray(51, 'A'), testScramble("11Good"));
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling());
+        const AccessState& a = rig.state.access;
+        EXPECT_EQ(a.RemotePassword1, "fallback-one");
+        EXPECT_TRUE(a.ReadOnlyAccess);
+        EXPECT_FALSE(a.RemoteMayChangePassword);
+        EXPECT_TRUE(a.RemoteMayAccessData2) << "the second record is still read";
+    }
+    {
+        RemoteRig rig;
+        rig.state.logon.FallbackRemotePassword2 = "fallback-two";
+        rig.records(testScramble("11Good"), QByteArray()); // "rmp2?"
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling());
+        const AccessState& a = rig.state.access;
+        EXPECT_EQ(a.RemotePassword2, "fallback-two");
+        EXPECT_TRUE(a.RemoteMayChangePassword);
+        EXPECT_TRUE(a.RemoteMayAccessData);
+        EXPECT_FALSE(a.ReadOnlyAccess);
+        EXPECT_EQ(rig.shown.size(), 1);
+    }
+    {
+        // 52 characters that do not unscramble: no rights, empty password.
+        RemoteRig rig;
+        rig.records(QByteArray(52, 'Z'), QByteArray(53, '1'));
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling());
+        EXPECT_TRUE(rig.state.access.RemotePassword1.isEmpty());
+        EXPECT_FALSE(rig.state.access.RemoteMayChangePassword);
+        EXPECT_TRUE(rig.state.access.ReadOnlyAccess) << "from the second record's length";
+    }
+}
+
+TEST(LinkTask, CancelledLoginBringsTheLinkUpReadOnly)
+{
+    RemoteRig rig;
+    rig.task.hooks().showRemoteLogin = nullptr; // the stand-in answers Cancel
+    rig.records(testScramble("11Pass"), testScramble("11Pass"));
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "rmpw", "rmp2", "lrfr", "vers", "iopt", "waev"}));
+    const AccessState& a = rig.state.access;
+    EXPECT_TRUE(a.ReadOnlyAccess);
+    EXPECT_FALSE(a.RemoteMayAccessData);
+    EXPECT_FALSE(a.RemoteMayAccessData2);
+    EXPECT_TRUE(a.RemoteLoginRequired);
+    EXPECT_EQ(rig.linkState(), LinkState::Up);
+}
+
+TEST(LinkTask, NoAttemptsLeftEndsTheProgramWithoutTheWindow)
+{
+    RemoteRig rig;
+    bool unloaded = false;
+    rig.task.hooks().unloadMainWindow = [&] { unloaded = true; };
+    rig.state.access.RemoteLoginAttempts = 0;
+    rig.records(testScramble("11Pass"), testScramble("11Pass"));
+    rig.start();
+    rig.run(8);
+    EXPECT_TRUE(unloaded);
+    EXPECT_TRUE(rig.shown.isEmpty());
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+}
+
+TEST(LinkTask, RecordsAreNotExaminedWhileTheLoginWindowIsActive)
+{
+    RemoteRig rig;
+    rig.state.access.RemoteLoginActive = true;
+    rig.state.access.RemotePassword1 = "typed before";
+    rig.records(testScramble("11Other"), testScramble("11Other"));
+    rig.start();
+    rig.run(8);
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "rmpw", "rmp2", "lrfr"}));
+    EXPECT_EQ(rig.state.access.RemotePassword1, "typed before");
+    EXPECT_TRUE(rig.shown.isEmpty());
+    EXPECT_EQ(rig.engine.CurrentTask, Task::WaitAfterRefresh);
+}
+
+TEST(LinkTask, LineErrorWhileARecordIsOutstandingResetsAtOnce)
+{
+    RemoteRig rig;
+    rig.answering = false;
+    rig.start();
+    rig.run(6);
+    rig.serial.receive("\r\n>"); // the prompt: "rmpw" goes out and stays unanswered
+    ASSERT_EQ(rig.linkState(), LinkState::RemoteRecord1);
+    rig.serial.lineError(CommEvent::Parity);
+    EXPECT_EQ(rig.linkState(), LinkState::Resetting);
+    EXPECT_EQ(rig.serial.written.last(), QByteArray("~\x1b"));
+}
+
+// ---------------------------------------------------------------- version and relay
+
+TEST(LinkTask, RefusedModelDisablesTheLinkUntilRestart)
+{
+    LinkRig rig;
+    setProfile(rig, 0, [](kvsim::SimProfile& p) { p.model = "VRT 3-QX QX-TESTER"; });
+    rig.start();
+    rig.run(10);
+    EXPECT_EQ(rig.linkState(), LinkState::DisabledRefused);
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("an invalid model VRT 3-QX QX-TESTER."));
+    EXPECT_TRUE(rig.display.restartVisible);
+    EXPECT_EQ(rig.display.caption, "Kelvara Link DISABLED");
+    const qsizetype sent = rig.serial.written.size();
+    rig.run(40);
+    EXPECT_EQ(rig.serial.written.size(), sent) << "state 12 ignores every event";
+    EXPECT_EQ(rig.ui.platformMessages.size(), 1);
+
+    setProfile(rig, 0, [](kvsim::SimProfile&) {});
+    rig.start(); // the Restart Link button
+    EXPECT_FALSE(rig.display.restartVisible);
+    EXPECT_TRUE(rig.runUntilPolling());
+}
+
+TEST(LinkTask, VersionPromptAloneWaitsAndUnknownModelAsksAgain)
+{
+    LinkRig rig;
+    int versions = 0;
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        if (cmd == "vers\r") {
+            ++versions;
+            return {"\r\n>", kvsim::versionReply(kvsim::defaultProfile(0)) + "\r\n>"};
+        }
+        if (cmd == "iopt\r")
+            return {}; // stays outstanding
+        return {"\r\n>"};
+    };
+    rig.start();
+    rig.run(6);
+    EXPECT_EQ(rig.linkState(), LinkState::InitialReads) << "the prompt alone was passed over";
+    EXPECT_EQ(versions, 1);
+
+    LinkRig again;
+    setProfile(again, 0, [](kvsim::SimProfile& p) { p.model = "KV III"; });
+    again.start();
+    again.run(6 + 4 * 3);
+    EXPECT_GE(again.log().count("vers"), 3);
+    EXPECT_TRUE(again.ui.platformMessages.isEmpty());
+    EXPECT_EQ(again.display.caption, "Link Down");
+}
+
+TEST(LinkTask, RelayUnitMustReportTheSerialNumberAskedOfTheServer)
+{
+    for (const bool matching : {true, false}) {
+        LinkRig rig;
+        rig.useSocket("YES");
+        rig.state.access.RemoteLoginRequired = false;
+        rig.task.hooks().relaySerialNumber = [&] { return QByteArray(matching ? "10001" : "10002"); };
+        rig.start();
+        rig.run(6 + 2);
+        if (matching) {
+            EXPECT_EQ(rig.linkState(), LinkState::Up);
+        } else {
+            EXPECT_EQ(rig.linkState(), LinkState::DisabledRefused);
+            ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+            EXPECT_TRUE(rig.ui.platformMessages[0].endsWith("serial number 10002 that was requested from the server."));
+            EXPECT_FALSE(rig.log().contains("iopt"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- logon reads
+
+TEST(LinkTask, RefusedLogonReadIsSentAgainTwiceThenTheLinkIsReset)
+{
+    LinkRig rig;
+    rig.chain.unit(0).removeCommand("iopt");
+    rig.start();
+    rig.run(6);
+    ASSERT_GE(rig.log().size(), 7);
+    EXPECT_EQ(rig.log().mid(0, 7), (QStringList{Reset, "vers", "iopt", "iopt", "iopt", Reset, "vers"}));
+    EXPECT_EQ(rig.polls, 0);
+}
+
+TEST(LinkTask, OptionsSplitAcrossATimeOutAreReadFromTheWholeReply)
+{
+    LinkRig rig;
+    QByteArray held;
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        if (cmd == "~\x1b")
+            return {"\r\n>"};
+        if (cmd == "vers\r")
+            return {kvsim::versionReply(kvsim::defaultProfile(0)) + "\r\n>"};
+        if (cmd == "iopt\r") {
+            held = "\r\n0101000000000000\r\n>";
+            return {"WEST EXCHANGE\r\nPW"}; // the rest comes after a time-out
+        }
+        if (cmd == "waev\r")
+            return {"0015301401150325\r\n>"};
+        return {};
+    };
+    rig.start();
+    rig.run(6);
+    ASSERT_EQ(rig.linkState(), LinkState::InitialReads);
+    rig.run(4); // one time-out with data extends the wait
+    EXPECT_EQ(rig.task.extensionCount(), 1);
+    rig.serial.receive(held);
+    rig.pump();
+    ASSERT_EQ(rig.polls, 1);
+    EXPECT_EQ(rig.state.logon.SiteName, "WEST EXCHANGE");
+    EXPECT_EQ(rig.state.logon.LocalPassword, "PW");
+    EXPECT_EQ(rig.view.lineCoding, "HDB3");
+    EXPECT_EQ(rig.serial.written.count(QByteArray("iopt\r")), 1) << "no resend was needed";
+}
+
+TEST(LinkTask, SlowReplyExtendsTheWaitTenTimesThenTheCommandIsSentAgain)
+{
+    LinkRig rig;
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        if (cmd == "~\x1b")
+            return {"\r\n>"};
+        if (cmd == "vers\r")
+            return {kvsim::versionReply(kvsim::defaultProfile(0)) + "\r\n>"};
+        return {};
+    };
+    rig.start();
+    rig.run(6);
+    ASSERT_EQ(rig.linkState(), LinkState::InitialReads);
+    rig.run(1); // the tick that restarts the count
+    for (int i = 0; i < 10; ++i) {
+        rig.serial.receive("0015301401150325\r\n"); // data, but never the prompt
+        rig.run(3);
+    }
+    EXPECT_EQ(rig.task.extensionCount(), 10);
+    EXPECT_EQ(rig.serial.written.count(QByteArray("iopt\r")), 1);
+    rig.serial.receive("more");
+    rig.run(3);
+    EXPECT_EQ(rig.serial.written.count(QByteArray("iopt\r")), 2);
+    EXPECT_EQ(rig.task.extensionCount(), 0);
+    EXPECT_EQ(rig.state.cmd.RetryCount, 1);
+}
+
+// ---------------------------------------------------------------- line errors
+
+TEST(LinkTask, FiveLineErrorsWhileResettingDisableTheLink)
+{
+    LinkRig rig;
+    rig.answering = false;
+    rig.state.port.ConnectionType = 3;
+    rig.state.port.SerialDevices[3] = "/dev/ttyS0";
+    rig.start();
+    rig.run(6);
+    ASSERT_EQ(rig.linkState(), LinkState::Resetting);
+    rig.ui.whileShown = [&] { EXPECT_EQ(rig.linkState(), LinkState::DisabledByErrors); };
+    for (int i = 0; i < 5; ++i)
+        rig.serial.lineError(CommEvent::Framing);
+    EXPECT_EQ(rig.linkState(), LinkState::DisabledByErrors);
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_EQ(rig.ui.platformMessages[0], "|" + LinkLoss::DisabledMessage(3));
+    EXPECT_TRUE(rig.ui.platformMessages[0].startsWith(
+        "|The communication link has been disabled due to excessive errors on COM3.\r\r"));
+    EXPECT_TRUE(rig.display.restartVisible);
+    EXPECT_EQ(rig.display.caption, "Data Link DISABLED");
+    rig.run(30);
+    EXPECT_EQ(rig.linkState(), LinkState::DisabledByErrors);
+
+    // The bevel blinks while the button shows.
+    const int bevel = rig.display.bevel;
+    rig.run(5);
+    EXPECT_NE(rig.display.bevel, bevel);
+}
+
+TEST(LinkTask, LineErrorDuringTheVersionQueryResetsAtOnce)
+{
+    LinkRig rig;
+    rig.answering = false;
+    rig.start();
+    rig.run(6);
+    rig.serial.receive("\r\n>"); // the prompt: "vers" goes out and stays unanswered
+    ASSERT_EQ(rig.linkState(), LinkState::VersionQuery);
+    EXPECT_FALSE(rig.state.logon.UnitResponding);
+    rig.serial.lineError(CommEvent::Overrun);
+    EXPECT_EQ(rig.linkState(), LinkState::Resetting);
+    EXPECT_TRUE(rig.state.logon.UnitResponding);
+    EXPECT_EQ(rig.serial.written.last(), QByteArray("~\x1b"));
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST(LinkTask, GarbageFromTheUnitNeverCrashesOrSticksTheLink)
+{
+    const QList<QByteArray> junk = {
+        QByteArray(5000, '\xff'),          "\r\n>\r\n>\r\n>", "?\r\n>",          "1\r\n>",
+        QByteArray(1, '\0') + "\r\n>",     "vers\r\n>",       "\r\n\r\n\r\n>",    ">",
+        "MODEL: KV II\r\n>",               QByteArray(30, '\n') + ">",             "\r",
+    };
+    for (int seed = 0; seed < 20; ++seed) {
+        LinkRig rig(3);
+        QRandomGenerator random(seed);
+        rig.state.logon.ScanSitesPending = (seed % 2) == 0;
+        rig.state.access.DialUpSession = (seed % 3) == 0;
+        rig.state.access.RemoteLoginRequired = true;
+        rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+            QList<QByteArray> out;
+            const int n = random.bounded(3);
+            for (int i = 0; i < n; ++i) {
+                QByteArray piece = junk[random.bounded(int(junk.size()))];
+                if (random.bounded(2))
+                    piece = piece.left(random.bounded(int(piece.size()) + 1)); // truncated
+                out << piece;
+            }
+            return out;
+        };
+        rig.start();
+        rig.run(200);
+        const int s = rig.linkState();
+        EXPECT_TRUE(s == LinkState::Up || s == LinkState::DisabledRefused || s == LinkState::DisabledByErrors
+                    || (s >= 0 && s <= 14))
+            << "seed " << seed;
+
+        // A sane unit again: the link comes up (after Restart Link if it was refused).
+        rig.unit = nullptr;
+        kvsim::installDefaultUnits(rig.chain);
+        rig.polls = 0;
+        if (rig.engine.CurrentTask != Task::Link || s == LinkState::DisabledRefused)
+            rig.start();
+        EXPECT_TRUE(rig.runUntilPolling(200)) << "seed " << seed << " state " << rig.linkState();
+    }
+}
