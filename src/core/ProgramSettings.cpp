@@ -164,6 +164,20 @@ void LoadProtectedSettings(const SettingsStore& store, ProtectedSettings& out, c
     out.RelayValidationLine = open("RelayValidationLine");
 }
 
+const QStringList ProtectedSettingKeys{"RelayServerAddress", "FallbackRemotePassword1", "FallbackRemotePassword2",
+                                       "ScramblerKey", "ScramblerPermutation", "RelayValidationLine"};
+
+bool StoreProtectedSetting(SettingsStore& store, SecretStore& secrets, const QString& key, const QString& value)
+{
+    if (!ProtectedSettingKeys.contains(key))
+        return false;
+    const QString sealed = secrets.protect(value);
+    if (!value.isEmpty() && sealed.isEmpty())
+        return false; // no key could be had: nothing is stored in the clear
+    store.setValue(Section::General, key, sealed);
+    return true;
+}
+
 void SaveSettings(SettingsStore& store, const ProgramState& state, SecretStore& secrets)
 {
     const StartupOptions& o = state.shell.options;

@@ -277,6 +277,18 @@ TEST_F(SettingsFixture, ProtectedSettingsAreReadOpened)
     EXPECT_EQ(store.value("General", "RelayServerAddress", ""), "kept");
 }
 
+TEST_F(SettingsFixture, ProtectedSettingsAreEnteredSealed)
+{
+    EXPECT_TRUE(StoreProtectedSetting(store, secrets, "FallbackRemotePassword2", "fb2"));
+    EXPECT_FALSE(StoreProtectedSetting(store, secrets, "CommPort", "1"));
+    EXPECT_FALSE(store.contains("General", "CommPort"));
+    EXPECT_NE(store.value("General", "FallbackRemotePassword2", ""), "fb2");
+    loadAll();
+    EXPECT_EQ(state.shell.secrets.FallbackRemotePassword2, "fb2");
+    SecretStore nowhere("/proc/no-such-dir/secret.key");
+    EXPECT_FALSE(StoreProtectedSetting(store, nowhere, "ScramblerKey", "x"));
+}
+
 TEST(SerialDevicesTest, FirstRunNumbersPortsInAStableOrder)
 {
     EXPECT_EQ(OrderSerialDevices({"ttyACM0", "ttyUSB1", "ttyS10", "ttyS2", "ttyUSB0", "rfcomm0"}),

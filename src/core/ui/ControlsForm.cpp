@@ -4,6 +4,7 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
+#include "link/TaskRequests.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -225,7 +226,8 @@ void ControlsForm::clearEventsClicked()
     state_.events.EventCount = 0;
     if (clearEventsDisplay)
         clearEventsDisplay();
-    engine_.QueueTask(Task::ClearEventMemory);
+    // Queued behind the current task; refused while the user may only view.
+    RequestTask(engine_, Task::ClearEventMemory);
 }
 
 void ControlsForm::clearResultsClicked()
@@ -234,7 +236,7 @@ void ControlsForm::clearResultsClicked()
                                           "Do you really want to clear the Kelvara Results?");
     if (answer != 1)
         return;
-    engine_.QueueTask(Task::ClearResults);
+    RequestTask(engine_, Task::ClearResults);
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "core/ui/ControlsForm.h"
 #include "link/LinkEngine.h"
 #include "link/Mailbox.h"
+#include "link/TaskRequests.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -232,6 +233,10 @@ void MDIMenu::setPanels(QWidget* frontpanel, ControlsForm* controls, QWidget* re
     controls_ = controls;
     results_ = results;
     events_ = events;
+    // The panels' own sizes, before the frames of the client area take them.
+    frontSize_ = frontpanel ? frontpanel->size() : QSize();
+    resultsSize_ = results ? results->size() : QSize();
+    eventsSize_ = events ? events->size() : QSize();
 }
 
 namespace {
@@ -250,8 +255,8 @@ void MDIMenu::placePanels()
 {
     if (!frontpanel_)
         return;
-    const QSize front = frontpanel_->size();
-    const QSize resultsSize = results_ ? results_->size() : QSize();
+    const QSize front = frontSize_;
+    const QSize resultsSize = resultsSize_;
     setFrameGeometry(frontpanel_, {QPoint(0, 0), front});
     // The results panel takes the rest of the width, the events panel the full width under it.
     const int mainWidth = twipsToPixels(MainClientWidth);
@@ -262,15 +267,15 @@ void MDIMenu::placePanels()
     if (controls_)
         setFrameGeometry(controls_, controls_->loadGeometry(front, resultsSize));
     if (events_)
-        setFrameGeometry(events_, {0, resultsSize.height(), mainWidth - twipsToPixels(120), events_->height()});
+        setFrameGeometry(events_, {0, resultsSize.height(), mainWidth - twipsToPixels(120), eventsSize_.height()});
 }
 
 void MDIMenu::tilePanels()
 {
     if (!frontpanel_)
         return;
-    const QSize front = frontpanel_->size();
-    const int resultsHeight = results_ ? results_->height() : 0;
+    const QSize front = frontSize_;
+    const int resultsHeight = resultsSize_.height();
     if (QMdiSubWindow* s = frameOf(frontpanel_))
         s->move(0, 0);
     if (QMdiSubWindow* s = frameOf(controls_))
@@ -727,7 +732,7 @@ void MDIMenu::onOpt1Timer()
 void MDIMenu::onRptTimer()
 {
     RptTimer.stop();
-    engine_.QueueTask(Task::SetRemotePassword2);
+    RequestTask(engine_, Task::SetRemotePassword2);
 }
 
 void MDIMenu::onWaitTimer()

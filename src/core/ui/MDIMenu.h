@@ -149,6 +149,7 @@ private:
     ControlsForm* controls_ = nullptr;
     QWidget* results_ = nullptr;
     QWidget* events_ = nullptr;
+    QSize frontSize_, resultsSize_, eventsSize_;
     bool unloaded_ = false;
     bool resizing_ = false;
 };

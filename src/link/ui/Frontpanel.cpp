@@ -54,11 +54,12 @@ Frontpanel::Frontpanel(LinkEngine& engine, QWidget* parent) : QWidget(parent), e
 {
     setObjectName("Frontpanel");
     setWindowTitle("Kelvara II");
-    setFixedSize(twipsToPixels(4800), twipsToPixels(2700));
+    // As wide as the controls panel under it; the results panel starts at its right edge.
+    setFixedSize(twipsToPixels(3810), twipsToPixels(2160));
 
     pnlLink = new QLabel(this);
     pnlLink->setObjectName("pnlLink");
-    pnlLink->setGeometry(twipsToPixels(60), twipsToPixels(30), twipsToPixels(4680), twipsToPixels(435));
+    pnlLink->setGeometry(twipsToPixels(60), twipsToPixels(30), twipsToPixels(3690), twipsToPixels(435));
     pnlLink->setAlignment(Qt::AlignCenter);
     pnlLink->setFrameShape(QFrame::Panel);
     pnlLink->setLineWidth(2);
@@ -78,14 +79,14 @@ Frontpanel::Frontpanel(LinkEngine& engine, QWidget* parent) : QWidget(parent), e
     // Network side on the left, site side on the right, the status strip between.
     struct Place { int left, top; };
     static const Place places[8] = {
-        {480, 900},   // 0 POWER
-        {480, 1500},  // 1 network SIGNAL
-        {480, 2100},  // 2 network ALERT
-        {2040, 1500}, // 3 status strip
-        {2520, 1500}, // 4 status strip
-        {4080, 1500}, // 5 site SIGNAL
-        {4080, 2100}, // 6 site ALERT
-        {4080, 900},  // 7 USB ACTIVE
+        {480, 760},   // 0 POWER
+        {480, 1200},  // 1 network SIGNAL
+        {480, 1640},  // 2 network ALERT
+        {1605, 1200}, // 3 status strip
+        {1965, 1200}, // 4 status strip
+        {3090, 1200}, // 5 site SIGNAL
+        {3090, 1640}, // 6 site ALERT
+        {3090, 760},  // 7 USB ACTIVE
     };
     for (int i = 0; i < 8; ++i) {
         auto* lamp = new Lamp(this);
@@ -93,17 +94,17 @@ Frontpanel::Frontpanel(LinkEngine& engine, QWidget* parent) : QWidget(parent), e
         lamp->move(twipsToPixels(places[i].left), twipsToPixels(places[i].top));
         LEDStat[i] = lamp;
     }
-    caption(this, "NETWORK", 60, 560, 1080);
-    caption(this, "SITE", 3660, 560, 1080);
-    caption(this, "POWER", 60, 1140, 1080);
-    caption(this, "SIGNAL", 60, 1740, 1080);
-    caption(this, "ALERT", 60, 2340, 1080);
-    caption(this, "REMOTE", 1800, 1140, 1200);
-    caption(this, "STATUS", 1800, 1740, 1200);
-    caption(this, "DATA", 1800, 1960, 1200);
-    caption(this, "USB ACTIVE", 3660, 1140, 1080);
-    caption(this, "SIGNAL", 3660, 1740, 1080);
-    caption(this, "ALERT", 3660, 2340, 1080);
+    caption(this, "NETWORK", 60, 520, 1080);
+    caption(this, "SITE", 2670, 520, 1080);
+    caption(this, "POWER", 60, 1000, 1080);
+    caption(this, "SIGNAL", 60, 1440, 1080);
+    caption(this, "ALERT", 60, 1880, 1080);
+    caption(this, "REMOTE", 1305, 1000, 1200);
+    caption(this, "STATUS", 1305, 1440, 1200);
+    caption(this, "DATA", 1305, 1640, 1200);
+    caption(this, "USB ACTIVE", 2670, 1000, 1080);
+    caption(this, "SIGNAL", 2670, 1440, 1080);
+    caption(this, "ALERT", 2670, 1880, 1080);
 
     Timer1.setObjectName("Timer1");
     connect(&Timer1, &QTimer::timeout, this, [this] { engine_.OnTick(); });

@@ -142,6 +142,15 @@ TEST_F(ControlsFixture, SelectionFromCodeSwitchesOnlyWhileTheListIsEnabled)
     EXPECT_EQ(rig.engine.CurrentTask, Task::Link);
 }
 
+TEST_F(ControlsFixture, ReadOnlyAccessQueuesNoClear)
+{
+    rig.state.access.ReadOnlyAccess = true;
+    rig.ui.nextAnswer = 1;
+    form.clearResultsClicked();
+    form.clearEventsClicked();
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1);
+}
+
 TEST_F(ControlsFixture, SiteWidths)
 {
     form.setSiteWidth(ControlsForm::ChainSiteWidth);
