@@ -195,10 +195,14 @@ TEST(LinkEstablishmentEndToEnd, TcpRefusedModelBlinksRestartLinkWhichBringsTheLi
     EXPECT_EQ(rig.state.unit.CurrentLinkState, LinkState::Up);
 }
 
-TEST(LinkEstablishmentEndToEnd, PtyLinkComesUpAndRecoversFromSilenceThenDropsWithTheLine)
+TEST(LinkEstablishmentEndToEnd, PtySplitRepliesLinkUpThenSilenceAndADroppedLineRestartIt)
 {
     Rig rig;
     rig.openPty();
+    rig.sim.withChain([](kvsim::SimChain& c) {
+        c.knobs.splitChunk = 7; // every reply in pieces, prompts split too
+        c.knobs.chunkDelayMs = 1;
+    });
     rig.state.timeouts.ReplyTimeoutTicks = 40; // an earlier TCP/IP link's value
     rig.engine.StartTask(Task::Link);
     ASSERT_TRUE(rig.waitFor([&] { return rig.linkUp(); }));
