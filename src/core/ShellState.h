@@ -77,7 +77,6 @@ struct ShellState {
     ProtectedSettings secrets;
     ParameterReadFlags readFlags;
 
-    bool UnloadingSetupForms = false;
     bool MainWindowReady = false;
     bool SmallScreenLayout = false;
     int WindowFrameHeight = 0;       // twips

@@ -3,13 +3,21 @@
 #include "core/ProgramSettings.h"
 #include "core/QSettingsStore.h"
 #include "core/AboutInfo.h"
+#include "connection/Scrambler.h"
 #include "core/ui/ControlsForm.h"
+#include "core/ui/Events.h"
 #include "core/ui/HelpAbout.h"
 #include "core/ui/MDIMenu.h"
 #include "core/ui/Opening.h"
 #include "core/ui/QtUiServices.h"
+#include "core/ui/Results.h"
+#include "core/ui/ShellViews.h"
 #include "core/ui/StandIns.h"
 #include "core/ui/Support.h"
+#include "link/CommandListTask.h"
+#include "link/LinkLoss.h"
+#include "link/LinkTask.h"
+#include "link/StatusPoll.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
 
@@ -48,6 +56,7 @@ Application::Application(ApplicationParts parts)
     ui_ = parts.ui ? parts.ui : ownUi_.get();
     availableSerialDevices_ = parts.availableSerialDevices ? parts.availableSerialDevices : systemSerialDevices;
     engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
+    installTasks();
 }
 
 Application::~Application()
@@ -56,10 +65,51 @@ Application::~Application()
     delete splash_.data();
 }
 
-void Application::installTask(int code, TaskHandler handler)
+void Application::installTasks()
 {
-    engine_->SetHandler(code, std::move(handler));
-    installedTasks_.insert(code);
+    linkLoss_ = std::make_unique<LinkLoss>(*engine_);
+    linkLoss_->install();
+
+    commandListTask_ = std::make_unique<CommandListTask>(*engine_, mailboxes);
+    commandListTask_->Install();
+
+    LinkTaskHooks hooks;
+    hooks.unscrambleRecord = [this](const QByteArray& digits) { return UnscrambleRecord(digits, state.scrambler); };
+    hooks.unloadMainWindow = [this] {
+        if (main_)
+            main_->close();
+    };
+    linkTask_ = std::make_unique<LinkTask>(*engine_, *linkLoss_, hooks);
+    linkTask_->install();
+
+    statusPoll_ = std::make_unique<StatusPoll>(*engine_, &mailboxes);
+    statusPoll_->install();
+
+    // Clearing the unit's event memory and results: one command each, the
+    // next task after the reply or the time-out, a link restart on give-up.
+    installSingleCommandTask(Task::ClearEventMemory, "evnc");
+    installSingleCommandTask(Task::ClearResults, "clrr");
+
+    installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
+                       Task::ClearEventMemory, Task::ClearResults};
+}
+
+void Application::installSingleCommandTask(int code, const QByteArray& word)
+{
+    engine_->SetHandler(code, [this, word](int flags) {
+        LinkEngine& e = *engine_;
+        if (flags & TaskEvent::Start) {
+            e.TimeoutTicks = state.timeouts.ReplyTimeoutTicks;
+            e.SendCommand(word + "\r");
+            return;
+        }
+        if (flags & TaskEvent::GiveUp) {
+            e.RestartLink();
+            return;
+        }
+        if (flags & (TaskEvent::ReplyComplete | TaskEvent::Timeout))
+            e.NextTask();
+    });
 }
 
 // ---------------------------------------------------------------- windows
@@ -146,8 +196,20 @@ void Application::wireMainWindow()
     };
     MenuInputs& in = main_->inputs;
     in.taskAvailable = [this](int code) { return taskAvailable(code); };
-    in.selectedSite = [this] { return selectedSite_; };
-    in.setSelectedSite = [this](int site) { selectedSite_ = site; };
+    in.selectedSite = [this] { return state.logon.SelectedSite; };
+    in.setSelectedSite = [this](int site) { state.logon.SelectedSite = site; };
+    in.setScanSitesPending = [this] { state.logon.ScanSitesPending = true; };
+    in.interfaceOptionText = [this] { return QString::fromLatin1(state.logon.InterfaceOptionText); };
+    in.interfaceOptionCode = [this] { return QString::fromLatin1(state.logon.InterfaceOptionCode); };
+    in.unitStatusFlags = [this] { return int(state.poll.UnitStatusFlags); };
+    in.framingMode = [this] { return state.logon.FramingMode; };
+    in.framingFormat = [this] { return state.logon.FramingFormat; };
+    in.revisionLetter = [this] {
+        return state.logon.UnitRevisionLetter.isEmpty() ? 0 : int(uchar(state.logon.UnitRevisionLetter[0]));
+    };
+    in.revisionNumber = [this] { return state.logon.UnitRevisionNumber.trimmed().toInt(); };
+    in.oldFirmware = [this] { return state.logon.OldFirmware; };
+    in.localPassword = [this] { return QString::fromLatin1(state.logon.LocalPassword); };
 
     registerWindow("PortConfig", [this] { showPortConfig(); });
     registerWindow("HelpAbout", [this] {
@@ -178,6 +240,36 @@ UnitIdentity Application::unitIdentity() const
     return u;
 }
 
+void Application::wirePanels()
+{
+    ShellWindows windows;
+    windows.main = main_;
+    windows.controls = controls_;
+    windows.results = results_;
+    windows.events = events_;
+    windows.windowOpen = [this](const QString& name) { return windowOpen(name); };
+    windows.closeWindow = [this](const QString& name) { closeWindow(name); };
+    lossView_ = std::make_unique<ShellLinkLossView>(state, *ui_, mailboxes, windows);
+    linkLoss_->setView(lossView_.get());
+    pollView_ = std::make_unique<ShellStatusPollView>(state, *ui_, *linkLoss_, windows);
+    statusPoll_->setShell(pollView_.get());
+    statusPoll_->setResultsView(results_);
+    statusPoll_->setEventsView(events_);
+
+    controls_->selectedSite = [this] { return state.logon.SelectedSite; };
+    controls_->setSelectedSite = [this](int site) { state.logon.SelectedSite = site; };
+    controls_->clearLinkDisplays = [this] { linkLoss_->ClearLinkDisplays(); };
+    controls_->showLinkDownState = [this] { linkLoss_->ShowLinkDownState(); };
+    controls_->clearEventsDisplay = [this] {
+        events_->setGaugeValue(0);
+        events_->setScrollMinimum(0);
+        events_->setScrollValue(0);
+        events_->setScrollMaximum(0);
+        events_->clearRows();
+        events_->setCaptionBarColour(0x00C000);
+    };
+}
+
 // ---------------------------------------------------------------- settings
 
 void Application::loadSettings()
@@ -187,6 +279,12 @@ void Application::loadSettings()
     LoadPortSettings(*store_, state.port);
     LoadProtectedSettings(*store_, state.shell.secrets, *secrets_);
     PrefillSerialDevices(state.port, availableSerialDevices_());
+    // What link establishment compares and accepts.
+    state.logon.AutoLoginPassword = state.shell.general.AutoLoginPassword.toUtf8();
+    state.logon.FallbackRemotePassword1 = state.shell.secrets.FallbackRemotePassword1.toUtf8();
+    state.logon.FallbackRemotePassword2 = state.shell.secrets.FallbackRemotePassword2.toUtf8();
+    InitScramblerTables(state.scrambler, state.shell.secrets.ScramblerKey.toLatin1(),
+                        state.shell.secrets.ScramblerPermutation);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -209,20 +307,20 @@ bool Application::start()
     splashShown_ = true;
 
     // 5. The setup windows are loaded hidden by their own part of the program.
-    state.shell.UnloadingSetupForms = false;
+    state.logon.UnloadingSetupForms = false;
 
     // 6. The main window and its fixed panels.
     main_->show();
     front_ = new Frontpanel(*engine_);
     controls_ = new ControlsForm(state, *engine_, *ui_);
-    results_ = new PanelStandIn("Results", QString(), 6045, 4620);
-    events_ = new PanelStandIn("Events", "Captured Events", 9720, 2055);
-    controls_->selectedSite = [this] { return selectedSite_; };
-    controls_->setSelectedSite = [this](int site) { selectedSite_ = site; };
+    results_ = new Results();
+    events_ = new Events(state.events);
     main_->setPanels(front_, controls_, results_, events_);
-    for (QWidget* panel : {static_cast<QWidget*>(front_), static_cast<QWidget*>(controls_), results_, events_})
+    for (QWidget* panel : {static_cast<QWidget*>(front_), static_cast<QWidget*>(controls_),
+                           static_cast<QWidget*>(results_), static_cast<QWidget*>(events_)})
         main_->addPanel(panel)->show();
     main_->placePanels();
+    wirePanels();
 
     // 7. Reset the link module and read the settings.
     engine_->InitLinkModule([this] { loadSettings(); });
@@ -252,6 +350,8 @@ bool Application::start()
     splash_.clear();
 
     // 13. The first link establishment scans the daisy chain.
+    state.logon.AwaitingRemoteUnit = false;
+    state.logon.ScanSitesPending = true;
 
     // 14. Start-up options only on an open serial port or TCP/IP.
     const PortSettings& p = state.port;
@@ -280,6 +380,7 @@ bool Application::start()
         else
             engine_->StartTask(state.windows.TerminalActive ? Task::Terminal : Task::Link);
     } else if (!state.windows.TerminalActive) {
+        state.logon.ScanSitesPending = true;
         engine_->StartTask(Task::Link);
     }
     return true;
@@ -293,13 +394,10 @@ void Application::unload()
         return;
     unloaded_ = true;
     // The front panel takes a relay-server link down as it closes.
-    const PortSettings& p = state.port;
-    if (p.ConnectionType == 100 && p.UseServer == "YES" && socket_->state() == SocketState::Connected
-        && taskAvailable(Task::ServerDisconnect)) {
-        waitBox("Disconnecting from Server.", [this] { engine_->StartTask(Task::ServerDisconnect); });
-    }
+    if (taskAvailable(Task::ServerDisconnect))
+        linkLoss_->UnloadFrontpanel();
     // The setup windows unload for good.
-    state.shell.UnloadingSetupForms = true;
+    state.logon.UnloadingSetupForms = true;
     if (front_)
         front_->stopTimer1();
     else

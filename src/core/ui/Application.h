@@ -21,6 +21,14 @@
 namespace kv {
 
 class Frontpanel;
+class LinkLoss;
+class LinkTask;
+class StatusPoll;
+class CommandListTask;
+class ShellLinkLossView;
+class ShellStatusPollView;
+class Results;
+class Events;
 class ControlsForm;
 class MDIMenu;
 class Opening;
@@ -65,8 +73,9 @@ public:
     MDIMenu* mainWindow() const { return main_; }
     Frontpanel* frontpanel() const { return front_; }
     ControlsForm* controls() const { return controls_; }
-    QWidget* results() const { return results_; }
-    QWidget* events() const { return events_; }
+    Results* results() const { return results_; }
+    Events* events() const { return events_; }
+    LinkLoss& linkLoss() { return *linkLoss_; }
     bool splashShown() const { return splashShown_; }
     bool splashOpen() const { return !splash_.isNull(); }
 
@@ -93,7 +102,9 @@ private:
     void wireMainWindow();
     void loadSettings();
     void unload();
-    void installTask(int code, TaskHandler handler);
+    void installTasks();
+    void installSingleCommandTask(int code, const QByteArray& word);
+    void wirePanels();
     void waitBox(const QString& message, const std::function<void()>& startTask);
     UnitIdentity unitIdentity() const;
 
@@ -114,16 +125,20 @@ private:
     MDIMenu* main_ = nullptr;
     Frontpanel* front_ = nullptr;
     ControlsForm* controls_ = nullptr;
-    QWidget* results_ = nullptr;
-    QWidget* events_ = nullptr;
+    Results* results_ = nullptr;
+    Events* events_ = nullptr;
+    std::unique_ptr<LinkLoss> linkLoss_;
+    std::unique_ptr<LinkTask> linkTask_;
+    std::unique_ptr<StatusPoll> statusPoll_;
+    std::unique_ptr<CommandListTask> commandListTask_;
+    std::unique_ptr<ShellLinkLossView> lossView_;
+    std::unique_ptr<ShellStatusPollView> pollView_;
     QPointer<Opening> splash_;
     bool splashShown_ = false;
     QHash<QString, std::function<void()>> openers_;
     QHash<QString, QPointer<QWidget>> modeless_;
     QSet<int> installedTasks_;
     bool unloaded_ = false;
-    // Until link establishment keeps them: the unit chosen in a daisy chain.
-    int selectedSite_ = 0;
 };
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "core/ui/Application.h"
 #include "core/ui/ControlsForm.h"
 #include "core/ui/MDIMenu.h"
+#include "core/ui/Results.h"
 #include "core/ui/StandIns.h"
 #include "link/ui/Frontpanel.h"
 #include "support/Fakes.h"

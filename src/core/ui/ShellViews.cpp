@@ -1,0 +1,314 @@
+#include "core/ui/ShellViews.h"
+
+#include "core/ProgramState.h"
+#include "core/ResultsRecord.h"
+#include "core/UiServices.h"
+#include "core/ui/ControlsForm.h"
+#include "core/ui/Events.h"
+#include "core/ui/MDIMenu.h"
+#include "core/ui/Results.h"
+#include "link/LinkLoss.h"
+#include "link/Mailbox.h"
+
+#include <QApplication>
+
+namespace kv {
+
+QString UnitMenuName(UnitMenu menu)
+{
+    switch (menu) {
+    case UnitMenu::MView: return "MView";
+    case UnitMenu::MSetup: return "MSetup";
+    case UnitMenu::MHistory: return "MHistory";
+    case UnitMenu::MGraph: return "MGraph";
+    case UnitMenu::MApplication: return "MApplication";
+    case UnitMenu::MFlashDrive: return "MFlashDrive";
+    case UnitMenu::MDownload: return "MDownload";
+    case UnitMenu::MCommDial: return "MCommDial";
+    case UnitMenu::MCommHang: return "MCommHang";
+    case UnitMenu::MSUnitPwrd: return "MSUnitPwrd";
+    case UnitMenu::MRemotePass: return "MRemotePass";
+    }
+    return {};
+}
+
+namespace {
+void setTextIfDifferent(QLabel* label, const QString& text)
+{
+    if (label && label->text() != text)
+        label->setText(text);
+}
+} // namespace
+
+// ---------------------------------------------------------------- link-loss view
+
+ShellLinkLossView::ShellLinkLossView(ProgramState& state, UiServices& ui, MailboxRegistry& mailboxes,
+                                     ShellWindows windows)
+    : state_(state), ui_(ui), mailboxes_(mailboxes), w_(std::move(windows))
+{
+}
+
+bool ShellLinkLossView::menuEnabled(UnitMenu menu) const
+{
+    return w_.main && w_.main->entryEnabled(UnitMenuName(menu));
+}
+
+void ShellLinkLossView::setMenuEnabled(UnitMenu menu, bool enabled)
+{
+    if (w_.main)
+        w_.main->setEntryEnabled(UnitMenuName(menu), enabled);
+}
+
+QString ShellLinkLossView::menuCaption(UnitMenu menu) const
+{
+    return w_.main ? w_.main->entryCaption(UnitMenuName(menu)) : QString();
+}
+
+void ShellLinkLossView::setMenuCaption(UnitMenu menu, const QString& caption)
+{
+    if (w_.main)
+        w_.main->setEntryCaption(UnitMenuName(menu), caption);
+}
+
+void ShellLinkLossView::setControlEnabled(PanelControl control, bool enabled)
+{
+    ControlsForm* c = w_.controls;
+    if (!c)
+        return;
+    QWidget* target = nullptr;
+    switch (control) {
+    case PanelControl::ClrEvntMem: target = c->ClrEvntMem; break;
+    case PanelControl::ClrResults: target = c->ClrResults; break;
+    case PanelControl::frmFraming: target = c->frmFraming; break;
+    case PanelControl::frmLineCode: target = c->frmLineCode; break;
+    case PanelControl::frmSite: target = c->frmSite; break;
+    }
+    if (target && target->isEnabledTo(c) != enabled)
+        target->setEnabled(enabled);
+}
+
+void ShellLinkLossView::setFramingCaption(const QString& text)
+{
+    if (w_.controls)
+        setTextIfDifferent(w_.controls->lblFraming, text);
+}
+
+void ShellLinkLossView::setLineCodingCaption(const QString& text)
+{
+    if (w_.controls)
+        setTextIfDifferent(w_.controls->lblLineCoding, text);
+}
+
+void ShellLinkLossView::setSiteWidth(int twips)
+{
+    if (w_.controls)
+        w_.controls->setSiteWidth(twips);
+}
+
+void ShellLinkLossView::setSiteCaption(const QString& text)
+{
+    if (w_.controls)
+        setTextIfDifferent(w_.controls->Site, text);
+}
+
+void ShellLinkLossView::setSitePictureVisible(bool visible)
+{
+    if (w_.controls)
+        w_.controls->picSite->setVisible(visible);
+}
+
+void ShellLinkLossView::setSiteDropDownVisible(bool visible)
+{
+    if (w_.controls)
+        w_.controls->picDropDown->setVisible(visible);
+}
+
+void ShellLinkLossView::fillSiteList(const QStringList& names, int selected)
+{
+    if (w_.controls)
+        w_.controls->fillSiteList(names, selected);
+}
+
+void ShellLinkLossView::setEventGauge(int value)
+{
+    if (w_.events)
+        w_.events->setGaugeValue(value);
+}
+
+void ShellLinkLossView::setEventScroll(int minimum, int maximum, int value)
+{
+    if (!w_.events)
+        return;
+    w_.events->setScrollMinimum(minimum);
+    w_.events->setScrollMaximum(maximum);
+    w_.events->setScrollValue(value);
+}
+
+void ShellLinkLossView::clearEventRows()
+{
+    if (w_.events)
+        w_.events->clearRows();
+}
+
+void ShellLinkLossView::setEventBarColour(std::uint32_t colour)
+{
+    if (w_.events)
+        w_.events->setCaptionBarColour(colour);
+}
+
+void ShellLinkLossView::setResultsCaption(const QString& text)
+{
+    if (w_.results)
+        SetResultsText(*w_.results, ResultsView::Caption, 0, text);
+}
+
+void ShellLinkLossView::setResultValue(ResultSide side, int row, const QString& text)
+{
+    if (w_.results)
+        SetResultsText(*w_.results, side == ResultSide::Network ? ResultsView::NetworkValue : ResultsView::SiteValue,
+                       row, text);
+}
+
+void ShellLinkLossView::setResultStatus(ResultSide side, int row, const QString& text)
+{
+    if (w_.results)
+        SetResultsText(*w_.results, side == ResultSide::Network ? ResultsView::NetworkAlarm : ResultsView::SiteAlarm,
+                       row, text);
+}
+
+void ShellLinkLossView::setResultsStatusLine(const QString& text)
+{
+    if (w_.results)
+        SetResultsText(*w_.results, ResultsView::StatusLine, 0, text);
+}
+
+void ShellLinkLossView::setResultsBarColour(std::uint32_t colour)
+{
+    if (w_.results)
+        SetResultsBar(*w_.results, colour);
+}
+
+bool ShellLinkLossView::windowOpen(const QString& name) const
+{
+    if (name == LinkWindow::MboxFrm)
+        return true; // closing a box that is not shown does nothing
+    return mailboxes_.isLoaded(name) || (w_.windowOpen && w_.windowOpen(name));
+}
+
+void ShellLinkLossView::postMailbox(const QString& window, const QString& code)
+{
+    mailboxes_.postIfLoaded(window, code);
+}
+
+void ShellLinkLossView::unloadWindow(const QString& name)
+{
+    if (name == LinkWindow::MboxFrm) {
+        ui_.CloseMessageBox();
+        return;
+    }
+    if (w_.closeWindow)
+        w_.closeWindow(name);
+}
+
+void ShellLinkLossView::showWaitBox(const QString& text)
+{
+    ui_.ShowWaitBox(text, {});
+}
+
+void ShellLinkLossView::clearEventGroupReadFlags()
+{
+    ParameterReadFlags& f = state_.shell.readFlags;
+    f.SiteEventsRead = false;
+    f.NetworkEventsRead = false;
+    f.MiscEventsRead = false;
+    f.CallOperationRead = false;
+}
+
+void ShellLinkLossView::clearUsbDrivePresent()
+{
+    state_.poll.UsbDrivePresent = false;
+}
+
+// ---------------------------------------------------------------- status-poll view
+
+ShellStatusPollView::ShellStatusPollView(ProgramState& state, UiServices& ui, LinkLoss& loss, ShellWindows windows)
+    : state_(state), ui_(ui), loss_(loss), w_(std::move(windows))
+{
+}
+
+void ShellStatusPollView::ShowLinkUpState() { loss_.ShowLinkUpState(); }
+
+void ShellStatusPollView::RequestSiteScan() { state_.logon.ScanSitesPending = true; }
+
+int ShellStatusPollView::FramingMode() const { return state_.logon.FramingMode; }
+
+int ShellStatusPollView::FramingFormat() const { return state_.logon.FramingFormat; }
+
+void ShellStatusPollView::SetFramingFormat(int format) { state_.logon.FramingFormat = format; }
+
+QString ShellStatusPollView::SiteName() const { return QString::fromLatin1(state_.logon.SiteName); }
+
+QString ShellStatusPollView::FramingCaption() const
+{
+    return w_.controls ? w_.controls->lblFraming->text() : QString();
+}
+
+void ShellStatusPollView::SetFramingCaption(const QString& text)
+{
+    if (w_.controls)
+        setTextIfDifferent(w_.controls->lblFraming, text);
+}
+
+QString ShellStatusPollView::SiteCaption() const
+{
+    return w_.controls ? w_.controls->Site->text() : QString();
+}
+
+void ShellStatusPollView::SetSiteCaption(const QString& text)
+{
+    if (w_.controls)
+        setTextIfDifferent(w_.controls->Site, text);
+}
+
+namespace {
+QString pollMenuName(StatusPollShell::Menu menu)
+{
+    switch (menu) {
+    case StatusPollShell::MFlashDrive: return "MFlashDrive";
+    case StatusPollShell::MFlashMenu: return "MFlashMenu";
+    case StatusPollShell::MDownload: return "MDownload";
+    }
+    return {};
+}
+} // namespace
+
+bool ShellStatusPollView::MenuEnabled(Menu menu) const
+{
+    return w_.main && w_.main->entryEnabled(pollMenuName(menu));
+}
+
+void ShellStatusPollView::SetMenuEnabled(Menu menu, bool enabled)
+{
+    if (w_.main)
+        w_.main->setEntryEnabled(pollMenuName(menu), enabled);
+}
+
+void ShellStatusPollView::Beep() { QApplication::beep(); }
+
+bool ShellStatusPollView::OldFirmwareWarningPending() const
+{
+    return state_.logon.OldFirmwareWarningPending;
+}
+
+void ShellStatusPollView::ClearOldFirmwareWarning()
+{
+    state_.logon.OldFirmwareWarningPending = false;
+    state_.dialogs.OldFirmwareWarningPending = false;
+}
+
+void ShellStatusPollView::ShowOldFirmware()
+{
+    ui_.ShowOldFirmwareWarning(true);
+}
+
+} // namespace kv
