@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace kv::pri {
@@ -41,8 +43,16 @@ private:
     };
     char* place(qsizetype length, Slot& slot);
 
+    struct Block {
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        std::unique_ptr<char, Free> data;
+        qsizetype size = 0;
+    };
+
     std::vector<Slot> frames_;
-    std::vector<QByteArray> blocks_;
+    std::vector<Block> blocks_;
     qsizetype used_ = 0; // characters used in the last block
     qsizetype textBytes_ = 0;
     QByteArray scratchCondensed_;

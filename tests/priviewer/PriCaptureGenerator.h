@@ -169,12 +169,15 @@ public:
     // Q.931 information elements with varied contents.
     QByteArray bearerCapability()
     {
-        switch (pick(6)) {
+        switch (pick(9)) {
         case 0: return Element(0x04, {0x80, 0x90, 0xA2});
-        case 1: return Element(0x04, {0x90, 0x90, 0xA3});
-        case 2: return Element(0x04, {0x88, 0x90});
-        case 3: return Element(0x04, {0x88, 0x90, 0x21, 0x8F});
-        case 4: return Element(0x04, {0x88, 0x98, 0x80 | static_cast<int>(2 + pick(29))});
+        case 1: return Element(0x04, {0x80, 0x90, 0xA3});
+        case 2: return Element(0x04, {0x90, 0x90, 0xA3});
+        case 3: return Element(0x04, {0x90, 0x90, 0xA2});
+        case 4: return Element(0x04, {0x88, 0x90});
+        case 5: return Element(0x04, {0x88, 0x90, 0x21, pick(2) ? 0x8F : 0x8E});
+        case 6: return Element(0x04, {0x88, 0x98, 0x80 | static_cast<int>(2 + pick(29))});
+        case 7: return Element(0x04, {0x88, 0x95});
         default: return Element(0x04, {0x89, 0x90, 0xA2});
         }
     }
@@ -195,33 +198,67 @@ public:
         static constexpr int kLocations[] = {0, 1, 2, 3, 4, 5, 7, 10};
         const int location = 0x80 | kLocations[pick(8)];
         const int value = 0x80 | kCauses[pick(std::size(kCauses))];
-        switch (pick(3)) {
-        case 0: return Element(0x08, {location, value});
-        case 1: return Element(0x08, {location, value, int(pick(128))});
-        default: return Element(0x08, {location, value, 0x80 | int(pick(128)), int(pick(128))});
+        switch (pick(8)) {
+        case 0:
+        case 1:
+        case 2: return Element(0x08, {location, value});
+        case 3:
+        case 4: return Element(0x08, {location, value, int(pick(128))});
+        case 5:
+        case 6: return Element(0x08, {location, value, 0x80 | int(pick(128)), int(pick(128))});
+        default: return Element(0x08, {location & 0x7F, 0x80 | int(pick(8)), value}); // with octet 3a
         }
     }
     QByteArray digits(int count)
     {
         QByteArray d;
+        static constexpr char kDigits[] = "0123456789012345678901234567890123456789*#";
         for (int i = 0; i < count; ++i)
-            d.append(static_cast<char>('0' + pick(10)));
+            d.append(kDigits[pick(sizeof kDigits - 1)]);
         return d;
     }
     QByteArray numberElement(std::uint8_t id)
     {
-        static constexpr int kTypes[] = {0x00, 0x10, 0x20, 0x30, 0x40, 0x60};
-        static constexpr int kPlans[] = {0x00, 0x01, 0x09, 0x08};
+        // Every type and plan of the tables, and one of each that is not listed.
+        static constexpr int kTypes[] = {0x00, 0x10, 0x20, 0x20, 0x30, 0x40, 0x50, 0x60};
+        static constexpr int kPlans[] = {0x00, 0x01, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09};
+        static constexpr int kPresentations[] = {0x00, 0x20, 0x40};
         QByteArray c;
-        const int octet3 = kTypes[pick(6)] | kPlans[pick(4)];
+        const int octet3 = kTypes[pick(std::size(kTypes))] | kPlans[pick(std::size(kPlans))];
         const bool hasPresentation = id != 0x70 && pick(3) != 0;
         c.append(static_cast<char>(hasPresentation ? octet3 : (0x80 | octet3)));
-        if (hasPresentation) {
-            static constexpr int kPresentations[] = {0x00, 0x20, 0x40};
+        if (hasPresentation)
             c.append(static_cast<char>(0x80 | kPresentations[pick(3)] | int(pick(4))));
+        if ((id == 0x73 || id == 0x76) && hasPresentation && pick(2)) {
+            static constexpr int kReasons[] = {0x00, 0x01, 0x02, 0x0D, 0x0E, 0x0F, 0x09};
+            c.append(static_cast<char>(0x80 | kReasons[pick(7)]));
+            if (pick(2)) {
+                c.append(static_cast<char>(0x80 | (pick(2) ? 0x40 : 0)));
+                c.append(static_cast<char>(pick(256)));
+            }
         }
-        c.append(digits(4 + static_cast<int>(pick(id == 0x70 ? 12 : 8))));
+        c.append(digits(static_cast<int>(pick(id == 0x70 ? 20 : 12))));
         return Element(id, c);
+    }
+    QByteArray facility()
+    {
+        switch (pick(6)) {
+        case 0: return Element(0x1C, {0x91, 0xA1, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00});
+        case 1: return Element(0x1C, {0xF0 | static_cast<int>(pick(16))});
+        case 2: return Element(0x1C, {0x9F, 0x8B, 0x01, 0x00, 0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00,
+                                      0x80, 0x04, 'J', 'O', 'N', 'E'});
+        case 3: return Element(0x1C, {0x9F, 0x8B, 0x01, 0x00, 0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x01, 0x00,
+                                      0x87, 0x00});
+        case 4: return Element(0x1C, {0x92});
+        default: return Element(0x1C, {0x9F, 0xAA, 0x03, 0x80, 0x01, 0x00, 0x8B, 0x01, 0x00, 0xA1, 0x0C, 0x02,
+                                       0x01, 0x01, 0x02, 0x01, 0x00, 0x84, 0x00});
+        }
+    }
+    QByteArray networkSpecificFacilities()
+    {
+        if (pick(3) == 0)
+            return Element(0x20, {0x00, 0x20 | int(pick(32))});
+        return Element(0x20, QByteArray::fromHex("05A130323838") + char(pick(64)) + digits(int(pick(3))));
     }
     QByteArray display()
     {
@@ -312,16 +349,30 @@ private:
         case 0x05: // SETUP
             m.append(bearerCapability());
             m.append(channelIdentification());
+            if (pick(4) == 0)
+                m.append(networkSpecificFacilities());
             if (pick(2))
                 m.append(Element(0x1E, {0x82, 0x83}));
             if (pick(3))
                 m.append(display());
-            m.append(numberElement(0x6C));
+            if (pick(4))
+                m.append(numberElement(0x6C));
             m.append(numberElement(0x70));
+            if (pick(6) == 0)
+                m.append(numberElement(pick(2) ? 0x73 : 0x76));
+            if (pick(6) == 0)
+                m.append(Element(0x78, QByteArray(1, char(0xA1)) + digits(4)));
             break;
         case 0x02: // CALL PROCEEDING
+            m.append(channelIdentification());
+            break;
         case 0x07: // CONNECT
             m.append(channelIdentification());
+            if (pick(3) == 0)
+                m.append(numberElement(0x0C));
+            break;
+        case 0x62: // FACILITY
+            m.append(facility());
             break;
         case 0x01: // ALERTING
         case 0x03: // PROGRESS
@@ -339,7 +390,7 @@ private:
         case 0x46: // RESTART
         case 0x4E: // RESTART ACKNOWLEDGE
             m.append(channelIdentification());
-            m.append(Element(0x79, {0x80 | (pick(2) ? 0x07 : 0x00)}));
+            m.append(Element(0x79, {0x80 | (pick(3) == 0 ? 0x06 : pick(2) ? 0x07 : 0x00)}));
             break;
         case 0x6E: // NOTIFY
             m.append(Element(0x27, {0x80 | int(pick(3))}));

@@ -161,7 +161,12 @@ TEST(PriFrameDecode, SetupMessageExample)
                                              "L3:  PD: Q.931    CR(ORIG): 5",
                                              "M05: SETUP",
                                              "I04: BEARER CAPABILITY",
+                                             "     Speech",
+                                             "     64 kbit/s",
+                                             "     Mu-law",
                                              "I18: CHANNEL IDENTIFICATION",
+                                             "     Exclusive",
+                                             "     Channel = 1",
                                              "L3HEX: 08 01 05 05 04 03 80 90 ",
                                              "       A2 18 03 A9 83 81 ",
                                          }));
@@ -307,7 +312,7 @@ TEST(PriFrameDecode, RecordCutByTheEndOfTheData)
     const QByteArray full = IRecord(Hex("08 01 05 05 04 03 80 90 A2 18 03 A9 83 81"));
     const QByteArray cut = full.left(full.size() - 2);
     const std::string text = Expanded(cut);
-    EXPECT_EQ(text.substr(text.find("I18")), Lines({"I18: CHANNEL IDENTIFICATION", "     ** Element Incomplete **",
+    EXPECT_EQ(text.substr(text.find("I18")), Lines({"I18: CHANNEL IDENTIFICATION", "     Exclusive", "     ** Element Incomplete **",
                                                    "L3HEX: 08 01 05 05 04 03 80 90 ", "       A2 18 03 A9 ",
                                                    "** Record Incomplete **"}));
     // Cut at an element boundary: no element is marked, the record is.

@@ -120,4 +120,43 @@ TEST(PriRobustness, RecordTextsDependOnlyOnTheRecord)
     }
 }
 
+// The layer-3 lines of a SETUP whose only element is `element`, followed by
+// single-octet elements `tail`; the tail's title lines are left out.
+std::string elementBlock(const QByteArray& element, const QByteArray& tail)
+{
+    const std::string text = test::Expanded(test::IRecord(test::Hex("08 02 00 01 05") + element + tail));
+    std::string block = test::Layer3Block(text);
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        const auto last = block.rfind("\r\n", block.size() - 3);
+        block.resize(last == std::string::npos ? 0 : last + 2);
+    }
+    return block;
+}
+
+TEST(PriRobustness, ElementLinesDependOnlyOnTheElement)
+{
+    // Whatever follows an element (here single-octet elements, which a reader
+    // that looked past the element would take for optional octets), its lines
+    // stay the same.
+    const std::uint8_t ids[] = {0x01, 0x04, 0x08, 0x0C, 0x14, 0x18, 0x1C, 0x20, 0x28, 0x6C, 0x70, 0x73, 0x76, 0x78, 0x79};
+    Rng rng{4242};
+    for (std::uint8_t id : ids) {
+        for (int i = 0; i < 1500; ++i) {
+            const int length = static_cast<int>(rng.next() % (i % 3 == 0 ? 40 : 8));
+            QByteArray contents = rng.bytes(length);
+            if (id == 0x1C && length > 0 && i % 2) // reach the networking-extensions name decode
+                contents[0] = char(0x9F);
+            const QByteArray element = QByteArray(1, char(id)) + char(length) + contents;
+            QByteArray tailA = rng.bytes(4), tailB = rng.bytes(4);
+            for (qsizetype k = 0; k < 4; ++k) {
+                tailA[k] = char(tailA[k] | 0x80);
+                tailB[k] = char(tailB[k] | 0x80);
+            }
+            const std::string a = elementBlock(element, tailA);
+            ASSERT_EQ(a, elementBlock(element, tailB)) << element.toHex(' ').toStdString();
+            ASSERT_NE(a.find("M05: SETUP\r\nI"), std::string::npos) << element.toHex(' ').toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "PriCaptureGenerator.h"
 #include "priviewer/PriCaptureFile.h"
+#include "priviewer/PriDecodeTables.h"
 #include "priviewer/PriFrameDecoder.h"
 
 #include <QDateTime>
@@ -22,6 +23,17 @@ using namespace kv::pri;
 
 namespace {
 
+// Compared: direction, time, SAPI, TEI, C/R, frame kind and name, N(s), N(r),
+// P/F, protocol discriminator, call reference flag and value, message type
+// and name (in both texts), and the lines of the bearer capability, cause,
+// call state, channel identification, restart indicator, calling and called
+// party number elements. Not compared, because tshark shows them differently
+// or not at all: TEI management (UI frames on SAPI 63, where this decoder
+// names the frame only), DISPLAY, PROGRESS INDICATOR, NOTIFICATION INDICATOR,
+// FACILITY, NETWORK-SPECIFIC FACILITIES, TRANSIT NETWORK SELECTION, CHANGE
+// STATUS, and the 0x0C, 0x73 and 0x76 number elements (tshark has no number
+// decode for these identifiers).
+//
 // The differences between the two decoders that are intended.
 enum class ByDesign {
     // Direction codes 0 and 3 show as "--"; the pcap can only say "other
@@ -34,6 +46,15 @@ enum class ByDesign {
     // A call reference of two octets shows only the seven low bits of its
     // second octet (tshark shows the whole value); compared that way.
     CallReferenceLowOctet,
+    // A CAUSE element with octet 3a (octet 3's extension bit clear) shows the
+    // octet after octet 3, that is octet 3a, as its cause value; tshark skips
+    // octet 3a and shows the cause value octet.
+    CauseRecommendationOctet,
+    // CALL STATE values 32 and above (Restart Request 61, Restart 62): this
+    // decoder drops bits 8-7 (the coding standard) and names bits 6-1; tshark
+    // takes bits 7-6 as the coding standard, finds it non-ITU and shows no
+    // call state. Compared with the element's own octet.
+    CallStateHighValues,
 };
 
 const char* const kFields[] = {
@@ -41,6 +62,16 @@ const char* const kFields[] = {
     "lapd.control.n_s", "lapd.control.n_r", "lapd.control.p", "lapd.control.f", "lapd.control.s_ftype",
     "lapd.control.u_modifier_cmd", "lapd.control.u_modifier_resp", "q931.disc", "q931.call_ref_len",
     "q931.call_ref_flag", "q931.call_ref", "q931.message_type", "q931.maintenance_message_type",
+};
+
+// Fields of the information elements, taken element by element.
+const char* const kElementFields[] = {
+    "q931.cause_location", "q931.cause_value", "q931.number_type", "q931.numbering_plan", "q931.presentation_ind",
+    "q931.screening_ind", "q931.calling_party_number.digits", "q931.called_party_number.digits",
+    "q931.channel.exclusive", "q931.channel.number", "q931.channel.slot_map", "q931.channel.interface_id",
+    "q931.information_transfer_capability", "q931.information_transfer_rate", "q931.uil1",
+    "q931.bearer_capability.user_rate", "q931.bearer_capability.rate_multiplier", "q931.call_state",
+    "q931.restart_indicator",
 };
 
 // One frame as tshark shows it: field name -> value ("" when absent).
@@ -72,9 +103,9 @@ std::vector<TsharkFrame> runTshark(const QString& pcap, const std::vector<std::s
 
 long long number(const std::string& text)
 {
-    if (text.empty())
-        return -1;
-    return std::stoll(text, nullptr, 0); // decimal or 0x...
+    bool ok = false;
+    const long long value = QByteArray::fromStdString(text).toLongLong(&ok, 0); // decimal or 0x...
+    return ok ? value : -1;
 }
 
 // What this decoder shows of a frame, read back from its two texts the way a
@@ -91,6 +122,11 @@ struct Shown {
     int crFlag = -1, crValue = -1, messageType = -1;
     std::string messageName;
     std::string condensedName;
+    struct Element {
+        int id = -1;
+        std::vector<std::string> details;
+    };
+    std::vector<Element> elements;
     int condensedDirection = -1;
     int condensedCallRef = -1;
     int condensedCallRefColumn = -1;
@@ -144,6 +180,14 @@ Shown readBack(const QByteArray& condensed, const QByteArray& expanded)
             s.crValue = m.captured(3).toInt();
             s.messageType = mm.captured(1).toInt(nullptr, 16);
             s.messageName = mm.captured(2).toStdString();
+            // The element lines: a title line, then detail lines, up to the dump.
+            static const QRegularExpression title(R"(^I([0-9A-F]{2}): )");
+            for (qsizetype k = i + 2; k < lines.size() && !lines[k].startsWith("L3HEX: "); ++k) {
+                if (auto tm = title.match(lines[k]); tm.hasMatch())
+                    s.elements.push_back({tm.captured(1).toInt(nullptr, 16), {}});
+                else if (!s.elements.empty())
+                    s.elements.back().details.push_back(lines[k].mid(5).toStdString());
+            }
             break;
         }
     }
@@ -203,6 +247,8 @@ public:
         expectEqual(frame, what, std::to_string(ours), std::to_string(theirs));
     }
     void byDesign(ByDesign rule) { ++applied_[rule]; }
+    void comparedElement(int id) { ++elements_[id]; }
+    int elementsCompared(int id) const { return elements_.count(id) ? elements_.at(id) : 0; }
     int applied(ByDesign rule) const { return applied_.count(rule) ? applied_.at(rule) : 0; }
 
     void report() const
@@ -218,9 +264,12 @@ private:
     long long failureCount_ = 0;
     long long checks_ = 0;
     std::map<ByDesign, int> applied_;
+    std::map<int, int> elements_;
 };
 
-void compareFrame(Comparison& c, int i, const Shown& s, TsharkFrame& t)
+void compareElements(Comparison& c, int i, const Shown& s, const QByteArray& lapd, TsharkFrame& t);
+
+void compareFrame(Comparison& c, int i, const Shown& s, const QByteArray& lapd, TsharkFrame& t)
 {
     // Direction.
     const long long direction = number(t["lapd.direction"]);
@@ -276,13 +325,177 @@ void compareFrame(Comparison& c, int i, const Shown& s, TsharkFrame& t)
     if (crl == 0) {
         c.byDesign(ByDesign::EmptyCallReference);
         c.expectEqual(i, "call reference value", s.crValue, 0);
-        return;
+    } else {
+        c.expectEqual(i, "call reference flag", s.crFlag, number(t["q931.call_ref_flag"]) > 0 ? 1 : 0);
+        const QByteArray ref = QByteArray::fromHex(QByteArray::fromStdString(t["q931.call_ref"]));
+        if (ref.size() > 1)
+            c.byDesign(ByDesign::CallReferenceLowOctet);
+        c.expectEqual(i, "call reference value", s.crValue, ref.isEmpty() ? -1 : (static_cast<quint8>(ref.back()) & 0x7F));
     }
-    c.expectEqual(i, "call reference flag", s.crFlag, number(t["q931.call_ref_flag"]) > 0 ? 1 : 0);
-    const QByteArray ref = QByteArray::fromHex(QByteArray::fromStdString(t["q931.call_ref"]));
-    if (ref.size() > 1)
-        c.byDesign(ByDesign::CallReferenceLowOctet);
-    c.expectEqual(i, "call reference value", s.crValue, ref.isEmpty() ? -1 : (static_cast<quint8>(ref.back()) & 0x7F));
+    compareElements(c, i, s, lapd, t);
+}
+
+// The information elements as the generator wrote them, for the cases where
+// the octets decide which of tshark's values belong to an element.
+struct RawElement {
+    int id;
+    QByteArray contents; // octet 3 on
+};
+
+std::vector<RawElement> rawElements(const QByteArray& lapd)
+{
+    std::vector<RawElement> out;
+    const QByteArray l3 = lapd.mid(4);
+    for (qsizetype p = 3 + static_cast<quint8>(l3[1]); p < l3.size();) {
+        const int id = static_cast<quint8>(l3[p]);
+        if (id & 0x80) {
+            out.push_back({id, {}});
+            ++p;
+            continue;
+        }
+        const int length = static_cast<quint8>(l3[p + 1]);
+        out.push_back({id, l3.mid(p + 2, length)});
+        p += 2 + length;
+    }
+    return out;
+}
+
+// The values tshark shows of one field in one frame, taken in element order.
+class FieldValues {
+public:
+    explicit FieldValues(const std::string& aggregated)
+    {
+        if (!aggregated.empty())
+            for (const QByteArray& v : QByteArray::fromStdString(aggregated).split('|'))
+                values_.push_back(v.toStdString());
+    }
+    std::string take() { return next_ < values_.size() ? values_[next_++] : std::string("(none)"); }
+    long long takeNumber() { return number(take()); }
+    std::string rest() const
+    {
+        std::string r;
+        for (std::size_t i = next_; i < values_.size(); ++i)
+            r += values_[i] + " ";
+        return r;
+    }
+
+private:
+    std::vector<std::string> values_;
+    std::size_t next_ = 0;
+};
+
+std::string name(const kv::pri::DecodeTable& table, long long value)
+{
+    return std::string(kv::pri::LookupName(table, static_cast<std::uint8_t>(value)));
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += "[" + l + "]";
+    return out;
+}
+
+void compareElements(Comparison& c, int i, const Shown& s, const QByteArray& lapd, TsharkFrame& t)
+{
+    const std::vector<RawElement> raw = rawElements(lapd);
+    c.expectEqual(i, "element count", static_cast<long long>(s.elements.size()), static_cast<long long>(raw.size()));
+    if (s.elements.size() != raw.size())
+        return;
+    std::map<std::string, FieldValues> f;
+    for (const char* field : kElementFields)
+        f.emplace(field, FieldValues(t[field]));
+
+    for (std::size_t e = 0; e < raw.size(); ++e) {
+        const RawElement& r = raw[e];
+        const std::vector<std::string>& ours = s.elements[e].details;
+        c.expectEqual(i, "element identifier", s.elements[e].id, r.id);
+        const auto octet = [&r](int k) { return static_cast<quint8>(r.contents[k]); };
+        std::vector<std::string> expected;
+        switch (r.id) {
+        case 0x04: { // bearer capability
+            const long long capability = f.at("q931.information_transfer_capability").takeNumber();
+            const long long rate = f.at("q931.information_transfer_rate").takeNumber();
+            expected = {name(kv::pri::TransferCapabilityNames, 0x80 | capability),
+                        name(kv::pri::TransferRateNames, 0x80 | rate)};
+            if (r.contents.size() >= 3 && rate != 0x18) {
+                const long long layer1 = f.at("q931.uil1").takeNumber();
+                if ((capability == 0x00 || capability == 0x10) && (layer1 == 2 || layer1 == 3))
+                    expected.push_back(layer1 == 2 ? "Mu-law" : "A-law");
+                if (capability == 0x08 && rate == 0x10 && layer1 == 1
+                    && f.at("q931.bearer_capability.user_rate").takeNumber() == 0x0F)
+                    expected.push_back("Rate Adaption = 56 kbit/s");
+            }
+            if (capability == 0x08 && rate == 0x18)
+                expected.push_back("Rate Multiplier = " + std::to_string(f.at("q931.bearer_capability.rate_multiplier").takeNumber()));
+            break;
+        }
+        case 0x08: { // cause
+            const long long location = f.at("q931.cause_location").takeNumber();
+            long long value = f.at("q931.cause_value").takeNumber();
+            if ((octet(0) & 0x80) == 0) {
+                c.byDesign(ByDesign::CauseRecommendationOctet);
+                value = octet(1) & 0x7F;
+            }
+            expected = {name(kv::pri::CauseLocationNames, location), "Cause Code = " + std::to_string(value),
+                        name(kv::pri::CauseValueNames, value)};
+            break;
+        }
+        case 0x14: // call state
+            if (octet(0) & 0x20) {
+                c.byDesign(ByDesign::CallStateHighValues);
+                expected = {name(kv::pri::CallStateNames, octet(0) & 0x3F)};
+            } else {
+                expected = {name(kv::pri::CallStateNames, f.at("q931.call_state").takeNumber())};
+            }
+            break;
+        case 0x79: // restart indicator
+            expected = {name(kv::pri::RestartClassNames, f.at("q931.restart_indicator").takeNumber())};
+            break;
+        case 0x18: { // channel identification
+            expected = {f.at("q931.channel.exclusive").takeNumber() > 0 ? "Exclusive" : "Preferred"};
+            int k = 1;
+            if (octet(0) & 0x40) {
+                expected.push_back("Interface ID = " + std::to_string(f.at("q931.channel.interface_id").takeNumber()));
+                k = 2;
+            }
+            if (octet(k) & 0x10) {
+                std::string map = "Slot Map = ";
+                for (int m = 0; m < 3; ++m)
+                    map += (m ? "," : "") + QByteArray::number(f.at("q931.channel.slot_map").takeNumber(), 16).toUpper().toStdString();
+                expected.push_back(map);
+            } else {
+                expected.push_back("Channel = " + std::to_string(f.at("q931.channel.number").takeNumber()));
+            }
+            break;
+        }
+        case 0x6C: // calling and called party numbers
+        case 0x70: {
+            const long long type = f.at("q931.number_type").takeNumber();
+            const long long plan = f.at("q931.numbering_plan").takeNumber();
+            if (type != 0)
+                expected.push_back(name(kv::pri::NumberTypeNames, type << 4));
+            if (plan != 0)
+                expected.push_back(name(kv::pri::NumberingPlanNames, plan));
+            int header = 1;
+            if ((octet(0) & 0x80) == 0) {
+                expected.push_back(name(kv::pri::PresentationNames, f.at("q931.presentation_ind").takeNumber() << 5));
+                expected.push_back(name(kv::pri::ScreeningNames, f.at("q931.screening_ind").takeNumber()));
+                header = 2;
+            }
+            if (r.contents.size() > header)
+                expected.push_back(f.at(r.id == 0x6C ? "q931.calling_party_number.digits" : "q931.called_party_number.digits").take());
+            break;
+        }
+        default:
+            continue; // elements whose fields are not compared
+        }
+        c.expectEqual(i, "element lines", join(ours), join(expected));
+        c.comparedElement(r.id);
+    }
+    for (auto& [field, values] : f)
+        c.expectEqual(i, ("tshark values left in " + field).c_str(), values.rest(), "");
 }
 
 TEST(PriTsharkCompare, FramesDecodeAsTsharkShowsThem)
@@ -305,6 +518,7 @@ TEST(PriTsharkCompare, FramesDecodeAsTsharkShowsThem)
 
     QString error;
     std::vector<std::string> fields(std::begin(kFields), std::end(kFields));
+    fields.insert(fields.end(), std::begin(kElementFields), std::end(kElementFields));
     std::vector<TsharkFrame> theirs = runTshark(pcapPath, fields, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(theirs.size(), std::size_t(kFrames));
@@ -318,7 +532,7 @@ TEST(PriTsharkCompare, FramesDecodeAsTsharkShowsThem)
     for (qsizetype r = 0; CaptureRecordAt(data, r); r = NextCaptureRecord(data, r), ++i) {
         ASSERT_LT(i, kFrames);
         DecodeCaptureRecord(data, r, condensed, expanded);
-        compareFrame(c, i + 1, readBack(condensed, expanded), theirs[std::size_t(i)]);
+        compareFrame(c, i + 1, readBack(condensed, expanded), frames[std::size_t(i)].lapd, theirs[std::size_t(i)]);
     }
     EXPECT_EQ(i, kFrames);
     c.report();
@@ -327,6 +541,10 @@ TEST(PriTsharkCompare, FramesDecodeAsTsharkShowsThem)
     EXPECT_GT(c.applied(ByDesign::UnknownDirection), 0);
     EXPECT_GT(c.applied(ByDesign::EmptyCallReference), 0);
     EXPECT_GT(c.applied(ByDesign::CallReferenceLowOctet), 0);
+    EXPECT_GT(c.applied(ByDesign::CauseRecommendationOctet), 0);
+    EXPECT_GT(c.applied(ByDesign::CallStateHighValues), 0);
+    for (int id : {0x04, 0x08, 0x14, 0x18, 0x6C, 0x70, 0x79})
+        EXPECT_GT(c.elementsCompared(id), 20) << "element " << id;
 }
 
 } // namespace

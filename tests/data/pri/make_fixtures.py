@@ -46,8 +46,14 @@ frames = [
     record(1239, 1, t(42, 0), "02 01 0E 10  08 00 7D  08 02 80 95  14 01 19"), # STATUS, no call reference
     record(1240, 1, t(43, 0), "02 01 10 0F  03 02 80 01 0F  01 01 C1  18 03 A9 83 81"),  # SERVICE
     record(1241, 2, t(44, 0), "00 01 05 0F"),                                  # RNR
+    record(1242, 1, t(44, 50), "02 01 12 0E  08 02 00 02 05  04 04 88 90 21 8F  18 04 E9 81 83 85"
+                               "  20 07 05 A1 30 32 38 38 21  78 05 A1 30 32 38 38"
+                               "  73 08 21 80 81 C0 81 35 36 37  76 04 41 A3 39 39"),  # SETUP, data call
+    record(1243, 2, t(45, 0), "00 01 0E 14  08 02 80 02 62"
+                               "  1C 12 9F 8B 01 00 A1 0C 02 01 01 02 01 00 80 04 41 42 43 44"),  # FACILITY
+    record(1244, 1, t(45, 10), "02 01 14 10  08 02 00 00 46  18 05 A1 93 00 00 07  79 01 80"),  # RESTART
 ]
-last = record(1242, 1, t(45, 0), "02 01 12 0E  08 02 80 01 05  04 03 80 90 A2")
+last = record(1245, 1, t(45, 0), "02 01 12 0E  08 02 80 01 05  04 03 80 90 A2")
 data = b"  Main Street PBX  \r\n" + b"".join(frames) + last[:-3]     # the last record is cut short
 
 with open(os.path.join(HERE, "KVA_0001.DAT"), "wb") as f:
