@@ -1,16 +1,20 @@
 // The status poll end to end: the engine over the real TCP line against the
 // simulated unit, whose results change with every poll, with the front panel
 // and the Results and Events panels offscreen. Polling starts as link
-// establishment starts it; the panels must show what the unit sent last and
-// follow it as it changes.
+// establishment starts it, or after the whole link establishment; the panels
+// must show what the unit sent last and follow it as it changes.
 
 #include "StatusPollFakes.h"
 #include "core/EventText.h"
 #include "core/ui/Events.h"
 #include "core/ui/Results.h"
+#include "core/ui/ShellViews.h"
+#include "link/LinkLoss.h"
+#include "link/LinkTask.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
 #include "sim/SimHost.h"
+#include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
 #include "support/Fakes.h"
 
@@ -63,7 +67,7 @@ struct PollEndToEnd {
     {
         return sim.withChain([&](kvsim::SimChain&) { return f(*unit); });
     }
-    void openAndStartPolling()
+    void openAndStartPolling(bool startPolling = true)
     {
         const quint16 port = sim.startTcp();
         ASSERT_NE(port, 0);
@@ -73,15 +77,17 @@ struct PollEndToEnd {
         state.port.RemotePort = port;
         ASSERT_TRUE(engine.OpenLink());
         ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
+        panel.startTimer1();
+        if (!startPolling)
+            return;
         // As link establishment hands over: polling from phase 0.
         state.unit.PollPhase = 0;
-        panel.startTimer1();
         engine.NextTask();
     }
     bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 
     // The panel shows what the unit sent with its last reply.
-    bool showsLastReply()
+    bool showsLastReply(int recordsBefore = 0)
     {
         return onUnit([&](kvsim::SimStatus& u) {
             for (int q = 0; q < 9; ++q)
@@ -90,7 +96,7 @@ struct PollEndToEnd {
                     return false;
             return results.lblCaption->text() == PeriodCaption(PeriodKey{u.lastKey})
                 && results.SRslt[9]->text() == FormatSignedCount(ClockSlipsCounted(u.lastSlips))
-                && state.events.EventCount == u.eventsSent;
+                && state.events.EventCount == recordsBefore + u.eventsSent;
         });
     }
     int polls() { return onUnit([](kvsim::SimStatus& u) { return u.polls; }); }
@@ -189,4 +195,48 @@ TEST(StatusPollEndToEnd, OneGarbledReplyIsToleratedTwoInARowRestartTheLink)
     t.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 2; });
     ASSERT_TRUE(t.waitFor([&] { return t.restarts == 1; }));
     EXPECT_TRUE(t.showsLastReply()) << "the garbled replies left the panels at the last good one";
+}
+
+// The whole path: link establishment with its logon reads hands the line to the
+// poll; two garbled replies make the link-loss clean-up empty the panels and
+// link establishment start again, after which the panels follow the unit anew.
+TEST(StatusPollEndToEnd, AfterLinkEstablishmentAndAgainAfterARestart)
+{
+    PollEndToEnd t;
+    t.sim.withChain([&](kvsim::SimChain& c) {
+        kvsim::installDefaultUnits(c);
+        t.unit = kvsim::installStatusReplies(c.unit(0));
+        t.unit->pollsPerQuarter = 4;
+    });
+    ShellWindows windows;
+    windows.results = &t.results;
+    windows.events = &t.events;
+    ShellLinkLossView lossView(t.state, t.ui, t.mailboxes, windows);
+    LinkLoss loss(t.engine, &lossView);
+    LinkTask link(t.engine, loss);
+    ShellStatusPollView pollView(t.state, t.ui, loss, windows);
+    loss.install();
+    link.install();
+    t.poll.setShell(&pollView);
+
+    t.openAndStartPolling(false);
+    t.state.logon.ScanSitesPending = true;
+    t.engine.StartTask(Task::Link);
+    ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.panel.linkCaption().isEmpty(); }));
+    ASSERT_TRUE(t.waitFor([&] {
+        return t.onUnit([](kvsim::SimStatus& u) { return u.eventsSent > 0; }) && t.showsLastReply(3);
+    }));
+    EXPECT_EQ(t.state.events.EventMemory[1], "0015301401150325") << "the logon reads loaded the memory first";
+
+    t.onUnit([](kvsim::SimStatus& u) { u.lively = false; });
+    ASSERT_TRUE(t.waitFor([&] { return t.showsLastReply(3); }));
+    const int sentBefore = t.onUnit([](kvsim::SimStatus& u) { return u.eventsSent; });
+    t.sim.clearLog();
+    t.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 2; });
+    ASSERT_TRUE(t.waitFor([&] { return t.sim.commandLog().contains("waev"); }))
+        << "link establishment runs its logon reads again";
+    // The memory was reloaded; the unit, held still, sent no record since.
+    ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.showsLastReply(3 - sentBefore); }));
+    EXPECT_EQ(t.state.events.EventCount, 3) << "the reloaded memory; the unit sent nothing new since";
+    EXPECT_EQ(t.restarts, 0) << "the real link-loss code took the restart";
 }
