@@ -75,6 +75,8 @@ void Application::installTasks()
 
     LinkTaskHooks hooks;
     hooks.unscrambleRecord = [this](const QByteArray& digits) { return UnscrambleRecord(digits, state.scrambler); };
+    // A unit reached through the relay server must be the one asked for.
+    hooks.relaySerialNumber = [this] { return state.shell.modem.DialSequence.toLatin1(); };
     hooks.unloadMainWindow = [this] {
         if (main_)
             main_->close();
@@ -402,6 +404,8 @@ void Application::unload()
         front_->stopTimer1();
     else
         engine_->StopTaskTimer();
+    // The remembered password as the login windows left it.
+    state.shell.general.AutoLoginPassword = QString::fromUtf8(state.logon.AutoLoginPassword);
     SaveSettings(*store_, state, *secrets_);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();

@@ -5,7 +5,9 @@
 #include "core/ProgramSettings.h"
 #include "core/ui/Application.h"
 #include "core/ui/ControlsForm.h"
+#include "core/AboutInfo.h"
 #include "core/ui/MDIMenu.h"
+#include "core/ui/Opening.h"
 #include "core/ui/Results.h"
 #include "core/ui/StandIns.h"
 #include "link/ui/Frontpanel.h"
@@ -110,8 +112,9 @@ TEST_F(StartupFixture, SettingsWrittenAtExitAreReadAtTheNextStart)
         EXPECT_EQ(app->state.shell.general.CauseCode, 16);
         EXPECT_EQ(app->state.shell.general.ConnectTime, 60);
         EXPECT_EQ(app->state.shell.general.AutoLoginPassword, "");
+        EXPECT_EQ(app->state.logon.AutoLoginPassword, "");
         EXPECT_EQ(app->state.port.BaudRateIndex, 1);
-        app->state.shell.general.AutoLoginPassword = "remembered";
+        app->state.logon.AutoLoginPassword = "remembered";
         app->state.shell.general.CauseCode = 41;
         app->mainWindow()->action("DispRT")->trigger();
         app->mainWindow()->action("MOptStartTerm")->trigger();
@@ -201,6 +204,30 @@ TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
     d.accept();
     EXPECT_NE(d.result(), int(QDialog::Accepted));
     EXPECT_FALSE(d.lblError->text().isEmpty());
+}
+
+TEST_F(StartupFixture, RelayConnectAtStartupAsksForTheSerialNumberFirst)
+{
+    store.setValue("Serial Settings", "CommPort", "100");
+    store.setValue("Modem Settings", "UseServer", "YES");
+    store.setValue("General", "DialAtStartup", "1");
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    // No number given: link establishment starts.
+    EXPECT_TRUE(app->shownWindows.contains("DialEntry"));
+    EXPECT_FALSE(app->shownWindows.contains("DialProc"));
+    EXPECT_EQ(app->engine().CurrentTask, Task::Link);
+    EXPECT_TRUE(socket.host.isEmpty()); // the relay link waits for Connect
+}
+
+TEST(SplashTest, VersionAndLegalNoticeUnderThePicture)
+{
+    EXPECT_EQ(BuildVersionText(2, 5), "Version 2.5");
+    Opening splash("Version 2.5");
+    EXPECT_EQ(splash.Label1->text(), "Version 2.5 " + ProgramLegalNotice());
+    EXPECT_EQ(splash.size(), splash.Image1->size());
+    EXPECT_EQ(splash.Label1->y(), splash.height() * 3120 / 3684);
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
 }
 
 TEST_F(StartupFixture, EntriesWithoutTheirWindowOpenAStandIn)
