@@ -146,6 +146,7 @@ bool Application::windowOpen(const QString& name) const
 
 void Application::showPortConfig()
 {
+    ui_->SetPointer(Pointer::Default);
     PortConfigStandIn dialog(state.port, main_);
     if (execDialog(dialog) != QDialog::Accepted)
         return;
@@ -237,7 +238,14 @@ void Application::waitBox(const QString& message, const std::function<void()>& s
 
 UnitIdentity Application::unitIdentity() const
 {
+    const LogonState& l = state.logon;
     UnitIdentity u;
+    u.ModelSupported = l.ModelSupported;
+    u.UnitSerialNumber = l.UnitSerialNumber;
+    u.UnitFirmwareNumber = l.UnitFirmwareNumber;
+    u.UnitRevisionLetter = QString::fromLatin1(l.UnitRevisionLetter);
+    u.UnitRevisionNumber = QString::fromLatin1(l.UnitRevisionNumber);
+    u.InterfaceOptionText = QString::fromLatin1(l.InterfaceOptionText);
     u.LinkState = state.unit.CurrentLinkState;
     return u;
 }

@@ -6,6 +6,7 @@
 
 #include "core/ui/Application.h"
 #include "core/ui/ControlsForm.h"
+#include "core/ui/HelpAbout.h"
 #include "core/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
@@ -101,6 +102,16 @@ TEST_F(EndToEnd, TcpLinksUpPollsAndSwitchesUnits)
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(main->grab().save(shot));
     std::printf("main window picture: %s\n", qPrintable(shot));
+
+    // The about box names the connected unit.
+    QString model;
+    app->execDialog = [&](QDialog& d) {
+        if (auto* about = qobject_cast<HelpAbout*>(&d))
+            model = about->lblTestset[5]->text();
+        return int(QDialog::Accepted);
+    };
+    main->action("MHelpAbout")->trigger();
+    EXPECT_EQ(model, "KV II");
 
     // Another unit of the chain: the link goes down on the panel and comes up on it.
     controls->openSiteList();
