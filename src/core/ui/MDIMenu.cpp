@@ -319,6 +319,12 @@ void MDIMenu::loadWindow()
     a.RemoteLoginRequired = true;
     a.RemoteLoginAttempts = 6;
     a.DialUpSession = false;
+    LogonState& l = state_.logon;
+    l.OldFirmware = false;
+    l.OldFirmwareWarningPending = false;
+    l.OldFirmwareWarningArmed = true;
+    l.UnitResponding = false;
+    state_.poll.PreviousPollNonZero = false;
     if (sh.general.DownloadDirectory.isEmpty())
         sh.general.DownloadDirectory = DefaultDownloadDirectory();
     setEntryEnabled("MRemotePass", true);

@@ -221,6 +221,8 @@ TEST_F(MenuFixture, LoadResetsRunStateAndEntries)
     rig.state.access.RemoteLoginAttempts = 1;
     rig.state.access.DialUpSession = true;
     rig.state.shell.Opt1TimerAction = 2;
+    rig.state.logon.OldFirmware = true;
+    rig.state.logon.OldFirmwareWarningArmed = false;
     menu.setEntryEnabled("MDownload", true);
     menu.loadWindow();
     EXPECT_TRUE(rig.state.shell.MainWindowReady);
@@ -228,6 +230,8 @@ TEST_F(MenuFixture, LoadResetsRunStateAndEntries)
     EXPECT_TRUE(rig.state.access.RemoteLoginRequired);
     EXPECT_FALSE(rig.state.access.DialUpSession);
     EXPECT_EQ(rig.state.shell.Opt1TimerAction, 0);
+    EXPECT_FALSE(rig.state.logon.OldFirmware);
+    EXPECT_TRUE(rig.state.logon.OldFirmwareWarningArmed);
     EXPECT_FALSE(menu.entryEnabled("MDownload"));
     EXPECT_FALSE(menu.entryEnabled("MFlashMenu"));
     EXPECT_TRUE(menu.entryEnabled("MRemotePass"));
