@@ -483,6 +483,21 @@ void MDIMenu::filePrint()
     open("PrintFrm");
 }
 
+bool MDIMenu::queueReadList(const QString& window, int listType, const QList<CommandLine>& lines)
+{
+    const RequestResult r = RequestCommandList(engine_, window, listType, lines);
+    if (r)
+        return true;
+    // Refused (another list is running, or a line could not be built): the
+    // notice is taken back and the reason shown.
+    if (setLinkCaption)
+        setLinkCaption("");
+    ui_.SetPointer(Pointer::Default);
+    if (!r.message.isEmpty())
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), r.message);
+    return false;
+}
+
 void MDIMenu::setupEntry(const QString& entry)
 {
     struct Group { const char* entry; bool ParameterReadFlags::*flag; int listType; const char* window; };
@@ -500,12 +515,12 @@ void MDIMenu::setupEntry(const QString& entry)
             setLinkCaption("Loading...");
         ui_.SetPointer(Pointer::Hourglass);
         const bool read = !g.flag || state_.shell.readFlags.*g.flag;
+        QList<CommandLine> lines;
         if (read) {
             if (mailboxes_.post(g.window, "1"))
                 return;
-        } else if (inputs.buildReadList && inputs.buildReadList(g.listType)) {
-            state_.cmd.CommandListType = g.listType;
-            engine_.QueueTask(Task::CommandList);
+        } else if (inputs.buildReadList && inputs.buildReadList(g.listType, lines)) {
+            queueReadList(g.window, g.listType, lines);
             return;
         }
         // The setup window is not part of this build: say so and undo the notice.
@@ -526,36 +541,35 @@ void MDIMenu::interfaceSettingsEntry()
     state_.dialogs.EthernetWarningPending = 1;
     ParameterReadFlags& f = state_.shell.readFlags;
     QString window;
+    QList<CommandLine> lines;
+    int type = 0;
     bool prepared = false;
     if (option == InterfaceOption::Cellular) {
         window = "SetupGPRS";
+        type = 10;
         if (f.GprsSettingsRead) {
             if (mailboxes_.post(window, "1"))
                 return;
-        } else if (inputs.buildReadList && inputs.buildReadList(10)) {
-            state_.cmd.CommandListType = 10;
-            prepared = true;
+        } else {
+            prepared = inputs.buildReadList && inputs.buildReadList(type, lines);
         }
     } else if (option == InterfaceOption::Ethernet || option == InterfaceOption::Wifi) {
         const bool ethernet = option == InterfaceOption::Ethernet;
         window = ethernet ? "SetupIP" : "SetupWIFI";
-        const int type = ethernet ? 12 : 14;
+        type = ethernet ? 12 : 14;
         const bool read = ethernet ? f.EthernetSettingsRead : f.WifiSettingsRead;
         if (read && inputs.buildReadList) {
             // Only the addresses in use are read again.
-            state_.cmd.CommandList[0] = "ipin\r";
-            state_.cmd.CommandListLast = 0;
+            lines = {CommandLine{"ipin", {}}};
             prepared = true;
-        } else if (!read && inputs.buildReadList && inputs.buildReadList(type)) {
-            prepared = true;
+        } else if (!read) {
+            prepared = inputs.buildReadList && inputs.buildReadList(type, lines);
         }
-        if (prepared)
-            state_.cmd.CommandListType = type;
     } else {
         return;
     }
     if (prepared) {
-        engine_.QueueTask(Task::CommandList);
+        queueReadList(window, type, lines);
         return;
     }
     if (setLinkCaption)

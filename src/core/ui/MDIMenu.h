@@ -5,6 +5,7 @@
 // start or queue link tasks, or change program-wide variables.
 
 #include "core/MenuRules.h"
+#include "link/TaskRequests.h"
 
 #include <QAction>
 #include <QHash>
@@ -39,9 +40,9 @@ struct MenuInputs {
     std::function<void(int)> setSelectedSite;
     std::function<void()> setScanSitesPending;     // ScanSitesPending := -1
     std::function<bool(int taskCode)> taskAvailable;
-    // Builds a setup read list into the command list; returns false when the
-    // builder of that list type is not available.
-    std::function<bool(int listType)> buildReadList;
+    // The lines of a setup read list; false when the builder of that list
+    // type is not available.
+    std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
 };
 
 class MDIMenu : public QMainWindow {
@@ -135,6 +136,7 @@ private:
     void open(const QString& window);
     bool taskAvailable(int code) const;
     void waitBox(const QString& message, const std::function<void()>& startTask);
+    bool queueReadList(const QString& window, int listType, const QList<CommandLine>& lines);
     QString text(const std::function<QString()>& f) const { return f ? f() : QString(); }
     int number(const std::function<int()>& f, int fallback = 0) const { return f ? f() : fallback; }
 

@@ -402,23 +402,33 @@ TEST_F(MenuFixture, SetupEntryWithAReadGroupPostsToTheWindow)
     EXPECT_EQ(site.codes, QStringList{"1"});
     // Unread: the read list is queued behind the current task.
     rig.state.shell.readFlags.SiteEventsRead = false;
-    menu.inputs.buildReadList = [&](int type) {
-        rig.state.cmd.CommandList[0] = "iste\r";
-        rig.state.cmd.CommandListLast = 0;
+    menu.inputs.buildReadList = [&](int type, QList<CommandLine>& lines) {
+        lines = {CommandLine{"iste", {}}};
         return type == 1;
     };
     menu.setupEntry("MSite");
     EXPECT_EQ(rig.state.cmd.CommandListType, 1);
+    EXPECT_EQ(rig.state.cmd.CommandList[0], "iste\r");
     EXPECT_EQ(rig.engine.TaskQueue[0], Task::CommandList);
+    // One list at a time: a second request is told the unit is busy and
+    // leaves the waiting list alone.
+    menu.inputs.buildReadList = [&](int, QList<CommandLine>& lines) {
+        lines = {CommandLine{"intw", {}}};
+        return true;
+    };
+    menu.setupEntry("MNetwork");
+    EXPECT_EQ(rig.state.cmd.CommandListType, 1);
+    EXPECT_EQ(rig.state.cmd.CommandList[0], "iste\r");
+    EXPECT_EQ(rig.engine.TaskQueue[1], -1);
+    EXPECT_EQ(caption, "");
+    ASSERT_FALSE(rig.ui.platformMessages.isEmpty());
 }
 
 TEST_F(MenuFixture, EthernetSettingsSecondTimeReadsOnlyIpin)
 {
     menu.inputs.interfaceOptionText = [] { return InterfaceOption::Ethernet; };
-    menu.inputs.buildReadList = [&](int) {
-        rig.state.cmd.CommandList[0] = "ipcf\r";
-        rig.state.cmd.CommandList[1] = "ipin\r";
-        rig.state.cmd.CommandListLast = 1;
+    menu.inputs.buildReadList = [&](int, QList<CommandLine>& lines) {
+        lines = {CommandLine{"ipcf", {}}, CommandLine{"ipin", {}}};
         return true;
     };
     rig.state.shell.readFlags.EthernetSettingsRead = true;
