@@ -61,7 +61,15 @@ Application::Application(ApplicationParts parts)
 
 Application::~Application()
 {
+    // The lines may still raise events while they close: nothing is told any more.
+    serial_->onCommEvent = {};
+    socket_->onConnect = {};
+    socket_->onClose = {};
+    socket_->onDataArrival = {};
+    socket_->onError = {};
+    engine_->StopTaskTimer();
     delete main_;
+    engine_->setDisplay(nullptr);
     delete splash_.data();
 }
 
