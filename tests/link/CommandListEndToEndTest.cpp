@@ -8,6 +8,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/SimLink.h"
 #include "support/StandIns.h"
 
 #include <QTest>
@@ -63,14 +64,7 @@ struct Rig {
     }
     void connect()
     {
-        const quint16 port = sim.startTcp();
-        ASSERT_NE(port, 0);
-        state.port.ConnectionType = 100;
-        state.port.UseServer = "NO";
-        state.port.RemoteAddr = "127.000.000.001";
-        state.port.RemotePort = port;
-        ASSERT_TRUE(engine.OpenLink());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 5000));
+        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
         engine.StartTask(Task::StatusPoll);
     }
 };

@@ -17,6 +17,7 @@
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
 #include "support/Fakes.h"
+#include "support/SimLink.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -69,14 +70,7 @@ struct PollEndToEnd {
     }
     void openAndStartPolling(bool startPolling = true)
     {
-        const quint16 port = sim.startTcp();
-        ASSERT_NE(port, 0);
-        state.port.ConnectionType = 100;
-        state.port.UseServer = "NO";
-        state.port.RemoteAddr = "127.000.000.001";
-        state.port.RemotePort = port;
-        ASSERT_TRUE(engine.OpenLink());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
+        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
         panel.startTimer1();
         if (!startPolling)
             return;

@@ -1,6 +1,7 @@
 #include "core/ui/Events.h"
 
 #include "core/Twips.h"
+#include "core/ui/PanelSupport.h"
 
 #include <QEvent>
 #include <QPalette>
@@ -16,26 +17,7 @@ constexpr int StripHeight = 255;
 constexpr int RowHeight = 240;
 constexpr std::uint32_t RedColour = 0xFF0000;
 
-QFont panelFont(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
-}
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(align);
-    l->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(RowHeight));
-    return l;
-}
-
-QColor colourOf(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
 
 } // namespace
 
@@ -63,15 +45,15 @@ Events::Events(const EventMemoryState& memory, QWidget* parent) : QWidget(parent
     Picture3 = new QWidget(this);
     Picture3->setObjectName("Picture3");
     Picture3->setAutoFillBackground(true);
-    lblDateTime = makeLabel(Picture3, "lblDateTime", "Date/Time", 300, 0, 1035, Qt::AlignCenter);
-    lblNCaption = makeLabel(Picture3, "lblNCaption", "Network", 1680, 0, 3615);
-    lblSCaption = makeLabel(Picture3, "lblSCaption", "Site", 5520, 0, 3615);
+    lblDateTime = makePanelLabel(Picture3, "lblDateTime", "Date/Time", 300, 0, 1035, Qt::AlignCenter);
+    lblNCaption = makePanelLabel(Picture3, "lblNCaption", "Network", 1680, 0, 3615);
+    lblSCaption = makePanelLabel(Picture3, "lblSCaption", "Site", 5520, 0, 3615);
 
     for (int row = 0; row < EventRowsShown; ++row) {
         const int top = 600 + RowHeight * row;
-        lblDate[row] = makeLabel(this, QString("lblDate(%1)").arg(row), QString(), 300, top, 1035);
-        lblNetwork[row] = makeLabel(this, QString("lblNetwork(%1)").arg(row), QString(), 1680, top, 3615);
-        lblSite[row] = makeLabel(this, QString("lblSite(%1)").arg(row), QString(), 5520, top, 3615);
+        lblDate[row] = makePanelLabel(this, QString("lblDate(%1)").arg(row), QString(), 300, top, 1035);
+        lblNetwork[row] = makePanelLabel(this, QString("lblNetwork(%1)").arg(row), QString(), 1680, top, 3615);
+        lblSite[row] = makePanelLabel(this, QString("lblSite(%1)").arg(row), QString(), 5520, top, 3615);
     }
 
     Gauge1 = new QProgressBar(this);
@@ -128,9 +110,7 @@ void Events::keepScrollBarRight()
 void Events::setCaptionBarColour(std::uint32_t colour)
 {
     barColour_ = colour;
-    QPalette p = Picture1->palette();
-    p.setColor(QPalette::Window, colourOf(colour));
-    Picture1->setPalette(p);
+    paintBackground(Picture1, colour);
 }
 
 void Events::setGaugeColour(std::uint32_t colour)

@@ -1,6 +1,7 @@
 #include "core/ui/Results.h"
 
 #include "core/Twips.h"
+#include "core/ui/PanelSupport.h"
 
 #include <QPalette>
 
@@ -13,31 +14,7 @@ constexpr int DesignHeight = 4620;
 constexpr int BarHeight = 315;
 constexpr int RowHeight = 240;
 
-QFont panelFont(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
-}
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAlignment(align);
-    l->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(RowHeight));
-    return l;
-}
-
-void paintBackground(QWidget* w, std::uint32_t colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(QRgb(0xFF000000u | colour)));
-    w->setPalette(p);
-}
 
 } // namespace
 
@@ -64,26 +41,26 @@ Results::Results(QWidget* parent) : QWidget(parent)
     }
     lblCaption->setGeometry(Picture1->rect());
 
-    Label11 = makeLabel(this, "Label11", "Network", 3240, 360, 1215);
-    Label12 = makeLabel(this, "Label12", "Site", 4800, 360, 900);
+    Label11 = makePanelLabel(this, "Label11", "Network", 3240, 360, 1215);
+    Label12 = makePanelLabel(this, "Label12", "Site", 4800, 360, 900);
     for (int row = 0; row < ResultQuantityCount; ++row) {
         const int top = 600 + RowHeight * row;
-        RowLabels[row] = makeLabel(this, QString("Label%1").arg(row + 1), ResultQuantityText(row, false), 240, top, 2640);
+        RowLabels[row] = makePanelLabel(this, QString("Label%1").arg(row + 1), ResultQuantityText(row, false), 240, top, 2640);
         if (row < CounterRowCount)
-            NRslt[row] = makeLabel(this, QString("NRslt(%1)").arg(row), "--", 2880, top, 1215,
+            NRslt[row] = makePanelLabel(this, QString("NRslt(%1)").arg(row), "--", 2880, top, 1215,
                                    Qt::AlignRight | Qt::AlignVCenter);
-        SRslt[row] = makeLabel(this, QString("SRslt(%1)").arg(row), "--", 4440, top, 1095,
+        SRslt[row] = makePanelLabel(this, QString("SRslt(%1)").arg(row), "--", 4440, top, 1095,
                                Qt::AlignRight | Qt::AlignVCenter);
     }
-    Label13 = makeLabel(this, "Label13", "Status:", 240, 3000, 1200);
+    Label13 = makePanelLabel(this, "Label13", "Status:", 240, 3000, 1200);
     for (int row = 0; row < 5; ++row) {
         const int top = 3000 + RowHeight * row;
-        Nstat[row] = makeLabel(this, QString("Nstat(%1)").arg(row), QString(), 2880, top, 1215,
+        Nstat[row] = makePanelLabel(this, QString("Nstat(%1)").arg(row), QString(), 2880, top, 1215,
                                Qt::AlignRight | Qt::AlignVCenter);
-        Sstat[row] = makeLabel(this, QString("Sstat(%1)").arg(row), QString(), 4320, top, 1215,
+        Sstat[row] = makePanelLabel(this, QString("Sstat(%1)").arg(row), QString(), 4320, top, 1215,
                                Qt::AlignRight | Qt::AlignVCenter);
     }
-    lblStatus = makeLabel(this, "lblStatus", QString(), 240, 4320, 5520);
+    lblStatus = makePanelLabel(this, "lblStatus", QString(), 240, 4320, 5520);
 }
 
 void Results::placeFor(int mainWindowWidth, int frontPanelWidth)

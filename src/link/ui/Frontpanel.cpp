@@ -1,6 +1,7 @@
 #include "link/ui/Frontpanel.h"
 
 #include "core/Twips.h"
+#include "core/ui/PanelSupport.h"
 #include "link/LinkEngine.h"
 
 #include <QColor>
@@ -32,20 +33,15 @@ void Lamp::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(QColor::fromRgb(QRgb(0xFF000000u | colour_)));
+    p.setBrush(colourOf(colour_));
     p.drawEllipse(rect().adjusted(1, 1, -1, -1));
 }
 
 namespace {
 QLabel* caption(QWidget* parent, const QString& text, int leftTwips, int topTwips, int widthTwips)
 {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSizeF(7.5);
-    f.setBold(true);
-    l->setFont(f);
-    l->setAlignment(Qt::AlignCenter);
-    l->setGeometry(twipsToPixels(leftTwips), twipsToPixels(topTwips), twipsToPixels(widthTwips), twipsToPixels(220));
+    QLabel* l = makePanelLabel(parent, QString(), text, leftTwips, topTwips, widthTwips, Qt::AlignCenter);
+    l->setFont(panelFont(7.5));
     return l;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/SimLink.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,23 +65,11 @@ struct Rig {
     }
     void openTcp()
     {
-        const quint16 port = sim.startTcp();
-        ASSERT_NE(port, 0);
-        state.port.ConnectionType = 100;
-        state.port.UseServer = "NO";
-        state.port.RemoteAddr = "127.000.000.001";
-        state.port.RemotePort = port;
-        ASSERT_TRUE(engine.OpenLink());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.tcpConnectionCount() == 1; }, 3000));
+        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
     }
     void openPty()
     {
-        const QString path = sim.startPty();
-        ASSERT_FALSE(path.isEmpty());
-        state.port.ConnectionType = 1;
-        state.port.SerialDevices[1] = path;
-        ASSERT_TRUE(engine.OpenLink());
+        ASSERT_TRUE(kvtest::OpenSimPty(engine, sim));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
+#include "support/SimLink.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,22 +93,11 @@ struct Rig {
 
     void openTcp()
     {
-        const quint16 port = sim.startTcp();
-        ASSERT_NE(port, 0);
-        state.port.ConnectionType = 100;
-        state.port.UseServer = "NO";
-        state.port.RemoteAddr = "127.000.000.001";
-        state.port.RemotePort = port;
-        ASSERT_TRUE(engine.OpenLink());
-        ASSERT_TRUE(waitFor([&] { return socket.state() == SocketState::Connected; }, 3000));
+        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
     }
     void openPty()
     {
-        const QString path = sim.startPty();
-        ASSERT_FALSE(path.isEmpty());
-        state.port.ConnectionType = 1;
-        state.port.SerialDevices[1] = path;
-        ASSERT_TRUE(engine.OpenLink()); // the probe finds the unit at once
+        ASSERT_TRUE(kvtest::OpenSimPty(engine, sim));
     }
     // The commands after the last "~" ESC.
     QStringList afterLastReset()

@@ -1,0 +1,49 @@
+#pragma once
+// Points an engine at the simulated unit: over TCP on 127.0.0.1 or over its
+// pseudo-terminal, the way the communication settings would.
+
+#include "link/LinkEngine.h"
+#include "sim/SimHost.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kvtest {
+
+// Direct TCP/IP to the simulated unit; waits until the socket is connected
+// and the unit has taken the connection.
+inline testing::AssertionResult ConnectToSimTcp(kv::LinkEngine& engine, kvsim::SimHost& sim, int waitMs = 5000)
+{
+    const quint16 port = sim.startTcp();
+    if (port == 0)
+        return testing::AssertionFailure() << "the simulated unit cannot listen on 127.0.0.1";
+    kv::PortSettings& p = engine.state().port;
+    p.ConnectionType = 100;
+    p.UseServer = "NO";
+    p.RemoteAddr = "127.000.000.001";
+    p.RemotePort = port;
+    if (!engine.OpenLink())
+        return testing::AssertionFailure() << "OpenLink refused the direct connection";
+    if (!QTest::qWaitFor([&] { return engine.socket().state() == kv::SocketState::Connected; }, waitMs))
+        return testing::AssertionFailure() << "no connection to the simulated unit";
+    if (!QTest::qWaitFor([&] { return sim.tcpConnectionCount() > 0; }, waitMs))
+        return testing::AssertionFailure() << "the simulated unit did not take the connection";
+    return testing::AssertionSuccess();
+}
+
+// Serial port 1 mapped to the simulated unit's pseudo-terminal; the baud probe
+// finds the unit at once.
+inline testing::AssertionResult OpenSimPty(kv::LinkEngine& engine, kvsim::SimHost& sim)
+{
+    const QString path = sim.startPty();
+    if (path.isEmpty())
+        return testing::AssertionFailure() << "no pseudo-terminal";
+    kv::PortSettings& p = engine.state().port;
+    p.ConnectionType = 1;
+    p.SerialDevices[1] = path;
+    if (!engine.OpenLink())
+        return testing::AssertionFailure() << "the pseudo-terminal did not open";
+    return testing::AssertionSuccess();
+}
+
+} // namespace kvtest
