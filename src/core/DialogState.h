@@ -22,10 +22,6 @@ struct DialogState {
     // Counted down each time the warning dialog loads while above 0.
     int EthernetWarningPending = 0;
 
-    // Set by the link when the unit's firmware is too old; cleared when the
-    // old-firmware warning loads.
-    bool OldFirmwareWarningPending = false;
-
     // "Version " + major + "." + minor, built at start-up.
     QString VersionText;
 };

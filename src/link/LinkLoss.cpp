@@ -103,23 +103,10 @@ void LinkLoss::ClearLinkDisplays()
     v.setSitePictureVisible(true);
 
     state.events.EventCount = 0;
-    v.setEventGauge(0);
-    v.setEventScroll(0, 0, 0);
-    v.clearEventRows();
-    v.setEventBarColour(grey);
-
-    v.setResultsCaption(QString());
-    for (int row = 0; row <= 8; ++row) {
-        v.setResultValue(ResultSide::Network, row, "--");
-        v.setResultValue(ResultSide::Site, row, "--");
-    }
-    for (int row = 0; row <= 4; ++row) {
-        v.setResultStatus(ResultSide::Network, row, QString());
-        v.setResultStatus(ResultSide::Site, row, QString());
-    }
-    v.setResultValue(ResultSide::Site, 9, "--");
-    v.setResultsStatusLine(QString());
-    v.setResultsBarColour(grey);
+    if (EventsView* events = v.eventsPanel())
+        ClearEventsDisplay(*events, state.events, grey);
+    if (ResultsView* results = v.resultsPanel())
+        ClearResultsDisplay(*results, grey);
 }
 
 QString LinkLoss::DisabledMessage(int connectionType)

@@ -5,6 +5,9 @@
 // is lost. The program implements it over its windows; every operation does
 // nothing by default, so a window that does not exist yet is simply not touched.
 
+#include "core/EventRecord.h"
+#include "core/ResultsRecord.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -34,8 +37,6 @@ enum class PanelControl {
     frmLineCode,
     frmSite,
 };
-
-enum class ResultSide { Network, Site };
 
 // Names of the windows the clean-up reaches, as their objects are named.
 namespace LinkWindow {
@@ -74,18 +75,9 @@ public:
     // list is disabled, so that its click handler ignores the selection.
     virtual void fillSiteList(const QStringList& /*names*/, int /*selected*/) {}
 
-    // ---- Events panel (it draws its rows from EventMemory by the scroll value)
-    virtual void setEventGauge(int) {}                      // Gauge1
-    virtual void setEventScroll(int /*min*/, int /*max*/, int /*value*/) {} // VScroll1
-    virtual void clearEventRows() {}                        // lblDate, lblNetwork, lblSite 0..5
-    virtual void setEventBarColour(std::uint32_t) {}        // Picture1
-
-    // ---- Results panel
-    virtual void setResultsCaption(const QString&) {}       // lblCaption
-    virtual void setResultValue(ResultSide, int /*row*/, const QString&) {} // NRslt, SRslt
-    virtual void setResultStatus(ResultSide, int /*row*/, const QString&) {} // Nstat, Sstat
-    virtual void setResultsStatusLine(const QString&) {}    // lblStatus
-    virtual void setResultsBarColour(std::uint32_t) {}      // Picture1
+    // ---- the Events and Results panels (null while they do not exist)
+    virtual EventsView* eventsPanel() { return nullptr; }
+    virtual ResultsView* resultsPanel() { return nullptr; }
 
     // ---- other windows, by name
     virtual bool windowOpen(const QString&) const { return false; }

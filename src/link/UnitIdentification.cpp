@@ -165,9 +165,12 @@ int parseEventMemory(ProgramState& state, LinkLossView& view, const QByteArray& 
     EventMemoryState& events = state.events;
     const int capacity = int(events.EventMemory.size()) - 1;
     events.EventCount = 0;
-    view.setEventGauge(0);
-    view.setEventScroll(0, 0, 0);
-    view.setEventBarColour(state.colours.OkLedColour);
+    EventsView* panel = view.eventsPanel();
+    if (panel) {
+        panel->setGaugeValue(0);
+        ClearEventPager(*panel);
+        panel->setCaptionBarColour(state.colours.OkLedColour);
+    }
 
     qsizetype at = 0;
     while (at < text.size()) {
@@ -181,10 +184,8 @@ int parseEventMemory(ProgramState& state, LinkLossView& view, const QByteArray& 
     }
     if (events.EventCount > 0) {
         events.EventMemory[0] = events.EventMemory[1];
-        if (events.EventCount < 4)
-            view.setEventScroll(1, 1, 1);
-        else
-            view.setEventScroll(1, events.EventCount - 2, events.EventCount - 2);
+        if (panel)
+            SetEventPager(*panel, events.EventCount);
     }
     return LogonReply::Stored;
 }

@@ -53,6 +53,16 @@ TEST(LinkLoss, DownStateDisablesTheUnitMenusAndClearsThePanels)
 {
     LinkRig rig;
     RecordingView& v = rig.view;
+    // Panels showing a live unit.
+    for (int row = 0; row <= 8; ++row)
+        v.results.setText(ResultsView::NetworkValue, row, "7");
+    for (int row = 0; row <= 9; ++row)
+        v.results.setText(ResultsView::SiteValue, row, "7");
+    for (int row = 0; row <= 4; ++row)
+        v.results.setText(ResultsView::NetworkAlarm, row, "Blue Alarm");
+    v.results.setText(ResultsView::Caption, 0, "Current 15 Min.");
+    v.results.bar = v.events.bar = 0x00C000;
+    v.events.min = 1, v.events.max = 5, v.events.value = 5;
     rig.loss.HandleLinkLost();
     for (UnitMenu m : {UnitMenu::MView, UnitMenu::MSetup, UnitMenu::MHistory, UnitMenu::MGraph, UnitMenu::MApplication,
                        UnitMenu::MFlashDrive, UnitMenu::MDownload})
@@ -70,24 +80,22 @@ TEST(LinkLoss, DownStateDisablesTheUnitMenusAndClearsThePanels)
     EXPECT_EQ(v.siteCaption, "");
     EXPECT_TRUE(v.sitePicture);
 
-    EXPECT_EQ(v.gauge, 0);
-    EXPECT_EQ(v.scrolls.last(), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_TRUE(v.eventRowsCleared);
-    EXPECT_EQ(v.eventBar, 0x808080u);
+    EXPECT_EQ(v.events.gauge, 0);
+    EXPECT_EQ((std::array<int, 3>{v.events.min, v.events.max, v.events.value}), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_TRUE(v.events.rowsCleared);
+    EXPECT_EQ(v.events.bar, 0x808080u);
 
-    EXPECT_EQ(v.resultsCaption, "");
+    using R = ResultsView;
+    EXPECT_EQ(v.results.text(R::Caption), "");
     for (int row = 0; row <= 8; ++row) {
-        EXPECT_EQ(v.results["N" + QString::number(row)], "--");
-        EXPECT_EQ(v.results["S" + QString::number(row)], "--");
+        EXPECT_EQ(v.results.text(R::NetworkValue, row), "--");
+        EXPECT_EQ(v.results.text(R::SiteValue, row), "--");
     }
-    EXPECT_EQ(v.results["S9"], "--");
-    EXPECT_FALSE(v.results.contains("N9"));
-    for (int row = 0; row <= 4; ++row) {
-        EXPECT_EQ(v.results["NS" + QString::number(row)], "");
-        EXPECT_EQ(v.results["SS" + QString::number(row)], "");
-    }
-    EXPECT_EQ(v.resultsStatus, "");
-    EXPECT_EQ(v.resultsBar, 0x808080u);
+    EXPECT_EQ(v.results.text(R::SiteValue, 9), "--");
+    EXPECT_EQ(v.results.alarms(R::NetworkAlarm), QStringList(5, QString()));
+    EXPECT_EQ(v.results.alarms(R::SiteAlarm), QStringList(5, QString()));
+    EXPECT_EQ(v.results.text(R::StatusLine), "");
+    EXPECT_EQ(v.results.bar, 0x808080u);
 }
 
 TEST(LinkLoss, LinkUpWithOneUnitShowsItsSiteName)

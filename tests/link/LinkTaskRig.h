@@ -6,6 +6,7 @@
 
 #include "link/LinkLoss.h"
 #include "link/LinkLossView.h"
+#include "support/PanelFakes.h"
 #include "link/LinkTask.h"
 #include "link/UnitIdentification.h"
 #include "sim/SimLogon.h"
@@ -27,12 +28,8 @@ public:
     bool sitePicture = false, dropDown = false;
     QStringList siteList{"?"};
     int siteSelected = -2;
-    int gauge = -1;
-    QList<std::array<int, 3>> scrolls; // every setEventScroll(min, max, value)
-    bool eventRowsCleared = false;
-    std::uint32_t eventBar = 0xFFFFFFFF, resultsBar = 0xFFFFFFFF;
-    QString resultsCaption = "?", resultsStatus = "?";
-    QMap<QString, QString> results; // "N3" / "S9" values, "NS2" / "SS4" status rows
+    FakeEventsView events;
+    FakeResultsView results;
     QStringList openWindows;        // loaded windows
     QStringList visibleWindows;
     QStringList log;                // windows touched, in order: "D PrintFrm", "unload History", "hide SetupSite"
@@ -56,21 +53,8 @@ public:
         siteList = names;
         siteSelected = selected;
     }
-    void setEventGauge(int v) override { gauge = v; }
-    void setEventScroll(int mn, int mx, int v) override { scrolls.append({mn, mx, v}); }
-    void clearEventRows() override { eventRowsCleared = true; }
-    void setEventBarColour(std::uint32_t c) override { eventBar = c; }
-    void setResultsCaption(const QString& t) override { resultsCaption = t; }
-    void setResultValue(kv::ResultSide s, int row, const QString& t) override
-    {
-        results[(s == kv::ResultSide::Network ? "N" : "S") + QString::number(row)] = t;
-    }
-    void setResultStatus(kv::ResultSide s, int row, const QString& t) override
-    {
-        results[(s == kv::ResultSide::Network ? "NS" : "SS") + QString::number(row)] = t;
-    }
-    void setResultsStatusLine(const QString& t) override { resultsStatus = t; }
-    void setResultsBarColour(std::uint32_t c) override { resultsBar = c; }
+    kv::EventsView* eventsPanel() override { return &events; }
+    kv::ResultsView* resultsPanel() override { return &results; }
     bool windowOpen(const QString& w) const override { return openWindows.contains(w); }
     void postMailbox(const QString& w, const QString& code) override { log << code + " " + w; }
     void unloadWindow(const QString& w) override

@@ -297,11 +297,10 @@ TEST_F(LogonFixture, EventMemoryKeepsTwoHundredRecords)
     EXPECT_EQ(ev.EventMemory[1], QByteArray("0").rightJustified(16, '0'));
     EXPECT_EQ(ev.EventMemory[200], QByteArray("199").rightJustified(16, '0'));
     EXPECT_EQ(ev.EventMemory[0], ev.EventMemory[1]);
-    ASSERT_EQ(view.scrolls.size(), 2);
-    EXPECT_EQ(view.scrolls[0], (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(view.scrolls[1], (std::array<int, 3>{1, 198, 198}));
-    EXPECT_EQ(view.gauge, 0);
-    EXPECT_EQ(view.eventBar, 0x00C000u);
+    EXPECT_EQ((std::array<int, 3>{view.events.min, view.events.max, view.events.value}),
+              (std::array<int, 3>{1, 198, 198}));
+    EXPECT_EQ(view.events.gauge, 0);
+    EXPECT_EQ(view.events.bar, 0x00C000u);
 }
 
 TEST_F(LogonFixture, EventMemoryFewRecordsNoneAndOddLines)
@@ -311,13 +310,15 @@ TEST_F(LogonFixture, EventMemoryFewRecordsNoneAndOddLines)
               0);
     EXPECT_EQ(state.events.EventCount, 3) << "lines of another length are skipped";
     EXPECT_EQ(state.events.EventMemory[3], "0005002203160325");
-    EXPECT_EQ(view.scrolls.last(), (std::array<int, 3>{1, 1, 1}));
+    EXPECT_EQ((std::array<int, 3>{view.events.min, view.events.max, view.events.value}),
+              (std::array<int, 3>{1, 1, 1}));
 
-    view.scrolls.clear();
+    view.events.bar = 0x808080;
     ASSERT_EQ(parse("waev", "\r\n>"), 0);
     EXPECT_EQ(state.events.EventCount, 0);
-    EXPECT_EQ(view.scrolls, (QList<std::array<int, 3>>{{0, 0, 0}}));
-    EXPECT_EQ(view.eventBar, 0x00C000u);
+    EXPECT_EQ((std::array<int, 3>{view.events.min, view.events.max, view.events.value}),
+              (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(view.events.bar, 0x00C000u);
 
     // A last record without its line end (truncated) is not taken.
     ASSERT_EQ(parse("waev", "0015301401150325\r\n00153014"), 0);

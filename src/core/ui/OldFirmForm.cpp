@@ -39,7 +39,7 @@ OldFirmForm::OldFirmForm(ProgramState& state, QWidget* owner) : QDialog(owner, f
     setGeometryTwips(butOK, 2325, 3240, 1695, 465);
     connect(butOK, &QPushButton::clicked, this, [this] { done(0); });
 
-    state.dialogs.OldFirmwareWarningPending = false;
+    state.logon.OldFirmwareWarningPending = false;
 }
 
 void OldFirmForm::ShowModal(ProgramState& state, QWidget* owner)

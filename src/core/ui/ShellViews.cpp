@@ -129,64 +129,9 @@ void ShellLinkLossView::fillSiteList(const QStringList& names, int selected)
         w_.controls->fillSiteList(names, selected);
 }
 
-void ShellLinkLossView::setEventGauge(int value)
-{
-    if (w_.events)
-        w_.events->setGaugeValue(value);
-}
+EventsView* ShellLinkLossView::eventsPanel() { return w_.events; }
 
-void ShellLinkLossView::setEventScroll(int minimum, int maximum, int value)
-{
-    if (!w_.events)
-        return;
-    w_.events->setScrollMinimum(minimum);
-    w_.events->setScrollMaximum(maximum);
-    w_.events->setScrollValue(value);
-}
-
-void ShellLinkLossView::clearEventRows()
-{
-    if (w_.events)
-        w_.events->clearRows();
-}
-
-void ShellLinkLossView::setEventBarColour(std::uint32_t colour)
-{
-    if (w_.events)
-        w_.events->setCaptionBarColour(colour);
-}
-
-void ShellLinkLossView::setResultsCaption(const QString& text)
-{
-    if (w_.results)
-        SetResultsText(*w_.results, ResultsView::Caption, 0, text);
-}
-
-void ShellLinkLossView::setResultValue(ResultSide side, int row, const QString& text)
-{
-    if (w_.results)
-        SetResultsText(*w_.results, side == ResultSide::Network ? ResultsView::NetworkValue : ResultsView::SiteValue,
-                       row, text);
-}
-
-void ShellLinkLossView::setResultStatus(ResultSide side, int row, const QString& text)
-{
-    if (w_.results)
-        SetResultsText(*w_.results, side == ResultSide::Network ? ResultsView::NetworkAlarm : ResultsView::SiteAlarm,
-                       row, text);
-}
-
-void ShellLinkLossView::setResultsStatusLine(const QString& text)
-{
-    if (w_.results)
-        SetResultsText(*w_.results, ResultsView::StatusLine, 0, text);
-}
-
-void ShellLinkLossView::setResultsBarColour(std::uint32_t colour)
-{
-    if (w_.results)
-        SetResultsBar(*w_.results, colour);
-}
+ResultsView* ShellLinkLossView::resultsPanel() { return w_.results; }
 
 bool ShellLinkLossView::windowOpen(const QString& name) const
 {
@@ -303,7 +248,6 @@ bool ShellStatusPollView::OldFirmwareWarningPending() const
 void ShellStatusPollView::ClearOldFirmwareWarning()
 {
     state_.logon.OldFirmwareWarningPending = false;
-    state_.dialogs.OldFirmwareWarningPending = false;
 }
 
 void ShellStatusPollView::ShowOldFirmware()

@@ -51,16 +51,8 @@ public:
     void setSiteDropDownVisible(bool visible) override;
     void fillSiteList(const QStringList& names, int selected) override;
 
-    void setEventGauge(int value) override;
-    void setEventScroll(int minimum, int maximum, int value) override;
-    void clearEventRows() override;
-    void setEventBarColour(std::uint32_t colour) override;
-
-    void setResultsCaption(const QString& text) override;
-    void setResultValue(ResultSide side, int row, const QString& text) override;
-    void setResultStatus(ResultSide side, int row, const QString& text) override;
-    void setResultsStatusLine(const QString& text) override;
-    void setResultsBarColour(std::uint32_t colour) override;
+    EventsView* eventsPanel() override;
+    ResultsView* resultsPanel() override;
 
     bool windowOpen(const QString& name) const override;
     void postMailbox(const QString& window, const QString& code) override;

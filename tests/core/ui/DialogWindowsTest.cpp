@@ -354,7 +354,7 @@ TEST_F(DialogWindows, OKClosesTheWarningAndAContinueWithoutListenerDoesNotHang)
 
 TEST_F(DialogWindows, OldFirmwareWarningClearsItsFlag)
 {
-    state.dialogs.OldFirmwareWarningPending = true;
+    state.logon.OldFirmwareWarningPending = true;
     QString info1, info;
     whenShown([&] {
         auto* f = shownWindow<OldFirmForm>();
@@ -365,16 +365,16 @@ TEST_F(DialogWindows, OldFirmwareWarningClearsItsFlag)
         QTest::mouseClick(f->butOK, Qt::LeftButton);
     });
     ui.ShowOldFirmwareWarning(true);
-    EXPECT_FALSE(state.dialogs.OldFirmwareWarningPending);
+    EXPECT_FALSE(state.logon.OldFirmwareWarningPending);
     EXPECT_EQ(info, "Please upgrade the firmware to version  325063- B3  or later.");
     EXPECT_TRUE(info1.startsWith("This Kelvara II device has old firmware, which does not support secure"));
     EXPECT_TRUE(info1.endsWith("until you update the firmware to the more recent version."));
 
     // Without waiting: the caller goes on while it is shown.
-    state.dialogs.OldFirmwareWarningPending = true;
+    state.logon.OldFirmwareWarningPending = true;
     OldFirmForm* f = OldFirmForm::ShowModeless(state, &main);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(state.dialogs.OldFirmwareWarningPending);
+    EXPECT_FALSE(state.logon.OldFirmwareWarningPending);
     QTest::mouseClick(f->butOK, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownWindow<OldFirmForm>(), nullptr);
