@@ -16,6 +16,9 @@ struct PlaceCase {
     double left, top;
 };
 
+// Printed by its name, so test names stay the same from build to build.
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class PlaceDialogTest : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceDialogTest, PlacesAgainstMainWindowAndScreen)
