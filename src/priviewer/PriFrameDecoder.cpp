@@ -212,12 +212,8 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
     }
 
     const std::uint8_t control = d[13];
-    if ((control & 0x01) == 0) {
-        // Information frame.
-        writeLine(x, "     INFO");
-        x.blanks(5);
-        x.lit("N(s): ");
-        x.decField(control >> 1, 4);
+    // N(r) and P/F from the second control octet, then the layer-2 dump.
+    auto receiveSequenceAndL2Hex = [&] {
         x.lit("N(r): ");
         if (rec.has(14)) {
             x.decField(d[14] >> 1, 5);
@@ -232,6 +228,14 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
         x.lit("L2HEX: ");
         hexDump(x, d, 11, std::min(14, rec.present - 1), false);
         x.crlf();
+    };
+    if ((control & 0x01) == 0) {
+        // Information frame.
+        writeLine(x, "     INFO");
+        x.blanks(5);
+        x.lit("N(s): ");
+        x.decField(control >> 1, 4);
+        receiveSequenceAndL2Hex();
 
         std::string_view name;
         unsigned callRef = 0;
@@ -264,20 +268,7 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
             x.crlf();
         } else {
             x.blanks(15);
-            x.lit("N(r): ");
-            if (rec.has(14)) {
-                x.decField(d[14] >> 1, 5);
-                x.lit("P/F=");
-                x.put((d[14] & 0x01) ? '1' : '0');
-            } else {
-                x.blanks(5);
-                x.lit("P/F=");
-                incomplete = true;
-            }
-            x.crlf();
-            x.lit("L2HEX: ");
-            hexDump(x, d, 11, std::min(14, rec.present - 1), false);
-            x.crlf();
+            receiveSequenceAndL2Hex();
         }
     }
 
