@@ -128,6 +128,21 @@ void LinkEngine::InitLinkModule(const std::function<void()>& loadSettings)
 
 // ---------------------------------------------------------------- receive
 
+// The events of text just appended to the receive buffer: reply complete when
+// it ends with the prompt, raw data while dialling or in the terminal.
+int LinkEngine::ReceivedFlags()
+{
+    int flags = 0;
+    if (EndsWithPrompt(ReceiveBuffer)) {
+        flags = TaskEvent::ReplyComplete;
+        ConsecutiveTimeouts = 0;
+    }
+    LastCommError = 0;
+    if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
+        flags |= TaskEvent::RawData;
+    return flags;
+}
+
 void LinkEngine::OnComm(int commEvent)
 {
     int flags = 0;
@@ -135,13 +150,7 @@ void LinkEngine::OnComm(int commEvent)
     case CommEvent::DataReceived: {
         if (auto data = serial_.readAll())
             ReceiveBuffer += *data;
-        if (EndsWithPrompt(ReceiveBuffer)) {
-            flags = TaskEvent::ReplyComplete;
-            ConsecutiveTimeouts = 0;
-        }
-        LastCommError = 0;
-        if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
-            flags |= TaskEvent::RawData;
+        flags = ReceivedFlags();
         break;
     }
     case CommEvent::Framing:
@@ -164,15 +173,7 @@ void LinkEngine::OnComm(int commEvent)
 void LinkEngine::OnDataArrival()
 {
     ReceiveBuffer += socket_.readAll();
-    int flags = 0;
-    if (EndsWithPrompt(ReceiveBuffer)) {
-        flags = TaskEvent::ReplyComplete;
-        ConsecutiveTimeouts = 0;
-    }
-    LastCommError = 0;
-    if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
-        flags |= TaskEvent::RawData;
-    if (flags)
+    if (const int flags = ReceivedFlags())
         DispatchTaskEvent(flags);
 }
 

@@ -156,6 +156,7 @@ public:
 
 private:
     void WaitTask(int flags);
+    int ReceivedFlags();
     bool ProbeAnswered();
     void paintLamps();
 

@@ -304,18 +304,7 @@ void FormatHexDump(QByteArray& text, QByteArrayView data, qsizetype first, qsize
     if (first > last)
         return;
     TextWriter w(text, 3 * (last - first + 1) + 8 * ((last - first) / 8 + 1));
-    const auto* d = reinterpret_cast<const std::uint8_t*>(data.data());
-    int inLine = 0;
-    for (qsizetype i = first; i <= last; ++i) {
-        if (block && inLine == 8) {
-            w.crlf();
-            w.blanks(7);
-            inLine = 0;
-        }
-        w.hex2(d[i]);
-        w.put(' ');
-        ++inLine;
-    }
+    hexDump(w, reinterpret_cast<const std::uint8_t*>(data.data()), int(first), int(last), block);
 }
 
 QByteArray FormatFrameNumber(int number)
