@@ -8,6 +8,8 @@
 #include "core/EventRecord.h"
 #include "core/ResultsRecord.h"
 #include "link/StatusPoll.h"
+#include "support/NullLines.h"
+#include "support/PanelFakes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,62 +18,6 @@
 using namespace kv;
 
 namespace {
-
-struct NullSerial : SerialLine {
-    int open(const QString&, int) override { return 0; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    void setRts(bool) override {}
-    bool dsrHolding() const override { return true; }
-    int bytesWaiting() override { return 0; }
-    std::optional<QByteArray> readAll() override { return QByteArray(); }
-    bool write(const QByteArray&) override { return true; }
-    void waitForInput(int) override {}
-};
-
-struct NullSocket : SocketLine {
-    int connectTo(const QString&, int) override { return 0; }
-    int state() const override { return 0; }
-    void close() override {}
-    qint64 bytesReceived() override { return 0; }
-    QByteArray readAll() override { return {}; }
-    bool send(const QByteArray&) override { return true; }
-};
-
-struct NullUi : UiServices {
-    int ShowMessageBox(double, double, int, const QString&, const QString&, const QString&, const QString&) override
-    {
-        return 1;
-    }
-    void ShowPlatformMessage(MessageIcon, const QString&, const QString&) override {}
-    void SetPointer(Pointer) override {}
-    void CloseMessageBox() override {}
-};
-
-// Stands in for the panel's labels: a text per label, written only when changed.
-struct MemoryResults : ResultsView {
-    QHash<int, QString> texts;
-    std::uint32_t bar = 0x808080;
-    QString text(Label l, int i) const override { return texts.value(int(l) * 16 + i); }
-    void setText(Label l, int i, const QString& t) override { texts[int(l) * 16 + i] = t; }
-    std::uint32_t barColour() const override { return bar; }
-    void setBarColour(std::uint32_t c) override { bar = c; }
-};
-
-struct MemoryEvents : EventsView {
-    int min = 0, max = 1, value = 1;
-    std::uint32_t bar = 0x808080;
-    int scrollMinimum() const override { return min; }
-    int scrollMaximum() const override { return max; }
-    int scrollValue() const override { return value; }
-    void setScrollMinimum(int v) override { min = v; }
-    void setScrollMaximum(int v) override { max = v; }
-    void setScrollValue(int v) override { value = v; }
-    std::uint32_t captionBarColour() const override { return bar; }
-    void setCaptionBarColour(std::uint32_t c) override { bar = c; }
-    void setGaugeValue(int) override {}
-    void clearRows() override {}
-};
 
 QByteArray hex(std::uint32_t v, int digits) { return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0'); }
 
@@ -89,12 +35,12 @@ QByteArray reply(std::uint32_t n, int events)
 
 struct Rig {
     ProgramState state;
-    NullSerial serial;
-    NullSocket socket;
-    NullUi ui;
+    kvtest::NullSerialLine serial;
+    kvtest::NullSocketLine socket;
+    kvtest::NullUi ui;
     LinkEngine engine{state, serial, socket, ui};
-    MemoryResults results;
-    MemoryEvents events;
+    kvtest::FakeResultsView results;
+    kvtest::FakeEventsView events;
     StatusPoll poll{engine};
     Rig()
     {
