@@ -260,6 +260,12 @@ void LinkEngine::HandleLinkLost()
         display_->setLinkCaption("Kelvara Link Down");
 }
 
+void LinkEngine::ShowInTerminal(const QByteArray& text)
+{
+    if (state_.windows.TerminalActive && onTerminalText)
+        onTerminalText(text);
+}
+
 void LinkEngine::RestartLink()
 {
     if (onRestartLink) {

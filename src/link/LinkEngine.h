@@ -135,6 +135,9 @@ public:
     int OpenPort();
     void CloseLink();
     bool SendCommand(const QByteArray& text);
+    // Sends as typed: no waiting input is discarded first and a closed port is
+    // not reopened (the terminal window's keys). False when nothing was sent.
+    bool SendRaw(const QByteArray& text);
     void SetRts(bool on);
     void FlushPortInput();
     void SendEscape();
@@ -151,11 +154,16 @@ public:
     std::function<void()> onHandleLinkLost;
     std::function<void()> onRestartLink;
     std::function<void()> onUnloadDialWindow;
+    // Received text for the terminal window while terminal mode is on (the
+    // terminal task, and the modem, relay-server and remote-file tasks).
+    void ShowInTerminal(const QByteArray& text);
+    std::function<void(const QByteArray&)> onTerminalText;
     // Paints a lamp of the bit-error-rate window (index 0 network, 1 site).
     std::function<void(int lamp, std::uint32_t colour)> paintBerLamp;
 
 private:
     void WaitTask(int flags);
+    bool WriteToOpenLine(const QByteArray& text, bool discardWaiting);
     int ReceivedFlags();
     bool ProbeAnswered();
     void paintLamps();

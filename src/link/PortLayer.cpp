@@ -142,16 +142,17 @@ void LinkEngine::CloseLink()
         socket_.close();
 }
 
-bool LinkEngine::SendCommand(const QByteArray& text)
+// Writes to the open serial port or the connected socket. An open port whose
+// DSR line is down, or whose waiting input cannot be read, counts as a lost link.
+bool LinkEngine::WriteToOpenLine(const QByteArray& text, bool discardWaiting)
 {
-    const PortSettings& p = state_.port;
     if (serial_.isOpen()) {
         if (!serial_.dsrHolding()) {
             HandleLinkLost();
             serial_.close();
             return false;
         }
-        if (text != "\n" && serial_.bytesWaiting() > 0 && !serial_.readAll()) {
+        if (discardWaiting && serial_.bytesWaiting() > 0 && !serial_.readAll()) {
             HandleLinkLost();
             serial_.close();
             return false;
@@ -159,7 +160,18 @@ bool LinkEngine::SendCommand(const QByteArray& text)
         serial_.write(text);
         return true;
     }
-    if (p.ConnectionType >= 1 && p.ConnectionType <= 99) {
+    if (socket_.state() == SocketState::Connected) {
+        if (discardWaiting && socket_.bytesReceived() > 0)
+            socket_.readAll();
+        return socket_.send(text);
+    }
+    return false;
+}
+
+bool LinkEngine::SendCommand(const QByteArray& text)
+{
+    const PortSettings& p = state_.port;
+    if (!serial_.isOpen() && p.ConnectionType >= 1 && p.ConnectionType <= 99) {
         const QString device = lastDevice_.isEmpty() ? p.devicePath(p.ConnectionType) : lastDevice_;
         if (device.isEmpty() || serial_.open(device, lastBaud_) != 0)
             return false;
@@ -170,12 +182,12 @@ bool LinkEngine::SendCommand(const QByteArray& text)
             StartTask(Task::Link);
         return true;
     }
-    if (socket_.state() == SocketState::Connected) {
-        if (socket_.bytesReceived() > 0)
-            socket_.readAll();
-        return socket_.send(text);
-    }
-    return false;
+    return WriteToOpenLine(text, text != "\n");
+}
+
+bool LinkEngine::SendRaw(const QByteArray& text)
+{
+    return WriteToOpenLine(text, false);
 }
 
 void LinkEngine::SetRts(bool on)

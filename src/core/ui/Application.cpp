@@ -18,8 +18,10 @@
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
 #include "link/StatusPoll.h"
+#include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
+#include "link/ui/TermScrn.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -100,8 +102,11 @@ void Application::installTasks()
     installSingleCommandTask(Task::ClearEventMemory, "evnc");
     installSingleCommandTask(Task::ClearResults, "clrr");
 
+    terminal_ = std::make_unique<TerminalSession>(*engine_);
+    terminal_->install();
+
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
-                       Task::ClearEventMemory, Task::ClearResults};
+                       Task::ClearEventMemory, Task::ClearResults, Task::EnterTerminal, Task::Terminal};
 }
 
 void Application::installSingleCommandTask(int code, const QByteArray& word)
@@ -235,8 +240,9 @@ void Application::wireMainWindow()
     registerWindow("DialProc", [this] {
         StandInWindow standIn("DialProc", main_);
         execDialog(standIn);
-        engine_->StartTask(state.windows.TerminalActive ? Task::Terminal : Task::Link);
+        TerminalSession::HandLineBackAfterDial(*engine_);
     });
+    InstallTermScrn(*this, *terminal_);
 }
 
 void Application::waitBox(const QString& message, const std::function<void()>& startTask)

@@ -32,6 +32,7 @@ class Events;
 class ControlsForm;
 class MDIMenu;
 class Opening;
+class TerminalSession;
 struct UnitIdentity;
 
 // Versions shown on the splash and in the about box.
@@ -84,6 +85,9 @@ public:
     void showWindow(const QString& name);
     void closeWindow(const QString& name);
     bool windowOpen(const QString& name) const;
+    // A window that is not modal, open until it closes; null when not open.
+    void trackWindow(const QString& name, QWidget* window) { modeless_[name] = window; }
+    QWidget* openWindow(const QString& name) const { return modeless_.value(name).data(); }
     void registerWindow(const QString& name, std::function<void()> open);
     // Every window opened, in order (stand-ins included).
     QStringList shownWindows;
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<LinkTask> linkTask_;
     std::unique_ptr<StatusPoll> statusPoll_;
     std::unique_ptr<CommandListTask> commandListTask_;
+    std::unique_ptr<TerminalSession> terminal_;
     std::unique_ptr<ShellLinkLossView> lossView_;
     std::unique_ptr<ShellStatusPollView> pollView_;
     QPointer<Opening> splash_;

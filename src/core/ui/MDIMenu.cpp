@@ -7,6 +7,7 @@
 #include "core/ui/ControlsForm.h"
 #include "link/LinkEngine.h"
 #include "link/Mailbox.h"
+#include "link/Terminal.h"
 #include "link/TaskRequests.h"
 
 #include <QApplication>
@@ -395,6 +396,8 @@ void MDIMenu::onCommMenuOpening()
     setEntryEnabled("MCommHang", s.hangup);
     setEntryEnabled("MCommInit", s.initModem);
     setEntryEnabled("MReScan", s.rescan);
+    // Raw keys need full access: the terminal opens only when allowed, and closes always.
+    setEntryEnabled("MTermActive", TerminalAllowed(state_) || (windowOpen && windowOpen("TermScrn")));
 }
 
 void MDIMenu::onSetupMenuOpening()

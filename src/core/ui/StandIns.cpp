@@ -19,7 +19,6 @@ QString WindowCaption(const QString& name)
         {"DialDataBase", "Site Database"},
         {"DialEntry", "Dial Entry"},
         {"DialProc", "Dialing"},
-        {"TermScrn", "Terminal"},
         {"History", "History"},
         {"Graph", "Graph"},
         {"PrintFrm", "Print"},
