@@ -1,0 +1,595 @@
+#include "priviewer/ToneDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kv::tone {
+
+namespace {
+
+constexpr int FrameSize = 256;                 // 32 ms Hann window
+constexpr int Hop = 64;                        // a frame every 8 ms
+constexpr int HistorySize = 16384;             // about 2 s of samples
+constexpr int HistoryMask = HistorySize - 1;
+constexpr std::size_t KeptFrames = 96;
+// Frames that fail inside a run before it ends: an interruption of 10 ms
+// (q24::BridgedInterruptionMs) spoils up to three frames of a 32-ms window,
+// a pause of 40 ms (q24::MinPauseMs) about seven.
+constexpr int BridgeFrames = 3;
+// Frames of a run before its start edge is measured (its steady level known).
+constexpr int StartEdgeFrames = 6;
+// Share of a frame's power that the two DTMF tones, or the one or two peaks
+// of a fixed tone, must hold: speech and noise spread theirs.
+constexpr double DtmfPurity = 0.8;
+constexpr double TonalPurity = 0.8;
+// Within one group the second strongest DTMF frequency lies 10 dB below the
+// strongest; each second harmonic lies 20 dB below its tone (talk-off).
+constexpr double OtherInGroupRatio = 0.316;
+constexpr double HarmonicRatio = 0.1;
+// Frame-level twist test: the limits with 1 dB for the spread of one frame's
+// estimate; the digit as a whole meets the limits exactly.
+constexpr double FrameTwistMarginDb = 1.0;
+// Band searched around each DTMF frequency (beyond the 3.5 % reject limit).
+constexpr double DtmfBand = 0.04;
+// A fixed tone's frames agree when their strongest peak lies within 3 %
+// (at least 40 Hz) of one of the tone's frequencies.
+constexpr double FixedMatch = 0.03;
+constexpr double FixedMatchMinHz = 40.0;
+constexpr int FixedBandBins = 3;
+
+double toAmplitude(double levelDb)
+{
+    return FullScaleAmplitude * std::pow(10.0, levelDb / 20.0);
+}
+
+double dtmfFrequency(int i)
+{
+    return i < 4 ? DtmfLowGroup[i] : DtmfHighGroup[i - 4];
+}
+
+} // namespace
+
+char DtmfKey(int low, int high)
+{
+    static const char keys[4][5] = {"123A", "456B", "789C", "*0#D"};
+    return keys[low][high];
+}
+
+ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024)
+{
+    history_.assign(HistorySize, 0.0f);
+    scratch_.assign(1024, 0.0f);
+    begin();
+}
+
+void ToneDetector::begin()
+{
+    std::fill(history_.begin(), history_.end(), 0.0f);
+    samplesIn_ = 0;
+    validEnd_ = 0;
+    frameIndex_ = 0;
+    frames_.clear();
+    dtmf_ = Run{};
+    fixed_ = Run{};
+    held_.clear();
+    lastToneEnd_.reset();
+    lastReport_ = {};
+}
+
+void ToneDetector::analyse(const std::int16_t* samples, int count, int validCount)
+{
+    validEnd_ = samplesIn_ + std::clamp(validCount, 0, count);
+    for (int i = 0; i < count; ++i)
+        pushSample(samples[i]);
+}
+
+void ToneDetector::end()
+{
+    // Silence after the last sample lets every run close on its own terms.
+    const int tail = FrameSize + (BridgeFrames + 4) * Hop;
+    for (int i = 0; i < tail; ++i)
+        pushSample(0);
+    if (dtmf_.active)
+        finishDtmf();
+    if (fixed_.active)
+        finishFixed();
+    flushHeld();
+    if (lastToneEnd_ && validEnd_ > *lastToneEnd_) {
+        const int pause = int(std::lround(ms(validEnd_ - *lastToneEnd_)));
+        if (pause > 0 && listener_)
+            listener_->onPause(pause);
+    }
+    lastToneEnd_.reset();
+}
+
+void ToneDetector::pushSample(std::int16_t s)
+{
+    history_[samplesIn_ & HistoryMask] = float(s);
+    ++samplesIn_;
+    if (samplesIn_ % Hop == 0)
+        analyseFrame();
+}
+
+void ToneDetector::analyseFrame()
+{
+    const std::int64_t first = samplesIn_ - FrameSize;
+    for (int i = 0; i < FrameSize; ++i) {
+        const std::int64_t at = first + i;
+        scratch_[i] = at < 0 ? 0.0f : history_[at & HistoryMask];
+    }
+    frameSpectrum_.compute(scratch_.data());
+
+    Frame f;
+    f.centre = samplesIn_ - FrameSize / 2;
+    f.power = frameSpectrum_.power();
+    classifyDtmf(f);
+    classifyTonal(f);
+    frames_.push_back(std::move(f));
+    if (frames_.size() > KeptFrames)
+        frames_.pop_front();
+    const Frame& cur = frames_.back();
+    updateDtmf(cur);
+    updateFixed(cur);
+    if (!held_.empty() && !fixed_.active && !dtmf_.active
+        && ms(cur.centre - held_.back().end) > sit::MaxGapMs + ms(FrameSize))
+        flushHeld();
+    ++frameIndex_;
+}
+
+void ToneDetector::classifyDtmf(Frame& f)
+{
+    const double bw = frameSpectrum_.binWidth();
+    for (int i = 0; i < 8; ++i) {
+        const double f0 = dtmfFrequency(i);
+        const auto p = frameSpectrum_.peakBetween(int(std::lround(f0 * (1 - DtmfBand) / bw)),
+                                                  int(std::lround(f0 * (1 + DtmfBand) / bw)));
+        if (p.amplitude > 0 && std::abs(p.frequency - f0) <= f0 * DtmfBand) {
+            f.amp[i] = float(p.amplitude);
+            f.freq[i] = float(p.frequency);
+        } else {
+            f.amp[i] = 0.0f;
+            f.freq[i] = float(f0);
+        }
+    }
+    const int r = int(std::max_element(f.amp.begin(), f.amp.begin() + 4) - f.amp.begin());
+    const int c = 4 + int(std::max_element(f.amp.begin() + 4, f.amp.end()) - (f.amp.begin() + 4));
+    const double ar = f.amp[r], ac = f.amp[c];
+    if (ar <= 0 || ac <= 0)
+        return;
+    const double lr = LevelDb(ar), lc = LevelDb(ac);
+    if (lr < MinDtmfLevelDb - FrameTwistMarginDb || lc < MinDtmfLevelDb - FrameTwistMarginDb)
+        return;
+    const double twist = lc - lr;
+    if (twist > q24::MaxHighAboveLowDb + FrameTwistMarginDb || -twist > q24::MaxLowAboveHighDb + FrameTwistMarginDb)
+        return;
+    for (int i = 0; i < 8; ++i) {
+        if (i == r || i == c)
+            continue;
+        const double best = i < 4 ? ar : ac;
+        if (f.amp[i] > best * OtherInGroupRatio)
+            return;
+    }
+    for (int i : {r, c}) {
+        const double h = 2.0 * f.freq[i];
+        const auto p = frameSpectrum_.peakBetween(int(std::lround(h * (1 - DtmfBand) / bw)),
+                                                  int(std::lround(h * (1 + DtmfBand) / bw)));
+        const int other = i == r ? c : r;
+        const bool ownPeak = std::abs(p.frequency - h) <= h * DtmfBand
+            && std::abs(p.frequency - f.freq[other]) > f.freq[other] * DtmfBand;
+        if (ownPeak && p.amplitude > f.amp[i] * HarmonicRatio)
+            return;
+    }
+    const double mean = frameSpectrum_.meanPower();
+    if (mean <= 0 || (ar * ar + ac * ac) / 2.0 < DtmfPurity * mean)
+        return;
+    f.key = r * 4 + (c - 4);
+}
+
+void ToneDetector::classifyTonal(Frame& f)
+{
+    if (f.key >= 0)
+        return;
+    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
+    if (frameSpectrum_.meanPower() < floorAmp * floorAmp / 2.0)
+        return;
+    const auto& p = f.power;
+    const int last = FrameSize / 2 - 2;
+    double total = 0;
+    for (int k = 1; k <= FrameSize / 2 - 1; ++k)
+        total += p[k];
+    if (total <= 0)
+        return;
+    int k1 = 2;
+    for (int k = 3; k <= last; ++k)
+        if (p[k] > p[k1])
+            k1 = k;
+    auto inFirst = [&](int k) { return std::abs(k - k1) <= FixedBandBins; };
+    int k2 = -1;
+    for (int k = 2; k <= last; ++k)
+        if (!inFirst(k) && (k2 < 0 || p[k] > p[k2]))
+            k2 = k;
+    double e1 = 0, e2 = 0;
+    for (int k = std::max(1, k1 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k1 + FixedBandBins); ++k)
+        e1 += p[k];
+    if (k2 >= 0)
+        for (int k = std::max(1, k2 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k2 + FixedBandBins); ++k)
+            if (!inFirst(k))
+                e2 += p[k];
+    if ((e1 + e2) / total < TonalPurity)
+        return;
+    f.tonal = true;
+    f.dominantHz = float(frameSpectrum_.refine(k1).frequency);
+    if (k2 >= 0 && p[k2] >= p[k1] * 0.1)
+        f.secondHz = float(frameSpectrum_.refine(k2).frequency);
+}
+
+const ToneDetector::Frame* ToneDetector::frameAt(std::int64_t index) const
+{
+    const std::int64_t firstKept = frameIndex_ + 1 - std::int64_t(frames_.size());
+    if (index < firstKept || index > frameIndex_)
+        return nullptr;
+    return &frames_[std::size_t(index - firstKept)];
+}
+
+double ToneDetector::dtmfEnvelope(const Frame& f, const Run& r) const
+{
+    const int lo = r.key / 4, hi = 4 + r.key % 4;
+    const double s0 = r.sumAmp[0] / std::max(1, r.count);
+    const double s1 = r.sumAmp[1] / std::max(1, r.count);
+    if (s0 <= 0 || s1 <= 0)
+        return 0;
+    return (f.amp[lo] / s0 + f.amp[hi] / s1) / 2.0;
+}
+
+double ToneDetector::fixedEnvelope(const Frame& f, const Run& r) const
+{
+    const double bw = frameSpectrum_.binWidth();
+    double e = 0;
+    int lastAdded = -1;
+    std::vector<int> centres;
+    for (double hz : r.refHz)
+        centres.push_back(int(std::lround(hz / bw)));
+    std::sort(centres.begin(), centres.end());
+    for (int c : centres)
+        for (int k = std::max(1, c - FixedBandBins); k <= std::min(FrameSize / 2 - 1, c + FixedBandBins); ++k)
+            if (k > lastAdded) {
+                e += f.power[k];
+                lastAdded = k;
+            }
+    const double steady = r.sumAmp[0] / std::max(1, r.count);
+    return steady > 0 ? std::sqrt(e) / steady : 0.0;
+}
+
+// The sample where the run's envelope rises through half its steady value:
+// a frame's window is then centred on the tone's first sample.
+template <class Env>
+std::optional<double> ToneDetector::startEdge(const Run& r, Env env) const
+{
+    for (std::int64_t i = std::min(r.firstFrame + 2, r.lastFrame); i >= r.firstFrame - 16; --i) {
+        const Frame* a = frameAt(i);
+        const Frame* b = frameAt(i + 1);
+        if (!a || !b)
+            break;
+        const double ea = env(*a), eb = env(*b);
+        if (ea < 0.5 && eb >= 0.5)
+            return a->centre + Hop * (0.5 - ea) / (eb - ea);
+    }
+    if (const Frame* f = frameAt(r.firstFrame))
+        return f->centre - Hop / 2.0;
+    return std::nullopt;
+}
+
+template <class Env>
+double ToneDetector::endEdge(const Run& r, Env env) const
+{
+    for (std::int64_t i = std::max(r.lastFrame - 2, r.firstFrame); i <= r.lastFrame + BridgeFrames + 2; ++i) {
+        const Frame* a = frameAt(i);
+        const Frame* b = frameAt(i + 1);
+        if (!a || !b)
+            break;
+        const double ea = env(*a), eb = env(*b);
+        if (ea >= 0.5 && eb < 0.5)
+            return a->centre + Hop * (ea - 0.5) / (ea - eb);
+    }
+    const Frame* f = frameAt(r.lastFrame);
+    return f ? f->centre + Hop / 2.0 : double(samplesIn_);
+}
+
+void ToneDetector::updateDtmf(const Frame& f)
+{
+    const std::int64_t t = frameIndex_;
+    if (f.key >= 0) {
+        if (dtmf_.active && dtmf_.key != f.key)
+            finishDtmf();
+        if (!dtmf_.active) {
+            dtmf_ = Run{};
+            dtmf_.active = true;
+            dtmf_.key = f.key;
+            dtmf_.firstFrame = t;
+        }
+        const int lo = f.key / 4, hi = 4 + f.key % 4;
+        dtmf_.lastFrame = t;
+        ++dtmf_.count;
+        dtmf_.sumAmp[0] += f.amp[lo];
+        dtmf_.sumAmp[1] += f.amp[hi];
+        dtmf_.sumFreqW[0] += double(f.amp[lo]) * f.freq[lo];
+        dtmf_.sumFreqW[1] += double(f.amp[hi]) * f.freq[hi];
+        if (!dtmf_.startSample && dtmf_.count >= StartEdgeFrames)
+            dtmf_.startSample = startEdge(dtmf_, [this](const Frame& x) { return dtmfEnvelope(x, dtmf_); });
+    } else if (dtmf_.active && t - dtmf_.lastFrame > BridgeFrames) {
+        finishDtmf();
+    }
+}
+
+void ToneDetector::updateFixed(const Frame& f)
+{
+    const std::int64_t t = frameIndex_;
+    auto matches = [&](double hz) {
+        for (double ref : fixed_.refHz)
+            if (std::abs(hz - ref) <= std::max(ref * FixedMatch, FixedMatchMinHz))
+                return true;
+        return false;
+    };
+    if (f.tonal) {
+        if (fixed_.active && !matches(f.dominantHz))
+            finishFixed();
+        if (!fixed_.active) {
+            fixed_ = Run{};
+            fixed_.active = true;
+            fixed_.firstFrame = t;
+            fixed_.refHz = {f.dominantHz};
+            if (f.secondHz > 0)
+                fixed_.refHz.push_back(f.secondHz);
+        }
+        fixed_.lastFrame = t;
+        ++fixed_.count;
+        Run probe = fixed_;
+        probe.sumAmp[0] = 1;
+        probe.count = 1;
+        fixed_.sumAmp[0] += fixedEnvelope(f, probe);
+        if (!fixed_.startSample && fixed_.count >= StartEdgeFrames)
+            fixed_.startSample = startEdge(fixed_, [this](const Frame& x) { return fixedEnvelope(x, fixed_); });
+    } else if (fixed_.active && t - fixed_.lastFrame > BridgeFrames) {
+        finishFixed();
+    }
+}
+
+void ToneDetector::finishDtmf()
+{
+    Run r = dtmf_;
+    dtmf_ = Run{};
+    auto env = [this, &r](const Frame& x) { return dtmfEnvelope(x, r); };
+    const double start = r.startSample ? *r.startSample : startEdge(r, env).value_or(0.0);
+    const double end = endEdge(r, env);
+    const double lengthMs = ms(std::int64_t(std::lround(end - start)));
+    if (r.count <= 0 || r.sumAmp[0] <= 0 || r.sumAmp[1] <= 0)
+        return;
+    const int lo = r.key / 4, hi = r.key % 4;
+    const double fLow = r.sumFreqW[0] / r.sumAmp[0];
+    const double fHigh = r.sumFreqW[1] / r.sumAmp[1];
+    const double lLow = LevelDb(r.sumAmp[0] / r.count);
+    const double lHigh = LevelDb(r.sumAmp[1] / r.count);
+    const double twist = lHigh - lLow;
+    const bool accepted = lengthMs >= q24::AcceptDurationMs
+        && std::abs(fLow - DtmfLowGroup[lo]) <= DtmfLowGroup[lo] * q24::AcceptFrequencyDeviation
+        && std::abs(fHigh - DtmfHighGroup[hi]) <= DtmfHighGroup[hi] * q24::AcceptFrequencyDeviation
+        && lLow >= MinDtmfLevelDb && lHigh >= MinDtmfLevelDb && twist <= q24::MaxHighAboveLowDb
+        && -twist <= q24::MaxLowAboveHighDb;
+    if (!accepted)
+        return;
+    flushHeld();
+    const auto s = std::int64_t(std::lround(start)), e = std::int64_t(std::lround(end));
+    report(s, e);
+    DetectorStatus status;
+    status.key = QChar(DtmfKey(lo, hi));
+    status.durationMs = std::max(0, int(std::lround(lengthMs)) - DtmfReportedOffsetMs);
+    if (listener_)
+        listener_->onStatus(status);
+    emitTone(fLow, lLow, fHigh, lHigh);
+    lastToneEnd_ = e;
+}
+
+void ToneDetector::finishFixed()
+{
+    Run r = fixed_;
+    fixed_ = Run{};
+    auto env = [this, &r](const Frame& x) { return fixedEnvelope(x, r); };
+    const double start = r.startSample ? *r.startSample : startEdge(r, env).value_or(0.0);
+    const double end = endEdge(r, env);
+    FixedTone t;
+    t.start = std::int64_t(std::lround(start));
+    t.end = std::int64_t(std::lround(end));
+    if (ms(t.end - t.start) < MinFixedToneMs)
+        return;
+    if (!measureFixed(t))
+        return;
+    handleFixed(t);
+}
+
+// Frequencies and levels from Hann-windowed FFTs of up to four 1024-point
+// stretches inside the tone (shorter stretches for a short tone).
+bool ToneDetector::measureFixed(FixedTone& t) const
+{
+    std::int64_t a = t.start + FrameSize / 2;
+    const std::int64_t b = t.end - FrameSize / 2;
+    a = std::max(a, samplesIn_ - HistorySize + 1);
+    const std::int64_t length = b - a;
+    if (length < FrameSize)
+        return false;
+    const int size = length >= 1024 ? 1024 : (length >= 512 ? 512 : 256);
+    HannSpectrum local(size);
+    HannSpectrum& spec = size == 1024 ? longSpectrum_ : local;
+    const int windows = int(std::min<std::int64_t>(4, length / size));
+    std::vector<float> samples(size);
+    double sumF[2]{}, sumA[2]{};
+    int peaks = -1, used = 0;
+    for (int w = 0; w < windows; ++w) {
+        const std::int64_t pos = a + (windows > 1 ? (length - size) * w / (windows - 1) : (length - size) / 2);
+        for (int i = 0; i < size; ++i)
+            samples[i] = history_[(pos + i) & HistoryMask];
+        spec.compute(samples.data());
+        const auto& p = spec.power();
+        const int last = size / 2 - 2;
+        int k1 = 2;
+        for (int k = 3; k <= last; ++k)
+            if (p[k] > p[k1])
+                k1 = k;
+        int k2 = -1;
+        for (int k = 2; k <= last; ++k)
+            if (std::abs(k - k1) > 4 && (k2 < 0 || p[k] > p[k2]))
+                k2 = k;
+        // A second tone is one within 20 dB of the first (Hann side lobes lie
+        // 31 dB down) that is a peak of its own.
+        const bool dual = k2 > 0 && p[k2] >= p[k1] * 0.01 && p[k2] >= p[k2 - 1] && p[k2] >= p[k2 + 1];
+        auto p1 = spec.refine(k1);
+        HannSpectrum::Peak p2;
+        if (dual)
+            p2 = spec.refine(k2);
+        const int n = dual ? 2 : 1;
+        if (peaks < 0)
+            peaks = n;
+        if (n != peaks)
+            continue;
+        if (dual && p2.frequency < p1.frequency)
+            std::swap(p1, p2);
+        sumF[0] += p1.frequency;
+        sumA[0] += p1.amplitude;
+        if (dual) {
+            sumF[1] += p2.frequency;
+            sumA[1] += p2.amplitude;
+        }
+        ++used;
+    }
+    if (used == 0)
+        return false;
+    t.f1 = sumF[0] / used;
+    t.l1 = LevelDb(sumA[0] / used);
+    if (peaks == 2) {
+        t.f2 = sumF[1] / used;
+        t.l2 = LevelDb(sumA[1] / used);
+    } else {
+        t.f2 = -1;
+        t.l2 = NoToneLevelDb;
+    }
+    return true;
+}
+
+bool ToneDetector::sitPart(const FixedTone& t, int part, bool& isLong, bool& isHigh) const
+{
+    if (t.f2 > 0)
+        return false;
+    auto near = [](double v, double nominal, double tol) { return std::abs(v - nominal) <= nominal * tol; };
+    const double length = ms(t.end - t.start);
+    if (part == 3) {
+        isLong = true;
+        isHigh = false;
+        return near(t.f1, sit::ThirdHz, sit::FrequencyTolerance) && near(length, sit::LongMs, sit::DurationTolerance);
+    }
+    const double low = part == 1 ? sit::FirstLowHz : sit::SecondLowHz;
+    const double high = part == 1 ? sit::FirstHighHz : sit::SecondHighHz;
+    if (near(t.f1, low, sit::FrequencyTolerance))
+        isHigh = false;
+    else if (near(t.f1, high, sit::FrequencyTolerance))
+        isHigh = true;
+    else
+        return false;
+    if (near(length, sit::ShortMs, sit::DurationTolerance))
+        isLong = false;
+    else if (near(length, sit::LongMs, sit::DurationTolerance))
+        isLong = true;
+    else
+        return false;
+    return true;
+}
+
+void ToneDetector::handleFixed(const FixedTone& t)
+{
+    bool isLong = false, isHigh = false;
+    if (!held_.empty()) {
+        const int part = int(held_.size()) + 1;
+        if (ms(t.start - held_.back().end) <= sit::MaxGapMs && sitPart(t, part, isLong, isHigh)) {
+            if (part < 3) {
+                held_.push_back(t);
+                return;
+            }
+            bool l1 = false, h1 = false, l2 = false, h2 = false;
+            sitPart(held_[0], 1, l1, h1);
+            sitPart(held_[1], 2, l2, h2);
+            for (const auto& code : sit::Codes) {
+                if (code.firstLong == l1 && code.firstHigh == h1 && code.secondLong == l2 && code.secondHigh == h2) {
+                    report(held_[0].start, t.end);
+                    DetectorStatus status;
+                    status.sitName = QString::fromLatin1(code.name);
+                    if (listener_)
+                        listener_->onStatus(status);
+                    lastToneEnd_ = t.end;
+                    held_.clear();
+                    return;
+                }
+            }
+        }
+        flushHeld();
+    }
+    if (sitPart(t, 1, isLong, isHigh)) {
+        held_.push_back(t);
+        return;
+    }
+    report(t.start, t.end);
+    emitTone(t.f1, t.l1, t.f2, t.l2);
+    lastToneEnd_ = t.end;
+}
+
+void ToneDetector::flushHeld()
+{
+    std::vector<FixedTone> held;
+    held.swap(held_);
+    for (const FixedTone& t : held) {
+        report(t.start, t.end);
+        emitTone(t.f1, t.l1, t.f2, t.l2);
+        lastToneEnd_ = t.end;
+    }
+}
+
+void ToneDetector::report(std::int64_t start, std::int64_t end)
+{
+    (void)end;
+    if (lastToneEnd_ && start > *lastToneEnd_ && listener_) {
+        const int pause = int(std::lround(ms(start - *lastToneEnd_)));
+        if (pause > 0)
+            listener_->onPause(pause);
+    }
+}
+
+void ToneDetector::emitTone(double f1, double l1, double f2, double l2)
+{
+    lastReport_[0] = {f1, l1};
+    lastReport_[1] = {f2, l2};
+    if (listener_)
+        listener_->onTone(f1, f2);
+}
+
+std::optional<double> ToneDetector::levelAt(double frequency)
+{
+    if (!std::isfinite(frequency) || frequency >= SampleRate / 2)
+        return std::nullopt;
+    if (frequency <= 0)
+        return NoToneLevelDb;
+    for (const Reported& r : lastReport_)
+        if (r.f > 0 && std::abs(r.f - frequency) < 1e-6)
+            return r.level;
+    // The latest 1024 samples, Hann-windowed, at that frequency.
+    const int n = 1024;
+    double re = 0, im = 0;
+    const double w = 2.0 * std::numbers::pi * frequency / SampleRate;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t at = samplesIn_ - n + i;
+        const double x = at < 0 ? 0.0 : history_[at & HistoryMask];
+        const double win = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / n));
+        re += win * x * std::cos(w * i);
+        im -= win * x * std::sin(w * i);
+    }
+    return LevelDb(4.0 * std::sqrt(re * re + im * im) / n);
+}
+
+} // namespace kv::tone

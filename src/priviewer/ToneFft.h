@@ -1,0 +1,53 @@
+#pragma once
+// Spectra of short stretches of audio: a radix-2 FFT over Hann-windowed real
+// samples, and the interpolation of a spectral peak to its frequency and
+// amplitude. Shared by the tone detector and the spectrum view.
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace kv::tone {
+
+constexpr double SampleRate = 8000.0;
+// Full-scale sine amplitude; levels are in dB relative to it (a sine of
+// amplitude 32767 is 0 dB).
+constexpr double FullScaleAmplitude = 32767.0;
+
+class HannSpectrum {
+public:
+    explicit HannSpectrum(int size); // a power of two
+    int size() const { return n_; }
+    double binWidth() const { return SampleRate / n_; }
+    // Windows `size` samples and fills the power of bins 0..size/2.
+    void compute(const float* samples);
+    void compute(const std::int16_t* samples);
+    const std::vector<float>& power() const { return power_; }
+    // Mean power of the windowed samples (Hann-weighted), in squared sample units.
+    double meanPower() const { return meanPower_; }
+
+    struct Peak {
+        double frequency = 0;
+        double amplitude = 0; // sine amplitude in sample units
+    };
+    // The largest bin in [firstBin, lastBin] refined with its larger neighbour
+    // (the two-bin estimate of the Hann window).
+    Peak peakBetween(int firstBin, int lastBin) const;
+    // The same refinement around a given bin.
+    Peak refine(int bin) const;
+
+private:
+    void transform();
+    int n_;
+    std::vector<float> window_;
+    std::vector<std::complex<float>> twiddle_;
+    std::vector<int> reversed_;
+    std::vector<std::complex<float>> data_;
+    std::vector<float> power_;
+    double windowSquareSum_ = 0;
+    double meanPower_ = 0;
+};
+
+double LevelDb(double amplitude);
+
+} // namespace kv::tone

@@ -1,0 +1,108 @@
+// The .au header read and the block reader: encoding byte, data offsets
+// (24, 28 and 44 as sox writes them, an offset below 24), short files.
+#include "priviewer/AuFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv::tone;
+
+namespace {
+
+QByteArray Header(quint32 offset, int encoding)
+{
+    QByteArray h(24, '\0');
+    h.replace(0, 4, ".snd");
+    h[4] = char(offset >> 24);
+    h[5] = char(offset >> 16);
+    h[6] = char(offset >> 8);
+    h[7] = char(offset);
+    h[15] = char(encoding);
+    h[19] = char(0x40); // 8000
+    h[18] = char(0x1F);
+    h[23] = 2;
+    return h;
+}
+
+} // namespace
+
+TEST(AuHeader, EncodingByteAndDataOffset)
+{
+    struct Case {
+        QByteArray bytes;
+        bool valid;
+        G711Law law;
+        int correction;
+        qint64 offset;
+    };
+    const Case cases[] = {
+        {Header(24, 27), true, G711Law::ALaw, 3, 24},
+        {Header(28, 1), true, G711Law::MuLaw, 4, 28},
+        {Header(44, 0), true, G711Law::MuLaw, 4, 44},
+        {Header(44, 0x1B) + QByteArray(20, 'x'), true, G711Law::ALaw, 3, 44},
+        {Header(0, 2), true, G711Law::MuLaw, 4, 24},   // below 24: the data start at 24
+        {Header(23, 27), true, G711Law::ALaw, 3, 24},
+        {Header(0xFFFFFFFFu, 27), true, G711Law::ALaw, 3, 0xFFFFFFFFll},
+        {Header(24, 27).left(23), false, G711Law::MuLaw, 4, 24},
+        {QByteArray(), false, G711Law::MuLaw, 4, 24},
+    };
+    for (const Case& c : cases) {
+        const AuHeader h = ParseAuHeader(c.bytes);
+        EXPECT_EQ(h.valid, c.valid);
+        EXPECT_EQ(h.law(), c.law);
+        EXPECT_EQ(h.levelCorrectionDb(), c.correction);
+        if (c.valid) {
+            EXPECT_EQ(h.dataOffset, c.offset);
+        }
+    }
+}
+
+TEST(AuHeader, SideChoosesOddOrEvenOctetsAndShortPairsPad)
+{
+    const QByteArray pairs = QByteArray::fromHex("80 00 ff 7f 8f 90 01");
+    std::int16_t network[4], site[4];
+    ExpandBlock(pairs, 0, G711Law::MuLaw, network, 4);
+    ExpandBlock(pairs, 1, G711Law::MuLaw, site, 4);
+    EXPECT_EQ(network[0], 32767);
+    EXPECT_EQ(network[1], 0);
+    EXPECT_EQ(network[2], 17100);
+    EXPECT_EQ(network[3], 0); // the half pair at the end is not a sample
+    EXPECT_EQ(site[0], -32767);
+    EXPECT_EQ(site[1], 0);
+    EXPECT_EQ(site[2], 16316);
+    EXPECT_EQ(site[3], 0);
+}
+
+TEST(AuReader, ReadsFromTheDataOffsetInBlocks)
+{
+    QTemporaryDir dir;
+    for (quint32 offset : {24u, 28u, 44u}) {
+        const QString path = dir.filePath(QString("o%1.au").arg(offset));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray data = Header(offset, 27) + QByteArray(int(offset) - 24, '\x7f'); // annotation
+        data += QByteArray(AuBlockBytes, '\xd5') + QByteArray(10, '\xaa');
+        f.write(data);
+        f.close();
+        AuReader r;
+        ASSERT_TRUE(r.open(path));
+        EXPECT_EQ(r.header().law(), G711Law::ALaw);
+        const QByteArray first = r.readBlock();
+        EXPECT_EQ(first, QByteArray(AuBlockBytes, '\xd5')) << offset;
+        EXPECT_EQ(r.readBlock(), QByteArray(10, '\xaa'));
+        EXPECT_TRUE(r.readBlock().isEmpty());
+    }
+    {
+        const QString path = dir.filePath("short.au");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(".snd\0\0\0\x18", 8));
+        f.close();
+        AuReader r;
+        ASSERT_TRUE(r.open(path));
+        EXPECT_FALSE(r.header().valid);
+        EXPECT_TRUE(r.readBlock().isEmpty());
+    }
+    AuReader missing;
+    EXPECT_FALSE(missing.open(dir.filePath("none.au")));
+}
