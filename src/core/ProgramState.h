@@ -11,6 +11,7 @@
 #include "link/CommandListState.h"
 #include "link/StatusPollState.h"
 #include "link/LogonState.h"
+#include "setup/UnitParameterSet.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -95,6 +96,7 @@ struct ProgramState {
     StatusPollState poll;
     DialogState dialogs;
     ScramblerTables scrambler;
+    UnitParameterSet setup;
 };
 
 } // namespace kv

@@ -22,6 +22,7 @@
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
 #include "link/ui/TermScrn.h"
+#include "setup/ui/SetupInstall.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -332,6 +333,7 @@ bool Application::start()
 
     // 5. The setup windows are loaded hidden by their own part of the program.
     state.logon.UnloadingSetupForms = false;
+    installSetup(*this);
 
     // 6. The main window and its fixed panels.
     main_->show();

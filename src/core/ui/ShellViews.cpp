@@ -11,6 +11,7 @@
 #include "link/Mailbox.h"
 
 #include <QApplication>
+#include <QDialog>
 
 namespace kv {
 
@@ -153,6 +154,23 @@ void ShellLinkLossView::unloadWindow(const QString& name)
     }
     if (w_.closeWindow)
         w_.closeWindow(name);
+}
+
+// Windows reached through their mailbox (the setup windows) are hidden, never
+// destroyed; a modal one ends its modal show.
+bool ShellLinkLossView::windowVisible(const QString& name) const
+{
+    const auto* w = dynamic_cast<const QWidget*>(mailboxes_.window(name));
+    return w && w->isVisible();
+}
+
+void ShellLinkLossView::hideWindow(const QString& name)
+{
+    auto* w = dynamic_cast<QWidget*>(mailboxes_.window(name));
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->done(QDialog::Rejected);
+    else if (w)
+        w->hide();
 }
 
 void ShellLinkLossView::showWaitBox(const QString& text)

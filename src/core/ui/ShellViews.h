@@ -57,6 +57,8 @@ public:
     bool windowOpen(const QString& name) const override;
     void postMailbox(const QString& window, const QString& code) override;
     void unloadWindow(const QString& name) override;
+    bool windowVisible(const QString& name) const override;
+    void hideWindow(const QString& name) override;
     void showWaitBox(const QString& text) override;
 
     void clearEventGroupReadFlags() override;

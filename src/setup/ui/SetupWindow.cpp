@@ -1,0 +1,190 @@
+#include "setup/ui/SetupWindow.h"
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkDisplay.h"
+#include "link/LinkEngine.h"
+#include "setup/SetupCommands.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv {
+
+namespace {
+const QString BusyText = "The unit is busy with another request. Please try again.";
+}
+
+SetupWindow::SetupWindow(const QString& name, const QString& title, int writeListType,
+                         bool ParameterReadFlags::*readFlag, SetupContext context)
+    : QDialog(context.mainWindow, fixedDialogFlags(true)), ctx_(context), writeListType_(writeListType),
+      readFlag_(readFlag)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    setModal(true);
+    setFont(dialogFont(8.25, true));
+
+    sscOK = new QPushButton("OK", this);
+    sscOK->setObjectName("sscOK");
+    sscOK->setAutoDefault(false);
+    sscCancel = new QPushButton("Cancel", this);
+    sscCancel->setObjectName("sscCancel");
+    sscCancel->setAutoDefault(false);
+    lblMailbox = new QLabel(this);
+    lblMailbox->setObjectName("lblMailbox");
+    lblMailbox->setVisible(false);
+    connect(sscOK, &QPushButton::clicked, this, [this] { okClicked(); });
+    connect(sscCancel, &QPushButton::clicked, this, [this] { cancelClicked(); });
+
+    runModal = [](SetupWindow& w) { w.exec(); };
+}
+
+SetupWindow::~SetupWindow()
+{
+    if (ctx_.mailboxes.window(name()) == this)
+        ctx_.mailboxes.setLoaded(name(), nullptr);
+}
+
+void SetupWindow::setLinkCaption(const QString& text)
+{
+    if (LinkDisplay* display = ctx_.engine.display())
+        display->setLinkCaption(text);
+}
+
+bool SetupWindow::writing() const
+{
+    return ctx_.state.cmd.CommandListOwner == name() && IsWriteListType(ctx_.state.cmd.CommandListType)
+        && CommandListBusy(ctx_.engine);
+}
+
+void SetupWindow::updateOkEnabled()
+{
+    sscOK->setEnabled(!ctx_.state.access.ReadOnlyAccess && !writing());
+}
+
+void SetupWindow::placeWindow() { PlaceDialog(this, ctx_.mainWindow); }
+
+void SetupWindow::onMailbox(const QString& code)
+{
+    lblMailbox->setText(code);
+    if (code == "1")
+        opened();
+    else if (code == "2")
+        written();
+    else if (code == "F")
+        failed();
+}
+
+void SetupWindow::opened()
+{
+    setLinkCaption(QString());
+    ctx_.engine.ui().SetPointer(Pointer::Default);
+    fillControls();
+    if (readFlag_)
+        ctx_.state.shell.readFlags.*readFlag_ = true;
+    placeWindow();
+    lblMailbox->clear();
+    updateOkEnabled();
+    if (inModal_ || isVisible())
+        return; // already shown: the controls were refilled
+    inModal_ = true;
+    runModal(*this);
+    inModal_ = false;
+}
+
+void SetupWindow::written()
+{
+    setLinkCaption(QString());
+    ctx_.engine.ui().SetPointer(Pointer::Default);
+    CancelCommandList(ctx_.state, name());
+    lblMailbox->clear();
+    updateOkEnabled();
+    hideWindow();
+}
+
+void SetupWindow::failed()
+{
+    setLinkCaption(QString());
+    ctx_.engine.ui().SetPointer(Pointer::Default);
+    if (readFlag_)
+        ctx_.state.shell.readFlags.*readFlag_ = false;
+    ShowParameterFailure(ctx_.engine);
+    CancelCommandList(ctx_.state, name());
+    updateOkEnabled();
+    hideWindow();
+    lblMailbox->clear();
+}
+
+void SetupWindow::okClicked()
+{
+    if (writing() || ctx_.state.access.ReadOnlyAccess) {
+        updateOkEnabled();
+        return;
+    }
+    // Boxes being edited settle first, as when the focus leaves them.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const QList<CommandLine> lines = prepareWrite();
+    if (lines.isEmpty()) {
+        hideWindow();
+        return;
+    }
+    const RequestResult r = RequestCommandList(ctx_.engine, name(), writeListType_, lines);
+    if (!r) {
+        // Nothing was sent and nothing is held: the window stays open with the
+        // user's values, so OK can be pressed again.
+        ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                             r.message.isEmpty() ? BusyText : r.message);
+        updateOkEnabled();
+        return;
+    }
+    commitWrite();
+    ctx_.engine.ui().SetPointer(Pointer::Hourglass);
+    setLinkCaption("Writing...");
+    updateOkEnabled();
+}
+
+void SetupWindow::cancelClicked() { hideWindow(); }
+
+void SetupWindow::hideWindow()
+{
+    if (hiding_)
+        return;
+    hiding_ = true;
+    if (isVisible())
+        done(QDialog::Rejected);
+    else
+        hide();
+    hiding_ = false;
+}
+
+void SetupWindow::reject()
+{
+    // Esc and the close box act as Cancel.
+    hideWindow();
+}
+
+void SetupWindow::closeEvent(QCloseEvent* event)
+{
+    if (ctx_.state.logon.UnloadingSetupForms || hiding_) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    hideWindow();
+}
+
+void SetupWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
+        updateOkEnabled();
+        activated();
+    }
+}
+
+} // namespace kv
