@@ -86,6 +86,29 @@ public:
 
     int clientCount() const { return int(clients_.size()); }
 
+    void startBabble(int everyMs)
+    {
+        if (!babble_) {
+            babble_ = new QTimer(this);
+            connect(babble_, &QTimer::timeout, this, [this] {
+                QByteArray chunk;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
+                    if (host_.chain_.knobs.babbleMs > 0)
+                        chunk = host_.chain_.knobs.babbleChunk;
+                }
+                if (chunk.isEmpty()) {
+                    babble_->stop();
+                    return;
+                }
+                writePty(chunk);
+                for (QTcpSocket* s : clients_)
+                    writeSocket(s, chunk);
+            });
+        }
+        babble_->start(everyMs);
+    }
+
 private:
     void received(const QByteArray& data, QTcpSocket* socket)
     {
@@ -100,22 +123,11 @@ private:
             nextFree_ = std::max(nextFree_, now) + o.delayMs;
             const qint64 wait = nextFree_ - now;
             QPointer<QTcpSocket> target(socket);
-            const bool toPty = socket == nullptr;
-            auto send = [this, target, toPty, bytes = o.bytes] {
-                if (toPty) {
-                    if (master_ >= 0) {
-                        qsizetype at = 0;
-                        while (at < bytes.size()) {
-                            const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
-                            if (n <= 0)
-                                break;
-                            at += n;
-                        }
-                    }
-                } else if (target) {
-                    target->write(bytes);
-                    target->flush();
-                }
+            auto send = [this, target, toPty = socket == nullptr, bytes = o.bytes] {
+                if (toPty)
+                    writePty(bytes);
+                else if (target)
+                    writeSocket(target, bytes);
             };
             if (wait <= 0)
                 send();
@@ -124,7 +136,24 @@ private:
         }
     }
 
+    void writePty(const QByteArray& bytes)
+    {
+        qsizetype at = 0;
+        while (master_ >= 0 && at < bytes.size()) {
+            const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+    }
+    static void writeSocket(QTcpSocket* socket, const QByteArray& bytes)
+    {
+        socket->write(bytes);
+        socket->flush();
+    }
+
     SimHost& host_;
+    QTimer* babble_ = nullptr;
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
     int master_ = -1;
@@ -182,6 +211,15 @@ void SimHost::dropTcpConnections()
 void SimHost::closePty()
 {
     QMetaObject::invokeMethod(worker_, [this] { worker_->closePtyNow(); }, Qt::BlockingQueuedConnection);
+}
+
+void SimHost::startBabble(int everyMs, const QByteArray& chunk)
+{
+    withChain([&](SimChain& chain) {
+        chain.knobs.babbleMs = everyMs;
+        chain.knobs.babbleChunk = chunk;
+    });
+    QMetaObject::invokeMethod(worker_, [this, everyMs] { worker_->startBabble(everyMs); }, Qt::BlockingQueuedConnection);
 }
 
 int SimHost::tcpConnectionCount()

@@ -38,6 +38,8 @@ public:
     // Drops the line: closes every TCP connection, or the pseudo-terminal.
     void dropTcpConnections();
     void closePty();
+    // The unit babbles: a chunk every everyMs on the open line until it receives ESC.
+    void startBabble(int everyMs, const QByteArray& chunk = "BABBLE ");
     int tcpConnectionCount();
 
 private:

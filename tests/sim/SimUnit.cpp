@@ -91,7 +91,19 @@ void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
 
 QList<SimOutput> SimChain::feed(const QByteArray& bytes)
 {
+    arrivals << bytes;
     QList<SimOutput> out;
+    // The echo of what came in, sent ahead of any reply it brings.
+    QByteArray echoed;
+    auto echo = [&](const QByteArray& text) {
+        if (knobs.echo)
+            echoed += text;
+    };
+    auto flushEcho = [&] {
+        if (!echoed.isEmpty())
+            out.append({echoed, 0});
+        echoed.clear();
+    };
     for (char c : bytes) {
         if (c == '\x1b') {
             if (line_ == "~") {
@@ -101,22 +113,35 @@ QList<SimOutput> SimChain::feed(const QByteArray& bytes)
                 commandLog << "<ESC>";
             }
             line_.clear();
+            knobs.babbleMs = 0;
+            flushEcho();
             out += reply(QByteArray());
         } else if (c == '\r') {
             const QByteArray line = line_;
             line_.clear();
+            echo("\r\n");
+            flushEcho();
             if (!line.isEmpty())
                 dispatch(line, out);
         } else if (c == '\n') {
             if (line_.isEmpty()) {
                 commandLog << "<LF>";
+                flushEcho();
                 if (unit(active_).nextPage)
                     out += reply(unit(active_).nextPage(QByteArray()));
             }
+        } else if (c == '\b') {
+            // Backspace takes the last character of the line being typed.
+            if (!line_.isEmpty()) {
+                line_.chop(1);
+                echo("\b \b");
+            }
         } else if (line_.size() < 4096) {
             line_ += c;
+            echo(QByteArray(1, c));
         }
     }
+    flushEcho();
     return out;
 }
 

@@ -49,6 +49,9 @@ struct SimKnobs {
     int garbleCount = 0;    // the next n replies are replaced by junk (prompt kept)
     bool silent = false;    // the unit answers nothing
     int endlessBytes = 0;   // the next reply is this much junk with no prompt
+    bool echo = false;      // every received character is echoed, as a terminal would see it
+    int babbleMs = 0;       // a chunk every this many ms until ESC (SimHost::startBabble)
+    QByteArray babbleChunk = "BABBLE ";
 };
 
 struct SimOutput {
@@ -72,6 +75,8 @@ public:
     // Everything received, one entry a command: "vers", "winr 00", "<ESC>",
     // "~<ESC>", "<LF>".
     QStringList commandLog;
+    // Every received chunk as it arrived.
+    QList<QByteArray> arrivals;
 
 private:
     QList<SimOutput> reply(const QByteArray& text);
