@@ -161,7 +161,8 @@ void ToneDetector::classifyDtmf(Frame& f)
     if (lr < MinDtmfLevelDb - FrameTwistMarginDb || lc < MinDtmfLevelDb - FrameTwistMarginDb)
         return;
     const double twist = lc - lr;
-    if (twist > q24::MaxHighAboveLowDb + FrameTwistMarginDb || -twist > q24::MaxLowAboveHighDb + FrameTwistMarginDb)
+    if (twist > q24::MaxHighAboveLowDb + q24::TwistAllowanceDb + FrameTwistMarginDb
+        || -twist > q24::MaxLowAboveHighDb + q24::TwistAllowanceDb + FrameTwistMarginDb)
         return;
     for (int i = 0; i < 8; ++i) {
         if (i == r || i == c)
@@ -331,6 +332,11 @@ void ToneDetector::updateFixed(const Frame& f)
                 return true;
         return false;
     };
+    // A digit's frames belong to the digit: a fixed tone never spans them.
+    if (dtmf_.active || f.key >= 0) {
+        fixed_ = Run{};
+        return;
+    }
     if (f.tonal) {
         if (fixed_.active && !matches(f.dominantHz))
             finishFixed();
@@ -374,8 +380,9 @@ void ToneDetector::finishDtmf()
     const bool accepted = lengthMs >= q24::AcceptDurationMs
         && std::abs(fLow - DtmfLowGroup[lo]) <= DtmfLowGroup[lo] * q24::AcceptFrequencyDeviation
         && std::abs(fHigh - DtmfHighGroup[hi]) <= DtmfHighGroup[hi] * q24::AcceptFrequencyDeviation
-        && lLow >= MinDtmfLevelDb && lHigh >= MinDtmfLevelDb && twist <= q24::MaxHighAboveLowDb
-        && -twist <= q24::MaxLowAboveHighDb;
+        && lLow >= MinDtmfLevelDb && lHigh >= MinDtmfLevelDb
+        && twist <= q24::MaxHighAboveLowDb + q24::TwistAllowanceDb
+        && -twist <= q24::MaxLowAboveHighDb + q24::TwistAllowanceDb;
     if (!accepted)
         return;
     flushHeld();

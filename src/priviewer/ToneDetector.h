@@ -35,6 +35,9 @@ inline constexpr double MinOperateLevelDbm0 = -25.0;
 // it ("reverse" twist).
 inline constexpr double MaxHighAboveLowDb = 8.0;
 inline constexpr double MaxLowAboveHighDb = 4.0;
+// Q.24 sets no "must not operate" twist; a digit at the limit stays accepted
+// through 1 dB of measurement spread (the decision lies at 9 and 5 dB).
+inline constexpr double TwistAllowanceDb = 1.0;
 // Signal duration: operate at 40 ms and more, must not operate at 23 ms and less.
 inline constexpr double OperateDurationMs = 40.0;
 inline constexpr double RejectDurationMs = 23.0;
