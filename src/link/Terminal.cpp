@@ -41,6 +41,10 @@ QString TerminalTextOf(const QByteArray& received)
 QString AppendTerminalText(const QString& shown, const QString& received)
 {
     QString box = shown.size() > TerminalTextLimit ? shown.mid(TerminalTextCut) : shown;
+    if (!received.contains(Backspace)) {
+        box += received.size() > TerminalTextHardLimit ? received.right(TerminalTextHardLimit) : received;
+        return box.size() > TerminalTextHardLimit ? box.right(TerminalTextHardLimit) : box;
+    }
     QString added;
     added.reserve(received.size());
     for (QChar c : received) {

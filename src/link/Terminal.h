@@ -28,7 +28,8 @@ QString TerminalTextOf(const QByteArray& received);
 // The text box after showing new text: the shown text cut when it holds more
 // than TerminalTextLimit characters, then each backspace of the new text worked
 // out from the left (it takes the character before it in the new text, or else
-// the last character shown), then the rest added at the end.
+// the last character shown), then the rest added at the end. Tasks hand
+// received bytes to the window through LinkEngine::ShowInTerminal.
 QString AppendTerminalText(const QString& shown, const QString& received);
 
 // Raw keys reach the unit's command line with no check of their own: the

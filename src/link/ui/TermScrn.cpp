@@ -92,7 +92,10 @@ TermScrn::TermScrn(TerminalSession& session, LinkEngine& engine, QWidget* parent
 
 TermScrn::~TermScrn()
 {
-    engine_.onTerminalText = {};
+    // A closed window let go of the engine's text hook when it unloaded; a
+    // window opened since then holds it now.
+    if (!unloaded_)
+        engine_.onTerminalText = {};
 }
 
 QMdiSubWindow* TermScrn::load(QMdiArea* area)

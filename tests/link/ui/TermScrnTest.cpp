@@ -174,6 +174,12 @@ TEST_F(TermScrnFixture, ClosingUnticksTheEntryRaisesRtsAndRestartsTheLink)
     EXPECT_EQ(app->engine().CurrentTask, Task::Link);
     // Text for a closed terminal goes nowhere.
     app->engine().ShowInTerminal("late");
+
+    // Opened again at once: the old window going away later leaves the new one working.
+    openTerminal();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    serial.receive("again");
+    EXPECT_EQ(term()->tbxTerm->toPlainText(), "again");
 }
 
 TEST_F(TermScrnFixture, RefusedWhileReadOnlyAndTheEntryIsDisabled)
