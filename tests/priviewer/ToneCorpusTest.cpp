@@ -15,67 +15,6 @@ using namespace kv::tone::test;
 
 namespace {
 
-class Sox {
-public:
-    explicit Sox(QTemporaryDir& dir) : dir_(dir) {}
-
-    QString file() { return dir_.filePath(QString("f%1.wav").arg(next_++)); }
-
-    QString sine(double hz, double ms, double gainDb)
-    {
-        const QString out = file();
-        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "synth", seconds(ms), "sine", QString::number(hz),
-             "gain", QString::number(gainDb)});
-        return out;
-    }
-    QString silence(double ms)
-    {
-        const QString out = file();
-        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "trim", "0", seconds(ms)});
-        return out;
-    }
-    QString mix(const QStringList& inputs)
-    {
-        const QString out = file();
-        QStringList args{"-m"};
-        for (const QString& in : inputs)
-            args << "-v" << "1" << in;
-        args << out;
-        run(args);
-        return out;
-    }
-    QString concat(const QStringList& inputs)
-    {
-        const QString out = file();
-        run(inputs + QStringList{out});
-        return out;
-    }
-    QString noise(double seconds, double gainDb)
-    {
-        const QString out = file();
-        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "synth", QString::number(seconds), "whitenoise", "gain",
-             QString::number(gainDb)});
-        return out;
-    }
-    double lengthSeconds(const QString& f)
-    {
-        return RunTool("soxi", {"-D", f}).trimmed().toDouble();
-    }
-    void run(const QStringList& args)
-    {
-        QString error;
-        RunTool("sox", args, &error);
-        if (!error.isEmpty())
-            failures << error;
-    }
-    QStringList failures;
-
-private:
-    static QString seconds(double ms) { return QString::number(ms / 1000.0, 'f', 4); }
-    QTemporaryDir& dir_;
-    int next_ = 0;
-};
-
 // One side of a corpus: keys with their on-time, pause, level of the pair and
 // twist (high group minus low group).
 QString BuildSide(Sox& sox, const QString& keys, int seed)

@@ -7,6 +7,7 @@
 #include "priviewer/ToneDetector.h"
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -155,6 +156,88 @@ inline QByteArray RunTool(const QString& program, const QStringList& args, QStri
         return {};
     }
     return p.readAllStandardOutput();
+}
+
+class Sox {
+public:
+    explicit Sox(QTemporaryDir& dir) : dir_(dir) {}
+
+
+    QString file() { return dir_.filePath(QString("f%1.wav").arg(next_++)); }
+
+    QString sine(double hz, double ms, double gainDb)
+    {
+        const QString out = file();
+        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "synth", seconds(ms), "sine", QString::number(hz),
+             "gain", QString::number(gainDb)});
+        return out;
+    }
+    QString silence(double ms)
+    {
+        const QString out = file();
+        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "trim", "0", seconds(ms)});
+        return out;
+    }
+    QString mix(const QStringList& inputs)
+    {
+        const QString out = file();
+        QStringList args{"-m"};
+        for (const QString& in : inputs)
+            args << "-v" << "1" << in;
+        args << out;
+        run(args);
+        return out;
+    }
+    QString concat(const QStringList& inputs)
+    {
+        const QString out = file();
+        run(inputs + QStringList{out});
+        return out;
+    }
+    QString noise(double seconds, double gainDb)
+    {
+        const QString out = file();
+        run({"-n", "-r", "8000", "-c", "1", "-b", "16", out, "synth", QString::number(seconds), "whitenoise", "gain",
+             QString::number(gainDb)});
+        return out;
+    }
+    double lengthSeconds(const QString& f)
+    {
+        return RunTool("soxi", {"-D", f}).trimmed().toDouble();
+    }
+    void run(const QStringList& args)
+    {
+        QString error;
+        RunTool("sox", args, &error);
+        if (!error.isEmpty())
+            failures << error;
+    }
+    QStringList failures;
+
+private:
+    static QString seconds(double ms) { return QString::number(ms / 1000.0, 'f', 4); }
+    QTemporaryDir& dir_;
+    int next_ = 0;
+};
+
+
+// A two-channel .au file made by sox: on each side the keys, each 100 ms on
+// and 100 ms off at -10 dBFS per tone, after 200 ms of silence.
+inline QString MakeDtmfAu(Sox& sox, const QString& path, const QString& networkKeys, const QString& siteKeys,
+                          const QString& encoding = "mu-law")
+{
+    auto side = [&sox](const QString& keys) {
+        QStringList parts{sox.silence(200)};
+        for (QChar k : keys) {
+            const int i = QString("123A456B789C*0#D").indexOf(k);
+            parts << sox.mix({sox.sine(DtmfLowGroup[i / 4], 100, -10), sox.sine(DtmfHighGroup[i % 4], 100, -10)})
+                  << sox.silence(100);
+        }
+        parts << sox.silence(300);
+        return sox.concat(parts);
+    };
+    sox.run({"-M", side(networkKeys), side(siteKeys), "-e", encoding, path});
+    return path;
 }
 
 // Linear samples from a sox-readable file (one channel picked, 8000 Hz).
