@@ -1,30 +1,14 @@
 // The .au header read and the block reader: encoding byte, data offsets
 // (24, 28 and 44 as sox writes them, an offset below 24), short files.
+#include "ToneTestUtil.h"
 #include "priviewer/AuFile.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kv::tone;
+using kv::tone::test::AuTestHeader;
 
-namespace {
-
-QByteArray Header(quint32 offset, int encoding)
-{
-    QByteArray h(24, '\0');
-    h.replace(0, 4, ".snd");
-    h[4] = char(offset >> 24);
-    h[5] = char(offset >> 16);
-    h[6] = char(offset >> 8);
-    h[7] = char(offset);
-    h[15] = char(encoding);
-    h[19] = char(0x40); // 8000
-    h[18] = char(0x1F);
-    h[23] = 2;
-    return h;
-}
-
-} // namespace
 
 TEST(AuHeader, EncodingByteAndDataOffset)
 {
@@ -36,14 +20,14 @@ TEST(AuHeader, EncodingByteAndDataOffset)
         qint64 offset;
     };
     const Case cases[] = {
-        {Header(24, 27), true, G711Law::ALaw, 3, 24},
-        {Header(28, 1), true, G711Law::MuLaw, 4, 28},
-        {Header(44, 0), true, G711Law::MuLaw, 4, 44},
-        {Header(44, 0x1B) + QByteArray(20, 'x'), true, G711Law::ALaw, 3, 44},
-        {Header(0, 2), true, G711Law::MuLaw, 4, 24},   // below 24: the data start at 24
-        {Header(23, 27), true, G711Law::ALaw, 3, 24},
-        {Header(0xFFFFFFFFu, 27), true, G711Law::ALaw, 3, 0xFFFFFFFFll},
-        {Header(24, 27).left(23), false, G711Law::MuLaw, 4, 24},
+        {AuTestHeader(24, 27), true, G711Law::ALaw, 3, 24},
+        {AuTestHeader(28, 1), true, G711Law::MuLaw, 4, 28},
+        {AuTestHeader(44, 0), true, G711Law::MuLaw, 4, 44},
+        {AuTestHeader(44, 0x1B), true, G711Law::ALaw, 3, 44},
+        {AuTestHeader(0, 2), true, G711Law::MuLaw, 4, 24},   // below 24: the data start at 24
+        {AuTestHeader(23, 27), true, G711Law::ALaw, 3, 24},
+        {AuTestHeader(0xFFFFFFFFu, 27), true, G711Law::ALaw, 3, 0xFFFFFFFFll},
+        {AuTestHeader(24, 27).left(23), false, G711Law::MuLaw, 4, 24},
         {QByteArray(), false, G711Law::MuLaw, 4, 24},
     };
     for (const Case& c : cases) {
@@ -80,7 +64,8 @@ TEST(AuReader, ReadsFromTheDataOffsetInBlocks)
         const QString path = dir.filePath(QString("o%1.au").arg(offset));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray data = Header(offset, 27) + QByteArray(int(offset) - 24, '\x7f'); // annotation
+        QByteArray data = AuTestHeader(offset, 27);
+        data.replace(24, int(offset) - 24, QByteArray(int(offset) - 24, '\x7f')); // annotation
         data += QByteArray(AuBlockBytes, '\xd5') + QByteArray(10, '\xaa');
         f.write(data);
         f.close();

@@ -83,14 +83,7 @@ struct Rig {
 
 QByteArray AuFile(int encoding, const QByteArray& data, quint32 offset = 24)
 {
-    QByteArray h(int(std::max<quint32>(offset, 24)), '\0');
-    h.replace(0, 4, ".snd");
-    h[4] = char(offset >> 24);
-    h[5] = char(offset >> 16);
-    h[6] = char(offset >> 8);
-    h[7] = char(offset);
-    h[15] = char(encoding);
-    return h + data;
+    return kv::tone::test::AuTestHeader(offset, encoding) + data;
 }
 
 QString Write(QTemporaryDir& dir, const QString& name, const QByteArray& bytes)

@@ -21,6 +21,23 @@
 
 namespace kv::tone::test {
 
+// An .au header: the data offset and the encoding code as given, 8000 Hz, two
+// channels; padded with zeros up to a data offset of at most 1024.
+inline QByteArray AuTestHeader(quint32 offset, int encoding)
+{
+    QByteArray h(int(std::clamp<quint32>(offset, 24, 1024)), '\0');
+    h.replace(0, 4, ".snd");
+    h[4] = char(offset >> 24);
+    h[5] = char(offset >> 16);
+    h[6] = char(offset >> 8);
+    h[7] = char(offset);
+    h[15] = char(encoding);
+    h[18] = char(0x1F);
+    h[19] = char(0x40);
+    h[23] = 2;
+    return h;
+}
+
 struct Component {
     double hz;
     double levelDb; // relative to a full-scale sine

@@ -117,11 +117,7 @@ TEST_F(DTMFDecodeWindow, CloseRefusedUnlessIdleAndStopWaitsForThePlayer)
     {
         QFile f(longPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray header(24, '\0');
-        header.replace(0, 4, ".snd");
-        header[7] = 24;
-        header[15] = 1;
-        f.write(header + QByteArray(60 * 16000, '\xff'));
+        f.write(AuTestHeader(24, 1) + QByteArray(60 * 16000, '\xff'));
     }
     SilentBlockPlayer player;
     Window win(longPath, 0, &player);
