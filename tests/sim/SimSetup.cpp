@@ -147,6 +147,13 @@ void installSetupCommands(SimChain& chain, int index)
                 knobs->dropCount += 1; // this very reply is not sent
                 return {};
             }
+            if (m->garble.value(word) > 0) {
+                m->garble[word] -= 1;
+                QByteArray junk;
+                for (int i = 0; i < 24; ++i)
+                    junk += char(0x80 + (i * 37) % 0x7F);
+                return junk;
+            }
             if (m->refuse.contains(word))
                 return word + "?";
             const QByteArray reply = work(arg);

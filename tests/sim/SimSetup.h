@@ -39,6 +39,7 @@ struct SimSetupModel {
     QSet<QByteArray> refuse;      // answered word + "?"
     QSet<QByteArray> twoLines;    // answered with two lines
     QMap<QByteArray, int> drop;   // the next n commands of the word get no reply
+    QMap<QByteArray, int> garble; // the next n replies of the word are junk
     // Every setup write taken or refused, as received: "npfe relay out".
     QStringList writes;
 };
