@@ -12,6 +12,7 @@
 #include "link/StatusPollState.h"
 #include "link/LogonState.h"
 #include "setup/UnitParameterSet.h"
+#include "remotefiles/RemoteFileState.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -97,6 +98,7 @@ struct ProgramState {
     DialogState dialogs;
     ScramblerTables scrambler;
     UnitParameterSet setup;
+    RemoteFileState remote;
 };
 
 } // namespace kv

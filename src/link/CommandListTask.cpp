@@ -112,7 +112,12 @@ bool CommandListTask::CheckReply(int type, const QByteArray& word, const QByteAr
     // The unit refuses a command with a reply ending in "?": never accepted,
     // whatever the list type.
     const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
-    if (text.endsWith('?'))
+    const bool refused = text.endsWith('?');
+    // The feature reader sees refusals too: a refused drive status is news to
+    // the Remote Data window. The refusal still fails the check.
+    if (refused && ReplyCheckOf(type) == ReplyCheck::Feature && readers.ParseFeatureReply)
+        readers.ParseFeatureReply(word, received);
+    if (refused)
         return false;
 
     const ReplyReader* reader = nullptr;

@@ -68,7 +68,9 @@ constexpr int SetRemotePassword2 = 35;
 constexpr int WaitAfterRefresh = 36;
 constexpr int ClearEventMemory = 38;
 constexpr int ClearResults = 39;
-constexpr int Count = 40;
+// "hvf1" or "hvf0" around the remote-file work, each as its own command.
+constexpr int HvfCommand = 40;
+constexpr int Count = 41;
 }
 
 // CR LF ">": ends every reply of the unit.

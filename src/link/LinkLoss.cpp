@@ -71,6 +71,9 @@ void LinkLoss::HandleLinkLost()
     v.clearUsbDrivePresent();
     ShowLinkDownState();
     ClearLinkDisplays();
+    for (const auto& hook : linkLostHooks)
+        if (hook)
+            hook();
 }
 
 void LinkLoss::ShowLinkDownState()
@@ -191,6 +194,9 @@ void LinkLoss::ShowLinkUpState()
         v.fillSiteList(names, inChain ? logon.SelectedSite : -1);
         v.setSiteCaption(inChain ? names[logon.SelectedSite] : QString());
     }
+    for (const auto& hook : linkUpHooks)
+        if (hook)
+            hook();
 }
 
 bool LinkLoss::UnloadFrontpanel()

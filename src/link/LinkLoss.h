@@ -5,6 +5,8 @@
 // status poll's first reply shows the link up (ShowLinkUpState).
 
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -31,6 +33,11 @@ public:
     bool UnloadFrontpanel();
 
     static QString DisabledMessage(int connectionType);
+
+    // Subsystems that end work of their own when the link is lost (after the
+    // windows above were closed), or pick it up again when it is back.
+    std::vector<std::function<void()>> linkLostHooks;
+    std::vector<std::function<void()>> linkUpHooks;
 
 private:
     LinkLossView& panels();

@@ -1,5 +1,6 @@
 #include "sim/SimScenario.h"
 
+#include "sim/SimFlash.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSetup.h"
 #include "sim/SimStatus.h"
@@ -12,7 +13,7 @@ void installDefaultUnits(SimChain& chain)
         SimUnit& u = chain.unit(i);
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
         installProfile(u, defaultProfile(i));
-        installStatusReplies(u);
+        installFlashDrive(chain, i, installStatusReplies(u));
         installSetupCommands(chain, i);
     }
 }

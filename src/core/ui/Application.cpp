@@ -23,6 +23,7 @@
 #include "link/ui/QtLines.h"
 #include "link/ui/TermScrn.h"
 #include "setup/ui/SetupInstall.h"
+#include "remotefiles/ui/RemoteFilesInstall.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -83,6 +84,7 @@ void Application::installTasks()
 
     commandListTask_ = std::make_unique<CommandListTask>(*engine_, mailboxes);
     commandListTask_->Install();
+    commandListTask_->readers.ParseFeatureReply = featureReplies.reader();
 
     LinkTaskHooks hooks;
     hooks.unscrambleRecord = [this](const QByteArray& digits) { return UnscrambleRecord(digits, state.scrambler); };
@@ -108,6 +110,7 @@ void Application::installTasks()
 
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
                        Task::ClearEventMemory, Task::ClearResults, Task::EnterTerminal, Task::Terminal};
+    installRemoteFiles(*this);
 }
 
 void Application::installSingleCommandTask(int code, const QByteArray& word)
@@ -130,9 +133,11 @@ void Application::installSingleCommandTask(int code, const QByteArray& word)
 
 // ---------------------------------------------------------------- windows
 
-void Application::registerWindow(const QString& name, std::function<void()> open)
+void Application::registerWindow(const QString& name, std::function<void()> open, std::function<void()> close)
 {
     openers_[name] = std::move(open);
+    if (close)
+        closers_[name] = std::move(close);
 }
 
 void Application::showWindow(const QString& name)
@@ -151,6 +156,8 @@ void Application::closeWindow(const QString& name)
 {
     if (QPointer<QWidget> w = modeless_.take(name); w)
         w->close();
+    else if (auto it = closers_.find(name); it != closers_.end())
+        it.value()();
 }
 
 bool Application::windowOpen(const QString& name) const
@@ -274,6 +281,7 @@ void Application::wirePanels()
     windows.events = events_;
     windows.windowOpen = [this](const QString& name) { return windowOpen(name); };
     windows.closeWindow = [this](const QString& name) { closeWindow(name); };
+    windows.showWindow = [this](const QString& name) { showWindow(name); };
     lossView_ = std::make_unique<ShellLinkLossView>(state, *ui_, mailboxes, windows);
     linkLoss_->setView(lossView_.get());
     pollView_ = std::make_unique<ShellStatusPollView>(state, *ui_, *linkLoss_, windows);

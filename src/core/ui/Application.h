@@ -7,6 +7,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "core/SingleInstance.h"
+#include "link/FeatureReply.h"
 #include "link/LinkEngine.h"
 #include "link/Mailbox.h"
 
@@ -89,7 +90,8 @@ public:
     // A window that is not modal, open until it closes; null when not open.
     void trackWindow(const QString& name, QWidget* window) { modeless_[name] = window; }
     QWidget* openWindow(const QString& name) const { return modeless_.value(name).data(); }
-    void registerWindow(const QString& name, std::function<void()> open);
+    // close, when given, closes the window while it is shown (modal windows).
+    void registerWindow(const QString& name, std::function<void()> open, std::function<void()> close = {});
     // Every window opened, in order (stand-ins included).
     QStringList shownWindows;
 
@@ -98,6 +100,12 @@ public:
 
     // Task codes whose handlers are installed.
     bool taskAvailable(int code) const { return installedTasks_.contains(code); }
+
+    // The command-list runner, and the branches of its feature reply reader.
+    CommandListTask& commandListTask() { return *commandListTask_; }
+    FeatureReplyBranches featureReplies;
+    // What the subsystems' install functions keep for the program's life.
+    QList<std::shared_ptr<void>> installed;
 
     // The communication settings dialog (a stand-in until the full one exists).
     void showPortConfig();
@@ -142,6 +150,7 @@ private:
     QPointer<Opening> splash_;
     bool splashShown_ = false;
     QHash<QString, std::function<void()>> openers_;
+    QHash<QString, std::function<void()>> closers_;
     QHash<QString, QPointer<QWidget>> modeless_;
     QSet<int> installedTasks_;
     bool unloaded_ = false;

@@ -687,15 +687,8 @@ void MDIMenu::commEntry(const QString& entry)
 
 void MDIMenu::remoteDataEntry()
 {
-    const PortSettings& p = state_.port;
-    if (text(inputs.interfaceOptionCode) == "01" && p.ConnectionType != 100 && !state_.access.DialUpSession) {
-        engine_.ReplyBuffer.clear();
-        engine_.RestartTickCount = true;
-        engine_.TimeoutTicks = state_.timeouts.StreamTicks;
-        engine_.SendCommand("hvf1\r");
-        armOpt1Timer(1, 750);
-        return;
-    }
+    // The access checks come first: the Remote Data window's opener sends
+    // "hvf1" where the unit needs it, and pairs it with "hvf0".
     remoteDataOpenStep();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
 namespace kv {
 
@@ -257,6 +258,23 @@ void ShellStatusPollView::SetMenuEnabled(Menu menu, bool enabled)
 }
 
 void ShellStatusPollView::Beep() { QApplication::beep(); }
+
+void ShellStatusPollView::UnloadFlashDrive()
+{
+    if (w_.closeWindow)
+        w_.closeWindow("FlashDrive");
+}
+
+void ShellStatusPollView::ReopenFlashDrive()
+{
+    UnloadFlashDrive();
+    // Shown again 100 ms later, from the event loop rather than inside the decoder.
+    auto show = w_.showWindow;
+    QTimer::singleShot(100, [show] {
+        if (show)
+            show("FlashDrive");
+    });
+}
 
 bool ShellStatusPollView::OldFirmwareWarningPending() const
 {

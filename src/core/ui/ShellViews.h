@@ -28,6 +28,7 @@ struct ShellWindows {
     // Windows opened by name, outside the fixed panels.
     std::function<bool(const QString&)> windowOpen;
     std::function<void(const QString&)> closeWindow;
+    std::function<void(const QString&)> showWindow;
 };
 
 QString UnitMenuName(UnitMenu menu);
@@ -89,6 +90,8 @@ public:
     bool MenuEnabled(Menu menu) const override;
     void SetMenuEnabled(Menu menu, bool enabled) override;
     void Beep() override;
+    void UnloadFlashDrive() override;
+    void ReopenFlashDrive() override;
     bool OldFirmwareWarningPending() const override;
     void ClearOldFirmwareWarning() override;
     void ShowOldFirmware() override;

@@ -331,36 +331,30 @@ TEST_F(MenuFixture, OptionTicksToggleTheStartupOptions)
     EXPECT_FALSE(menu.action("MOptStartTerm")->isChecked());
 }
 
-TEST_F(MenuFixture, RemoteDataSendsHvf1OnALocalOption01UnitAndOpensOnTheTimer)
+TEST_F(MenuFixture, RemoteDataChecksAccessBeforeAnythingGoesToTheUnit)
 {
+    // A unit with interface option 01 on a local serial link: the window's
+    // opener sends "hvf1"; the menu itself sends nothing, and nothing at all
+    // while the user may only view or the firmware is old.
     rig.state.port.ConnectionType = 1;
     rig.state.port.SerialDevices[1] = "/dev/ttyS0";
     rig.serial.openState = true;
     menu.inputs.interfaceOptionCode = [] { return QString("01"); };
     menu.remoteDataEntry();
-    ASSERT_FALSE(rig.serial.written.isEmpty());
-    EXPECT_EQ(rig.serial.written.last(), "hvf1\r");
-    EXPECT_EQ(rig.engine.TimeoutTicks, rig.state.timeouts.StreamTicks);
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(menu.Opt1Hrdw1Timer.isActive());
-    EXPECT_EQ(menu.Opt1Hrdw1Timer.interval(), 750);
-    menu.onOpt1Timer();
+    EXPECT_TRUE(rig.serial.written.isEmpty());
     EXPECT_EQ(opened, QStringList{"RemoteDirForm"});
-    EXPECT_EQ(rig.state.shell.Opt1TimerAction, 0);
-    // Action 2 sends "hvf0".
-    menu.armOpt1Timer(2, 500);
-    menu.onOpt1Timer();
-    EXPECT_EQ(rig.serial.written.last(), "hvf0\r");
-    // Through a modem call or over TCP/IP: no "hvf1", the window opens at once;
-    // not at all while read-only.
-    rig.state.access.DialUpSession = true;
-    const int writes = int(rig.serial.written.size());
-    menu.remoteDataEntry();
-    EXPECT_EQ(rig.serial.written.size(), writes);
-    EXPECT_EQ(opened.size(), 2);
     rig.state.access.ReadOnlyAccess = true;
     menu.remoteDataEntry();
-    EXPECT_EQ(opened.size(), 2);
+    rig.state.access.ReadOnlyAccess = false;
+    menu.inputs.oldFirmware = [] { return true; };
+    menu.remoteDataEntry();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(rig.serial.written.isEmpty());
+    // The main window's timer still sends "hvf0" when armed.
+    menu.armOpt1Timer(2, 500);
+    menu.onOpt1Timer();
+    ASSERT_FALSE(rig.serial.written.isEmpty());
+    EXPECT_EQ(rig.serial.written.last(), "hvf0\r");
 }
 
 TEST_F(MenuFixture, RemoteAccessPasswordSwitchesToTheFirstUnitFirst)

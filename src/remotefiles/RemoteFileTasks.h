@@ -1,0 +1,72 @@
+#pragma once
+// The remote-file tasks of the link engine: the date (31), size (32) and
+// delete (33) walks over the listed or selected files, which share one walker;
+// the flash-drive information (22); and the one-command task that sends
+// "hvf1" or "hvf0", so that their prompt is never taken for another task's
+// reply.
+
+#include "link/LinkEngine.h"
+#include "link/Mailbox.h"
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+
+namespace kv {
+
+// Mailbox codes of the walks.
+namespace WalkCode {
+inline const QString DatesProgress = "9";
+inline const QString DatesDone = "8";
+inline const QString SizesProgress = "10";
+inline const QString SizesDone = "11";
+inline const QString DeleteProgress = "13";
+inline const QString DeleteDone = "14";
+inline const QString Failed = "F";
+}
+
+// Resends of one file command before the walk gives up on that file.
+constexpr int FileCommandTries = 6;
+
+class RemoteFileTasks {
+public:
+    RemoteFileTasks(LinkEngine& engine, MailboxRegistry& mailboxes);
+    struct Walk;
+
+    // Registers tasks 22, 31, 32, 33 and the "hvf" command with the engine.
+    void install();
+
+    // Queues the "hvf" command with the word ("hvf1" or "hvf0"); false when the
+    // queue is full. whenDone runs after the unit answered or the time-out.
+    bool queueHvf(const QByteArray& word, std::function<void()> whenDone = {});
+    // Forgets "hvf" commands still waiting (their queue went with the link).
+    void dropQueuedHvf() { hvf_.clear(); }
+    // Called as each "hvf" command goes out.
+    std::function<void(const QByteArray& word)> onHvfSent;
+
+    // The message of the last walk that ended with "F" (empty when the unit
+    // simply did not answer).
+    QString failureMessage;
+
+private:
+    void walkEvent(const Walk& walk, int flags);
+    void sendFileCommand(const Walk& walk);
+    void endWalk(const QString& code);
+    void post(const QString& window, const QString& code);
+    bool nextEntry(const Walk& walk);
+    QByteArray currentName(const Walk& walk) const;
+    void flashDriveInfoEvent(int flags);
+    void hvfEvent(int flags);
+
+    LinkEngine& engine_;
+    ProgramState& state_;
+    MailboxRegistry& mailboxes_;
+    struct Pending {
+        QByteArray word;
+        std::function<void()> whenDone;
+    };
+    QList<Pending> hvf_;
+    std::function<void()> hvfDone_;
+};
+
+} // namespace kv

@@ -1,0 +1,575 @@
+#include "remotefiles/ui/RemoteDirForm.h"
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "core/ui/SysWarningForm.h"
+#include "link/LinkEngine.h"
+#include "link/TaskRequests.h"
+#include "remotefiles/RemoteFileReplies.h"
+#include "remotefiles/RemoteFileSession.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kv {
+
+namespace {
+const QString Self = "RemoteDirForm";
+const QColor Grey(128, 128, 128);
+
+QFont listFont()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setFamilies({"Liberation Mono", "DejaVu Sans Mono", f.family()});
+    f.setPointSizeF(9);
+    return f;
+}
+} // namespace
+
+RemoteDirForm::RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, RemoteFileTasks& tasks,
+                             UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner)
+    : QDialog(owner, fixedDialogFlags(true)), engine_(engine), state_(engine.state()), session_(session),
+      tasks_(tasks), ui_(ui), mailboxes_(mailboxes)
+{
+    setObjectName(Self);
+    setWindowTitle("Remote Data Files");
+    setModal(true);
+    setFixedSizeTwips(this, 8040, 6465);
+
+    Frame2 = new QGroupBox("Local Download Directory", this);
+    Frame2->setObjectName("Frame2");
+    setGeometryTwips(Frame2, 120, 60, 7800, 855);
+    txtDir = new QLineEdit(Frame2);
+    txtDir->setObjectName("txtDir");
+    txtDir->setMaxLength(400);
+    setGeometryTwips(txtDir, 120, 330, 6015, 345);
+    sscBrowse = new QPushButton("Browse", Frame2);
+    sscBrowse->setObjectName("sscBrowse");
+    setGeometryTwips(sscBrowse, 6300, 300, 1335, 405);
+
+    Frame1 = new QGroupBox("Remote Files", this);
+    Frame1->setObjectName("Frame1");
+    setGeometryTwips(Frame1, 120, 960, 7800, 4095);
+    lstFiles = new QListWidget(Frame1);
+    lstFiles->setObjectName("lstFiles");
+    lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstFiles->setUniformItemSizes(true);
+    lstFiles->setFont(listFont());
+    setGeometryTwips(lstFiles, 120, 300, 7560, 3675);
+
+    chkInclAudio = new QCheckBox("Include Audio Files", this);
+    chkInclAudio->setObjectName("chkInclAudio");
+    setGeometryTwips(chkInclAudio, 240, 5130, 2655, 285);
+    chkInclResult = new QCheckBox("Include Result Files", this);
+    chkInclResult->setObjectName("chkInclResult");
+    setGeometryTwips(chkInclResult, 240, 5415, 2655, 285);
+    lblFileCount = makeLabel(this, "lblFileCount", QString(), dialogFont(9.75, true), Colours::Navy, false);
+    setGeometryTwips(lblFileCount, 3000, 5190, 4800, 285);
+
+    auto button = [this](const char* name, const QString& caption, double left) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        setGeometryTwips(b, left, 5760, 1815, 435);
+        return b;
+    };
+    butDownload = button("butDownload", "Download", 960);
+    butDelete = button("butDelete", "Delete Files", 3120);
+    butCancel = button("butCancel", "Cancel", 5280);
+
+    lblMailbox = new QLabel(this);
+    lblMailbox->setObjectName("lblMailbox");
+    lblMailbox->hide();
+    Opt1Timer.setSingleShot(true);
+    Opt1Timer.setObjectName("Opt1Timer");
+    WaitTimer.setSingleShot(true);
+    WaitTimer.setObjectName("WaitTimer");
+    connect(&Opt1Timer, &QTimer::timeout, this, [this] { onOpt1Timer(); });
+    connect(&WaitTimer, &QTimer::timeout, this, [this] { onMailbox("6"); });
+
+    connect(sscBrowse, &QPushButton::clicked, this, [this] { browseClicked(); });
+    connect(butDelete, &QPushButton::clicked, this, [this] { deleteClicked(); });
+    connect(butCancel, &QPushButton::clicked, this, [this] { cancelClicked(); });
+    connect(butDownload, &QPushButton::clicked, this, [this] {
+        if (startDownload)
+            startDownload();
+    });
+    connect(chkInclAudio, &QCheckBox::clicked, this, [this] { includeClicked(); });
+    connect(chkInclResult, &QCheckBox::clicked, this, [this] { includeClicked(); });
+
+    // Load.
+    txtDir->clear();
+    txtDir->setEnabled(false);
+    lblFileCount->clear();
+    const GeneralSettings& g = state_.shell.general;
+    chkInclAudio->setChecked(g.DownloadAudioOpt == 1);
+    chkInclResult->setChecked(g.DownloadResultsOpt == 1);
+    chkInclAudio->setEnabled(false);
+    chkInclResult->setEnabled(false);
+    sscBrowse->setEnabled(false);
+    butDownload->setEnabled(false);
+    butDelete->setEnabled(false);
+    if (owner)
+        PlaceDialog(this, owner);
+    mailboxes_.setLoaded(Self, this);
+}
+
+RemoteDirForm::~RemoteDirForm()
+{
+    unloadStep();
+    if (mailboxes_.window(Self) == this)
+        mailboxes_.setLoaded(Self, nullptr);
+}
+
+void RemoteDirForm::runModal()
+{
+    // The visit starts once the window is shown, never from activation events.
+    QTimer::singleShot(0, this, [this] {
+        if (!closing_)
+            beginVisit();
+    });
+    exec();
+    unloadStep();
+}
+
+// ---------------------------------------------------------------- helpers
+
+void RemoteDirForm::setLinkCaption(const QString& text)
+{
+    if (LinkDisplay* d = engine_.display())
+        d->setLinkCaption(text);
+}
+
+void RemoteDirForm::paintUsbLamp(bool active)
+{
+    if (LinkDisplay* d = engine_.display())
+        d->setLamp(7, active ? state_.colours.AlarmLedColour : state_.colours.OffLedColour);
+}
+
+void RemoteDirForm::showWaitText(int blankLines, const QString& line1, const QString& line2)
+{
+    lstFiles->clear();
+    listedEntries.clear();
+    for (int i = 0; i < blankLines; ++i)
+        lstFiles->addItem(QString());
+    lstFiles->addItem(line1);
+    lstFiles->addItem(line2);
+    lstFiles->setEnabled(false);
+}
+
+void RemoteDirForm::askLater(const std::function<void()>& ask)
+{
+    // Dialogs open from the event loop, not from inside the engine's receive
+    // handler that posted the code.
+    QPointer<RemoteDirForm> self(this);
+    QTimer::singleShot(0, this, [self, ask] {
+        if (self && !self->closing_)
+            ask();
+    });
+}
+
+bool RemoteDirForm::refused(const RequestResult& result)
+{
+    if (result.ok())
+        return false;
+    closeWithAlert(result.message);
+    return true;
+}
+
+void RemoteDirForm::closeWindow()
+{
+    setLinkCaption(QString());
+    ui_.SetPointer(Pointer::Default);
+    closing_ = true;
+    done(0);
+}
+
+void RemoteDirForm::closeWithAlert(const QString& text)
+{
+    session_.stopWork();
+    closingAlert_ = text;
+    closeWindow();
+}
+
+void RemoteDirForm::done(int result)
+{
+    closing_ = true;
+    Opt1Timer.stop();
+    WaitTimer.stop();
+    session_.stopWork();
+    // A question still open over this window goes with it.
+    if (SysWarningForm::current())
+        SysWarningForm::Unload();
+    QDialog::done(result);
+}
+
+void RemoteDirForm::closeEvent(QCloseEvent* event)
+{
+    // The close box: whatever runs stops quietly at its next event.
+    session_.stopWork();
+    QDialog::closeEvent(event);
+}
+
+void RemoteDirForm::unloadStep()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    setLinkCaption(QString());
+    ui_.SetPointer(Pointer::Default);
+    GeneralSettings& g = state_.shell.general;
+    g.DownloadAudioOpt = chkInclAudio->isChecked() ? 1 : 0;
+    g.DownloadResultsOpt = chkInclResult->isChecked() ? 1 : 0;
+    if (!txtDir->text().isEmpty())
+        g.DownloadDirectory = txtDir->text();
+    session_.endVisit();
+}
+
+// ---------------------------------------------------------------- visit
+
+void RemoteDirForm::beginVisit()
+{
+    DirTimerAction = 0;
+    Opt1Timer.stop();
+    lstFiles->clear();
+    listedEntries.clear();
+    QPalette pal = lstFiles->palette();
+    pal.setColor(QPalette::Text, Grey);
+    lstFiles->setPalette(pal);
+    showWaitText(3, "         Scanning Remote Files", "             Please Wait...");
+    txtDir->clear();
+    lstFiles->clearSelection();
+    lblFileCount->clear();
+    butCancel->setEnabled(false);
+    refused(session_.beginVisit());
+}
+
+void RemoteDirForm::onMailbox(const QString& code)
+{
+    if (code.isEmpty())
+        return;
+    lblMailbox->setText(code);
+    handle(code);
+    lblMailbox->clear();
+}
+
+void RemoteDirForm::handle(const QString& code)
+{
+    if (closing_)
+        return;
+    RemoteFileState& r = state_.remote;
+    DialogState& d = state_.dialogs;
+    const int n = code.toInt();
+    if (code == "F") {
+        const QString message = tasks_.failureMessage;
+        tasks_.failureMessage.clear();
+        if (!message.isEmpty())
+            closeWithAlert(message);
+        else
+            closeWindow();
+        return;
+    }
+    switch (n) {
+    case 1:
+        driveStatusReaction();
+        break;
+    case 2:
+    case 3:
+        if (d.WarningAnswer == 1) {
+            if (refused(session_.requestHalt(n)))
+                return;
+        } else {
+            d.WarningPendingCode = 0;
+            SysWarningForm::Unload();
+            QTimer::singleShot(100, this, [this] { closeWindow(); });
+        }
+        break;
+    case 4:
+    case 5:
+        d.WarningPendingCode = 0;
+        SysWarningForm::Unload();
+        WaitTimer.start(n == 4 ? 2000 : 2500);
+        break;
+    case 6:
+        ui_.SetPointer(Pointer::Hourglass);
+        if (refused(session_.requestListing()))
+            return;
+        paintUsbLamp(true);
+        break;
+    case 7:
+        r.BlockPhase = 0;
+        butCancel->setEnabled(true);
+        butCancel->setFocus();
+        paintUsbLamp(false);
+        if (r.RemoteDirCount > 0) {
+            showWaitText(5, "          Retrieving File Dates", "             Please Wait...");
+            refused(session_.startDates());
+        } else {
+            setLinkCaption(QString());
+            ui_.SetPointer(Pointer::Default);
+            CancelCommandList(state_, RemoteFileSession::Owner);
+            fillFileList();
+            enableListControls();
+        }
+        break;
+    case 9:
+    case 10:
+        showWaitText(n == 9 ? 5 : 7, n == 9 ? "          Retrieving File Dates" : "          Retrieving File Sizes",
+                     "           File [" + QString::number(r.RemoteFileIndex) + " of "
+                         + QString::number(r.RemoteLoopCount) + "]");
+        break;
+    case 8:
+        paintUsbLamp(false);
+        showWaitText(7, "          Retrieving File Sizes", "             Please Wait...");
+        refused(session_.startSizes());
+        break;
+    case 11:
+        paintUsbLamp(false);
+        setLinkCaption(QString());
+        ui_.SetPointer(Pointer::Default);
+        CancelCommandList(state_, RemoteFileSession::Owner);
+        r.BlockPhase = 0;
+        fillFileList();
+        if (session_.hvfApplies())
+            onMailbox("17");
+        enableListControls();
+        break;
+    case 12:
+        deleteAnswer();
+        break;
+    case 13:
+        showWaitText(7, "           Deleting Remote Files",
+                     "            File [" + QString::number(r.RemoteFileIndex) + " of "
+                         + QString::number(r.SelectedFileCount) + "]");
+        break;
+    case 14:
+        d.WarningClosed = false;
+        lstFiles->clear();
+        listedEntries.clear();
+        // The window starts a new visit, as when it was shown again.
+        QTimer::singleShot(300, this, [this] {
+            if (!closing_)
+                beginVisit();
+        });
+        break;
+    case 17:
+    case 18:
+    case 19:
+        DirTimerAction = n - 16;
+        Opt1Timer.start(500);
+        break;
+    default:
+        break;
+    }
+}
+
+void RemoteDirForm::driveStatusReaction()
+{
+    const DriveStatusDecision decision = DecideDriveStatus(state_.remote, state_.poll.FreeSpaceScanBusy);
+    DialogState& d = state_.dialogs;
+    switch (decision.reaction) {
+    case DriveReaction::Alert:
+        closeWithAlert(decision.message);
+        break;
+    case DriveReaction::OldFirmware:
+        session_.stopWork();
+        CancelCommandList(state_, RemoteFileSession::Owner);
+        oldFirmwareDue_ = true;
+        closeWindow();
+        break;
+    case DriveReaction::Proceed:
+        WaitTimer.start(50);
+        break;
+    case DriveReaction::Question: {
+        const int code = decision.questionCode;
+        const QString text = decision.message;
+        askLater([this, code, text] {
+            DialogState& d = state_.dialogs;
+            d.WarningInfoText.clear();
+            d.WarningAlertText.clear();
+            d.WarningQuestionText = text;
+            d.WarningPendingCode = code;
+            ui_.ShowSystemWarning();
+        });
+        break;
+    }
+    }
+    (void)d;
+}
+
+// ---------------------------------------------------------------- the list
+
+void RemoteDirForm::fillFileList()
+{
+    const RemoteFileState& r = state_.remote;
+    lstFiles->clear();
+    listedEntries.clear();
+    QPalette pal = lstFiles->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    lstFiles->setPalette(pal);
+    const GeneralSettings& g = state_.shell.general;
+    const QList<int> listed =
+        r.RemoteDirCount < 1 ? QList<int>() : FillFileList(r.RemoteDirEntries, g.DownloadAudioOpt == 1,
+                                                           g.DownloadResultsOpt == 1);
+    state_.remote.ListedFileCount = int(listed.size());
+    if (listed.isEmpty()) {
+        lstFiles->setEnabled(false);
+        lblFileCount->setText("No Data Files");
+        return;
+    }
+    QStringList lines;
+    lines.reserve(listed.size());
+    for (int i : listed)
+        lines << QString::fromLatin1(r.RemoteDirEntries[i].line());
+    lstFiles->addItems(lines);
+    for (int row = 0; row < listed.size(); ++row)
+        if (!r.RemoteDirEntries[listed[row]].usable)
+            lstFiles->item(row)->setFlags(Qt::ItemIsEnabled);
+    listedEntries = listed;
+    lstFiles->setEnabled(true);
+    lstFiles->clearSelection();
+    QString count = QString::number(listed.size()) + " Data Files";
+    if (r.ListingCut)
+        count += " (listing cut short: more files than can be shown)";
+    lblFileCount->setText(count);
+}
+
+void RemoteDirForm::setListControlsEnabled(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(butCancel), static_cast<QWidget*>(txtDir),
+                       static_cast<QWidget*>(chkInclAudio), static_cast<QWidget*>(chkInclResult),
+                       static_cast<QWidget*>(sscBrowse), static_cast<QWidget*>(butDownload),
+                       static_cast<QWidget*>(butDelete)})
+        w->setEnabled(enabled);
+}
+
+void RemoteDirForm::enableListControls()
+{
+    setListControlsEnabled(true);
+    butCancel->setFocus();
+    txtDir->setText(state_.shell.general.DownloadDirectory);
+    chkInclAudio->setChecked(state_.shell.general.DownloadAudioOpt == 1);
+    chkInclResult->setChecked(state_.shell.general.DownloadResultsOpt == 1);
+}
+
+void RemoteDirForm::includeClicked()
+{
+    GeneralSettings& g = state_.shell.general;
+    g.DownloadAudioOpt = chkInclAudio->isChecked() ? 1 : 0;
+    g.DownloadResultsOpt = chkInclResult->isChecked() ? 1 : 0;
+    fillFileList();
+    if (session_.hvfApplies())
+        onMailbox("17");
+}
+
+// ---------------------------------------------------------------- delete
+
+void RemoteDirForm::deleteClicked()
+{
+    RemoteFileState& r = state_.remote;
+    if (r.ListedFileCount == 0)
+        return;
+    QList<int> chosen;
+    for (int row = 0; row < lstFiles->count() && row < listedEntries.size(); ++row)
+        if (lstFiles->item(row)->isSelected())
+            chosen << listedEntries[row];
+    session_.selectEntries(chosen);
+    DialogState& d = state_.dialogs;
+    d.WarningInfoText.clear();
+    d.WarningAlertText.clear();
+    d.WarningQuestionText.clear();
+    if (r.SelectedFileCount == 0) {
+        d.WarningClosed = true;
+        d.WarningAlertText = "Please select files you want to delete \r\nfrom the \"Remote Files\" list.";
+    } else if (r.SelectedFileCount == 1) {
+        d.WarningQuestionText = "You selected " + QString::fromLatin1(r.SelectedFileNames[0])
+            + " remote file. \r\nAre you sure you want to delete this file?";
+        d.WarningPendingCode = 12;
+    } else {
+        d.WarningQuestionText = "You selected " + QString::number(r.SelectedFileCount)
+            + " remote files. \r\nAre you sure you want to delete those files?";
+        d.WarningPendingCode = 12;
+    }
+    ui_.ShowSystemWarning();
+}
+
+void RemoteDirForm::deleteAnswer()
+{
+    DialogState& d = state_.dialogs;
+    state_.remote.BlockPhase = 0;
+    if (d.WarningAnswer != 1) {
+        ui_.SetPointer(Pointer::Default);
+        d.WarningClosed = true;
+        d.WarningPendingCode = 0;
+        SysWarningForm::Unload();
+        return;
+    }
+    d.WarningClosed = true;
+    d.WarningPendingCode = 0;
+    SysWarningForm::Unload();
+    if (session_.hvfApplies()) {
+        setListControlsEnabled(false);
+        QPointer<RemoteDirForm> self(this);
+        if (!session_.sendHvf1([self] {
+                if (self && !self->closing_)
+                    self->onMailbox("19");
+            }))
+            closeWithAlert("The unit is busy. Please try again.");
+        return;
+    }
+    startDeletion();
+}
+
+void RemoteDirForm::startDeletion()
+{
+    state_.dialogs.WarningClosed = true;
+    state_.dialogs.WarningPendingCode = 0;
+    showWaitText(7, "           Deleting Remote Files", "               Please Wait...");
+    txtDir->clear();
+    setListControlsEnabled(false);
+    ui_.SetPointer(Pointer::Hourglass);
+    refused(session_.startDeletion());
+}
+
+// ---------------------------------------------------------------- other controls
+
+void RemoteDirForm::onOpt1Timer()
+{
+    Opt1Timer.stop();
+    const int action = DirTimerAction;
+    DirTimerAction = 0;
+    if (action == 1)
+        session_.sendHvf0();
+    else if (action == 2 && startDownload)
+        startDownload();
+    else if (action == 3)
+        startDeletion();
+}
+
+void RemoteDirForm::browseClicked()
+{
+    QString path;
+    if (chooseDirectory)
+        path = chooseDirectory();
+    else
+        path = QFileDialog::getExistingDirectory(this, "Please select directory to save downloaded files to:");
+    if (!path.isEmpty())
+        txtDir->setText(path.left(400));
+}
+
+void RemoteDirForm::cancelClicked()
+{
+    session_.stopWork();
+    closeWindow();
+}
+
+} // namespace kv

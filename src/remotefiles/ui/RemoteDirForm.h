@@ -1,0 +1,111 @@
+#pragma once
+// "Remote Data Files": the data files of the unit's flash drive, filtered by
+// kind, with deletion and the local download directory. Every unit exchange
+// is a step of the remote-file session; each ends with a code in this
+// window's mailbox, whose handler draws the result and asks for the next step.
+
+#include "link/Mailbox.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kv {
+
+class LinkEngine;
+class RemoteFileSession;
+class RemoteFileTasks;
+class UiServices;
+struct ProgramState;
+
+class RemoteDirForm : public QDialog, public MailboxWindow {
+    Q_OBJECT
+public:
+    RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, RemoteFileTasks& tasks, UiServices& ui,
+                  MailboxRegistry& mailboxes, QWidget* owner);
+    ~RemoteDirForm() override;
+
+    // Shows the window modally and starts its first visit once it is shown.
+    // Returns when the window has closed and its unload step has run.
+    void runModal();
+    // A visit: the drive status, the listing, the dates and sizes.
+    void beginVisit();
+
+    void onMailbox(const QString& code) override;
+
+    // What follows the window's closing: an alert, or the old-firmware warning.
+    QString closingAlert() const { return closingAlert_; }
+    bool oldFirmwareDue() const { return oldFirmwareDue_; }
+
+    // The folder picker; tests answer it (empty: the user cancelled).
+    std::function<QString()> chooseDirectory;
+    // The download (its own window); empty: not available yet.
+    std::function<void()> startDownload;
+
+    // ---- controls (object names as the window names them)
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLineEdit* txtDir = nullptr;
+    QPushButton* sscBrowse = nullptr;
+    QListWidget* lstFiles = nullptr;
+    QCheckBox* chkInclAudio = nullptr;
+    QCheckBox* chkInclResult = nullptr;
+    QPushButton* butDownload = nullptr;
+    QPushButton* butDelete = nullptr;
+    QPushButton* butCancel = nullptr;
+    QLabel* lblFileCount = nullptr;
+    QLabel* lblMailbox = nullptr;
+    QTimer Opt1Timer;
+    QTimer WaitTimer;
+    int DirTimerAction = 0;
+    // The entry of each line of lstFiles.
+    QList<int> listedEntries;
+
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void handle(const QString& code);
+    void showWaitText(int blankLines, const QString& line1, const QString& line2);
+    void driveStatusReaction();
+    void closeWithAlert(const QString& text);
+    void closeWindow();
+    void fillFileList();
+    void enableListControls();
+    void setListControlsEnabled(bool enabled);
+    void deleteClicked();
+    void deleteAnswer();
+    void startDeletion();
+    void includeClicked();
+    void browseClicked();
+    void cancelClicked();
+    void onOpt1Timer();
+    void paintUsbLamp(bool active);
+    void setLinkCaption(const QString& text);
+    // A refused request: its message, then the window closes.
+    bool refused(const struct RequestResult& result);
+    void unloadStep();
+    void askLater(const std::function<void()>& ask);
+
+    LinkEngine& engine_;
+    ProgramState& state_;
+    RemoteFileSession& session_;
+    RemoteFileTasks& tasks_;
+    UiServices& ui_;
+    MailboxRegistry& mailboxes_;
+    QString closingAlert_;
+    bool oldFirmwareDue_ = false;
+    bool unloaded_ = false;
+    bool closing_ = false;
+};
+
+} // namespace kv

@@ -1,0 +1,11 @@
+#pragma once
+// Wires the remote-file subsystem into the program: its tasks, its reply
+// readers, its windows, and its share of link loss and link-up.
+
+namespace kv {
+
+class Application;
+
+void installRemoteFiles(Application& app);
+
+} // namespace kv

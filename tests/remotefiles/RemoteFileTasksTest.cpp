@@ -1,0 +1,302 @@
+// The date, size and delete walks, the flash-drive information task and the
+// "hvf" command on the fake line with explicit ticks: one command per file,
+// resends within the budget, the progress and completion codes, quiet stops,
+// and the "gtfs"/"fdir" reply readers with the command-list runner.
+
+#include "link/CommandListTask.h"
+#include "remotefiles/RemoteFileReplies.h"
+#include "remotefiles/RemoteFileSession.h"
+#include "support/Fakes.h"
+#include "support/StandIns.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+const QByteArray Prompt = "\r\n>";
+
+struct WalkRig : kvtest::EngineRig {
+    MailboxRegistry mailboxes;
+    kvtest::StandInWindows windows{mailboxes};
+    RemoteFileTasks tasks{engine, mailboxes};
+    RemoteFileSession session{engine, tasks};
+    CommandListTask lists{engine, mailboxes};
+    FeatureReplyBranches features;
+    int restarts = 0;
+
+    WalkRig()
+    {
+        tasks.install();
+        lists.Install();
+        session.registerReplyBranches(features);
+        lists.readers.ParseFeatureReply = features.reader();
+        kvtest::InstallStandInPoll(engine);
+        engine.onRestartLink = [this] { ++restarts; };
+        state.port.ConnectionType = 1;
+        serial.openState = true;
+        state.cmd.neighbours.RemoteDirActive = true;
+        windows.open("RemoteDirForm");
+        windows.open("FlashDrive");
+    }
+    void entries(int count)
+    {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "KVA_" + QByteArray::number(i).rightJustified(4, '0') + ".DAT\r\n";
+        setListing(text);
+    }
+    void setListing(const QByteArray& text)
+    {
+        state.remote.RemoteDirEntries = ParseDirectoryListing(text).entries;
+        state.remote.RemoteDirCount = int(state.remote.RemoteDirEntries.size());
+    }
+    void start(RequestResult r)
+    {
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        engine.NextTask();
+    }
+    void reply(const QByteArray& text) { serial.receive(text + Prompt); }
+    QStringList written() const
+    {
+        QStringList out;
+        for (const QByteArray& w : serial.written)
+            out << QString::fromLatin1(w);
+        return out;
+    }
+    QStringList codes() const { return windows.get("RemoteDirForm")->codes; }
+    // Answers every date command with the same good date until the walk ends.
+    void answerDates(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = serial.written.last().mid(5, 12);
+            reply(name + " $6A $5B $36 $3F $20");
+        }
+    }
+};
+
+} // namespace
+
+TEST(RemoteFileWalks, DatesOneCommandPerFileWithProgressEveryTenthPastThirty)
+{
+    for (const int count : {35, 30}) {
+        WalkRig rig;
+        rig.entries(count);
+        rig.start(rig.session.startDates());
+        EXPECT_EQ(rig.written().first(), "fdat KVA_0000.DAT\r");
+        EXPECT_EQ(rig.engine.TimeoutTicks, 20);
+        EXPECT_EQ(rig.display.lamp(7), rig.state.colours.AlarmLedColour);
+        rig.answerDates(count);
+        EXPECT_EQ(rig.serial.written.size(), count);
+        EXPECT_EQ(rig.codes(), count == 35 ? QStringList({"9", "9", "9", "8"}) : QStringList{"8"});
+        EXPECT_EQ(rig.state.remote.RemoteDirEntries[count - 1].dateText, "  09/22/11 11:27:20");
+        EXPECT_FALSE(rig.state.remote.FileLoopRunning);
+        EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    }
+}
+
+TEST(RemoteFileWalks, ErrorRepliesResendTheSameCommandWithinTheBudget)
+{
+    WalkRig rig;
+    rig.entries(2);
+    rig.start(rig.session.startDates());
+    rig.reply("ND");                       // the answer to the first send
+    EXPECT_EQ(rig.written(), (QStringList{"fdat KVA_0000.DAT\r", "fdat KVA_0000.DAT\r"}));
+    for (int i = 0; i < 4; ++i)
+        rig.reply("DR2ND");
+    EXPECT_EQ(rig.serial.written.size(), 6) << "five resends";
+    rig.reply("KVA_0000.DAT $6A $5B $36 $3F $20");
+    EXPECT_EQ(rig.written().last(), "fdat KVA_0001.DAT\r") << "the next file after the resent one's answer";
+    EXPECT_EQ(rig.state.remote.FileRetryCount, 0);
+
+    // The sixth error on a date ends the walk with a failure and a message.
+    for (int i = 0; i < 6; ++i)
+        rig.reply("CF");
+    EXPECT_EQ(rig.codes(), QStringList{"F"});
+    EXPECT_TRUE(rig.tasks.failureMessage.contains("KVA_0001.DAT"));
+    EXPECT_EQ(rig.serial.written.size(), 12);
+    EXPECT_FALSE(rig.state.remote.FileLoopRunning);
+}
+
+TEST(RemoteFileWalks, SizesGoOnPastAFileThatKeepsFailing)
+{
+    WalkRig rig;
+    rig.entries(3);
+    rig.start(rig.session.startSizes());
+    rig.reply("KVA_0000.DAT $00 $06 $00 $00");
+    for (int i = 0; i < 6; ++i)
+        rig.reply("FO");
+    rig.reply("KVA_0002.DAT $zz $00 $00 $00");   // not decodable
+    const auto& e = rig.state.remote.RemoteDirEntries;
+    EXPECT_EQ(e[0].sizeText, "  2K");
+    EXPECT_EQ(e[0].size, 1536);
+    EXPECT_EQ(e[1].size, 0);
+    EXPECT_TRUE(e[1].sizeText.trimmed().isEmpty());
+    EXPECT_EQ(e[2].sizeText, "   ---   ");
+    EXPECT_EQ(rig.codes(), QStringList{"11"});
+    EXPECT_EQ(rig.written().last(), "fsiz KVA_0002.DAT\r");
+}
+
+TEST(RemoteFileWalks, DeletionTakesConnectedAsAnErrorAndPassesOverFailures)
+{
+    WalkRig rig;
+    rig.setListing("KVA_0001.DAT\r\nKVA_0002.DAT\r\nKVA_../1.DAT\r\n");
+    // The unusable name is never selected.
+    rig.session.selectEntries({0, 1, 2});
+    EXPECT_EQ(rig.state.remote.SelectedFileNames, (QList<QByteArray>{"KVA_0001.DAT", "KVA_0002.DAT"}));
+    rig.start(rig.session.startDeletion());
+    EXPECT_EQ(rig.engine.TimeoutTicks, 12);
+    for (int i = 0; i < 5; ++i)
+        rig.reply("CONNECTED");
+    rig.reply("");                          // deleted after the sixth send
+    for (int i = 0; i < 6; ++i)
+        rig.reply("RO");                    // stays on the drive; the walk ends
+    EXPECT_EQ(rig.serial.written.size(), 12);
+    EXPECT_EQ(rig.written().first(), "fdel KVA_0001.DAT\r");
+    EXPECT_EQ(rig.written().last(), "fdel KVA_0002.DAT\r");
+    EXPECT_EQ(rig.codes(), QStringList{"14"});
+    for (const QString& w : rig.written())
+        EXPECT_FALSE(w.contains("..")) << w.toStdString();
+}
+
+TEST(RemoteFileWalks, UnusableEntriesGetNoCommandAndTimeoutsFail)
+{
+    WalkRig rig;
+    rig.setListing("KVA_0001.DATX\r\nKVA_0002.DAT\r\n");
+    rig.start(rig.session.startDates());
+    EXPECT_EQ(rig.written(), QStringList{"fdat KVA_0002.DAT\r"});
+    rig.ticks(21);
+    EXPECT_EQ(rig.codes(), QStringList{"F"});
+    EXPECT_TRUE(rig.tasks.failureMessage.isEmpty()) << "silence closes without a message";
+}
+
+TEST(RemoteFileWalks, AStopEndsTheWalkQuietlyAtItsNextEvent)
+{
+    for (const bool byTimeout : {false, true}) {
+        WalkRig rig;
+        rig.entries(5);
+        rig.start(rig.session.startSizes());
+        rig.session.stopWork();
+        EXPECT_TRUE(rig.state.remote.TransferAbort);
+        if (byTimeout)
+            rig.ticks(21);
+        else
+            rig.reply("KVA_0000.DAT $00 $06 $00 $00");
+        EXPECT_EQ(rig.serial.written.size(), 1);
+        EXPECT_TRUE(rig.codes().isEmpty());
+        EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    }
+}
+
+TEST(RemoteFileLists, DriveStatusAndItsRefusalReachTheWindow)
+{
+    WalkRig rig;
+    rig.start(rig.session.beginVisit());
+    EXPECT_EQ(rig.written(), QStringList{"gtfs\r"});
+    rig.reply("10000");
+    EXPECT_EQ(rig.state.remote.DriveStatus, "000000");
+    EXPECT_TRUE(rig.state.remote.DriveStatusUnusable);
+    EXPECT_EQ(rig.codes(), QStringList{"1"});
+
+    WalkRig refused;
+    refused.start(refused.session.beginVisit());
+    refused.reply("gtfs?");
+    EXPECT_TRUE(refused.state.remote.DriveStatusRejected);
+    EXPECT_TRUE(refused.state.remote.DriveStatusUnusable);
+    EXPECT_EQ(DecideDriveStatus(refused.state.remote, false).message,
+              "Intermittent communication link.\r\nPlease try again.");
+    refused.reply("gtfs?");
+    refused.reply("gtfs?");
+    EXPECT_EQ(refused.codes(), QStringList{"F"}) << "a refusal is never accepted (the list fails)";
+}
+
+TEST(RemoteFileLists, ListingAfterADateErrorAndListingDroppedAfterAStop)
+{
+    WalkRig rig;
+    rig.state.remote.LastDateReply = "ND";
+    rig.start(rig.session.requestListing());
+    EXPECT_EQ(rig.engine.TimeoutTicks, rig.state.timeouts.DirectoryListTicks);
+    rig.reply("KVA_0001.DAT\r\nKVA_0001.AU\r\nLOGS         DIR");
+    EXPECT_EQ(rig.state.remote.RemoteDirCount, 2);
+    EXPECT_FALSE(rig.state.cmd.ListWithoutTimeout);
+    EXPECT_EQ(rig.codes(), QStringList{"7"});
+
+    WalkRig stopped;
+    stopped.start(stopped.session.requestListing());
+    stopped.session.stopWork();
+    stopped.state.cmd.neighbours.RemoteDirActive = false;
+    stopped.reply("KVA_0001.DAT");
+    EXPECT_EQ(stopped.state.remote.RemoteDirCount, 0);
+    EXPECT_TRUE(stopped.codes().isEmpty());
+}
+
+TEST(RemoteFileHvf, EachWordIsItsOwnCommandAndTheOwedHvf0GoesOutAtTheEnd)
+{
+    WalkRig rig;
+    rig.state.logon.InterfaceOptionCode = "01";
+    ASSERT_TRUE(rig.session.hvfApplies());
+    rig.session.setInUse(true);
+    bool answered = false;
+    ASSERT_TRUE(rig.session.sendHvf1([&] { answered = true; }));
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written(), QStringList{"hvf1\r"});
+    EXPECT_EQ(rig.engine.TimeoutTicks, rig.state.timeouts.StreamTicks);
+    rig.reply("");
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(rig.state.remote.Hvf0Owed);
+    rig.session.endVisit();
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written().last(), "hvf0\r");
+    EXPECT_FALSE(rig.state.remote.Hvf0Owed);
+
+    // Lost link: owed until the same unit is back.
+    rig.session.setInUse(true);
+    rig.session.sendHvf1({});
+    rig.engine.NextTask();
+    rig.session.onLinkLost();
+    rig.session.endVisit();
+    EXPECT_TRUE(rig.state.remote.Hvf0Owed);
+    rig.engine.StopAllTasks();
+    const int before = int(rig.serial.written.size());
+    rig.session.onLinkUp();
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.serial.written.size(), before + 1);
+    EXPECT_EQ(rig.written().last(), "hvf0\r");
+
+    // Over TCP/IP or a dialled line nothing is sent.
+    rig.state.access.DialUpSession = true;
+    EXPECT_FALSE(rig.session.hvfApplies());
+    EXPECT_FALSE(rig.session.sendHvf0());
+}
+
+TEST(FlashDriveInfoTask, CompleteReplyPartialReplyAndSilence)
+{
+    WalkRig rig;
+    rig.state.poll.FlashDriveOpen = true;
+    ASSERT_TRUE(RequestTask(rig.engine, Task::FlashDriveInfo).ok());
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written(), QStringList{"idde\r"});
+    rig.serial.receive("KELVARA\r\nCapa");
+    rig.ticks(13);
+    EXPECT_EQ(rig.windows.get("FlashDrive")->codes, QStringList{"1"});
+    EXPECT_EQ(rig.engine.CurrentTask, Task::FlashDriveInfo) << "waits for the rest";
+    EXPECT_EQ(rig.engine.ReplyBuffer, "KELVARA\r\nCapa");
+    rig.serial.receive("city = $000040000000\r\nFree Space = $000000000000\r\n>");
+    EXPECT_EQ(rig.windows.get("FlashDrive")->codes, (QStringList{"1", "1"}));
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+
+    ASSERT_TRUE(RequestTask(rig.engine, Task::FlashDriveInfo).ok());
+    rig.engine.NextTask();
+    for (int i = 0; i < 13; ++i)
+        rig.engine.OnTick();
+    EXPECT_EQ(rig.windows.get("FlashDrive")->codes.last(), "F");
+    EXPECT_EQ(rig.restarts, 0);
+
+    // Not open: nothing is sent.
+    rig.state.poll.FlashDriveOpen = false;
+    const int before = int(rig.serial.written.size());
+    ASSERT_TRUE(RequestTask(rig.engine, Task::FlashDriveInfo).ok());
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.serial.written.size(), before);
+}
