@@ -111,11 +111,6 @@ int checkEventReply(const QByteArray& word, const char* own, const QByteArray& r
 
 } // namespace
 
-QByteArray ReplyWithoutPrompt(const QByteArray& received)
-{
-    return LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
-}
-
 QByteArray FirstReplyLine(const QByteArray& received)
 {
     const qsizetype end = received.indexOf(LineEnd);

@@ -5,6 +5,7 @@
 // the unit refused the command (the reply ends in "?"; nothing is stored) and
 // -2 when the reply is not what the word expects.
 
+#include "link/FeatureReply.h"
 #include "setup/UnitParameterSet.h"
 
 #include <QByteArray>
@@ -31,8 +32,8 @@ int ParseInterfaceReply(UnitParameterSet& set, const QByteArray& commandLine, co
 // "date" ("MM/DD/YY") and "time" ("HH:MM:SS").
 int ParseClockReply(UnitParameterSet& set, const QByteArray& word, const QByteArray& received);
 
-// The received text without its prompt.
-QByteArray ReplyWithoutPrompt(const QByteArray& received);
+// ReplyWithoutPrompt (the received text without its prompt) comes with the
+// feature reader.
 // The text before the first CR LF, blanks removed at both ends.
 QByteArray FirstReplyLine(const QByteArray& received);
 // True when the unit refused: the first line or the reply ends in "?".

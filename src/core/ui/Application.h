@@ -101,8 +101,7 @@ public:
     // Task codes whose handlers are installed.
     bool taskAvailable(int code) const { return installedTasks_.contains(code); }
 
-    // The command-list runner, and the branches of its feature reply reader.
-    CommandListTask& commandListTask() { return *commandListTask_; }
+    // The branches of the command-list runner's feature reply reader.
     FeatureReplyBranches featureReplies;
     // What the subsystems' install functions keep for the program's life.
     QList<std::shared_ptr<void>> installed;
