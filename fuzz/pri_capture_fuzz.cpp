@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const PriCaptureFile file = ParseCaptureFile(bytes);
     if (file.variant == CaptureVariant::Text) {
-        const TextListing listing = SplitTextListing(file.textLines());
+        const TextListing listing = SplitTextListing(file.listingText());
         (void)listing;
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "link/LogonState.h"
 #include "setup/UnitParameterSet.h"
 #include "remotefiles/RemoteFileState.h"
+#include "priviewer/PriViewerState.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -99,6 +100,7 @@ struct ProgramState {
     ScramblerTables scrambler;
     UnitParameterSet setup;
     RemoteFileState remote;
+    PriViewerState viewer;
 };
 
 } // namespace kv

@@ -2,6 +2,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kv::pri {
 
 namespace {
@@ -29,23 +34,11 @@ QByteArrayView PriCaptureFile::recordData() const
     return QByteArrayView(bytes).sliced(dataStart);
 }
 
-QList<QByteArray> PriCaptureFile::textLines() const
+QByteArrayView PriCaptureFile::listingText() const
 {
-    QList<QByteArray> lines;
     if (variant != CaptureVariant::Text)
-        return lines;
-    const QByteArrayView text = QByteArrayView(bytes).sliced(dataStart);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype crlf = text.indexOf(QByteArrayView("\r\n"), start);
-        if (crlf < 0) {
-            lines.append(text.sliced(start).toByteArray());
-            break;
-        }
-        lines.append(text.sliced(start, crlf - start).toByteArray());
-        start = crlf + 2;
-    }
-    return lines;
+        return {};
+    return QByteArrayView(bytes).sliced(dataStart);
 }
 
 PriCaptureFile ParseCaptureFile(QByteArray bytes)
@@ -73,31 +66,105 @@ PriCaptureFile ParseCaptureFile(QByteArray bytes)
 
 PriCaptureFile ReadCaptureFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    QByteArray bytes = f.readAll();
-    const bool failed = f.error() != QFileDevice::NoError;
-    f.close();
-    if (failed)
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return {};
-    return ParseCaptureFile(std::move(bytes));
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return ParseCaptureFile(QByteArray());
+    }
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd); // the mapping stays valid without the descriptor
+    if (at == MAP_FAILED)
+        return {};
+    ::madvise(at, size, MADV_SEQUENTIAL);
+    std::shared_ptr<const void> mapping(at, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+    PriCaptureFile file = ParseCaptureFile(QByteArray::fromRawData(static_cast<const char*>(at), static_cast<qsizetype>(size)));
+    if (file.variant != CaptureVariant::Invalid)
+        file.mapping = std::move(mapping);
+    else
+        file.bytes.clear();
+    return file;
 }
 
-TextListing SplitTextListing(const QList<QByteArray>& lines)
+namespace {
+constexpr QByteArrayView kFrameKey("FRAME:");
+constexpr QByteArrayView kLineThenFrame("\r\nFRAME:");
+} // namespace
+
+bool TextListingCursor::atFrameLine() const
 {
-    TextListing listing;
-    qsizetype i = 0;
-    for (; i < lines.size() && !lines[i].startsWith("FRAME:"); ++i)
-        listing.condensedLines.append(lines[i]);
-    for (; i < lines.size(); ++i) {
-        if (lines[i].startsWith("FRAME:"))
-            listing.expandedTexts.append(QByteArray());
-        QByteArray& block = listing.expandedTexts.last();
-        block.append(lines[i]);
-        block.append("\r\n");
+    const bool lineStart = pos_ == 0 || (pos_ >= 2 && text_[pos_ - 2] == '\r' && text_[pos_ - 1] == '\n');
+    return lineStart && text_.sliced(pos_).startsWith(kFrameKey);
+}
+
+bool TextListingCursor::nextCondensedLine(QByteArrayView& line)
+{
+    if (pos_ >= text_.size() || atFrameLine())
+        return false;
+    const qsizetype crlf = text_.indexOf(QByteArrayView("\r\n"), pos_);
+    const qsizetype end = crlf < 0 ? text_.size() : crlf;
+    line = text_.sliced(pos_, end - pos_);
+    pos_ = crlf < 0 ? text_.size() : crlf + 2;
+    return true;
+}
+
+bool TextListingCursor::skipCondensedLines(qsizetype budget)
+{
+    if (pos_ >= text_.size() || atFrameLine())
+        return true;
+    // A "FRAME:" line starts right after a CR LF; look for both together in
+    // the next `budget` octets (plus what a match needs to be seen whole).
+    const qsizetype from = pos_;
+    const qsizetype length = qMin(text_.size() - from, budget + kLineThenFrame.size());
+    const qsizetype hit = text_.sliced(from, length).indexOf(kLineThenFrame);
+    if (hit >= 0) {
+        pos_ = from + hit + 2;
+        return true;
     }
-    return listing;
+    if (from + length >= text_.size()) {
+        pos_ = text_.size();
+        return true;
+    }
+    // Resume where a match could still begin (the CR of a CR LF pair).
+    pos_ = from + length - (kLineThenFrame.size() - 1);
+    return false;
+}
+
+bool TextListingCursor::nextBlock(QByteArrayView& block, bool& complete)
+{
+    if (pos_ >= text_.size())
+        return false;
+    const qsizetype next = text_.indexOf(kLineThenFrame, pos_ + 1);
+    const qsizetype end = next < 0 ? text_.size() : next + 2;
+    block = text_.sliced(pos_, end - pos_);
+    complete = block.endsWith(QByteArrayView("\r\n"));
+    pos_ = end;
+    return true;
+}
+
+TextListing SplitTextListing(QByteArrayView listing)
+{
+    TextListing out;
+    TextListingCursor cursor(listing);
+    QByteArrayView piece;
+    while (cursor.nextCondensedLine(piece))
+        out.condensedLines.append(piece.toByteArray());
+    bool complete = true;
+    while (cursor.nextBlock(piece, complete)) {
+        QByteArray block = piece.toByteArray();
+        if (!complete)
+            block.append("\r\n");
+        out.expandedTexts.append(block);
+    }
+    return out;
 }
 
 std::optional<QString> CompanionAudioPath(const QString& capturePath)

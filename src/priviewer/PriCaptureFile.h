@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace kv::pri {
@@ -21,8 +22,9 @@ enum class CaptureVariant {
     Text,    // a listing of condensed lines and "FRAME:" blocks follows
 };
 
-// One capture file read whole. The record data of the binary variant are a
-// view into the file's own bytes, so the file is held once.
+// One capture file. The record data of the binary variant are a view into
+// the file's own bytes, so the file is held once; a file read from disk is
+// mapped, not copied, and stays mapped while this object (or a copy) lives.
 class PriCaptureFile {
 public:
     CaptureVariant variant = CaptureVariant::Invalid;
@@ -34,28 +36,56 @@ public:
     // CR LF, position 0 being the first record's length octet.
     QByteArrayView recordData() const;
 
-    // Text variant: the text after the site line, split at CR LF. A CR LF that
-    // ends the file closes the last line; it does not start an empty one.
-    QList<QByteArray> textLines() const;
+    // Text variant: the listing, every octet after the site line's CR LF.
+    QByteArrayView listingText() const;
 
-    QByteArray bytes;       // the whole file
+    QByteArray bytes;       // the whole file (raw data over the mapping when mapped)
     qsizetype dataStart = 0; // offset of the first octet after the site line
+    std::shared_ptr<const void> mapping; // keeps a mapped file's pages alive
 };
 
 // Splits the file's content by the site-line rule and the variant test.
 PriCaptureFile ParseCaptureFile(QByteArray bytes);
-// Reads the file whole in one read, closes it, and parses it. A file that
-// cannot be opened or read comes back as Invalid.
+// Maps the file read-only, closes its descriptor, and parses it. A file that
+// cannot be opened or mapped (a directory, a device) comes back as Invalid.
 PriCaptureFile ReadCaptureFile(const QString& path);
 
-// The text variant split into frames: the condensed lines before the first
-// "FRAME:" line, then one expanded text per "FRAME:" block (its lines each
-// followed by CR LF). Block k belongs to condensed line k.
+// Walks a text-variant listing: lines end at CR LF (a CR LF that ends the
+// listing closes the last line and does not start an empty one). First the
+// condensed lines, up to the first line that begins with "FRAME:"; then the
+// expanded section, one block per "FRAME:" line up to the next one. Every
+// step returns views into the listing; nothing is copied.
+class TextListingCursor {
+public:
+    explicit TextListingCursor(QByteArrayView listing) : text_(listing) {}
+
+    // The next condensed line, without its CR LF; false at the first "FRAME:"
+    // line or at the end of the listing.
+    bool nextCondensedLine(QByteArrayView& line);
+    // Passes over condensed lines, looking at no more than about `budget`
+    // octets; true once the cursor stands at the first "FRAME:" line or at
+    // the end.
+    bool skipCondensedLines(qsizetype budget);
+    // The next "FRAME:" block: its lines with their CR LF. The block that ends
+    // the listing may lack the CR LF of its last line (`complete` false).
+    bool nextBlock(QByteArrayView& block, bool& complete);
+
+    qsizetype position() const { return pos_; }
+
+private:
+    bool atFrameLine() const;
+    QByteArrayView text_;
+    qsizetype pos_ = 0;
+};
+
+// The text variant split into frames: the condensed lines, then one expanded
+// text per "FRAME:" block (its lines each followed by CR LF). Block k belongs
+// to condensed line k.
 struct TextListing {
     QList<QByteArray> condensedLines;
     QList<QByteArray> expandedTexts;
 };
-TextListing SplitTextListing(const QList<QByteArray>& lines);
+TextListing SplitTextListing(QByteArrayView listing);
 
 // The companion audio path: a path that ends in a twelve-character name
 // "KVA_" + four characters + ".DAT" (exact case) gets ".AU" in place of

@@ -87,7 +87,7 @@ TEST(PriCaptureFile, TextVariantSplitsIntoCondensedLinesAndFrameBlocks)
                              "     UA\r\n";
     const PriCaptureFile file = ParseCaptureFile(bytes);
     ASSERT_EQ(file.variant, CaptureVariant::Text);
-    const TextListing listing = SplitTextListing(file.textLines());
+    const TextListing listing = SplitTextListing(file.listingText());
     ASSERT_EQ(listing.condensedLines.size(), 3);
     EXPECT_EQ(listing.condensedLines[1], "   2   SITE     RR");
     ASSERT_EQ(listing.expandedTexts.size(), 3);
@@ -97,12 +97,36 @@ TEST(PriCaptureFile, TextVariantSplitsIntoCondensedLinesAndFrameBlocks)
 
 TEST(PriCaptureFile, TextVariantWithoutFrameLinesOrFinalLineEnd)
 {
-    const TextListing noBlocks = SplitTextListing(ParseCaptureFile("S\r\n   1   NETWORK  RR\r\n   2   SITE     RR").textLines());
+    const TextListing noBlocks = SplitTextListing(ParseCaptureFile("S\r\n   1   NETWORK  RR\r\n   2   SITE     RR").listingText());
     EXPECT_EQ(noBlocks.condensedLines, (QList<QByteArray>{"   1   NETWORK  RR", "   2   SITE     RR"}));
     EXPECT_TRUE(noBlocks.expandedTexts.isEmpty());
     // A lower-case "frame:" does not begin a block.
-    const TextListing lower = SplitTextListing(ParseCaptureFile("S\r\n   1   NETWORK  RR\r\nframe: 1\r\n").textLines());
+    const TextListing lower = SplitTextListing(ParseCaptureFile("S\r\n   1   NETWORK  RR\r\nframe: 1\r\n").listingText());
     EXPECT_EQ(lower.condensedLines.size(), 2);
+}
+
+TEST(PriCaptureFile, CursorPassesOverCondensedLinesInPieces)
+{
+    // "FRAME:" inside a line does not begin a block; any piece size finds the
+    // same first block.
+    const QByteArray listing = "   1 a\r\nxxFRAME: no\r\n   3 FRAME:\r\n\r\nFRAME: 1\r\n b\r\nFRAME: 2";
+    for (qsizetype budget : {1, 2, 7, 8, 9, 1000}) {
+        TextListingCursor cursor(listing);
+        QByteArrayView line;
+        ASSERT_TRUE(cursor.nextCondensedLine(line));
+        int rounds = 0;
+        while (!cursor.skipCondensedLines(budget))
+            ASSERT_LT(++rounds, 100);
+        QByteArrayView block;
+        bool complete = false;
+        ASSERT_TRUE(cursor.nextBlock(block, complete)) << budget;
+        EXPECT_EQ(block, "FRAME: 1\r\n b\r\n") << budget;
+        EXPECT_TRUE(complete);
+        ASSERT_TRUE(cursor.nextBlock(block, complete));
+        EXPECT_EQ(block, "FRAME: 2");
+        EXPECT_FALSE(complete);
+        EXPECT_FALSE(cursor.nextBlock(block, complete));
+    }
 }
 
 TEST(PriCaptureFile, RecordDataThatLookLikeAListingReadAsText)
@@ -136,7 +160,7 @@ TEST(PriCaptureFile, ReadsFromDiskAndTreatsUnreadableFilesAsInvalid)
     const PriCaptureFile text = ReadCaptureFile(KELVARA_TEST_DATA "/pri/KVA_0002.DAT");
     ASSERT_EQ(text.variant, CaptureVariant::Text);
     EXPECT_EQ(text.siteLine, "Main Street PBX");
-    const TextListing listing = SplitTextListing(text.textLines());
+    const TextListing listing = SplitTextListing(text.listingText());
     ASSERT_EQ(listing.condensedLines.size(), 3);
     ASSERT_EQ(listing.expandedTexts.size(), 3);
     EXPECT_EQ(listing.condensedLines[1], "   2   SITE     SETUP         5");

@@ -378,7 +378,7 @@ TEST(PriFrameDecode, FixtureFileMatchesItsGoldenText)
     // The decode written out reads back as a text-variant listing of the same frames.
     const PriCaptureFile listing = ParseCaptureFile(actual);
     ASSERT_EQ(listing.variant, CaptureVariant::Text);
-    const TextListing split = SplitTextListing(listing.textLines());
+    const TextListing split = SplitTextListing(listing.listingText());
     ASSERT_EQ(split.condensedLines.size(), qsizetype(frames.size()));
     ASSERT_EQ(split.expandedTexts.size(), qsizetype(frames.size()));
     for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -43,7 +43,7 @@ qsizetype decodeAll(const QByteArray& bytes)
 {
     const PriCaptureFile file = ParseCaptureFile(bytes);
     if (file.variant == CaptureVariant::Text) {
-        const TextListing listing = SplitTextListing(file.textLines());
+        const TextListing listing = SplitTextListing(file.listingText());
         return listing.condensedLines.size();
     }
     if (file.variant != CaptureVariant::Binary)

@@ -1,0 +1,233 @@
+#include "priviewer/CaptureLoadingRun.h"
+
+#include "core/SharedHelpers.h"
+#include "priviewer/PriViewerRules.h"
+
+#include <algorithm>
+
+namespace kv::pri {
+
+namespace {
+// A slice ends before the 501st record and every 501st after it, and before
+// every 1001st block after the first.
+constexpr int kRecordsPerSlice = 500;
+constexpr int kBlocksPerSlice = 1000;
+// Octets of a condensed section passed over in one slice once the limit is
+// reached (a few milliseconds of searching).
+constexpr qsizetype kSkipBudget = 8 * 1024 * 1024;
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+} // namespace
+
+const CaptureFileFrames* PriFrameSet::fileOf(qsizetype frame) const
+{
+    auto it = std::upper_bound(files.begin(), files.end(), frame,
+                               [](qsizetype f, const CaptureFileFrames& file) { return f < file.first; });
+    if (it == files.begin())
+        return nullptr;
+    --it;
+    return frame < it->first + it->count ? &*it : nullptr;
+}
+
+CaptureSelection SplitOpenFileNames(const QString& openFileNames)
+{
+    CaptureSelection s;
+    if (openFileNames.isEmpty())
+        return s;
+    const QStringList parts = openFileNames.split(QChar(0));
+    if (parts.size() == 1) {
+        s.paths << openFileNames;
+    } else {
+        s.directory = parts.first();
+        if (!s.directory.endsWith(u'/'))
+            s.directory += u'/';
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            if (!parts[i].isEmpty())
+                s.paths << s.directory + parts[i];
+        SortStrings(s.paths, true, true);
+    }
+    for (const QString& p : s.paths)
+        s.names << fileNameOf(p);
+    return s;
+}
+
+CaptureLoadingRun::CaptureLoadingRun(const QString& openFileNames)
+    : selection_(SplitOpenFileNames(openFileNames))
+{
+}
+
+bool CaptureLoadingRun::step()
+{
+    switch (phase_) {
+    case Phase::NextFile:
+        startFile();
+        break;
+    case Phase::Records:
+        decodeRecords();
+        break;
+    case Phase::Condensed:
+        readCondensedLines();
+        break;
+    case Phase::SkipCondensed:
+        if (cursor_->skipCondensedLines(kSkipBudget))
+            phase_ = Phase::Blocks;
+        break;
+    case Phase::Blocks:
+        storeBlocks();
+        break;
+    case Phase::Done:
+        break;
+    }
+    return outcome_ == RunOutcome::Running;
+}
+
+void CaptureLoadingRun::finish()
+{
+    while (step()) {
+    }
+}
+
+void CaptureLoadingRun::startFile()
+{
+    const int n = static_cast<int>(selection_.paths.size());
+    // Once Stop was pressed or the list is full, the remaining files are not read.
+    while (index_ < n && (stopRequested_ || limitReached_))
+        ++index_;
+    if (index_ >= n) {
+        end(frames_->size() > 0 ? RunOutcome::FramesListed : RunOutcome::NoFrames);
+        return;
+    }
+    const QString& name = selection_.names[index_];
+    const QString& path = selection_.paths[index_];
+    if (hooks.decodingFile)
+        hooks.decodingFile(name);
+    file_ = ReadCaptureFile(path);
+    ++filesRead_;
+    if (file_.variant == CaptureVariant::Invalid) {
+        invalidFileName_ = name;
+        end(RunOutcome::InvalidFile);
+        return;
+    }
+    if (index_ == 0 && hooks.firstFileRead)
+        hooks.firstFileRead(name, file_.siteLine);
+
+    current_ = CaptureFileFrames{path, name, file_.siteLine, frames_->size(), 0};
+    toList_ = done_ = offset_ = 0;
+    counter_ = 0;
+    resume_ = false;
+    const qsizetype room = kMaxListedFrames - frames_->size();
+    if (file_.variant == CaptureVariant::Binary) {
+        // Count the records, but no further than one past the room left: the
+        // rest of the file is never touched.
+        const QByteArrayView data = file_.recordData();
+        qsizetype count = 0;
+        for (qsizetype r = 0; count <= room && CaptureRecordAt(data, r); r = NextCaptureRecord(data, r))
+            ++count;
+        toList_ = std::min(count, room);
+        limitHit_ = count > room;
+        frames_->texts.reserveFrames(frames_->size() + toList_);
+        phase_ = Phase::Records;
+    } else {
+        cursor_ = std::make_unique<TextListingCursor>(file_.listingText());
+        limitHit_ = false;
+        phase_ = Phase::Condensed;
+    }
+}
+
+void CaptureLoadingRun::decodeRecords()
+{
+    const QByteArrayView data = file_.recordData();
+    while (done_ < toList_) {
+        if (!resume_ && ++counter_ > kRecordsPerSlice) {
+            counter_ = 0;
+            resume_ = true;
+            return;
+        }
+        resume_ = false;
+        frames_->texts.appendRecord(data, offset_);
+        offset_ = NextCaptureRecord(data, offset_);
+        ++done_;
+    }
+    endFile();
+}
+
+void CaptureLoadingRun::readCondensedLines()
+{
+    const qsizetype room = kMaxListedFrames - frames_->size();
+    QByteArrayView line;
+    while (cursor_->nextCondensedLine(line)) {
+        if (static_cast<qsizetype>(condensed_.size()) >= room) {
+            limitHit_ = true;
+            break;
+        }
+        condensed_.push_back(line);
+    }
+    toList_ = static_cast<qsizetype>(condensed_.size());
+    frames_->texts.reserveFrames(frames_->size() + toList_);
+    phase_ = limitHit_ ? Phase::SkipCondensed : Phase::Blocks;
+}
+
+void CaptureLoadingRun::storeBlocks()
+{
+    QByteArrayView block;
+    bool complete = true;
+    QByteArray closed;
+    while (done_ < toList_) {
+        if (!resume_ && done_ > 0 && ++counter_ > kBlocksPerSlice) {
+            counter_ = 0;
+            resume_ = true;
+            return;
+        }
+        resume_ = false;
+        if (!cursor_->nextBlock(block, complete))
+            break;
+        if (!complete) {
+            closed = block.toByteArray() + "\r\n";
+            block = closed;
+        }
+        frames_->texts.append(condensed_[static_cast<std::size_t>(done_)], block);
+        ++done_;
+    }
+    // Condensed lines without a block of their own have no expanded text.
+    for (; done_ < toList_; ++done_)
+        frames_->texts.append(condensed_[static_cast<std::size_t>(done_)], QByteArrayView());
+    endFile();
+}
+
+void CaptureLoadingRun::endFile()
+{
+    current_.count = done_;
+    if (current_.count > 0) {
+        frames_->files.push_back(current_);
+        if (hooks.framesListed)
+            hooks.framesListed(current_.first, current_.count);
+    }
+    if (limitHit_) {
+        limitReached_ = true;
+        limitFileName_ = current_.name;
+        limitFramesListed_ = current_.count;
+    }
+    // The file's texts are in the store now: its mapping goes.
+    cursor_.reset();
+    condensed_.clear();
+    condensed_.shrink_to_fit();
+    file_ = PriCaptureFile();
+    if (index_ == 0 && hooks.firstFileDone)
+        hooks.firstFileDone(current_.path);
+    ++index_;
+    phase_ = Phase::NextFile;
+}
+
+void CaptureLoadingRun::end(RunOutcome outcome)
+{
+    outcome_ = outcome;
+    phase_ = Phase::Done;
+    cursor_.reset();
+    condensed_.clear();
+    file_ = PriCaptureFile();
+}
+
+} // namespace kv::pri
