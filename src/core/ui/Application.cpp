@@ -24,6 +24,7 @@
 #include "link/ui/TermScrn.h"
 #include "setup/ui/SetupInstall.h"
 #include "remotefiles/ui/RemoteFilesInstall.h"
+#include "priviewer/ui/PriViewerInstall.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -61,6 +62,7 @@ Application::Application(ApplicationParts parts)
     availableSerialDevices_ = parts.availableSerialDevices ? parts.availableSerialDevices : systemSerialDevices;
     engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
     installTasks();
+    installPriViewer(*this);
 }
 
 Application::~Application()

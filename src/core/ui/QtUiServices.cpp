@@ -69,7 +69,10 @@ void QtUiServices::ShowPlatformMessage(MessageIcon icon, const QString& title, c
     case MessageIcon::Question: i = QMessageBox::Question; break;
     case MessageIcon::None: break;
     }
-    QMessageBox box(i, title.isEmpty() ? QString("Kelvara II") : title, text, QMessageBox::Ok, mainWindow_);
+    QMessageBox box(i, title.isEmpty() ? QString("Kelvara II") : title, QString(), QMessageBox::Ok, mainWindow_);
+    // Texts may carry file names and unit text: never rich text.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.exec();
 }
 

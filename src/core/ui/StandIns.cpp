@@ -35,6 +35,7 @@ QString WindowCaption(const QString& name)
         {"UnitPassword", "Local Password Login"},
         {"RemotePass", "Remote Access Password"},
         {"OpenFile", "View Captured ISDN Data"},
+        {"DTMFDecode", "Tone Decoder and Analysis"},
         {"OpenCaptSig", "View Captured Signaling Data"},
         {"OpenResults", "View Saved Results"},
         {"SetupSite", "Site Events"},

@@ -1,0 +1,20 @@
+#include "priviewer/ui/PriViewerInstall.h"
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "priviewer/ui/MediaPlayer.h"
+#include "priviewer/ui/OpenFile.h"
+
+namespace kv {
+
+void installPriViewer(Application& app, PriViewerParts parts)
+{
+    app.registerWindow("OpenFile", [&app, parts] {
+        std::unique_ptr<AudioPlayer> player = parts.makePlayer ? parts.makePlayer() : MakeSystemAudioPlayer();
+        OpenFile viewer(app.state, app.ui(), app.mainWindow(), std::move(player));
+        viewer.showWindow = [&app](const QString& window) { app.showWindow(window); };
+        viewer.runModal();
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,26 @@
+#pragma once
+// Wires the capture viewer into the program: File > Open of PRI capture files
+// opens "OpenFile" through the application's window registry.
+
+#include "priviewer/AudioPlayer.h"
+
+#include <QFont>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class Application;
+
+struct PriViewerParts {
+    // The viewer's media player; unset: the system's (none without an audio
+    // output).
+    std::function<std::unique_ptr<AudioPlayer>()> makePlayer;
+};
+
+void installPriViewer(Application& app, PriViewerParts parts = {});
+
+// The fixed-pitch font of frame lists and decoded texts.
+QFont FrameTextFont();
+
+} // namespace kv
