@@ -118,14 +118,21 @@ void ToneDetector::analyseFrame()
         const std::int64_t at = first + i;
         scratch_[i] = at < 0 ? 0.0f : history_[at & HistoryMask];
     }
-    frameSpectrum_.compute(scratch_.data());
-
-    Frame f;
+    Frame& f = frames_.emplace_back();
     f.centre = samplesIn_ - FrameSize / 2;
-    f.power = frameSpectrum_.power();
-    classifyDtmf(f);
-    classifyTonal(f);
-    frames_.push_back(std::move(f));
+    // A frame below the fixed-tone floor holds no tone and no digit (whose
+    // floor lies higher): its spectrum is not needed.
+    double energy = 0;
+    for (int i = 0; i < FrameSize; ++i)
+        energy += double(scratch_[i]) * scratch_[i];
+    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
+    f.quiet = energy / FrameSize < floorAmp * floorAmp / 4.0;
+    if (!f.quiet) {
+        frameSpectrum_.compute(scratch_.data());
+        std::copy(frameSpectrum_.power().begin(), frameSpectrum_.power().end(), f.power.begin());
+        classifyDtmf(f);
+        classifyTonal(f);
+    }
     if (frames_.size() > KeptFrames)
         frames_.pop_front();
     const Frame& cur = frames_.back();

@@ -157,7 +157,8 @@ private:
         bool tonal = false;
         float dominantHz = 0;
         float secondHz = 0;                // 0 when no clear second peak
-        std::vector<float> power;          // the frame's spectrum
+        bool quiet = true;                 // below every floor: not analysed
+        std::array<float, 129> power{};    // the frame's spectrum
     };
     struct Run {
         bool active = false;

@@ -6,38 +6,42 @@
 
 namespace kv::tone {
 
-HannSpectrum::HannSpectrum(int size) : n_(size)
+HannSpectrum::HannSpectrum(int size) : n_(size), half_(size / 2)
 {
     window_.resize(n_);
     for (int i = 0; i < n_; ++i) {
         window_[i] = float(0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / n_)));
         windowSquareSum_ += double(window_[i]) * window_[i];
     }
-    twiddle_.resize(n_ / 2);
-    for (int i = 0; i < n_ / 2; ++i)
-        twiddle_[i] = std::polar(1.0f, float(-2.0 * std::numbers::pi * i / n_));
+    twiddle_.resize(half_ / 2);
+    for (int i = 0; i < half_ / 2; ++i)
+        twiddle_[i] = std::polar(1.0f, float(-2.0 * std::numbers::pi * i / half_));
+    split_.resize(half_ + 1);
+    for (int k = 0; k <= half_; ++k)
+        split_[k] = std::polar(1.0f, float(-2.0 * std::numbers::pi * k / n_));
     int bits = 0;
-    while ((1 << bits) < n_)
+    while ((1 << bits) < half_)
         ++bits;
-    reversed_.resize(n_);
-    for (int i = 0; i < n_; ++i) {
+    reversed_.resize(half_);
+    for (int i = 0; i < half_; ++i) {
         int r = 0;
         for (int b = 0; b < bits; ++b)
             if (i & (1 << b))
                 r |= 1 << (bits - 1 - b);
         reversed_[i] = r;
     }
-    data_.resize(n_);
-    power_.assign(n_ / 2 + 1, 0.0f);
+    data_.resize(half_);
+    power_.assign(half_ + 1, 0.0f);
 }
 
 void HannSpectrum::compute(const float* samples)
 {
     double sum = 0;
-    for (int i = 0; i < n_; ++i) {
-        const float v = samples[i] * window_[i];
-        sum += double(v) * v;
-        data_[reversed_[i]] = {v, 0.0f};
+    for (int i = 0; i < half_; ++i) {
+        const float a = samples[2 * i] * window_[2 * i];
+        const float b = samples[2 * i + 1] * window_[2 * i + 1];
+        sum += double(a) * a + double(b) * b;
+        data_[reversed_[i]] = {a, b};
     }
     meanPower_ = sum / windowSquareSum_;
     transform();
@@ -46,10 +50,11 @@ void HannSpectrum::compute(const float* samples)
 void HannSpectrum::compute(const std::int16_t* samples)
 {
     double sum = 0;
-    for (int i = 0; i < n_; ++i) {
-        const float v = float(samples[i]) * window_[i];
-        sum += double(v) * v;
-        data_[reversed_[i]] = {v, 0.0f};
+    for (int i = 0; i < half_; ++i) {
+        const float a = float(samples[2 * i]) * window_[2 * i];
+        const float b = float(samples[2 * i + 1]) * window_[2 * i + 1];
+        sum += double(a) * a + double(b) * b;
+        data_[reversed_[i]] = {a, b};
     }
     meanPower_ = sum / windowSquareSum_;
     transform();
@@ -57,20 +62,27 @@ void HannSpectrum::compute(const std::int16_t* samples)
 
 void HannSpectrum::transform()
 {
-    for (int len = 2; len <= n_; len <<= 1) {
-        const int half = len / 2;
-        const int step = n_ / len;
-        for (int start = 0; start < n_; start += len) {
-            for (int j = 0; j < half; ++j) {
-                const std::complex<float> t = twiddle_[j * step] * data_[start + j + half];
+    // The even samples as the real part and the odd ones as the imaginary
+    // part, transformed at half size, then split into the real spectrum.
+    for (int len = 2; len <= half_; len <<= 1) {
+        const int h = len / 2;
+        const int step = half_ / len;
+        for (int start = 0; start < half_; start += len) {
+            for (int j = 0; j < h; ++j) {
+                const std::complex<float> t = twiddle_[j * step] * data_[start + j + h];
                 const std::complex<float> u = data_[start + j];
                 data_[start + j] = u + t;
-                data_[start + j + half] = u - t;
+                data_[start + j + h] = u - t;
             }
         }
     }
-    for (int k = 0; k <= n_ / 2; ++k)
-        power_[k] = std::norm(data_[k]);
+    for (int k = 0; k <= half_; ++k) {
+        const std::complex<float> zk = data_[k % half_];
+        const std::complex<float> zc = std::conj(data_[(half_ - k) % half_]);
+        const std::complex<float> even = 0.5f * (zk + zc);
+        const std::complex<float> odd = std::complex<float>(0.0f, -0.5f) * (zk - zc);
+        power_[k] = std::norm(even + split_[k] * odd);
+    }
 }
 
 HannSpectrum::Peak HannSpectrum::peakBetween(int firstBin, int lastBin) const

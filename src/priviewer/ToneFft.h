@@ -1,6 +1,6 @@
 #pragma once
 // Spectra of short stretches of audio: a radix-2 FFT over Hann-windowed real
-// samples, and the interpolation of a spectral peak to its frequency and
+// samples (n real samples as an n/2-point complex transform), and the interpolation of a spectral peak to its frequency and
 // amplitude. Shared by the tone detector and the spectrum view.
 
 #include <complex>
@@ -39,8 +39,10 @@ public:
 private:
     void transform();
     int n_;
+    int half_;
     std::vector<float> window_;
-    std::vector<std::complex<float>> twiddle_;
+    std::vector<std::complex<float>> twiddle_;   // of the half-size transform
+    std::vector<std::complex<float>> split_;     // e^(-2 pi i k / n), k = 0..n/2
     std::vector<int> reversed_;
     std::vector<std::complex<float>> data_;
     std::vector<float> power_;

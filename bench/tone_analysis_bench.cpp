@@ -1,0 +1,98 @@
+// Speed of the tone decoder's analysis: expansion of one side of a 128-ms
+// block and the detector over it, per block and as a multiple of real time.
+//
+//   tone_analysis_bench [seconds]
+//
+// The audio (default 600 s) is a mix that exercises every path: DTMF digits,
+// dial tone, a SIT sequence, speech-like noise bursts and silence, as mu-law
+// octet pairs. The target is 1000 times real time per side, that is at most
+// 128 microseconds for a block.
+
+#include "../tests/priviewer/ToneTestUtil.h"
+#include "priviewer/AuFile.h"
+#include "priviewer/G711.h"
+#include "priviewer/ToneDetector.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kv::tone;
+using namespace kv::tone::test;
+
+namespace {
+
+class Counter : public ToneEvents {
+public:
+    void onStatus(const DetectorStatus&) override { ++statuses; }
+    void onTone(double, double) override { ++tones; }
+    void onPause(int) override { ++pauses; }
+    int statuses = 0, tones = 0, pauses = 0;
+};
+
+// Linear to mu-law (G.711), to build the octet pairs.
+std::uint8_t muLaw(int sample)
+{
+    int sign = 0;
+    if (sample < 0) {
+        sign = 0x80;
+        sample = -sample;
+    }
+    sample = std::min(sample, 32635) + 0x84;
+    int exponent = 7;
+    for (int mask = 0x4000; !(sample & mask) && exponent > 0; mask >>= 1)
+        --exponent;
+    const int mantissa = (sample >> (exponent + 3)) & 0x0F;
+    return std::uint8_t(~(sign | (exponent << 4) | mantissa));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
+    // A 20-second scene, repeated.
+    Signal scene;
+    scene.silence(300);
+    for (const char* keys = "18005551234#"; *keys; ++keys) {
+        const int k = QString("123A456B789C*0#D").indexOf(QChar(*keys));
+        scene.tone({{DtmfLowGroup[k / 4], -12}, {DtmfHighGroup[k % 4], -10}}, 90).silence(90);
+    }
+    scene.tone({{350, -16}, {440, -16}}, 3000).silence(500);
+    scene.tone({{913.8, -20}}, 274).tone({{1370.6, -20}}, 274).tone({{1776.7, -20}}, 380).silence(500);
+    scene.tone({{180, -14}, {360, -18}, {540, -20}, {720, -22}, {900, -26}}, 4000).silence(1000);
+    scene.noise(-30, 3);
+    const auto sceneSamples = scene.samples();
+
+    std::vector<std::uint8_t> pairs;
+    const std::size_t total = std::size_t(seconds * 8000);
+    pairs.reserve(total * 2);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::uint8_t o = muLaw(sceneSamples[i % sceneSamples.size()]);
+        pairs.push_back(o);
+        pairs.push_back(0xFF);
+    }
+    const std::size_t blocks = total / AuBlockSamples;
+
+    ToneDetector detector;
+    Counter counter;
+    detector.setListener(&counter);
+    std::vector<std::int16_t> block(AuBlockSamples);
+    QElapsedTimer t;
+    for (int side = 0; side < 2; ++side) {
+        detector.begin();
+        t.start();
+        for (std::size_t b = 0; b < blocks; ++b) {
+            ExpandBlock(QByteArrayView(reinterpret_cast<const char*>(pairs.data()) + b * AuBlockBytes, AuBlockBytes),
+                        side, G711Law::MuLaw, block.data());
+            detector.analyse(block.data(), AuBlockSamples, AuBlockSamples);
+        }
+        detector.end();
+        const double ns = double(t.nsecsElapsed());
+        const double perBlockUs = ns / 1000.0 / double(blocks);
+        std::printf("side %d (%s): %zu blocks of 128 ms, %.1f us a block, %.0fx real time\n", side,
+                    side == 0 ? "tones" : "silence", blocks, perBlockUs, 128000.0 / perBlockUs);
+    }
+    std::printf("events: %d statuses, %d tones, %d pauses\n", counter.statuses, counter.tones, counter.pauses);
+    return 0;
+}
