@@ -11,6 +11,9 @@ ThresholdBox::ThresholdBox(ThresholdEntryState& shared, int maximum, QWidget* pa
     : QLineEdit(parent), shared_(shared), maximum_(maximum)
 {
     setMaxLength(5);
+    // Only typed keys change a threshold: no pasting from a menu or by dragging.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
     connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
 }
 
