@@ -2,6 +2,18 @@
 
 namespace kv {
 
+namespace {
+bool isCommandWord(const QByteArray& word)
+{
+    if (word.size() != 4)
+        return false;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+} // namespace
+
 bool IsSafeCommandArgument(const QByteArray& argument)
 {
     for (char ch : argument) {
@@ -12,20 +24,18 @@ bool IsSafeCommandArgument(const QByteArray& argument)
     return true;
 }
 
+std::optional<QByteArray> BuildCommand(const QByteArray& word)
+{
+    if (!isCommandWord(word))
+        return std::nullopt;
+    return word + '\r';
+}
+
 std::optional<QByteArray> BuildCommand(const QByteArray& word, const QByteArray& argument)
 {
-    if (word.size() != 4)
+    if (!isCommandWord(word) || !IsSafeCommandArgument(argument))
         return std::nullopt;
-    for (char c : word)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return std::nullopt;
-    if (!IsSafeCommandArgument(argument))
-        return std::nullopt;
-    QByteArray line = word;
-    if (!argument.isEmpty())
-        line += ' ' + argument;
-    line += '\r';
-    return line;
+    return word + ' ' + argument + '\r';
 }
 
 } // namespace kv

@@ -107,7 +107,8 @@ void StatusPoll::sendPoll()
     // command that is not a plain word and argument is not sent (the time-out
     // sends it again).
     const QByteArray& poll = state_.unit.PollCommand;
-    const auto line = BuildCommand(poll.left(4), poll.size() > 5 ? poll.mid(5) : QByteArray());
+    const auto line = poll.size() > 5 && poll[4] == ' ' ? BuildCommand(poll.left(4), poll.mid(5))
+                                                        : BuildCommand(poll);
     if (line)
         engine_.SendCommand(*line);
 }

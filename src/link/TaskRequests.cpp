@@ -80,11 +80,11 @@ RequestResult RequestCommandList(LinkEngine& engine, const QString& owner, int t
 
     QList<QByteArray> built;
     for (const CommandLine& line : lines) {
-        if (!IsSafeCommandArgument(line.argument))
+        if (line.argument && !IsSafeCommandArgument(*line.argument))
             return refuse(Refusal::BadArgument,
                           "The value for \"" + QString::fromLatin1(line.word)
                               + "\" holds a character that cannot be sent to the unit.");
-        const auto command = BuildCommand(line.word, line.argument);
+        const auto command = line.argument ? BuildCommand(line.word, *line.argument) : BuildCommand(line.word);
         if (!command)
             return refuse(Refusal::BadList);
         built << *command;

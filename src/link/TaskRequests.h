@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kv {
 
@@ -36,10 +37,15 @@ struct RequestResult {
     explicit operator bool() const { return ok(); }
 };
 
-// One line of a command list: a four-letter lower-case word and an optional argument.
+// One line of a command list: a four-letter lower-case word and, for a write,
+// its value. No value is a read ("ca1n" CR); a value, even an empty one, is a
+// write ("ca1n " CR clears the destination). So {"ca1n", {}} reads and
+// {"ca1n", ""} or {"ca1n", QByteArray()} writes the empty value.
 struct CommandLine {
     QByteArray word;
-    QByteArray argument;
+    std::optional<QByteArray> argument;
+
+    bool hasArgument() const { return argument.has_value(); }
 };
 
 // Tasks that change the unit: captures, passwords, the channel scan, remote

@@ -336,6 +336,32 @@ TEST(CommandBuilder, WordsOfLettersAndDigitsAndSafeArguments)
         EXPECT_FALSE(BuildCommand("site", arg).has_value());
 }
 
+// A read is the bare word; a write of an empty value keeps its blank, so
+// clearing a call destination, a GPRS field, the local password or the SSID
+// is never sent as a read (which the unit would answer with one line, and the
+// write check would pass with nothing cleared).
+TEST(CommandBuilder, EmptyWritesKeepTheirBlankInEveryWordFamily)
+{
+    for (const char* word : {"ca1n", "ca2n", "ca1i", "ca2i", "apnn", "usrn", "pswd", "pwrd", "ssid", "wepk"}) {
+        const QByteArray w(word);
+        EXPECT_EQ(BuildCommand(w), w + "\r") << word;
+        EXPECT_EQ(BuildCommand(w, QByteArray()), w + " \r") << word;
+        EXPECT_EQ(BuildCommand(w, QByteArray("")), w + " \r") << word;
+        EXPECT_EQ(BuildCommand(w, QByteArray("x y")), w + " x y\r") << word;
+    }
+
+    // Through a command list: no value reads, an empty value writes.
+    ListRig rig;
+    QList<CommandLine> lines{{"ca1n", {}}, {"ca1n", ""}, {"pswd", QByteArray()}, {"ssid", "net"}};
+    ASSERT_TRUE(RequestCommandList(rig.engine, "SetupCall", 23, lines).ok());
+    EXPECT_EQ(rig.state.cmd.CommandList[0], QByteArray("ca1n\r"));
+    EXPECT_EQ(rig.state.cmd.CommandList[1], QByteArray("ca1n \r"));
+    EXPECT_EQ(rig.state.cmd.CommandList[2], QByteArray("pswd \r"));
+    EXPECT_EQ(rig.state.cmd.CommandList[3], QByteArray("ssid net\r"));
+    EXPECT_FALSE(lines[0].hasArgument());
+    EXPECT_TRUE(lines[1].hasArgument());
+}
+
 TEST(Mailboxes, PostsAreSynchronousAndTheSameCodeComesTwice)
 {
     MailboxRegistry mailboxes;

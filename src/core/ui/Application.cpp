@@ -151,27 +151,32 @@ void Application::showWindow(const QString& name)
     }
     StandInWindow standIn(name, main_);
     ui_->SetPointer(Pointer::Default);
-    execDialog(standIn);
+    execModal(name, standIn);
 }
 
 void Application::closeWindow(const QString& name)
 {
-    if (QPointer<QWidget> w = modeless_.take(name); w)
+    if (QPointer<QWidget> w = modeless_.take(name); w) {
         w->close();
-    else if (auto it = closers_.find(name); it != closers_.end())
+        return;
+    }
+    if (auto it = closers_.find(name); it != closers_.end()) {
         it.value()();
+        return;
+    }
+    modal_.close(name);
 }
 
 bool Application::windowOpen(const QString& name) const
 {
-    return !modeless_.value(name).isNull();
+    return !modeless_.value(name).isNull() || modal_.isOpen(name);
 }
 
 void Application::showPortConfig()
 {
     ui_->SetPointer(Pointer::Default);
     PortConfigStandIn dialog(state.port, main_);
-    if (execDialog(dialog) != QDialog::Accepted)
+    if (execModal("PortConfig", dialog) != QDialog::Accepted)
         return;
     // New settings: the old link goes down and the new one is opened.
     engine_->CloseLink();
@@ -240,16 +245,16 @@ void Application::wireMainWindow()
     registerWindow("PortConfig", [this] { showPortConfig(); });
     registerWindow("HelpAbout", [this] {
         HelpAbout about(state.dialogs.VersionText, unitIdentity(), main_);
-        execDialog(about);
+        execModal("HelpAbout", about);
     });
     registerWindow("Support", [this] {
         Support support(main_);
-        execDialog(support);
+        execModal("Support", support);
     });
     // The dial progress window hands the line to link establishment when it closes.
     registerWindow("DialProc", [this] {
         StandInWindow standIn("DialProc", main_);
-        execDialog(standIn);
+        execModal("DialProc", standIn);
         TerminalSession::HandLineBackAfterDial(*engine_);
     });
     InstallTermScrn(*this, *terminal_);
@@ -284,6 +289,7 @@ void Application::wirePanels()
     windows.windowOpen = [this](const QString& name) { return windowOpen(name); };
     windows.closeWindow = [this](const QString& name) { closeWindow(name); };
     windows.showWindow = [this](const QString& name) { showWindow(name); };
+    windows.modal = &modal_;
     lossView_ = std::make_unique<ShellLinkLossView>(state, *ui_, mailboxes, windows);
     linkLoss_->setView(lossView_.get());
     pollView_ = std::make_unique<ShellStatusPollView>(state, *ui_, *linkLoss_, windows);

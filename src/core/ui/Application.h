@@ -7,6 +7,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "core/SingleInstance.h"
+#include "core/ui/ModalWindows.h"
 #include "link/FeatureReply.h"
 #include "link/LinkEngine.h"
 #include "link/Mailbox.h"
@@ -98,6 +99,12 @@ public:
     // Runs a modal dialog; tests replace it to answer without an event loop.
     std::function<int(QDialog&)> execDialog = [](QDialog& d) { return d.exec(); };
 
+    // Modal windows open now (see ModalWindows.h). Every window shown with
+    // exec() runs through execModal (or registers with a ModalWindows::Scope),
+    // so the link-loss clean-up can post to it and close it with done(0).
+    ModalWindows& modalWindows() { return modal_; }
+    int execModal(const QString& name, QDialog& dialog) { return modal_.exec(name, dialog, execDialog); }
+
     // Task codes whose handlers are installed.
     bool taskAvailable(int code) const { return installedTasks_.contains(code); }
 
@@ -151,6 +158,7 @@ private:
     QHash<QString, std::function<void()>> openers_;
     QHash<QString, std::function<void()>> closers_;
     QHash<QString, QPointer<QWidget>> modeless_;
+    ModalWindows modal_;
     QSet<int> installedTasks_;
     bool unloaded_ = false;
 };

@@ -6,6 +6,7 @@
 #include "core/ui/ControlsForm.h"
 #include "core/ui/Events.h"
 #include "core/ui/MDIMenu.h"
+#include "core/ui/ModalWindows.h"
 #include "core/ui/Results.h"
 #include "link/LinkLoss.h"
 #include "link/Mailbox.h"
@@ -144,7 +145,8 @@ bool ShellLinkLossView::windowOpen(const QString& name) const
 
 void ShellLinkLossView::postMailbox(const QString& window, const QString& code)
 {
-    mailboxes_.postIfLoaded(window, code);
+    if (!mailboxes_.postIfLoaded(window, code) && w_.modal)
+        w_.modal->post(window, code);
 }
 
 void ShellLinkLossView::unloadWindow(const QString& name)
@@ -158,15 +160,19 @@ void ShellLinkLossView::unloadWindow(const QString& name)
 }
 
 // Windows reached through their mailbox (the setup windows) are hidden, never
-// destroyed; a modal one ends its modal show.
+// destroyed; a modal one ends its modal show (done(0)).
 bool ShellLinkLossView::windowVisible(const QString& name) const
 {
+    if (w_.modal && w_.modal->isOpen(name))
+        return true;
     const auto* w = dynamic_cast<const QWidget*>(mailboxes_.window(name));
     return w && w->isVisible();
 }
 
 void ShellLinkLossView::hideWindow(const QString& name)
 {
+    if (w_.modal && w_.modal->close(name))
+        return;
     auto* w = dynamic_cast<QWidget*>(mailboxes_.window(name));
     if (auto* dialog = qobject_cast<QDialog*>(w))
         dialog->done(QDialog::Rejected);

@@ -18,6 +18,7 @@ class ControlsForm;
 class Results;
 class Events;
 class LinkLoss;
+class ModalWindows;
 
 // The windows the views reach; any of them may be missing.
 struct ShellWindows {
@@ -29,6 +30,8 @@ struct ShellWindows {
     std::function<bool(const QString&)> windowOpen;
     std::function<void(const QString&)> closeWindow;
     std::function<void(const QString&)> showWindow;
+    // The modal windows shown now: posts reach them, hiding ends their loop.
+    ModalWindows* modal = nullptr;
 };
 
 QString UnitMenuName(UnitMenu menu);

@@ -1,0 +1,70 @@
+#include "core/ui/ModalWindows.h"
+
+#include "link/Mailbox.h"
+
+namespace kv {
+
+ModalWindows::Scope::Scope(ModalWindows& registry, const QString& name, QDialog& dialog)
+    : registry_(registry), id_(registry.add(name, dialog))
+{
+}
+
+ModalWindows::Scope::~Scope() { registry_.remove(id_); }
+
+int ModalWindows::add(const QString& name, QDialog& dialog)
+{
+    entries_.append({nextId_, name, &dialog});
+    return nextId_++;
+}
+
+void ModalWindows::remove(int id)
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id == id) {
+            entries_.removeAt(i);
+            return;
+        }
+}
+
+int ModalWindows::exec(const QString& name, QDialog& dialog, const std::function<int(QDialog&)>& run)
+{
+    Scope open(*this, name, dialog);
+    return run ? run(dialog) : dialog.exec();
+}
+
+QDialog* ModalWindows::dialog(const QString& name) const
+{
+    for (qsizetype i = entries_.size() - 1; i >= 0; --i)
+        if (entries_[i].name == name && entries_[i].dialog)
+            return entries_[i].dialog.data();
+    return nullptr;
+}
+
+bool ModalWindows::post(const QString& name, const QString& code)
+{
+    auto* target = dynamic_cast<MailboxWindow*>(dialog(name));
+    if (!target)
+        return false;
+    target->onMailbox(code);
+    return true;
+}
+
+bool ModalWindows::close(const QString& name, int result)
+{
+    QDialog* d = dialog(name);
+    if (!d)
+        return false;
+    d->done(result);
+    return true;
+}
+
+QStringList ModalWindows::openNames() const
+{
+    QStringList names;
+    for (const Entry& e : entries_)
+        if (e.dialog)
+            names << e.name;
+    return names;
+}
+
+} // namespace kv

@@ -1,0 +1,108 @@
+// Modal windows register while shown, so the link-loss clean-up reaches them:
+// it posts "D" to an open print window, closes the windows it closes and hides
+// the setup windows, each through done(0) from inside their own exec().
+
+#include "core/ui/Application.h"
+#include "core/ui/ModalWindows.h"
+#include "link/LinkLoss.h"
+#include "link/Mailbox.h"
+#include "support/Fakes.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class MailboxDialog : public QDialog, public MailboxWindow {
+public:
+    QStringList codes;
+    void onMailbox(const QString& code) override
+    {
+        codes << code;
+        if (code == "D")
+            done(QDialog::Rejected); // as the print window ends its job
+    }
+};
+
+struct ModalFixture : ::testing::Test {
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    kvtest::FakeSerialLine serial;
+    kvtest::FakeSocketLine socket;
+    kvtest::RecordingUi ui;
+    std::unique_ptr<Application> app;
+
+    void SetUp() override
+    {
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.serial = &serial;
+        parts.socket = &socket;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList{}; };
+        app = std::make_unique<Application>(parts);
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ASSERT_TRUE(app->start());
+        app->execDialog = [](QDialog& d) { return d.exec(); }; // real nested loops from here on
+    }
+};
+
+} // namespace
+
+TEST_F(ModalFixture, LinkLossPostsToClosesAndHidesNestedModalWindows)
+{
+    MailboxDialog print;
+    QDialog history, setup;
+    int historyResult = -1, setupResult = -1;
+    QStringList openWhileShown;
+
+    // PrintAbt, then History over it, then a setup window over that; the link
+    // is lost while all three are shown.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                openWhileShown = app->modalWindows().openNames();
+                EXPECT_TRUE(app->windowOpen("History"));
+                app->linkLoss().HandleLinkLost();
+            });
+            setupResult = app->execModal("SetupSite", setup);
+        });
+        history.setResult(QDialog::Accepted);
+        historyResult = app->execModal("History", history);
+    });
+    const int printResult = app->execModal("PrintAbt", print);
+
+    EXPECT_EQ(openWhileShown, (QStringList{"PrintAbt", "History", "SetupSite"}));
+    EXPECT_EQ(print.codes, QStringList{"D"});
+    EXPECT_EQ(historyResult, 0) << "closed by the clean-up: done(0)";
+    EXPECT_EQ(setupResult, 0) << "hidden by the clean-up";
+    EXPECT_EQ(printResult, QDialog::Rejected) << "the print window closes itself on D, not the clean-up";
+    EXPECT_TRUE(app->modalWindows().openNames().isEmpty());
+    EXPECT_FALSE(app->windowOpen("History"));
+}
+
+TEST(ModalWindows, ScopeRegistersOnlyWhileItLivesAndCloseEndsTheNewest)
+{
+    ModalWindows modal;
+    QDialog a, b;
+    {
+        ModalWindows::Scope first(modal, "History", a);
+        {
+            ModalWindows::Scope second(modal, "History", b);
+            EXPECT_EQ(modal.dialog("History"), &b);
+            EXPECT_FALSE(modal.post("History", "D")) << "a plain dialog has no mailbox";
+        }
+        EXPECT_EQ(modal.dialog("History"), &a);
+        a.setResult(1);
+        EXPECT_TRUE(modal.close("History"));
+        EXPECT_EQ(a.result(), 0);
+    }
+    EXPECT_FALSE(modal.isOpen("History"));
+    EXPECT_FALSE(modal.close("History"));
+}
