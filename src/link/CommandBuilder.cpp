@@ -38,4 +38,14 @@ std::optional<QByteArray> BuildCommand(const QByteArray& word, const QByteArray&
     return word + ' ' + argument + '\r';
 }
 
+std::optional<QByteArray> BuildCommand(const QByteArray& word, const char* argument)
+{
+    return BuildCommand(word, QByteArray(argument));
+}
+
+std::optional<QByteArray> BuildCommand(const QByteArray& word, const std::optional<QByteArray>& argument)
+{
+    return argument ? BuildCommand(word, *argument) : BuildCommand(word);
+}
+
 } // namespace kv

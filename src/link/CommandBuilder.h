@@ -24,5 +24,10 @@ std::optional<QByteArray> BuildCommand(const QByteArray& word);
 // empty. nullopt when the word is not four lower-case letters or digits, or
 // the argument is refused.
 std::optional<QByteArray> BuildCommand(const QByteArray& word, const QByteArray& argument);
+std::optional<QByteArray> BuildCommand(const QByteArray& word, const char* argument);
+
+// Either form, as a command-list line holds it: no argument (nullopt) reads,
+// an argument (even an empty one) writes.
+std::optional<QByteArray> BuildCommand(const QByteArray& word, const std::optional<QByteArray>& argument);
 
 } // namespace kv

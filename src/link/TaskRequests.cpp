@@ -84,7 +84,7 @@ RequestResult RequestCommandList(LinkEngine& engine, const QString& owner, int t
             return refuse(Refusal::BadArgument,
                           "The value for \"" + QString::fromLatin1(line.word)
                               + "\" holds a character that cannot be sent to the unit.");
-        const auto command = line.argument ? BuildCommand(line.word, *line.argument) : BuildCommand(line.word);
+        const auto command = BuildCommand(line.word, line.argument);
         if (!command)
             return refuse(Refusal::BadList);
         built << *command;

@@ -346,8 +346,10 @@ TEST(CommandBuilder, EmptyWritesKeepTheirBlankInEveryWordFamily)
         const QByteArray w(word);
         EXPECT_EQ(BuildCommand(w), w + "\r") << word;
         EXPECT_EQ(BuildCommand(w, QByteArray()), w + " \r") << word;
-        EXPECT_EQ(BuildCommand(w, QByteArray("")), w + " \r") << word;
-        EXPECT_EQ(BuildCommand(w, QByteArray("x y")), w + " x y\r") << word;
+        EXPECT_EQ(BuildCommand(w, ""), w + " \r") << word;
+        EXPECT_EQ(BuildCommand(w, "x y"), w + " x y\r") << word;
+        EXPECT_EQ(BuildCommand(w, std::optional<QByteArray>()), w + "\r") << word;
+        EXPECT_EQ(BuildCommand(w, std::optional<QByteArray>("")), w + " \r") << word;
     }
 
     // Through a command list: no value reads, an empty value writes.
