@@ -1,6 +1,8 @@
 #include "priviewer/ui/DTMFDecode.h"
 
 #include "core/UiServices.h"
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
 #include "core/ui/DialogSupport.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 
@@ -215,6 +217,16 @@ void DTMFDecode::ShowModal(QWidget* mainWindow, UiServices& ui, const QString& a
     window->exec();
     if (window)
         window->deleteLater();
+}
+
+void installToneDecoder(Application& app)
+{
+    app.registerWindow("DTMFDecode", [&app] {
+        QPointer<DTMFDecode> window = new DTMFDecode(app.mainWindow(), app.ui(), app.state.viewer.AudioFileName,
+                                                     app.state.shell.general.DecodeOption);
+        app.execDialog(*window);
+        delete window.data();
+    });
 }
 
 } // namespace kv

@@ -22,7 +22,13 @@ class QGroupBox;
 
 namespace kv {
 
+class Application;
 class UiServices;
+
+// Registers "DTMFDecode" with the application's windows: shown modally on
+// the file named by the viewer's AudioFileName, with the General setting
+// DecodeOption as its side.
+void installToneDecoder(Application& app);
 
 // The spectrum of the audio being heard: 16 bands from 0 to 4000 Hz.
 class SpectrumView : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
+#include "priviewer/ui/DTMFDecode.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/OpenFile.h"
 
@@ -15,6 +16,7 @@ void installPriViewer(Application& app, PriViewerParts parts)
         viewer.showWindow = [&app](const QString& window) { app.showWindow(window); };
         viewer.runModal();
     });
+    installToneDecoder(app);
 }
 
 } // namespace kv

@@ -2,8 +2,10 @@
 // generator's digits; the Site option decodes the second octets; the window
 // cannot be closed while a run is under way; a missing file is reported with
 // its path; the audio output (a PulseAudio null sink in CI) plays a run to
-// its end with the same text as the silent run.
+// its end with the same text as the silent run; and the whole way from
+// File > Open through the viewer's Decode Tones and back.
 #include "../ToneTestUtil.h"
+#include "ViewerTestRig.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 #include "priviewer/ui/DTMFDecode.h"
 #include "support/Fakes.h"
@@ -179,4 +181,44 @@ TEST_F(DTMFDecodeWindow, AudioOutputPlaysToTheEndWithTheSilentRunsText)
         GTEST_SKIP() << "no audio output: the run was silent";
     // Played in real time: the recording lasts 0.7 s.
     EXPECT_GE(clock.elapsed(), 600);
+}
+
+namespace {
+struct ToneDecoderEndToEnd : kvtest::ViewerRig {};
+} // namespace
+
+TEST_F(ToneDecoderEndToEnd, DecodeTonesListsTheGeneratorsDigitsAndTheViewerComesBack)
+{
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    writeCapture("KVA_0001.DAT", 4, 1);
+    Sox sox(dir);
+    MakeDtmfAu(sox, path("KVA_0001.AU"), "4096", "*1#7");
+    ASSERT_TRUE(sox.failures.isEmpty()) << sox.failures.join("\n").toStdString();
+    app->state.shell.general.DecodeOption = 1;
+    QString text;
+    bool viewerHidden = false;
+    whileChildOpen = [&](QDialog& d) {
+        auto* w = qobject_cast<DTMFDecode*>(&d);
+        ASSERT_NE(w, nullptr);
+        viewerHidden = viewer() && !viewer()->isVisible();
+        d.show();
+        EXPECT_TRUE(w->optDecode[1]->isChecked());
+        QTest::mouseClick(w->butStart, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->session().state() == DecodeState::Idle; }, 60000));
+        text = w->txtToneAnalysis->toPlainText();
+        QTest::mouseClick(w->optDecode[0], Qt::LeftButton);
+        QTest::mouseClick(w->butClose, Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+    };
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        v.MDTMFDecode->trigger();
+        EXPECT_EQ(children, QStringList{"DTMFDecode"});
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_TRUE(v.modalLoopRunning());
+        EXPECT_TRUE(v.audioFileOpen());
+    });
+    EXPECT_TRUE(viewerHidden);
+    EXPECT_EQ(Digits(text), "*1#7") << text.toStdString();
+    EXPECT_EQ(app->state.shell.general.DecodeOption, 0); // the option clicked stays in memory
 }
