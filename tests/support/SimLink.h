@@ -2,6 +2,7 @@
 // Points an engine at the simulated unit: over TCP on 127.0.0.1 or over its
 // pseudo-terminal, the way the communication settings would.
 
+#include "core/SettingsStore.h"
 #include "link/LinkEngine.h"
 #include "sim/SimHost.h"
 
@@ -43,6 +44,28 @@ inline testing::AssertionResult OpenSimPty(kv::LinkEngine& engine, kvsim::SimHos
     p.SerialDevices[1] = path;
     if (!engine.OpenLink())
         return testing::AssertionFailure() << "the pseudo-terminal did not open";
+    return testing::AssertionSuccess();
+}
+
+// Program settings pointing at the simulated unit: direct TCP/IP on 127.0.0.1,
+// or serial port 1 mapped to its pseudo-terminal.
+inline testing::AssertionResult PointSettingsAtSim(kv::SettingsStore& store, kvsim::SimHost& sim, bool serial)
+{
+    if (serial) {
+        const QString pty = sim.startPty();
+        if (pty.isEmpty())
+            return testing::AssertionFailure() << "no pseudo-terminal";
+        store.setValue("Serial Settings", "CommPort", "1");
+        store.setValue("Serial Settings", "Com1", pty);
+        return testing::AssertionSuccess();
+    }
+    const quint16 port = sim.startTcp();
+    if (port == 0)
+        return testing::AssertionFailure() << "the simulated unit cannot listen on 127.0.0.1";
+    store.setValue("Serial Settings", "CommPort", "100");
+    store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
+    store.setValue("Serial Settings", "RemotePort", QString::number(port));
+    store.setValue("Modem Settings", "UseServer", "NO");
     return testing::AssertionSuccess();
 }
 

@@ -5,15 +5,41 @@
 
 namespace kv {
 
+void InputHandOff::take(QObject* owner, const QByteArray& data, std::function<void()> tell)
+{
+    pending_ += data;
+    if (pending_.isEmpty() || queued_)
+        return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        owner,
+        [this, tell = std::move(tell)] {
+            // Cleared first: input that arrives while the engine's handler runs
+            // (a modal window's loop) queues the next call.
+            queued_ = false;
+            if (!pending_.isEmpty() && tell) // a send or a flush may have read it already
+                tell();
+        },
+        Qt::QueuedConnection);
+}
+
 // ---------------------------------------------------------------- serial
 
 QtSerialLine::QtSerialLine(QObject* parent) : QObject(parent)
 {
-    connect(&port_, &QSerialPort::readyRead, this, [this] {
+    connect(&port_, &QSerialPort::readyRead, this, &QtSerialLine::takeInput);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialLine::onError);
+}
+
+void QtSerialLine::takeInput()
+{
+    const QByteArray data = port_.readAll();
+    if (port_.error() == QSerialPort::ReadError)
+        port_.clearError();
+    input_.take(this, data, [this] {
         if (onCommEvent)
             onCommEvent(CommEvent::DataReceived);
     });
-    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialLine::onError);
 }
 
 void QtSerialLine::onError(QSerialPort::SerialPortError error)
@@ -39,6 +65,7 @@ int QtSerialLine::open(const QString& device, int baud)
 {
     if (port_.isOpen())
         port_.close();
+    input_.clear();
     port_.setPortName(device);
     port_.setBaudRate(baud);
     port_.setDataBits(QSerialPort::Data8);
@@ -64,6 +91,7 @@ void QtSerialLine::close()
 {
     if (port_.isOpen())
         port_.close();
+    input_.clear();
 }
 
 bool QtSerialLine::isOpen() const { return port_.isOpen(); }
@@ -90,13 +118,18 @@ bool QtSerialLine::dsrHolding() const
     return pins.testFlag(QSerialPort::DataSetReadySignal);
 }
 
-int QtSerialLine::bytesWaiting() { return port_.isOpen() ? int(port_.bytesAvailable()) : 0; }
+int QtSerialLine::bytesWaiting()
+{
+    return int(input_.size()) + (port_.isOpen() ? int(port_.bytesAvailable()) : 0);
+}
 
 std::optional<QByteArray> QtSerialLine::readAll()
 {
+    // What was taken before the port went away is still handed over.
+    QByteArray data = input_.takeAll();
     if (!port_.isOpen())
-        return std::nullopt;
-    QByteArray data = port_.readAll();
+        return data.isEmpty() ? std::nullopt : std::optional<QByteArray>(data);
+    data += port_.readAll();
     if (port_.error() == QSerialPort::ReadError) {
         port_.clearError();
         return std::nullopt;
@@ -137,12 +170,23 @@ QtSocketLine::QtSocketLine(QObject* parent) : QObject(parent)
             onConnect();
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] {
-        if (!closingByUs_ && onClose)
-            onClose();
+        if (closingByUs_)
+            return;
+        // Told after the input taken before it, and not at all when the link
+        // was opened again meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection = connection_] {
+                if (connection == connection_ && onClose)
+                    onClose();
+            },
+            Qt::QueuedConnection);
     });
     connect(&socket_, &QTcpSocket::readyRead, this, [this] {
-        if (onDataArrival)
-            onDataArrival();
+        input_.take(this, socket_.readAll(), [this] {
+            if (onDataArrival)
+                onDataArrival();
+        });
     });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError || closingByUs_)
@@ -175,6 +219,8 @@ int QtSocketLine::connectTo(const QString& host, int port)
         socket_.abort();
         closingByUs_ = false;
     }
+    input_.clear();
+    ++connection_;
     socket_.connectToHost(host, quint16(port));
     return 0;
 }
@@ -197,11 +243,12 @@ void QtSocketLine::close()
     socket_.flush();
     socket_.abort();
     closingByUs_ = false;
+    input_.clear();
 }
 
-qint64 QtSocketLine::bytesReceived() { return socket_.bytesAvailable(); }
+qint64 QtSocketLine::bytesReceived() { return input_.size() + socket_.bytesAvailable(); }
 
-QByteArray QtSocketLine::readAll() { return socket_.readAll(); }
+QByteArray QtSocketLine::readAll() { return input_.takeAll() + socket_.readAll(); }
 
 bool QtSocketLine::send(const QByteArray& data)
 {

@@ -1,13 +1,37 @@
 #pragma once
 // The program's lines: a serial port on QSerialPort and a TCP socket on QTcpSocket.
+//
+// Received bytes are taken from the device inside its readyRead emission and
+// handed to the engine by a queued call. Qt does not emit readyRead again for a
+// device until the slot returns, so a modal window opened from inside a reply
+// handler would otherwise starve the line; this way the slot returns at once and
+// replies keep arriving beneath the window.
 
 #include "link/Lines.h"
 
 #include <QObject>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <functional>
+#include <utility>
 
 namespace kv {
+
+// Bytes taken from a device and not yet read by the engine, and the queued call
+// that tells the engine of them.
+class InputHandOff {
+public:
+    // Keeps the bytes; queues one call of tell on the owner's thread unless one
+    // is queued already.
+    void take(QObject* owner, const QByteArray& data, std::function<void()> tell);
+    QByteArray takeAll() { return std::exchange(pending_, QByteArray()); }
+    qint64 size() const { return pending_.size(); }
+    void clear() { pending_.clear(); }
+
+private:
+    QByteArray pending_;
+    bool queued_ = false;
+};
 
 class QtSerialLine : public QObject, public SerialLine {
     Q_OBJECT
@@ -25,8 +49,10 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void takeInput();
     mutable QSerialPort port_;
     bool rts_ = false;
+    InputHandOff input_;
 };
 
 class QtSocketLine : public QObject, public SocketLine {
@@ -45,6 +71,9 @@ public:
 private:
     QTcpSocket socket_;
     bool closingByUs_ = false;
+    InputHandOff input_;
+    // Counts connections, so a queued event of an earlier one is dropped.
+    quint64 connection_ = 0;
 };
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/SimLink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,19 +39,7 @@ struct EndToEnd : ::testing::Test {
     void makeProgram(bool serial)
     {
         host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        if (serial) {
-            const QString pty = host.startPty();
-            ASSERT_FALSE(pty.isEmpty());
-            store.setValue("Serial Settings", "CommPort", "1");
-            store.setValue("Serial Settings", "Com1", pty);
-        } else {
-            const quint16 port = host.startTcp();
-            ASSERT_NE(port, 0);
-            store.setValue("Serial Settings", "CommPort", "100");
-            store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
-            store.setValue("Serial Settings", "RemotePort", QString::number(port));
-            store.setValue("Modem Settings", "UseServer", "NO");
-        }
+        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, serial));
         ApplicationParts parts;
         parts.store = &store;
         parts.secrets = &secrets;

@@ -1,0 +1,218 @@
+// Receiving goes on beneath a modal window opened from inside a reply handler:
+// the whole program over TCP loopback and over a pseudo-terminal against an
+// old-firmware unit, with the old-firmware warning held open for 20 s, and with
+// a plain dialog opened from a command list's mailbox post. The unit must keep
+// answering polls, the program must keep decoding them (no time-out, no link
+// loss), and the link stays up after the window closes.
+
+#include "core/ResultsRecord.h"
+#include "core/ui/Application.h"
+#include "core/ui/OldFirmForm.h"
+#include "core/ui/Results.h"
+#include "link/TaskRequests.h"
+#include "link/ui/Frontpanel.h"
+#include "sim/SimHost.h"
+#include "sim/SimLogon.h"
+#include "sim/SimScenario.h"
+#include "sim/SimStatus.h"
+#include "support/Fakes.h"
+#include "support/SimLink.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int HoldMs = 20000;
+constexpr int LinkUpMs = 30000;
+
+// The recording services, but the old-firmware warning is the real window
+// (closed at once unless a test holds it).
+class ModalUi : public kvtest::RecordingUi {
+public:
+    ProgramState* state = nullptr;
+    std::function<void(QDialog&)> onShown;
+    int oldFirmwareShown = 0;
+
+    void ShowOldFirmwareWarning(bool modal) override
+    {
+        ++oldFirmwareShown;
+        if (!modal || !state)
+            return;
+        QPointer<OldFirmForm> form = new OldFirmForm(*state, nullptr);
+        if (onShown)
+            onShown(*form);
+        else
+            QTimer::singleShot(0, form.data(), [f = form.data()] { f->done(0); });
+        form->exec();
+        delete form.data();
+    }
+};
+
+// A window that opens a plain modal dialog when its command list completes.
+class DialogOnPost : public MailboxWindow {
+public:
+    std::function<void(QDialog&)> onShown;
+    QStringList codes;
+
+    void onMailbox(const QString& code) override
+    {
+        codes << code;
+        if (code != "1")
+            return;
+        QDialog dialog;
+        dialog.setWindowTitle("Held open");
+        if (onShown)
+            onShown(dialog);
+        dialog.exec();
+    }
+};
+
+struct ModalReceive : ::testing::Test {
+    QTemporaryDir dir;
+    kvsim::SimHost host{1};
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    ModalUi ui;
+    std::unique_ptr<Application> app;
+    std::shared_ptr<kvsim::SimStatus> unit;
+
+    // What was seen while the window was held open.
+    struct Watch {
+        int pollsAtOpen = 0;
+        int pollsAtClose = 0;
+        int maxTimeouts = 0;
+        bool linkLost = false;
+        bool decodedAtClose = false;
+        bool windowWasShown = false;
+    } watch;
+
+    // An old-firmware unit: it refuses "rmpw", so there is no remote login.
+    void makeProgram(bool serial)
+    {
+        host.withChain([&](kvsim::SimChain& chain) {
+            kvsim::installDefaultUnits(chain);
+            kvsim::SimProfile p = kvsim::defaultProfile(0);
+            p.record1.clear();
+            p.record2.clear();
+            kvsim::installProfile(chain.unit(0), p);
+            unit = kvsim::installStatusReplies(chain.unit(0));
+        });
+        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, serial));
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList(); };
+        app = std::make_unique<Application>(parts);
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ui.state = &app->state;
+    }
+
+    int polls()
+    {
+        return host.withChain([&](kvsim::SimChain&) { return unit->polls; });
+    }
+    // The Results panel shows what the unit sent with its last reply.
+    bool showsLastReply()
+    {
+        return host.withChain([&](kvsim::SimChain&) {
+            Results* r = app->results();
+            return r->NRslt[0]->text() == FormatCounter(unit->lastSent.network[0])
+                && r->lblCaption->text() == PeriodCaption(PeriodKey{unit->lastKey}).value_or("?");
+        });
+    }
+
+    // Holds the dialog open for HoldMs while watching the link, then closes it
+    // with its own button or done().
+    void hold(QDialog& dialog)
+    {
+        watch.windowWasShown = true;
+        watch.pollsAtOpen = polls();
+        auto* sampler = new QTimer(&dialog);
+        QObject::connect(sampler, &QTimer::timeout, &dialog, [this] {
+            const LinkEngine& e = app->engine();
+            watch.maxTimeouts = std::max(watch.maxTimeouts, e.ConsecutiveTimeouts);
+            if (!app->state.unit.LinkEstablished || app->frontpanel()->linkCaption() == "Kelvara Link Down")
+                watch.linkLost = true;
+        });
+        sampler->start(50);
+        QTimer::singleShot(HoldMs, &dialog, [this, &dialog] {
+            watch.pollsAtClose = polls();
+            // Still beneath the window: the latest reply reaches the panel.
+            watch.decodedAtClose = QTest::qWaitFor([this] { return showsLastReply(); }, 5000);
+            if (auto* ok = dialog.findChild<QPushButton*>("butOK"))
+                ok->click();
+            else
+                dialog.done(0);
+        });
+    }
+
+    // timeoutsAllowed: a window opened by the status decoder holds the poll
+    // that opened it, so one time-out sends the next poll; after that every
+    // poll is answered.
+    void expectReceivedWhileHeld(int timeoutsAllowed)
+    {
+        ASSERT_TRUE(watch.windowWasShown);
+        EXPECT_FALSE(watch.linkLost) << "the link was lost beneath the window";
+        EXPECT_LE(watch.maxTimeouts, timeoutsAllowed) << "polls timed out beneath the window";
+        // One poll every few ticks: far more than one a time-out.
+        EXPECT_GE(watch.pollsAtClose - watch.pollsAtOpen, 12)
+            << "polls answered beneath the window: " << watch.pollsAtClose - watch.pollsAtOpen;
+        EXPECT_TRUE(watch.decodedAtClose) << "the replies were not decoded beneath the window";
+        // And after it closed the link is still up and polling.
+        const int after = polls();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return polls() >= after + 2; }, 10000));
+        EXPECT_TRUE(app->state.unit.LinkEstablished);
+        EXPECT_EQ(app->frontpanel()->linkCaption(), "");
+    }
+
+    void runOldFirmware(bool serial)
+    {
+        makeProgram(serial);
+        ui.onShown = [this](QDialog& d) { hold(d); };
+        ASSERT_TRUE(app->start());
+        // Over the serial line: a dialled session, which is remote like TCP/IP.
+        if (serial)
+            app->state.access.DialUpSession = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.oldFirmwareShown > 0; }, LinkUpMs))
+            << app->frontpanel()->linkCaption().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+        expectReceivedWhileHeld(1);
+        EXPECT_TRUE(host.commandLog().contains("rmpw"));
+        EXPECT_EQ(ui.oldFirmwareShown, 1);
+    }
+
+    void runMailboxDialog(bool serial)
+    {
+        makeProgram(serial);
+        DialogOnPost window;
+        window.onShown = [this](QDialog& d) { hold(d); };
+        app->mailboxes.registerWindow("SetupSite", [&window] { return &window; });
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+        ASSERT_TRUE(RequestCommandList(app->engine(), "SetupSite", 1 /* the site events */, {{"iste", {}}}).ok());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.codes.isEmpty(); }, LinkUpMs));
+        EXPECT_EQ(window.codes, QStringList{"1"});
+        expectReceivedWhileHeld(0);
+        app->mailboxes.setLoaded("SetupSite", nullptr);
+    }
+};
+
+TEST_F(ModalReceive, TcpOldFirmwareWarningHeldOpenPollsGoOn) { runOldFirmware(false); }
+
+TEST_F(ModalReceive, PtyOldFirmwareWarningHeldOpenPollsGoOn) { runOldFirmware(true); }
+
+TEST_F(ModalReceive, TcpDialogFromMailboxPostHeldOpenPollsGoOn) { runMailboxDialog(false); }
+
+TEST_F(ModalReceive, PtyDialogFromMailboxPostHeldOpenPollsGoOn) { runMailboxDialog(true); }
+
+} // namespace
