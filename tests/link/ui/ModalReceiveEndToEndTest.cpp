@@ -196,8 +196,9 @@ struct ModalReceive : ::testing::Test {
         makeProgram(serial);
         DialogOnPost window;
         window.onShown = [this](QDialog& d) { hold(d); };
-        app->mailboxes.registerWindow("SetupSite", [&window] { return &window; });
         ASSERT_TRUE(app->start());
+        // In place of the program's own site setup window.
+        app->mailboxes.setLoaded("SetupSite", &window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LinkUpMs));
         ASSERT_TRUE(RequestCommandList(app->engine(), "SetupSite", 1 /* the site events */, {{"iste", {}}}).ok());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.codes.isEmpty(); }, LinkUpMs));
