@@ -81,6 +81,7 @@ struct ModalReceive : ::testing::Test {
     MemorySettingsStore store;
     SecretStore secrets{dir.path() + "/secret.key"};
     ModalUi ui;
+    DialogOnPost window; // outlives the program, which may still post to it
     std::unique_ptr<Application> app;
     std::shared_ptr<kvsim::SimStatus> unit;
 
@@ -194,7 +195,6 @@ struct ModalReceive : ::testing::Test {
     void runMailboxDialog(bool serial)
     {
         makeProgram(serial);
-        DialogOnPost window;
         window.onShown = [this](QDialog& d) { hold(d); };
         ASSERT_TRUE(app->start());
         // In place of the program's own site setup window.
@@ -204,7 +204,6 @@ struct ModalReceive : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.codes.isEmpty(); }, LinkUpMs));
         EXPECT_EQ(window.codes, QStringList{"1"});
         expectReceivedWhileHeld(0);
-        app->mailboxes.setLoaded("SetupSite", nullptr);
     }
 };
 
