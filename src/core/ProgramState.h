@@ -3,6 +3,7 @@
 // One instance lives in the application object and is handed to whoever needs
 // it, so every test starts from a fresh state.
 
+#include "connection/ConnectionState.h"
 #include "connection/Scrambler.h"
 #include "core/AccessState.h"
 #include "core/DialogState.h"
@@ -101,6 +102,7 @@ struct ProgramState {
     UnitParameterSet setup;
     RemoteFileState remote;
     PriViewerState viewer;
+    ConnectionState connection;
 };
 
 } // namespace kv

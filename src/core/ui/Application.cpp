@@ -4,6 +4,7 @@
 #include "core/QSettingsStore.h"
 #include "core/AboutInfo.h"
 #include "connection/Scrambler.h"
+#include "connection/ui/ConnectionInstall.h"
 #include "core/ui/ControlsForm.h"
 #include "core/ui/Events.h"
 #include "core/ui/HelpAbout.h"
@@ -113,6 +114,8 @@ void Application::installTasks()
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
                        Task::ClearEventMemory, Task::ClearResults, Task::EnterTerminal, Task::Terminal};
     installRemoteFiles(*this);
+    installConnection(*this);
+    installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit};
 }
 
 void Application::installSingleCommandTask(int code, const QByteArray& word)
@@ -250,12 +253,6 @@ void Application::wireMainWindow()
     registerWindow("Support", [this] {
         Support support(main_);
         execModal("Support", support);
-    });
-    // The dial progress window hands the line to link establishment when it closes.
-    registerWindow("DialProc", [this] {
-        StandInWindow standIn("DialProc", main_);
-        execModal("DialProc", standIn);
-        TerminalSession::HandLineBackAfterDial(*engine_);
     });
     InstallTermScrn(*this, *terminal_);
 }

@@ -1,0 +1,63 @@
+#pragma once
+// The site database: table "Phone Numbers" (Site, Number, Notes) in the file
+// "KELVARA.MDB", an SQLite database reached through Qt Sql. Site names are
+// unique ignoring letter case; every value is bound as a parameter.
+//
+// A file that exists but is not a usable site database is never written: it
+// stays as it is and the open reports why.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace kv {
+
+struct SiteEntry {
+    QString site;    // at most 24 characters
+    QString number;  // at most 48 characters: a telephone number or a unit's serial number
+    QString notes;
+    bool operator==(const SiteEntry&) const = default;
+};
+
+constexpr int SiteNameLength = 24;
+constexpr int SiteNumberLength = 48;
+
+// "KELVARA.MDB" in the per-user data location.
+QString DefaultSiteDatabasePath();
+
+class SiteDatabase {
+public:
+    SiteDatabase();
+    ~SiteDatabase();
+    SiteDatabase(const SiteDatabase&) = delete;
+    SiteDatabase& operator=(const SiteDatabase&) = delete;
+
+    enum class OpenResult { Opened, Created, Failed };
+    // Opens the file; creates it (and its directory) only when no file exists.
+    OpenResult open(const QString& path);
+    void close();
+    bool isOpen() const { return open_; }
+    QString path() const { return path_; }
+    // Why the last operation failed.
+    QString errorText() const { return error_; }
+    // "The site database <path> cannot be opened: <reason>."
+    QString openFailureMessage() const;
+
+    // Every entry, ordered by site name ignoring case.
+    std::optional<QList<SiteEntry>> entries();
+    bool insert(const SiteEntry& entry);
+    // Writes number and notes of the entry with that site name (any case).
+    bool update(const QString& site, const QString& number, const QString& notes);
+    bool remove(const QString& site);
+
+private:
+    bool exec(const QString& sql, const QList<QString>& values);
+    bool createTable();
+
+    QString connection_;
+    QString path_;
+    QString error_;
+    bool open_ = false;
+};
+
+} // namespace kv

@@ -1,0 +1,162 @@
+#include "connection/SiteSelection.h"
+
+#include <algorithm>
+
+namespace kv {
+
+bool SiteSelection::fail()
+{
+    error_ = "The site database " + db_.path() + " cannot be used: " + db_.errorText() + ".";
+    return false;
+}
+
+int SiteSelection::indexOf(const QString& siteName) const
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].site.compare(siteName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void SiteSelection::show(int index)
+{
+    current = rows.isEmpty() ? -1 : std::clamp(index, 0, int(rows.size()) - 1);
+    if (current < 0) {
+        site.clear();
+        number.clear();
+        notes.clear();
+        return;
+    }
+    site = rows[current].site;
+    number = rows[current].number;
+    notes = rows[current].notes;
+}
+
+bool SiteSelection::load(const QString& lastSite)
+{
+    error_.clear();
+    adding = false;
+    auto list = db_.entries();
+    if (!list) {
+        rows.clear();
+        show(-1);
+        return fail();
+    }
+    rows = *list;
+    const int at = indexOf(lastSite);
+    show(at >= 0 ? at : 0);
+    return true;
+}
+
+bool SiteSelection::reread()
+{
+    const QString shown = current >= 0 && current < rows.size() ? rows[current].site : QString();
+    auto list = db_.entries();
+    if (!list)
+        return fail();
+    rows = *list;
+    const int at = indexOf(shown);
+    show(at >= 0 ? at : 0);
+    return true;
+}
+
+bool SiteSelection::commitEdits()
+{
+    if (adding || current < 0 || current >= rows.size())
+        return true;
+    SiteEntry& e = rows[current];
+    if (e.number == number && e.notes == notes)
+        return true;
+    if (!db_.update(e.site, number, notes))
+        return fail();
+    e.number = number;
+    e.notes = notes;
+    return true;
+}
+
+bool SiteSelection::select(int index)
+{
+    if (adding || index < 0 || index >= rows.size())
+        return false;
+    const bool written = commitEdits();
+    show(index);
+    return written;
+}
+
+void SiteSelection::startNew()
+{
+    adding = true;
+    site.clear();
+    number.clear();
+    notes.clear();
+}
+
+SiteSelection::AddOutcome SiteSelection::add()
+{
+    if (!adding || !addEnabled())
+        return AddOutcome::Failed;
+    if (indexOf(site) >= 0)
+        return AddOutcome::Exists;
+    if (!db_.insert({site, number, notes})) {
+        fail();
+        return AddOutcome::Failed;
+    }
+    const QString added = site;
+    adding = false;
+    auto list = db_.entries();
+    if (!list) {
+        fail();
+        return AddOutcome::Failed;
+    }
+    rows = *list;
+    show(indexOf(added));
+    return AddOutcome::Added;
+}
+
+bool SiteSelection::overwriteExisting()
+{
+    const QString typedSite = site, typedNumber = number, typedNotes = notes;
+    adding = false;
+    if (!reread())
+        return false;
+    show(indexOf(typedSite));
+    number = typedNumber;
+    notes = typedNotes;
+    return true;
+}
+
+void SiteSelection::keepAdding()
+{
+    site.clear();
+}
+
+bool SiteSelection::cancelAdding()
+{
+    adding = false;
+    return reread();
+}
+
+bool SiteSelection::removeCurrent()
+{
+    if (adding || current < 0 || current >= rows.size())
+        return false;
+    const bool last = current == rows.size() - 1;
+    const QString next = last ? QString() : rows[current + 1].site;
+    if (!db_.remove(rows[current].site))
+        return fail();
+    auto list = db_.entries();
+    if (!list)
+        return fail();
+    rows = *list;
+    show(last ? int(rows.size()) - 1 : indexOf(next));
+    return true;
+}
+
+bool SiteSelection::numberLeft()
+{
+    if (adding || !number.isEmpty())
+        return true;
+    return reread();
+}
+
+} // namespace kv

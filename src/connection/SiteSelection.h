@@ -1,0 +1,69 @@
+#pragma once
+// What the site window shows and does, without its widgets: the entries of the
+// site database, the current entry, the three boxes and the adding state. The
+// boxes hold the current entry; edits of its number and notes are written when
+// another entry becomes current or the window closes with a choice, and
+// dropped when the table is read again.
+
+#include "connection/SiteDatabase.h"
+
+#include <QList>
+#include <QString>
+
+namespace kv {
+
+class SiteSelection {
+public:
+    explicit SiteSelection(SiteDatabase& db) : db_(db) {}
+
+    // ---- what the window shows
+    QList<SiteEntry> rows;   // ordered by site name, ignoring case
+    int current = -1;        // index in rows; -1 when the table is empty
+    bool adding = false;     // a new entry is being typed ("Add")
+    QString site, number, notes; // the three boxes
+
+    // The last database failure, as a sentence; empty when none.
+    QString error() const { return error_; }
+
+    // Reads the table and makes the named site current (any case), or the first.
+    bool load(const QString& lastSite);
+    // Reads the table again: edits of the shown entry are dropped, the same
+    // entry stays current when it still exists.
+    bool reread();
+    // Another entry becomes current; the shown entry's edits are written first.
+    bool select(int index);
+    // Writes the number and notes boxes into the current entry when they changed.
+    bool commitEdits();
+
+    // ---- buttons
+    void startNew();
+    // Add: Exists when another entry has that site name (the window asks
+    // whether to overwrite it); Failed when the database refused.
+    enum class AddOutcome { Added, Exists, Failed };
+    AddOutcome add();
+    // The overwrite question's "Yes": the existing entry becomes current with
+    // the typed number and notes as its edits.
+    bool overwriteExisting();
+    // Its "No": a new blank entry with the typed number and notes kept.
+    void keepAdding();
+    // Cancel while adding: back to browsing, the table as it was.
+    bool cancelAdding();
+    bool removeCurrent();
+    // The number box was left: an empty number brings the stored one back
+    // (while adding, nothing happens: the new entry is kept).
+    bool numberLeft();
+
+    // ---- enabling
+    bool hasEntries() const { return !rows.isEmpty(); }
+    bool addEnabled() const { return !adding || (!site.isEmpty() && !number.isEmpty()); }
+    int indexOf(const QString& siteName) const;
+
+private:
+    void show(int index);
+    bool fail();
+
+    SiteDatabase& db_;
+    QString error_;
+};
+
+} // namespace kv

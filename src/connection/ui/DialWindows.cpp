@@ -1,0 +1,442 @@
+#include "connection/ui/DialWindows.h"
+
+#include "connection/ModemTasks.h"
+#include "core/ProgramState.h"
+#include "core/Twips.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkEngine.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace kv {
+
+namespace {
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, double left, double top,
+                        double width, double height = 375)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setFont(dialogFont(8.25, false));
+    setGeometryTwips(b, left, top, width, height);
+    return b;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& name, int maxLength, double left, double top, double width)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    e->setFont(dialogFont(8.25, false));
+    setGeometryTwips(e, left, top, width, 315);
+    return e;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
+              double height = 255)
+{
+    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, false), Colours::Black, false);
+    setGeometryTwips(l, left, top, width, height);
+    return l;
+}
+
+bool isEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void warn(UiServices& ui, const QString& text)
+{
+    ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
+}
+} // namespace
+
+// ---------------------------------------------------------------- DialDataBase
+
+DialDataBase::DialDataBase(ProgramState& state, SiteDatabase& db, UiServices& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui), model_(db)
+{
+    setObjectName("DialDataBase");
+    setWindowTitle("Site Selection");
+    setFixedSizeTwips(this, 7200, 4380);
+
+    SSFrame2 = new QGroupBox("Available Sites", this);
+    SSFrame2->setObjectName("SSFrame2");
+    setGeometryTwips(SSFrame2, 120, 120, 2895, 3750);
+    DBList1 = new QListWidget(SSFrame2);
+    DBList1->setObjectName("DBList1");
+    DBList1->setUniformItemSizes(true);
+    setGeometryTwips(DBList1, 120, 300, 2655, 3330);
+
+    SSFrame3 = new QGroupBox("Site", this);
+    SSFrame3->setObjectName("SSFrame3");
+    setGeometryTwips(SSFrame3, 3135, 120, 3945, 3255);
+    Label1 = label(SSFrame3, "Label1", "Name:", 120, 330, 900);
+    txtSite = makeBox(SSFrame3, "txtSite", SiteNameLength, 1080, 300, 2715);
+    Label2 = label(SSFrame3, "Label2_0", "Address:", 120, 750, 900);
+    txtNumber = makeBox(SSFrame3, "txtNumber", SiteNumberLength, 1080, 720, 2715);
+    Info_Label = makeLabel(SSFrame3, "Info_Label_1",
+                           "For a modem dial-up use the site phone number. When connecting via the ethernet or "
+                           "wireless connection use the device serial number instead.",
+                           dialogFont(7.5, false), Colours::Navy, true);
+    setGeometryTwips(Info_Label, 120, 1110, 3675, 615);
+    Label3 = label(SSFrame3, "Label3", "Notes:", 120, 1800, 900);
+    Text1 = new QPlainTextEdit(SSFrame3);
+    Text1->setObjectName("Text1");
+    Text1->setFont(dialogFont(8.25, false));
+    setGeometryTwips(Text1, 1080, 1770, 2715, 1320);
+
+    const double top = 3495, width = 750;
+    sscAddNew = makeButton(this, "sscAddNew", "New", 3135, top, width);
+    sscDelete = makeButton(this, "sscDelete", "Delete", 3935, top, width);
+    sscDial = makeButton(this, "sscDial", state.port.ConnectionType == 100 ? "Connect" : "Dial", 4735, top, width);
+    sscManual = makeButton(this, "sscManual", "Manual", 5535, top, width);
+    sscCancel = makeButton(this, "sscCancel", "Cancel", 6335, top, width);
+
+    connect(sscAddNew, &QPushButton::clicked, this, &DialDataBase::addNewClicked);
+    connect(sscDelete, &QPushButton::clicked, this, &DialDataBase::deleteClicked);
+    connect(sscDial, &QPushButton::clicked, this, &DialDataBase::dialClicked);
+    connect(sscManual, &QPushButton::clicked, this, &DialDataBase::manualClicked);
+    connect(sscCancel, &QPushButton::clicked, this, &DialDataBase::cancelClicked);
+    connect(DBList1, &QListWidget::currentRowChanged, this, &DialDataBase::listRowChanged);
+    connect(txtSite, &QLineEdit::textEdited, this, [this](const QString& t) {
+        model_.site = t;
+        sscAddNew->setEnabled(model_.addEnabled());
+    });
+    connect(txtNumber, &QLineEdit::textEdited, this, [this](const QString& t) {
+        model_.number = t;
+        if (model_.adding)
+            sscAddNew->setEnabled(model_.addEnabled());
+    });
+    connect(Text1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!refreshing_)
+            model_.notes = Text1->toPlainText();
+    });
+    for (QObject* o : {static_cast<QObject*>(txtSite), static_cast<QObject*>(txtNumber),
+                       static_cast<QObject*>(DBList1)})
+        o->installEventFilter(this);
+
+    PlaceDialog(this, mainWindow);
+    report(model_.load(state.connection.DialedSiteName));
+    refresh();
+}
+
+void DialDataBase::refresh()
+{
+    refreshing_ = true;
+    const bool adding = model_.adding;
+    DBList1->clear();
+    for (const SiteEntry& e : model_.rows)
+        DBList1->addItem(e.site);
+    if (!adding && model_.current >= 0)
+        DBList1->setCurrentRow(model_.current);
+    txtSite->setText(model_.site);
+    txtNumber->setText(model_.number);
+    if (Text1->toPlainText() != model_.notes)
+        Text1->setPlainText(model_.notes);
+    txtSite->setReadOnly(!adding);
+    sscAddNew->setText(adding ? "Add" : "New");
+    sscAddNew->setEnabled(model_.addEnabled());
+    sscDelete->setEnabled(!adding && model_.hasEntries());
+    sscDial->setEnabled(!adding && model_.hasEntries());
+    sscManual->setEnabled(!adding);
+    DBList1->setEnabled(!adding);
+    refreshing_ = false;
+}
+
+void DialDataBase::report(bool ok)
+{
+    if (!ok)
+        warn(ui_, model_.error());
+}
+
+void DialDataBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (model_.hasEntries() && DBList1->isEnabled()) {
+        DBList1->setFocus();
+        DBList1->setCurrentRow(model_.current);
+    }
+}
+
+void DialDataBase::listRowChanged(int row)
+{
+    if (refreshing_ || model_.adding || row < 0 || row == model_.current)
+        return;
+    report(model_.select(row));
+    refresh();
+}
+
+bool DialDataBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtNumber && event->type() == QEvent::FocusOut && !refreshing_) {
+        if (!model_.adding && model_.number.isEmpty()) {
+            report(model_.numberLeft());
+            refresh();
+        }
+    }
+    if (isEnter(event)) {
+        if (watched == DBList1) {
+            if (sscDial->isEnabled())
+                dialClicked();
+            return true;
+        }
+        if (watched == txtSite) {
+            if (!txtSite->isReadOnly() && !txtSite->text().isEmpty())
+                txtNumber->setFocus();
+            return true;
+        }
+        if (watched == txtNumber) {
+            if (!txtSite->isReadOnly())
+                Text1->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialDataBase::addNewClicked()
+{
+    if (!model_.adding) {
+        model_.startNew();
+        refresh();
+        txtSite->setFocus();
+        return;
+    }
+    model_.site = txtSite->text();
+    model_.number = txtNumber->text();
+    model_.notes = Text1->toPlainText();
+    if (!IsSendableModemText(model_.number)) {
+        warn(ui_, "The address holds characters that cannot be sent.");
+        return;
+    }
+    switch (model_.add()) {
+    case SiteSelection::AddOutcome::Added:
+        break;
+    case SiteSelection::AddOutcome::Failed:
+        report(false);
+        return;
+    case SiteSelection::AddOutcome::Exists: {
+        const QString text = "Site name: \"" + model_.site + "\" already exists.  Overwrite current entry ?";
+        if (ui_.ShowMessageBox(7780, 1800, 1, "Yes", "No", QString(), text) == 1) {
+            report(model_.overwriteExisting());
+        } else {
+            model_.keepAdding();
+            refresh();
+            txtSite->setFocus();
+            return;
+        }
+        break;
+    }
+    }
+    refresh();
+}
+
+void DialDataBase::deleteClicked()
+{
+    if (model_.adding || !model_.hasEntries())
+        return;
+    report(model_.removeCurrent());
+    refresh();
+}
+
+void DialDataBase::dialClicked()
+{
+    if (model_.adding || !model_.hasEntries())
+        return;
+    if (!IsSendableModemText(model_.number)) {
+        warn(ui_, "The address holds characters that cannot be sent.");
+        return;
+    }
+    report(model_.commitEdits());
+    state_.shell.modem.DialSequence = model_.number;
+    state_.connection.DialedSiteName = model_.site;
+    state_.shell.CancelRequest = false;
+    done(QDialog::Accepted);
+}
+
+void DialDataBase::manualClicked()
+{
+    if (model_.adding)
+        return;
+    report(model_.commitEdits());
+    state_.shell.modem.DialSequence.clear();
+    state_.shell.CancelRequest = false;
+    done(QDialog::Accepted);
+}
+
+void DialDataBase::cancelClicked()
+{
+    if (model_.adding) {
+        report(model_.cancelAdding());
+        refresh();
+        return;
+    }
+    report(model_.reread());
+    state_.shell.CancelRequest = true;
+    done(QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------- DialEntry
+
+DialEntry::DialEntry(ProgramState& state, UiServices& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui)
+{
+    setObjectName("DialEntry");
+    setWindowTitle("Dial/Connect Sequence");
+    setFixedSizeTwips(this, 4800, 1560);
+    lblDailSeq = label(this, "lblDailSeq", "Address:", 240, 330, 900);
+    tbxDialSeq = makeBox(this, "tbxDialSeq", SiteNumberLength, 1140, 300, 3360);
+    butOk = makeButton(this, "butOk", "Ok", 1440, 840, 1095);
+    butCancel = makeButton(this, "butCancel", "Cancel", 2700, 840, 1095);
+    connect(butOk, &QPushButton::clicked, this, &DialEntry::okClicked);
+    connect(tbxDialSeq, &QLineEdit::returnPressed, this, &DialEntry::okClicked);
+    connect(butCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    PlaceDialog(this, mainWindow);
+    tbxDialSeq->clear();
+}
+
+void DialEntry::okClicked()
+{
+    const QString text = tbxDialSeq->text();
+    if (text.isEmpty()) {
+        ui_.ShowMessageBox(4890, 1800, 1, QString(), QString(), QString(), "You must enter at least one digit.");
+        return;
+    }
+    if (!IsSendableModemText(text)) {
+        warn(ui_, "The address holds characters that cannot be sent.");
+        return;
+    }
+    state_.shell.modem.DialSequence = text;
+    done(QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------- DialProc
+
+DialProc::DialProc(ProgramState& state, LinkEngine& engine, QWidget* mainWindow)
+    : QDialog(mainWindow, fixedDialogFlags(false)), state_(state), engine_(engine)
+{
+    setObjectName("DialProc");
+    const bool tcp = state.port.ConnectionType == 100;
+    setWindowTitle(tcp ? "Connect" : "Dial");
+    setFixedSizeTwips(this, 4500, 2160);
+    lblStatus = makeLabel(this, "lblStatus", "Initializing . . .", dialogFont(9.75, true), Colours::Navy, false);
+    lblStatus->setAlignment(Qt::AlignCenter);
+    setGeometryTwips(lblStatus, 120, 240, 4260, 285);
+    Label1 = label(this, "Label1", "Time Remaining:", 900, 720, 1620);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblTime = label(this, "lblTime", QString(), 2640, 720, 900);
+    lblContinue = makeLabel(this, "lblContinue", "Press Cancel to continue ...", dialogFont(8.25, false),
+                            Colours::Black, false);
+    lblContinue->setAlignment(Qt::AlignCenter);
+    setGeometryTwips(lblContinue, 120, 1110, 4260, 255);
+    lblContinue->hide();
+    butCancel = makeButton(this, "butCancel", "Cancel", 1700, 1560, 1095);
+    connect(butCancel, &QPushButton::clicked, this, &DialProc::reject);
+
+    PlaceDialog(this, mainWindow);
+    if (tcp)
+        state.timeouts.ReplyTimeoutTicks = state.timeouts.FileCommandTicks;
+    move(x(), y() - twipsToPixels(550));
+}
+
+void DialProc::setStatus(const QString& text)
+{
+    lblStatus->setText(text);
+}
+
+void DialProc::setTimeRemaining(const QString& caption, const QString& time)
+{
+    Label1->setText(caption);
+    lblTime->setText(time);
+}
+
+void DialProc::showContinue()
+{
+    lblContinue->show();
+}
+
+void DialProc::closeWindow()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    done(QDialog::Accepted);
+}
+
+int DialProc::exec()
+{
+    if (closed_)
+        return result();
+    return QDialog::exec();
+}
+
+void DialProc::reject()
+{
+    // A relay connection that is given up closes its socket first.
+    if (state_.port.ConnectionType == 100)
+        engine_.CloseLink();
+    if (closed_)
+        return;
+    closed_ = true;
+    done(QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------- ModemCntl
+
+ModemCntl::ModemCntl(ModemSettings& settings, UiServices& ui, QWidget* mainWindow)
+    : QDialog(mainWindow, fixedDialogFlags(true)), settings_(settings), ui_(ui)
+{
+    setObjectName("ModemCntl");
+    setWindowTitle("Modem Controls");
+    setFixedSizeTwips(this, 5760, 3900);
+    static const char* const captions[7] = {"Modem Initialization:", "Dialing Prefix:", "Dialing Sequence:",
+                                            "Dialing Suffix:", "Modem Escape:", "Modem Answer:", "Modem Hangup:"};
+    const QString values[7] = {settings.ModemInitString, settings.DialPrefix, settings.DialSequence,
+                               settings.DialSuffix, settings.ModemEscape, settings.ModemAnswer,
+                               settings.ModemHangup};
+    for (int i = 0; i < 7; ++i) {
+        Label[i] = label(this, QString("Label_%1").arg(i), captions[i], 240, 270 + i * 420, 2100);
+        // The dialing sequence keeps all 48 characters the site windows allow.
+        Tbox[i] = makeBox(this, QString("Tbox_%1").arg(i), i == 2 ? SiteNumberLength : 32, 2400, 240 + i * 420,
+                          3120);
+        Tbox[i]->setText(values[i]);
+    }
+    but_OK = makeButton(this, "but_OK", "OK", 1440, 3300, 1095);
+    but_Cancel = makeButton(this, "but_Cancel", "Cancel", 3120, 3300, 1095);
+    connect(but_OK, &QPushButton::clicked, this, &ModemCntl::okClicked);
+    connect(but_Cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    PlaceDialog(this, mainWindow);
+}
+
+void ModemCntl::okClicked()
+{
+    for (int i = 0; i < 7; ++i) {
+        if (!IsSendableModemText(Tbox[i]->text())) {
+            QString name = Label[i]->text();
+            name.chop(1);
+            warn(ui_, "The setting \"" + name + "\" holds characters that cannot be sent to the modem.");
+            Tbox[i]->setFocus();
+            return;
+        }
+    }
+    QString* const targets[7] = {&settings_.ModemInitString, &settings_.DialPrefix, &settings_.DialSequence,
+                                 &settings_.DialSuffix, &settings_.ModemEscape, &settings_.ModemAnswer,
+                                 &settings_.ModemHangup};
+    for (int i = 0; i < 7; ++i)
+        *targets[i] = Tbox[i]->text();
+    done(QDialog::Accepted);
+}
+
+} // namespace kv
