@@ -1,0 +1,493 @@
+// The site database and the dial windows: the site window's entries, adding,
+// overwriting, deleting and cancelling in a temporary directory; a file that
+// is not a site database left as it was; the table checked with the sqlite3
+// tool; the manual entry and the modem settings.
+#include "connection/SiteDatabase.h"
+#include "connection/ui/DialWindows.h"
+#include "core/ProgramState.h"
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "core/ProgramSettings.h"
+#include "core/SecretStore.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct SiteFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString path = dir.path() + "/data/KELVARA.MDB";
+    ProgramState state;
+    kvtest::RecordingUi ui;
+    SiteDatabase db;
+
+    void SetUp() override { ASSERT_NE(db.open(path), SiteDatabase::OpenResult::Failed) << db.errorText().toStdString(); }
+    void fill(const QList<SiteEntry>& entries)
+    {
+        for (const SiteEntry& e : entries)
+            ASSERT_TRUE(db.insert(e)) << db.errorText().toStdString();
+    }
+    std::unique_ptr<DialDataBase> window()
+    {
+        auto w = std::make_unique<DialDataBase>(state, db, ui, nullptr);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    static QStringList listed(DialDataBase& w)
+    {
+        QStringList names;
+        for (int i = 0; i < w.DBList1->count(); ++i)
+            names << w.DBList1->item(i)->text();
+        return names;
+    }
+    // Typed one key at a time; a key that is not ASCII carries its text.
+    static void keys(QWidget* box, const QString& text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+    QList<SiteEntry> stored()
+    {
+        auto e = db.entries();
+        return e ? *e : QList<SiteEntry>{};
+    }
+};
+
+TEST_F(SiteFixture, FirstUseCreatesAnEmptyTableAndNewWorks)
+{
+    EXPECT_TRUE(QFile::exists(path));
+    auto w = window();
+    EXPECT_EQ(w->DBList1->count(), 0);
+    EXPECT_FALSE(w->sscDelete->isEnabled());
+    EXPECT_FALSE(w->sscDial->isEnabled());
+    EXPECT_TRUE(w->sscManual->isEnabled());
+    EXPECT_EQ(w->sscDial->text(), "Dial");
+    EXPECT_TRUE(w->txtSite->isReadOnly());
+
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    EXPECT_EQ(w->sscAddNew->text(), "Add");
+    EXPECT_FALSE(w->txtSite->isReadOnly());
+    EXPECT_FALSE(w->sscAddNew->isEnabled());
+    EXPECT_FALSE(w->sscManual->isEnabled());
+    EXPECT_FALSE(w->DBList1->isEnabled());
+    type(w->txtSite, "Depot");
+    EXPECT_FALSE(w->sscAddNew->isEnabled()) << "both boxes must be filled";
+    // Enter moves on from the name to the number to the notes.
+    QTest::keyClick(w->txtSite, Qt::Key_Return);
+    EXPECT_TRUE(w->txtNumber->hasFocus());
+    type(w->txtNumber, "5551234");
+    EXPECT_TRUE(w->sscAddNew->isEnabled());
+    QTest::keyClick(w->txtNumber, Qt::Key_Return);
+    EXPECT_TRUE(w->Text1->hasFocus());
+    QTest::keyClicks(w->Text1, "gate code 7");
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+
+    EXPECT_EQ(w->sscAddNew->text(), "New");
+    EXPECT_TRUE(w->txtSite->isReadOnly());
+    EXPECT_TRUE(w->sscDelete->isEnabled());
+    EXPECT_TRUE(w->sscDial->isEnabled());
+    EXPECT_EQ(listed(*w), QStringList{"Depot"});
+    EXPECT_EQ(stored(), (QList<SiteEntry>{{"Depot", "5551234", "gate code 7"}}));
+}
+
+TEST_F(SiteFixture, AddingAnExistingNameAsksToOverwrite)
+{
+    fill({{"Alpha", "5551000", "old"}, {"Bravo", "5552000", ""}});
+    auto w = window();
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    type(w->txtSite, "ALPHA"); // the same name in other letters
+    type(w->txtNumber, "5559999");
+    w->Text1->setPlainText("new notes");
+
+    // No: still adding, the number and notes kept, the name box empty.
+    ui.nextAnswer = 2;
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, "Site name: \"ALPHA\" already exists.  Overwrite current entry ?");
+    EXPECT_EQ(ui.boxes[0].c1, "Yes");
+    EXPECT_EQ(ui.boxes[0].c2, "No");
+    EXPECT_EQ(ui.boxes[0].width, 7780);
+    EXPECT_EQ(w->sscAddNew->text(), "Add");
+    EXPECT_EQ(w->txtSite->text(), "");
+    EXPECT_EQ(w->txtNumber->text(), "5559999");
+    EXPECT_EQ(w->Text1->toPlainText(), "new notes");
+    EXPECT_FALSE(w->txtSite->isReadOnly());
+
+    // Yes: the existing entry shows the typed number and notes, written at Dial.
+    type(w->txtSite, "alpha");
+    ui.nextAnswer = 1;
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    EXPECT_EQ(w->sscAddNew->text(), "New");
+    EXPECT_EQ(w->txtSite->text(), "Alpha");
+    EXPECT_EQ(w->txtNumber->text(), "5559999");
+    EXPECT_EQ(w->DBList1->currentRow(), 0);
+    EXPECT_TRUE(w->DBList1->isEnabled());
+    QTest::mouseClick(w->sscDial, Qt::LeftButton);
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(stored(), (QList<SiteEntry>{{"Alpha", "5559999", "new notes"}, {"Bravo", "5552000", ""}}));
+    EXPECT_EQ(state.shell.modem.DialSequence, "5559999");
+    EXPECT_EQ(state.connection.DialedSiteName, "Alpha");
+    EXPECT_FALSE(state.shell.CancelRequest);
+}
+
+TEST_F(SiteFixture, DeleteMovesToTheFollowingOrTheNewLastEntry)
+{
+    fill({{"Alpha", "1", ""}, {"Bravo", "2", ""}, {"Charlie", "3", ""}, {"Delta", "4", ""}});
+    auto w = window();
+    w->DBList1->setCurrentRow(3);
+    QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+    EXPECT_EQ(listed(*w), (QStringList{"Alpha", "Bravo", "Charlie"}));
+    EXPECT_EQ(w->DBList1->currentRow(), 2) << "the new last entry";
+    EXPECT_EQ(w->txtSite->text(), "Charlie");
+    w->DBList1->setCurrentRow(0);
+    QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+    EXPECT_EQ(w->txtSite->text(), "Bravo") << "the entry that followed";
+    QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+    QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+    EXPECT_EQ(w->DBList1->count(), 0);
+    EXPECT_FALSE(w->sscDelete->isEnabled());
+    EXPECT_FALSE(w->sscDial->isEnabled());
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(SiteFixture, EditsAreWrittenOnMovingAndDroppedOnCancel)
+{
+    fill({{"Alpha", "1000", "a"}, {"Bravo", "2000", "b"}});
+    auto w = window();
+    // Moving to another entry writes the edit.
+    type(w->txtNumber, "1001");
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(stored()[0].number, "1001");
+    // An emptied number box brings back the stored number when left.
+    type(w->txtNumber, "");
+    w->Text1->setFocus();
+    EXPECT_EQ(w->txtNumber->text(), "2000");
+    // Cancel drops the edit and counts as no choice.
+    state.shell.CancelRequest = false;
+    type(w->txtNumber, "2999");
+    QTest::mouseClick(w->sscCancel, Qt::LeftButton);
+    EXPECT_EQ(stored()[1].number, "2000");
+    EXPECT_TRUE(state.shell.CancelRequest);
+    EXPECT_EQ(w->result(), int(QDialog::Rejected));
+}
+
+TEST_F(SiteFixture, CancelWhileAddingReturnsToBrowsingAndAnEmptiedNumberKeepsTheNewEntry)
+{
+    fill({{"Alpha", "1000", ""}});
+    auto w = window();
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    type(w->txtSite, "Zulu");
+    type(w->txtNumber, "9");
+    type(w->txtNumber, "");
+    w->Text1->setFocus(); // leaving an empty number while adding
+    EXPECT_EQ(w->sscAddNew->text(), "Add");
+    EXPECT_EQ(w->txtSite->text(), "Zulu");
+    QTest::mouseClick(w->sscCancel, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible()) << "Cancel while adding keeps the window";
+    EXPECT_EQ(w->sscAddNew->text(), "New");
+    EXPECT_TRUE(w->sscAddNew->isEnabled());
+    EXPECT_TRUE(w->sscDial->isEnabled());
+    EXPECT_TRUE(w->txtSite->isReadOnly());
+    EXPECT_EQ(w->txtSite->text(), "Alpha");
+    EXPECT_EQ(stored().size(), 1);
+}
+
+TEST_F(SiteFixture, ManualAndReopeningSelectTheRightEntry)
+{
+    fill({{"Alpha", "1000", ""}, {"Bravo", "2000", ""}});
+    state.shell.modem.DialSequence = "old";
+    state.connection.DialedSiteName = "bravo";
+    {
+        auto w = window();
+        EXPECT_EQ(w->DBList1->currentRow(), 1) << "the site chosen last";
+        QTest::mouseClick(w->sscManual, Qt::LeftButton);
+    }
+    EXPECT_EQ(state.shell.modem.DialSequence, "");
+    EXPECT_FALSE(state.shell.CancelRequest);
+    // Manual alone begins no session: nothing was dialled yet.
+    EXPECT_FALSE(state.access.DialUpSession);
+
+    ASSERT_TRUE(db.remove("Bravo"));
+    auto w = window();
+    EXPECT_EQ(w->DBList1->currentRow(), 0) << "the first entry when the last site is gone";
+    // Enter in the list dials.
+    QTest::keyClick(w->DBList1, Qt::Key_Return);
+    EXPECT_EQ(state.shell.modem.DialSequence, "1000");
+}
+
+TEST_F(SiteFixture, ConnectCaptionsAndTimeoutOnTcp)
+{
+    state.port.ConnectionType = 100;
+    auto w = window();
+    EXPECT_EQ(w->sscDial->text(), "Connect");
+    kvtest::EngineRig rig;
+    rig.state.port.ConnectionType = 100;
+    DialProc proc(rig.state, rig.engine, nullptr);
+    EXPECT_EQ(proc.windowTitle(), "Connect");
+    EXPECT_EQ(rig.state.timeouts.ReplyTimeoutTicks, 12);
+    EXPECT_EQ(proc.lblStatus->text(), "Initializing . . .");
+    EXPECT_FALSE(proc.lblContinue->isVisibleTo(&proc));
+}
+
+// ---------------------------------------------------------------- files that are not site databases
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start("sqlite3", {"-json", file, sql});
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitCode();
+}
+
+TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString otherDb = dir.path() + "/other.db";
+    ASSERT_EQ(runSqlite(otherDb, "CREATE TABLE customers (name TEXT); INSERT INTO customers VALUES ('x');"), 0)
+        << "the sqlite3 tool is needed";
+    const QString wrongFields = dir.path() + "/fields.db";
+    ASSERT_EQ(runSqlite(wrongFields, "CREATE TABLE \"Phone Numbers\" (Name TEXT);"), 0);
+    struct Case {
+        QString path;
+        QByteArray junk; // written first when not empty
+    };
+    const Case cases[] = {
+        {dir.path() + "/junk.mdb", QByteArray("Standard Jet DB\0\x01\x02 not sqlite at all", 36).repeated(100)},
+        {dir.path() + "/text.mdb", "Site,Number\r\nA,1\r\n"},
+        {otherDb, {}},
+        {wrongFields, {}},
+        {dir.path(), {}}, // a directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (!c.junk.isEmpty()) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.junk);
+        }
+        const QByteArray before = fileBytes(c.path);
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+        SiteDatabase db;
+        EXPECT_EQ(db.open(c.path), SiteDatabase::OpenResult::Failed);
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_TRUE(db.openFailureMessage().startsWith("The site database " + c.path + " cannot be opened: "))
+            << db.openFailureMessage().toStdString();
+        EXPECT_TRUE(db.openFailureMessage().endsWith("."));
+        EXPECT_FALSE(db.errorText().isEmpty());
+        db.close();
+        EXPECT_EQ(fileBytes(c.path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore) << "no journal or other file left";
+    }
+}
+
+TEST(SiteDatabaseFiles, AnEmptyFileBecomesTheTable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/KELVARA.MDB";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    SiteDatabase db;
+    EXPECT_EQ(db.open(path), SiteDatabase::OpenResult::Opened);
+    EXPECT_TRUE(db.insert({"A", "1", ""}));
+}
+
+TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
+{
+    ASSERT_EQ(runSqlite(path, "CREATE TABLE x (v TEXT);"), 0) << "the sqlite3 tool is needed";
+    const QString hostile = "O'Brien\"; DROP TABLE x;--";
+    struct Typed {
+        QString site, number, notes;
+    };
+    const Typed typed[] = {
+        {hostile, "9,555'1234\"", "line 1\nline \"2\"; DELETE FROM \"Phone Numbers\";--"},
+        {"Plain", "12345", ""},
+        {QString::fromUtf8("Zürich ünit"), "5551234", "notes with ' and \""},
+    };
+    auto w = window();
+    for (const Typed& t : typed) {
+        QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+        keys(w->txtSite, t.site);
+        keys(w->txtNumber, t.number);
+        w->Text1->setPlainText(t.notes);
+        QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+        ASSERT_EQ(w->sscAddNew->text(), "New") << ui.platformMessages.join('|').toStdString();
+    }
+    // The name box takes 24 characters: the 25th key is refused as it is typed.
+    const QList<SiteEntry> expected = {
+        {hostile.left(24), typed[0].number, typed[0].notes},
+        {"Plain", "12345", ""},
+        {typed[2].site, typed[2].number, typed[2].notes},
+    };
+    QByteArray json;
+    ASSERT_EQ(runSqlite(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY rowid", &json), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(json).array();
+    ASSERT_EQ(rows.size(), expected.size()) << json.toStdString();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject r = rows[i].toObject();
+        EXPECT_EQ(r["Site"].toString(), expected[i].site);
+        EXPECT_EQ(r["Number"].toString(), expected[i].number);
+        EXPECT_EQ(r["Notes"].toString(), expected[i].notes);
+    }
+    ASSERT_EQ(runSqlite(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &json), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(json).array().size(), 2) << json.toStdString();
+    // Unique ignoring case, in the table itself.
+    EXPECT_FALSE(db.insert({"PLAIN", "1", ""}));
+    EXPECT_NE(runSqlite(path, "INSERT INTO \"Phone Numbers\" VALUES ('plain', '2', '')"), 0);
+}
+
+// ---------------------------------------------------------------- manual entry, modem settings
+
+TEST(DialEntryWindow, TakesAnyTextButNothingEmptyOrUnsendable)
+{
+    ProgramState state;
+    kvtest::RecordingUi ui;
+    state.shell.modem.DialSequence = "kept";
+    DialEntry w(state, ui, nullptr);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Dial/Connect Sequence");
+    EXPECT_EQ(w.tbxDialSeq->text(), "");
+    EXPECT_EQ(w.tbxDialSeq->maxLength(), 48);
+    QTest::keyClick(w.tbxDialSeq, Qt::Key_Return);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, "You must enter at least one digit.");
+    EXPECT_EQ(ui.boxes[0].width, 4890);
+    EXPECT_TRUE(w.isVisible());
+    w.tbxDialSeq->setText("555\r1234");
+    QTest::mouseClick(w.butOk, Qt::LeftButton);
+    EXPECT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_EQ(state.shell.modem.DialSequence, "kept");
+    w.tbxDialSeq->setText("abc");
+    QTest::mouseClick(w.butOk, Qt::LeftButton);
+    EXPECT_EQ(state.shell.modem.DialSequence, "abc");
+    EXPECT_EQ(w.result(), int(QDialog::Accepted));
+
+    DialEntry again(state, ui, nullptr);
+    again.tbxDialSeq->setText("999");
+    QTest::mouseClick(again.butCancel, Qt::LeftButton);
+    EXPECT_EQ(state.shell.modem.DialSequence, "abc");
+}
+
+TEST(ModemCntlWindow, EditsTheSevenStringsAndKeeps48DialCharacters)
+{
+    ProgramState state;
+    kvtest::RecordingUi ui;
+    ModemSettings& m = state.shell.modem;
+    const QString longNumber = QString("1234567890").repeated(4) + "12345678"; // 48
+    m.DialSequence = longNumber;
+    {
+        ModemCntl w(m, ui, nullptr);
+        EXPECT_EQ(w.windowTitle(), "Modem Controls");
+        EXPECT_EQ(w.Label[0]->text(), "Modem Initialization:");
+        EXPECT_EQ(w.Label[6]->text(), "Modem Hangup:");
+        EXPECT_EQ(w.Tbox[0]->text(), "AT&F");
+        EXPECT_EQ(w.Tbox[2]->text(), longNumber);
+        EXPECT_EQ(w.Tbox[0]->maxLength(), 32);
+        // Cancel after editing keeps everything.
+        w.Tbox[0]->setText("ATZ");
+        QTest::mouseClick(w.but_Cancel, Qt::LeftButton);
+        EXPECT_EQ(m.ModemInitString, "AT&F");
+    }
+    {
+        ModemCntl w(m, ui, nullptr);
+        w.Tbox[0]->setText("");
+        w.Tbox[5]->setText("ATS0=1");
+        QTest::mouseClick(w.but_OK, Qt::LeftButton);
+        EXPECT_EQ(w.result(), int(QDialog::Accepted));
+        EXPECT_EQ(m.ModemInitString, "") << "an empty initialisation is kept";
+        EXPECT_EQ(m.ModemAnswer, "ATS0=1");
+        EXPECT_EQ(m.DialSequence, longNumber) << "never cut to 32 characters";
+    }
+    {
+        ModemCntl w(m, ui, nullptr);
+        w.Tbox[6]->setText(QString("ATH0") + QChar(0x1b));
+        QTest::mouseClick(w.but_OK, Qt::LeftButton);
+        EXPECT_NE(w.result(), int(QDialog::Accepted));
+        ASSERT_EQ(ui.platformMessages.size(), 1);
+        EXPECT_TRUE(ui.platformMessages[0].contains("\"Modem Hangup\""));
+        EXPECT_EQ(m.ModemHangup, "ATH0");
+    }
+}
+
+// ---------------------------------------------------------------- through the main window
+
+TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/KELVARA.MDB";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database\n");
+    }
+    MemorySettingsStore store;
+    SecretStore secrets(dir.path() + "/secret.key");
+    kvtest::FakeSerialLine serial;
+    kvtest::FakeSocketLine socket;
+    kvtest::RecordingUi ui;
+    store.setValue("Serial Settings", "CommPort", "1");
+    store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+    ApplicationParts parts;
+    parts.store = &store;
+    parts.secrets = &secrets;
+    parts.serial = &serial;
+    parts.socket = &socket;
+    parts.ui = &ui;
+    parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+    parts.availableSerialDevices = [] { return QStringList(); };
+    Application app(parts);
+    QStringList shown;
+    app.execDialog = [&](QDialog& d) {
+        shown << d.objectName();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(app.start());
+    app.state.connection.SiteDatabasePath = path;
+    app.mainWindow()->commEntry("MCommDial");
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_TRUE(ui.platformMessages[0].contains("The site database " + path + " cannot be opened: "));
+    EXPECT_EQ(shown, QStringList{"DialEntry"});
+    EXPECT_EQ(fileBytes(path), "this is not a database\n");
+    app.mainWindow()->close();
+}
+
+} // namespace
