@@ -1,16 +1,12 @@
 #include "sim/SimHost.h"
 
+#include "sim/SimPty.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-#include <cstdlib>
 
 namespace kvsim {
 
@@ -40,42 +36,20 @@ public:
 
     QString openPty()
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-            return {};
-        const char* name = ptsname(master_);
-        if (!name)
-            return {};
-        const QString path = QString::fromLocal8Bit(name);
-        // Hold the far side open in raw mode, so the master never reads a
-        // hang-up while the program has the port closed.
-        slave_ = ::open(name, O_RDWR | O_NOCTTY);
-        if (slave_ >= 0) {
-            termios t{};
-            tcgetattr(slave_, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave_, TCSANOW, &t);
+        if (!pty_) {
+            pty_ = new SimPty(this);
+            pty_->onReceived = [this](const QByteArray& data) { received(data, nullptr); };
         }
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n > 0)
-                received(QByteArray(buf, int(n)), nullptr);
-        });
-        return path;
+        // A link of its own, removed when the line is dropped: a freed
+        // /dev/pts/N is soon given to another process, which the program's
+        // reopen would otherwise reach.
+        return pty_->open("unit");
     }
 
     void closePtyNow()
     {
-        delete notifier_;
-        notifier_ = nullptr;
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
-        slave_ = master_ = -1;
+        if (pty_)
+            pty_->close();
     }
 
     void dropClients()
@@ -138,13 +112,8 @@ private:
 
     void writePty(const QByteArray& bytes)
     {
-        qsizetype at = 0;
-        while (master_ >= 0 && at < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
-            if (n <= 0)
-                break;
-            at += n;
-        }
+        if (pty_)
+            pty_->write(bytes);
     }
     static void writeSocket(QTcpSocket* socket, const QByteArray& bytes)
     {
@@ -156,9 +125,7 @@ private:
     QTimer* babble_ = nullptr;
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
-    int master_ = -1;
-    int slave_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    SimPty* pty_ = nullptr;
     QElapsedTimer clock_;
     qint64 nextFree_ = 0;
 };

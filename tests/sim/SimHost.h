@@ -23,7 +23,8 @@ public:
 
     // Listens on 127.0.0.1; returns the port (0 asks for any free port).
     quint16 startTcp(quint16 port = 0);
-    // Opens a pseudo-terminal; returns the path of the side the program opens.
+    // Opens a pseudo-terminal; returns a link to the side the program opens,
+    // removed when the pseudo-terminal closes.
     QString startPty();
 
     // Runs f on the chain under the lock: set replies, handlers and knobs.

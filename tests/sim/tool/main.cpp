@@ -1,13 +1,19 @@
 // kelvara-sim: a simulated Kelvara II chain on 127.0.0.1 and/or a pseudo-terminal,
 // for trying the program without a unit.
 //   kelvara-sim [--tcp PORT] [--port-file FILE] [--pty] [--pty-file FILE] [--units N]
+//               [--modem] [--modem-file FILE] [--dial NUMBER=RESULT]... [--dial-default RESULT]
+// With --modem the chain sits behind a simulated Hayes modem on a pseudo-terminal
+// of its own; RESULT is connect, busy, nodialtone, nocarrier, noanswer or silence.
 
 #include "sim/SimHost.h"
+#include "sim/SimModem.h"
 #include "sim/SimScenario.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <optional>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -20,6 +26,10 @@ int main(int argc, char** argv)
     p.addOption({"pty", "Open a pseudo-terminal and print its path."});
     p.addOption({"pty-file", "Write the pseudo-terminal path here.", "file"});
     p.addOption({"units", "Units in the daisy chain (1 to 8).", "n", "1"});
+    p.addOption({"modem", "Put the chain behind a simulated modem on a pseudo-terminal and print its path."});
+    p.addOption({"modem-file", "Write the modem's pseudo-terminal path here.", "file"});
+    p.addOption({"dial", "What a dialled number answers (NUMBER=RESULT).", "number=result"});
+    p.addOption({"dial-default", "What other numbers answer.", "result", "connect"});
     p.process(app);
 
     kvsim::SimHost host(p.value("units").toInt());
@@ -45,6 +55,40 @@ int main(int argc, char** argv)
         std::printf("pty %s\n", qPrintable(path));
         if (p.isSet("pty-file"))
             writeFile(p.value("pty-file"), path.toLocal8Bit());
+    }
+    kvsim::SimModem modem;
+    if (p.isSet("modem") || p.isSet("modem-file")) {
+        auto answerFor = [&host](const QString& result) -> std::optional<kvsim::DialAnswer> {
+            using A = kvsim::DialAnswer;
+            const QString r = result.trimmed().toLower();
+            if (r == "connect")
+                return A::connectTo(host);
+            const QHash<QString, A::Kind> kinds = {{"busy", A::Busy}, {"nodialtone", A::NoDialtone},
+                                                   {"nocarrier", A::NoCarrier}, {"noanswer", A::NoAnswer},
+                                                   {"silence", A::Silence}};
+            if (!kinds.contains(r))
+                return std::nullopt;
+            return A::result(kinds.value(r));
+        };
+        const auto fallback = answerFor(p.value("dial-default"));
+        if (!fallback) {
+            std::fprintf(stderr, "kelvara-sim: unknown dial result %s\n", qPrintable(p.value("dial-default")));
+            return 1;
+        }
+        modem.setDefaultAnswer(*fallback);
+        for (const QString& entry : p.values("dial")) {
+            const qsizetype eq = entry.indexOf('=');
+            const auto answer = eq > 0 ? answerFor(entry.mid(eq + 1)) : std::nullopt;
+            if (!answer) {
+                std::fprintf(stderr, "kelvara-sim: --dial wants NUMBER=RESULT, not %s\n", qPrintable(entry));
+                return 1;
+            }
+            modem.setDialAnswer(entry.left(eq).toLatin1(), *answer);
+        }
+        const QString path = modem.startPty();
+        std::printf("modem %s\n", qPrintable(path));
+        if (p.isSet("modem-file"))
+            writeFile(p.value("modem-file"), path.toLocal8Bit());
     }
     std::fflush(stdout);
     return app.exec();

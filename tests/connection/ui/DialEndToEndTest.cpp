@@ -1,0 +1,226 @@
+// Dial-up end to end: the program on the real serial line over a
+// pseudo-terminal, the simulated Hayes modem on the other side and a simulated
+// unit behind it. Initialise, dial from the site list, reach the unit as a
+// remote session, a busy number, line noise, and the hang-up.
+#include "connection/ModemTasks.h"
+#include "connection/SiteDatabase.h"
+#include "connection/ui/DialWindows.h"
+#include "core/ProgramSettings.h"
+#include "core/SecretStore.h"
+#include "core/ui/Application.h"
+#include "core/ui/DisInput.h"
+#include "core/ui/MDIMenu.h"
+#include "sim/SimHost.h"
+#include "sim/SimModem.h"
+#include "sim/SimScenario.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LongWaitMs = 30000;
+
+// Shows the real wait box over the modem tasks; records every message.
+struct WaitBoxUi : kvtest::RecordingUi {
+    ProgramState* state = nullptr;
+    QStringList waitBoxes;
+    QStringList waitBoxesSeen; // the box's own text, read while it was shown
+    void ShowWaitBox(const QString& text, const std::function<void()>& startTask) override
+    {
+        waitBoxes << text;
+        QTimer::singleShot(200, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<DisInput*>(w); box && box->isVisible())
+                    waitBoxesSeen << box->lblMessage->text();
+        });
+        DisInput::ShowWaitBox(*state, this, nullptr, text, startTask);
+    }
+    void CloseWaitBox() override { DisInput::UnloadAll(); }
+};
+
+struct DialEndToEnd : ::testing::Test {
+    QTemporaryDir dir;
+    kvsim::SimHost units{1};
+    kvsim::SimModem modem;
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    WaitBoxUi ui;
+    std::unique_ptr<Application> app;
+    // What the dial window showed, sampled while it was open.
+    QStringList statuses;
+    bool continueShown = false;
+    int largestModemText = 0;
+    // Pressed in the dial window once its status starts with this.
+    QString cancelOn;
+
+    void SetUp() override
+    {
+        units.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
+        modem.setGuardMs(500);
+        modem.setDialAnswer("5551234", kvsim::DialAnswer::connectTo(units, 1500));
+        modem.setDialAnswer("5550000", kvsim::DialAnswer::result(kvsim::DialAnswer::Busy, 800));
+        kvsim::DialAnswer noise = kvsim::DialAnswer::result(kvsim::DialAnswer::Noise, 200);
+        noise.noiseBytes = 1 << 20;
+        modem.setDialAnswer("5559999", noise);
+        const QString pty = modem.startPty();
+        ASSERT_FALSE(pty.isEmpty());
+        store.setValue("Serial Settings", "CommPort", "1");
+        store.setValue("Serial Settings", "Com1", pty);
+
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList(); };
+        app = std::make_unique<Application>(parts);
+        ui.state = &app->state;
+        app->execDialog = [this](QDialog& d) { return answer(d); };
+        ASSERT_TRUE(app->start());
+        app->state.connection.SiteDatabasePath = dir.path() + "/KELVARA.MDB";
+        SiteDatabase db;
+        ASSERT_NE(db.open(app->state.connection.SiteDatabasePath), SiteDatabase::OpenResult::Failed);
+        for (const SiteEntry& e : QList<SiteEntry>{{"Depot", "5551234", ""}, {"Busy Site", "5550000", ""},
+                                                    {"Noisy Line", "5559999", ""}})
+            ASSERT_TRUE(db.insert(e));
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->mainWindow()->close();
+        app.reset();
+    }
+
+    QString siteToDial;
+    int answer(QDialog& d)
+    {
+        if (auto* sites = qobject_cast<DialDataBase*>(&d)) {
+            const auto found = sites->DBList1->findItems(siteToDial, Qt::MatchExactly);
+            if (!found.isEmpty())
+                sites->DBList1->setCurrentItem(found.first());
+            sites->sscDial->click();
+            return sites->result();
+        }
+        if (auto* proc = qobject_cast<DialProc*>(&d)) {
+            QTimer sampler;
+            QObject::connect(&sampler, &QTimer::timeout, [this, proc] {
+                const QString s = proc->lblStatus->text();
+                if (statuses.isEmpty() || statuses.last() != s)
+                    statuses << s;
+                continueShown = continueShown || proc->lblContinue->isVisible();
+                largestModemText =
+                    std::max(largestModemText, int(app->state.connection.ModemReplyBuffer.size()));
+                if (!cancelOn.isEmpty() && s.startsWith(cancelOn))
+                    proc->butCancel->click();
+            });
+            sampler.start(10);
+            return proc->exec();
+        }
+        return int(QDialog::Rejected);
+    }
+
+    void dial(const QString& site)
+    {
+        siteToDial = site;
+        statuses.clear();
+        app->mainWindow()->commEntry("MCommDial");
+    }
+    // Milliseconds of the modem log line that starts with the text, from index on.
+    static int find(const QList<kvsim::ModemLogLine>& log, const QString& text, int from = 0)
+    {
+        for (int i = from; i < log.size(); ++i)
+            if (log[i].text.startsWith(text))
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSession)
+{
+    // Initialize Modem: the box, then the escape framed by silence, then the
+    // initialisation string.
+    modem.clearLog();
+    app->mainWindow()->commEntry("MCommInit");
+    EXPECT_EQ(ui.waitBoxes, QStringList{"Initializing Modem."});
+    EXPECT_EQ(ui.waitBoxesSeen, QStringList{"Initializing Modem."});
+    EXPECT_FALSE(app->state.windows.WaitBoxOpen);
+    {
+        const auto log = modem.log();
+        const int plus = find(log, "rx +++");
+        ASSERT_GE(plus, 0) << modem.logTexts().join('\n').toStdString();
+        EXPECT_EQ(log[plus].text, "rx +++") << "the escape alone, with no CR";
+        // The last bytes before the escape came at least three seconds earlier
+        // (less one tick of the link timer for where the start fell).
+        for (int i = plus - 1; i >= 0; --i)
+            if (log[i].text.startsWith("rx ")) {
+                EXPECT_GE(log[plus].ms - log[i].ms, 2750) << modem.logTexts().join('\n').toStdString();
+                break;
+            }
+        const int next = find(log, "rx ", plus + 1);
+        ASSERT_GT(next, plus);
+        EXPECT_EQ(log[next].text, "rx AT&F<CR>");
+        EXPECT_GE(log[next].ms - log[plus].ms, 2000);
+        EXPECT_GE(find(log, "result OK", next), 0);
+    }
+
+    // Dial from the site list.
+    units.clearLog();
+    dial("Depot");
+    EXPECT_TRUE(statuses.contains("Dialing: 5551234")) << statuses.join('|').toStdString();
+    EXPECT_EQ(app->state.connection.DialedSiteName, "Depot");
+    EXPECT_TRUE(modem.online());
+    EXPECT_TRUE(app->state.access.DialUpSession);
+    EXPECT_FALSE(app->state.windows.DialWindowOpen);
+    // Link establishment reaches the unit through the call and asks for the
+    // remote-password records.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return units.commandLog().contains("rmpw"); }, LongWaitMs))
+        << units.commandLog().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+
+    // Hangup: the modem escapes, hangs up and is back in command mode.
+    ui.platformMessages.clear();
+    app->mainWindow()->commEntry("MCommHang");
+    EXPECT_EQ(ui.waitBoxes.last(), "Hanging Up Modem.");
+    EXPECT_FALSE(modem.online()) << modem.logTexts().mid(modem.logTexts().size() - 30).join('\n').toStdString();
+    EXPECT_FALSE(modem.callUp());
+    const QStringList texts = modem.logTexts();
+    EXPECT_TRUE(texts.filter(" escape").size() >= 1);
+    EXPECT_TRUE(texts.filter(" hangup").size() == 1);
+    EXPECT_FALSE(app->state.access.DialUpSession);
+    QTest::qWait(100); // the deferred message, if any
+    EXPECT_FALSE(ui.platformMessages.join('|').contains(ModemTasks::HangupUnconfirmedMessage()));
+}
+
+TEST_F(DialEndToEnd, BusyNumberFailsAndCancelStartsLinkEstablishment)
+{
+    cancelOn = "Failed:";
+    dial("Busy Site");
+    EXPECT_TRUE(statuses.contains("Dialing: 5550000")) << statuses.join('|').toStdString();
+    EXPECT_EQ(statuses.last(), "Failed: BUSY");
+    EXPECT_TRUE(continueShown);
+    EXPECT_EQ(app->engine().CurrentTask, Task::Link);
+    EXPECT_FALSE(app->state.windows.DialWindowOpen);
+    EXPECT_FALSE(modem.online());
+}
+
+TEST_F(DialEndToEnd, AMegabyteOfNoiseKeepsTheModemTextBounded)
+{
+    cancelOn = "Failed:";
+    dial("Noisy Line");
+    EXPECT_EQ(statuses.last(), "Failed: BUSY") << statuses.join('|').toStdString();
+    EXPECT_LE(largestModemText, ModemReplyLimit);
+    EXPECT_GT(largestModemText, 0);
+    EXPECT_EQ(app->engine().CurrentTask, Task::Link);
+}
+
+} // namespace
