@@ -69,6 +69,7 @@ bool AudioSinkPlayer::AudioOutputAvailable()
 void AudioSinkPlayer::start()
 {
     releaseSink();
+    ++run_;
     useSilent_ = true;
     playing_ = true;
     ended_ = false;
@@ -95,12 +96,15 @@ void AudioSinkPlayer::start()
                     finish();
                 }
             });
+            // Two seconds of blocks are asked for before the sink's first pull.
+            useSilent_ = false;
             topUp();
             sink_->start(feed_.get());
-            if (sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState)
-                useSilent_ = false;
-            else
+            if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
+                useSilent_ = true;
+                outstanding_ = 0;
                 releaseSink();
+            }
         }
     }
     if (useSilent_)
@@ -113,9 +117,10 @@ void AudioSinkPlayer::topUp()
         return;
     while (feed_->data.size() + qint64(outstanding_) * AuBlockBytes < BufferedBytes) {
         ++outstanding_;
+        const quint64 run = run_;
         QMetaObject::invokeMethod(
-            this, [this] {
-                if (playing_ && !useSilent_)
+            this, [this, run] {
+                if (playing_ && !useSilent_ && run == run_)
                     emit blockRequested();
             },
             Qt::QueuedConnection);

@@ -49,6 +49,7 @@ private:
     bool ended_ = false;
     bool draining_ = false;
     int outstanding_ = 0;
+    quint64 run_ = 0;
     qint64 queuedBytes_ = 0;
     qint64 lastProcessed_ = -1;
     int stalledChecks_ = 0;
