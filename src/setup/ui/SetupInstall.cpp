@@ -20,7 +20,7 @@ void installSetup(Application& app)
 
     // Loaded hidden, in this order, and kept until the program ends (the main
     // window owns them).
-    const SetupContext context{app.state, app.engine(), app.mailboxes, main};
+    const SetupContext context{app.state, app.engine(), app.mailboxes, main, &app.modalWindows()};
     QList<SetupWindow*> windows{new SetupEvents(EventSide::Site, context),
                                 new SetupEvents(EventSide::Network, context), new SetupMisc(context)};
     for (SetupWindow* w : windows) {

@@ -3,6 +3,7 @@
 #include "core/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/ModalWindows.h"
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
@@ -40,7 +41,14 @@ SetupWindow::SetupWindow(const QString& name, const QString& title, int writeLis
     connect(sscOK, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(sscCancel, &QPushButton::clicked, this, [this] { cancelClicked(); });
 
-    runModal = [](SetupWindow& w) { w.exec(); };
+    runModal = [](SetupWindow& w) {
+        if (!w.ctx_.modalWindows) {
+            w.exec();
+            return;
+        }
+        ModalWindows::Scope open(*w.ctx_.modalWindows, w.name(), w);
+        w.exec();
+    };
 }
 
 SetupWindow::~SetupWindow()

@@ -23,6 +23,7 @@ namespace kv {
 struct ProgramState;
 struct ParameterReadFlags;
 class LinkEngine;
+class ModalWindows;
 class UiServices;
 
 // What a setup window works with.
@@ -31,6 +32,9 @@ struct SetupContext {
     LinkEngine& engine;
     MailboxRegistry& mailboxes;
     QWidget* mainWindow = nullptr;
+    // Where the window registers while it is shown modally, so the link-loss
+    // clean-up finds it (none in tests that show it without waiting).
+    ModalWindows* modalWindows = nullptr;
 };
 
 class SetupWindow : public QDialog, public MailboxWindow {
