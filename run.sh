@@ -17,8 +17,16 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
 case "$mode" in
   --test)
-    cd "$BUILD_DIR"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    # A PulseAudio null sink gives the audio tests a real output; without
+    # pulseaudio they skip what needs one.
+    if command -v pulseaudio >/dev/null; then
+      audio_dir="$(mktemp -d)"
+      trap 'tools/audio-sink.sh stop "$audio_dir"; rm -rf "$audio_dir"' EXIT
+      if server="$(tools/audio-sink.sh start "$audio_dir")"; then
+        export PULSE_SERVER="$server"
+      fi
+    fi
+    (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
     ;;
   --demo)
     demo_home="$(mktemp -d)"

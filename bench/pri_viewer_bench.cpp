@@ -1,0 +1,205 @@
+// Speed and memory of the capture viewer, offscreen, in a release build:
+//
+//   pri_viewer_bench [--no-big]
+//
+//   1. a capture of 32,766 records of the greatest length (255 octets):
+//      time from the viewer's activation until row 0 is shown, and the
+//      longest gap of the event loop meanwhile;
+//   2. a 2 GiB capture of such records: time until the listing-limit
+//      message, and the growth of resident memory by then (--no-big skips
+//      it: it writes 2 GiB to the temporary directory);
+//   3. a row click: the frame view of a row picked at random, on average and
+//      at worst.
+
+#include "../tests/priviewer/PriViewerFixtures.h"
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "priviewer/ui/OpenFile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace kv;
+
+namespace {
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+class BenchUi : public UiServices {
+public:
+    std::function<void()> onMessage;
+    int ShowMessageBox(double, double, int, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return 1;
+    }
+    void ShowPlatformMessage(MessageIcon, const QString&, const QString&) override
+    {
+        if (onMessage)
+            onMessage();
+    }
+    void SetPointer(Pointer) override {}
+    void CloseMessageBox() override {}
+};
+
+// The longest time between two turns of the event loop while it is running.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0)
+                worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double worstMs() const { return worst_ / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 worst_ = 0;
+};
+
+// Spins the event loop until the condition holds.
+void spinUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+}
+
+QByteArray maximumSizeRecords(int count)
+{
+    QByteArray out;
+    for (const pri::testgen::Frame& f : pri::testgen::MaximumSizeFrames(count))
+        out += pri::testgen::CaptureRecord(f);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool big = !(argc > 1 && QByteArray(argv[1]) == "--no-big");
+    QTemporaryDir dir;
+    ProgramState state;
+    BenchUi ui;
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+
+    // 1. 32,766 records of 255 octets.
+    const QByteArray records = maximumSizeRecords(32766);
+    if (records.size() != 32766 * 255) {
+        std::printf("fixture records are not 255 octets long\n");
+        return 1;
+    }
+    const QString listPath = dir.filePath("KVA_0001.DAT");
+    pri::testgen::WriteFile(listPath, "Benchmark Site\r\n" + records);
+    {
+        state.shell.OpenFileNames = listPath;
+        OpenFile viewer(state, ui, &main, nullptr);
+        viewer.show();
+        GapMeter gaps;
+        QElapsedTimer t;
+        t.start();
+        viewer.activateViewer();
+        spinUntil([&] { return !viewer.runActive() && !viewer.txtExpanded->toPlainText().isEmpty(); });
+        const double ms = t.nsecsElapsed() / 1e6;
+        std::printf("32,766 frames of 255-octet records: row 0 shown after %.1f ms (target 500 ms), "
+                    "longest event-loop gap %.1f ms (target 100 ms), %lld rows\n",
+                    ms, gaps.worstMs(), static_cast<long long>(viewer.frameList().rowCount()));
+
+        // 3. Row clicks.
+        QRandomGenerator rng(42);
+        const int clicks = 2000;
+        double worst = 0, total = 0;
+        for (int i = 0; i < clicks; ++i) {
+            const int row = static_cast<int>(rng.bounded(32766));
+            QElapsedTimer c;
+            c.start();
+            viewer.listCondensed->setCurrentIndex(viewer.listCondensed->model()->index(row, 0));
+            const double one = c.nsecsElapsed() / 1e6;
+            worst = std::max(worst, one);
+            total += one;
+        }
+        std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms)\n",
+                    total / clicks, worst, clicks);
+        viewer.done(0);
+    }
+
+    // 2. A 2 GiB capture.
+    if (big) {
+        const QString bigPath = dir.filePath("KVA_0002.DAT");
+        {
+            QFile f(bigPath);
+            if (!f.open(QIODevice::WriteOnly)) {
+                std::printf("cannot write %s\n", qPrintable(bigPath));
+                return 1;
+            }
+            f.write("Benchmark Site\r\n");
+            const qint64 target = 2LL * 1024 * 1024 * 1024;
+            while (f.size() + records.size() <= target)
+                if (f.write(records) != records.size()) {
+                    std::printf("the 2 GiB capture could not be written\n");
+                    return 1;
+                }
+            f.write(records.left(static_cast<int>(target - f.size())));
+        }
+        const long before = residentKiB();
+        state.shell.OpenFileNames = bigPath;
+        OpenFile viewer(state, ui, &main, nullptr);
+        viewer.show();
+        bool message = false;
+        long atMessage = 0;
+        QElapsedTimer t;
+        ui.onMessage = [&] {
+            message = true;
+            atMessage = residentKiB();
+        };
+        t.start();
+        viewer.activateViewer();
+        spinUntil([&] { return message; });
+        const double ms = t.nsecsElapsed() / 1e6;
+        std::printf("2 GiB capture (%lld octets): limit message after %.1f ms (target 2,000 ms), resident memory "
+                    "grew by %.1f MB (target 100 MB)\n",
+                    static_cast<long long>(QFileInfo(bigPath).size()), ms, (atMessage - before) / 1024.0);
+        viewer.done(0);
+        QFile::remove(bigPath);
+    }
+    return 0;
+}
