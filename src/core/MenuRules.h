@@ -61,10 +61,6 @@ inline const QString OpenFilter =
 // The NUL-separated text of a multiple selection of files in one directory.
 QString JoinOpenFileNames(const QStringList& paths);
 
-// ---- View menu ----
-// 0 current 15-minute period, 1 current hour, 2 running total.
-inline QByteArray PollCommandForCategory(int category) { return "winr 0" + QByteArray::number(category & 3); }
-
 // ---- Main window placement (all in twips) ----
 constexpr int MainClientWidth = 9840;
 constexpr int MainClientHeight = 6950;

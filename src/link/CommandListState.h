@@ -10,10 +10,10 @@
 namespace kv {
 
 // Open flags of the windows that receive some list codes only while they are
-// open or active. Their windows set and clear them.
+// open or active. Their windows set and clear them. (The multi-channel capture
+// window's open flag is the status poll's SignalingCaptureOpen.)
 struct NeighbourWindowFlags {
     bool RemoteDirActive = false;      // the remote-data window is active
-    bool SignalingCaptureOpen = false; // the multi-channel capture window is open
 };
 
 struct CommandListState {

@@ -144,7 +144,7 @@ void CommandListTask::post(const MailboxTarget (&targets)[2])
         const NeighbourWindowFlags& open = state_.cmd.neighbours;
         if (t.when == PostWhen::IfRemoteDirActive && !open.RemoteDirActive)
             continue;
-        if (t.when == PostWhen::IfSignalingCaptureOpen && !open.SignalingCaptureOpen)
+        if (t.when == PostWhen::IfSignalingCaptureOpen && !state_.poll.SignalingCaptureOpen)
             continue;
         mailboxes_.post(QString::fromLatin1(t.window), QString::fromLatin1(t.code));
     }

@@ -483,7 +483,12 @@ void LinkTask::versionReply()
         }
         StartConnecting();
     } else if (result == VersionCheck::UnknownModel) {
-        ResetLink();
+        // Neither supported nor refused: the unit is reset and asked again
+        // without end, but paced by the tick, so the idle program does not spin.
+        s.unit.CurrentLinkState = LinkState::Starting;
+        engine_.TimeoutTicks = 1;
+        engine_.ConsecutiveTimeouts = 0;
+        engine_.RestartTickCount = true;
     } else {
         RefuseUnit(engine_, result);
     }

@@ -192,7 +192,7 @@ TEST(CommandList, CodesToClosedWindowsFollowTheirConditions)
     for (const Case& c : cases) {
         for (bool fail : {false, true}) {
             ListRig rig;
-            rig.state.cmd.neighbours.SignalingCaptureOpen = c.captureOpen;
+            rig.state.poll.SignalingCaptureOpen = c.captureOpen;
             rig.state.cmd.neighbours.RemoteDirActive = c.remoteActive;
             rig.run(c.type, words({c.word}));
             for (int i = 0; i < (fail ? 3 : 1); ++i)

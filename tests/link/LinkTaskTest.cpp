@@ -426,11 +426,21 @@ TEST(LinkTask, VersionPromptAloneWaitsAndUnknownModelAsksAgain)
     EXPECT_EQ(rig.linkState(), LinkState::InitialReads) << "the prompt alone was passed over";
     EXPECT_EQ(versions, 1);
 
+    // A model that is neither supported nor refused: reset and ask again
+    // without end, but never more than once a tick (the unit answers at once,
+    // so an unpaced retry would spin).
     LinkRig again;
     setProfile(again, 0, [](kvsim::SimProfile& p) { p.model = "KV III"; });
     again.start();
-    again.run(6 + 4 * 3);
-    EXPECT_GE(again.log().count("vers"), 3);
+    again.run(6);
+    versions = int(again.log().count("vers"));
+    for (int tick = 0; tick < 40; ++tick) {
+        again.run(1);
+        const int now = int(again.log().count("vers"));
+        ASSERT_LE(now - versions, 1) << "more than one attempt in tick " << tick;
+        versions = now;
+    }
+    EXPECT_GE(versions, 10) << "it keeps trying";
     EXPECT_TRUE(again.ui.platformMessages.isEmpty());
     EXPECT_EQ(again.display.caption, "Link Down");
 }

@@ -18,6 +18,7 @@
 #include "link/CommandListTask.h"
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
+#include "link/Session.h"
 #include "link/StatusPoll.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
@@ -181,9 +182,10 @@ void Application::showPortConfig()
     PortConfigStandIn dialog(state.port, main_);
     if (execModal("PortConfig", dialog) != QDialog::Accepted)
         return;
-    // New settings: the old link goes down and the new one is opened.
+    // New settings: the old link goes down and a new session starts on the new one.
     engine_->CloseLink();
     engine_->HandleLinkLost();
+    StartNewSession(state);
     PortSettings& p = state.port;
     p.ConnectionType = dialog.connectionType();
     if (p.ConnectionType >= 1 && p.ConnectionType <= 99)

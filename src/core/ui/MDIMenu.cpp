@@ -7,6 +7,8 @@
 #include "core/ui/ControlsForm.h"
 #include "link/LinkEngine.h"
 #include "link/Mailbox.h"
+#include "link/Session.h"
+#include "link/StatusPoll.h"
 #include "link/Terminal.h"
 #include "link/TaskRequests.h"
 
@@ -309,22 +311,8 @@ void MDIMenu::loadWindow()
 
     // Per-run state of the link, the logins and the remote files.
     sh.Opt1TimerAction = 0;
-    AccessState& a = state_.access;
-    a.RemoteLoginActive = false;
-    a.RemoteMayChangePassword = false;
-    a.RemoteMayAccessData = false;
-    a.RemoteMayChangePassword2 = false;
-    a.RemoteMayAccessData2 = false;
-    a.RemotePassword1.clear();
-    a.RemotePassword2.clear();
-    a.RemoteLoginRequired = true;
-    a.RemoteLoginAttempts = 6;
-    a.DialUpSession = false;
-    LogonState& l = state_.logon;
-    l.OldFirmware = false;
-    l.OldFirmwareWarningPending = false;
-    l.OldFirmwareWarningArmed = true;
-    l.UnitResponding = false;
+    StartNewSession(state_);
+    state_.logon.UnitResponding = false;
     state_.poll.PreviousPollNonZero = false;
     if (sh.general.DownloadDirectory.isEmpty())
         sh.general.DownloadDirectory = DefaultDownloadDirectory();
@@ -583,7 +571,7 @@ void MDIMenu::interfaceSettingsEntry()
 
 void MDIMenu::viewEntry(int category)
 {
-    state_.unit.PollCommand = PollCommandForCategory(category);
+    SetViewPollCommand(state_.unit, category);
 }
 
 void MDIMenu::historyEntry(bool graph, int mode)
@@ -628,7 +616,11 @@ void MDIMenu::commEntry(const QString& entry)
     };
 
     if (entry == "MTermActive") {
-        if (actions_["MTermActive"]->isChecked()) {
+        // Qt has already flipped the tick: put it back, as only the terminal
+        // window sets it, and decide from whether the terminal is active.
+        QAction* tick = actions_["MTermActive"];
+        tick->setChecked(!tick->isChecked());
+        if (state_.windows.TerminalActive) {
             if (closeWindow)
                 closeWindow("TermScrn");
         } else {

@@ -460,4 +460,33 @@ TEST_F(MenuFixture, ResizeKeepsTheNormalSizeAndTilesWhenMaximised)
     EXPECT_EQ(menu.windowTitle(), "Kelvara II  -  Remote T1 Monitor and Alarm");
 }
 
+TEST_F(MenuFixture, TerminalActiveDecidesFromTheTerminalAndLeavesTheTickToIt)
+{
+    QStringList closed;
+    menu.closeWindow = [&](const QString& w) { closed << w; };
+    QAction* entry = menu.action("MTermActive");
+    ASSERT_TRUE(entry->isEnabled());
+
+    // No terminal: the first click opens it; the tick waits for the terminal.
+    entry->trigger();
+    EXPECT_EQ(opened, QStringList{"TermScrn"});
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_FALSE(entry->isChecked());
+
+    // The terminal is active and ticked the entry: a click closes it, and the
+    // tick goes when the terminal unloads, not before.
+    rig.state.windows.TerminalActive = true;
+    entry->setChecked(true);
+    entry->trigger();
+    EXPECT_EQ(closed, QStringList{"TermScrn"});
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(entry->isChecked());
+
+    // Open but not active (another window has the focus): a click brings it back.
+    rig.state.windows.TerminalActive = false;
+    entry->trigger();
+    EXPECT_EQ(opened, (QStringList{"TermScrn", "TermScrn"}));
+    EXPECT_EQ(closed.size(), 1);
+}
+
 } // namespace

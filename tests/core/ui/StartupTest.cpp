@@ -206,6 +206,52 @@ TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
     EXPECT_FALSE(d.lblError->text().isEmpty());
 }
 
+TEST_F(StartupFixture, NewConnectionSettingsStartANewSession)
+{
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    // What the last session left: the login done or used up, a dialled line,
+    // the rights and passwords of that unit, its old-firmware warning shown.
+    AccessState& a = app->state.access;
+    LogonState& l = app->state.logon;
+    a.RemoteLoginRequired = false;
+    a.RemoteLoginAttempts = 1;
+    a.RemoteLoginActive = true;
+    a.DialUpSession = true;
+    a.RemoteMayAccessData = a.RemoteMayChangePassword = true;
+    a.RemoteMayAccessData2 = a.RemoteMayChangePassword2 = true;
+    a.RemotePassword1 = "one";
+    a.RemotePassword2 = "two";
+    l.OldFirmware = true;
+    l.OldFirmwareWarningArmed = false;
+    l.OldFirmwareWarningPending = true;
+
+    portConfigAnswer = [](PortConfigStandIn& d) {
+        d.optTcp->setChecked(true);
+        d.txtAddress->setText("10.0.0.2");
+        d.accept();
+        return d.result();
+    };
+    app->showPortConfig();
+    ASSERT_EQ(app->state.port.ConnectionType, 100);
+    EXPECT_TRUE(a.RemoteLoginRequired);
+    EXPECT_EQ(a.RemoteLoginAttempts, 6);
+    EXPECT_FALSE(a.RemoteLoginActive);
+    EXPECT_FALSE(a.DialUpSession);
+    EXPECT_FALSE(a.RemoteMayAccessData || a.RemoteMayChangePassword);
+    EXPECT_FALSE(a.RemoteMayAccessData2 || a.RemoteMayChangePassword2);
+    EXPECT_TRUE(a.RemotePassword1.isEmpty() && a.RemotePassword2.isEmpty());
+    EXPECT_FALSE(l.OldFirmware);
+    EXPECT_TRUE(l.OldFirmwareWarningArmed);
+    EXPECT_FALSE(l.OldFirmwareWarningPending);
+
+    // A cancelled dialog changes nothing.
+    a.RemoteLoginAttempts = 2;
+    portConfigAnswer = [](PortConfigStandIn&) { return int(QDialog::Rejected); };
+    app->showPortConfig();
+    EXPECT_EQ(a.RemoteLoginAttempts, 2);
+}
+
 TEST_F(StartupFixture, RelayConnectAtStartupAsksForTheSerialNumberFirst)
 {
     store.setValue("Serial Settings", "CommPort", "100");

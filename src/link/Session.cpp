@@ -1,0 +1,26 @@
+#include "link/Session.h"
+
+#include "core/ProgramState.h"
+
+namespace kv {
+
+void StartNewSession(ProgramState& state, bool dialUp)
+{
+    AccessState& a = state.access;
+    a.RemoteLoginActive = false;
+    a.RemoteMayChangePassword = false;
+    a.RemoteMayAccessData = false;
+    a.RemoteMayChangePassword2 = false;
+    a.RemoteMayAccessData2 = false;
+    a.RemotePassword1.clear();
+    a.RemotePassword2.clear();
+    a.RemoteLoginRequired = true;
+    a.RemoteLoginAttempts = 6;
+    a.DialUpSession = dialUp;
+    LogonState& l = state.logon;
+    l.OldFirmware = false;
+    l.OldFirmwareWarningPending = false;
+    l.OldFirmwareWarningArmed = true;
+}
+
+} // namespace kv
