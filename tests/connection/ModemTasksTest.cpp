@@ -3,7 +3,7 @@
 // hang-up and initialisation tasks.
 #include "connection/DialView.h"
 #include "connection/ModemTasks.h"
-#include "support/Fakes.h"
+#include "connection/ConnectionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,35 +11,16 @@ using namespace kv;
 
 namespace {
 
-struct FakeDialView : DialView {
-    QString status, caption, time;
-    bool continueShown = false;
-    int closed = 0;
-    void setStatus(const QString& t) override { status = t; }
-    void setTimeRemaining(const QString& c, const QString& t) override
-    {
-        caption = c;
-        time = t;
-    }
-    void showContinue() override { continueShown = true; }
-    void closeWindow() override { ++closed; }
-};
-
-struct WaitBoxUi : kvtest::RecordingUi {
-    int waitBoxesClosed = 0;
-    void CloseWaitBox() override { ++waitBoxesClosed; }
-};
-
 struct ModemRig : ::testing::Test {
     ProgramState state;
     kvtest::FakeSerialLine serial;
     kvtest::FakeSocketLine socket;
-    WaitBoxUi ui;
+    kvtest::WaitBoxCountingUi ui;
     LinkEngine engine{state, serial, socket, ui};
     std::int32_t clock = 43200; // noon
     QStringList messages;
     QList<QByteArray> terminal;
-    FakeDialView view;
+    kvtest::RecordingDialView view;
     std::unique_ptr<ModemTasks> tasks;
 
     ModemRig()
@@ -163,7 +144,7 @@ TEST_F(ModemRig, ResultCodesAfterDialling)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunks.join("|").toStdString());
-        view = FakeDialView{};
+        view = kvtest::RecordingDialView{};
         state.shell.modem.ModemInitString.clear();
         state.shell.modem.DialSequence = "5551234";
         startDial();
@@ -201,7 +182,7 @@ TEST_F(ModemRig, LongChunkKeepsItsLast130CharactersAndStillSeesBusy)
 
     // A megabyte of noise in pieces: the gathered text stays bounded and the
     // result at its end is still read.
-    view = FakeDialView{};
+    view = kvtest::RecordingDialView{};
     startDial();
     int largest = 0;
     for (int i = 0; i < 256; ++i) {
@@ -262,7 +243,7 @@ TEST_F(ModemRig, StringsWithControlCharactersAreNeverSent)
     EXPECT_FALSE(state.access.DialUpSession);
 
     serial.written.clear();
-    view = FakeDialView{};
+    view = kvtest::RecordingDialView{};
     state.shell.modem.ModemInitString = "AT&F\x1b";
     state.shell.modem.DialSequence = "5551234";
     startDial();

@@ -1,6 +1,7 @@
 #include "connection/ui/ConnectionInstall.h"
 
 #include "connection/ModemTasks.h"
+#include "connection/RelayTasks.h"
 #include "connection/SiteDatabase.h"
 #include "connection/ui/DialWindows.h"
 #include "core/ui/Application.h"
@@ -20,8 +21,9 @@ constexpr int FullSiteWidthTwips = 3375;
 // Owns the connection objects; a child of the application object.
 class ConnectionParts : public QObject {
 public:
-    ConnectionParts(Application& app) : QObject(&app), modem(app.engine()) {}
+    ConnectionParts(Application& app) : QObject(&app), modem(app.engine()), relay(app.engine()) {}
     ModemTasks modem;
+    RelayTasks relay;
     QPointer<DialProc> dialWindow;
 };
 
@@ -56,10 +58,12 @@ void openDialWindow(Application& app, ConnectionParts& parts)
     DialProc window(s, engine, app.mainWindow());
     parts.dialWindow = &window;
     parts.modem.setDialView(&window);
+    parts.relay.setDialView(&window);
     s.windows.DialWindowOpen = true;
     engine.StartTask(s.port.ConnectionType == 100 ? Task::ServerConnect : Task::ModemDial);
     runConnectionModal(app, window);
     parts.modem.setDialView(nullptr);
+    parts.relay.setDialView(nullptr);
     parts.dialWindow.clear();
     // Closing in any way hands the line on.
     s.windows.DialWindowOpen = false;
@@ -95,6 +99,7 @@ void installConnection(Application& app)
         });
     };
     parts->modem.install();
+    parts->relay.install();
 
     LinkEngine& engine = app.engine();
     engine.onUnloadDialWindow = [parts] {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -354,6 +355,13 @@ DialProc::DialProc(ProgramState& state, LinkEngine& engine, QWidget* mainWindow)
 void DialProc::setStatus(const QString& text)
 {
     lblStatus->setText(text);
+}
+
+void DialProc::setStatusAlarm(bool red)
+{
+    QPalette pal = lblStatus->palette();
+    pal.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : Colours::Navy);
+    lblStatus->setPalette(pal);
 }
 
 void DialProc::setTimeRemaining(const QString& caption, const QString& time)

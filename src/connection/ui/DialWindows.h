@@ -102,6 +102,7 @@ public:
 
     // DialView
     void setStatus(const QString& text) override;
+    void setStatusAlarm(bool red) override;
     void setTimeRemaining(const QString& caption, const QString& time) override;
     void showContinue() override;
     void closeWindow() override;

@@ -116,7 +116,8 @@ void Application::installTasks()
                        Task::ClearEventMemory, Task::ClearResults, Task::EnterTerminal, Task::Terminal};
     installRemoteFiles(*this);
     installConnection(*this);
-    installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit};
+    installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
+                        Task::ServerDisconnect};
 }
 
 void Application::installSingleCommandTask(int code, const QByteArray& word)

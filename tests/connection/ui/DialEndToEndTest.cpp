@@ -13,7 +13,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimModem.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
+#include "connection/ConnectionTestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,22 +30,18 @@ namespace {
 
 constexpr int LongWaitMs = 30000;
 
-// Shows the real wait box over the modem tasks; records every message.
-struct WaitBoxUi : kvtest::RecordingUi {
-    ProgramState* state = nullptr;
-    QStringList waitBoxes;
-    QStringList waitBoxesSeen; // the box's own text, read while it was shown
+// Shows the real wait box and reads its text while it is shown.
+struct SeenWaitBoxUi : kvtest::WaitBoxUi {
+    QStringList waitBoxesSeen;
     void ShowWaitBox(const QString& text, const std::function<void()>& startTask) override
     {
-        waitBoxes << text;
         QTimer::singleShot(200, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<DisInput*>(w); box && box->isVisible())
                     waitBoxesSeen << box->lblMessage->text();
         });
-        DisInput::ShowWaitBox(*state, this, nullptr, text, startTask);
+        kvtest::WaitBoxUi::ShowWaitBox(text, startTask);
     }
-    void CloseWaitBox() override { DisInput::UnloadAll(); }
 };
 
 struct DialEndToEnd : ::testing::Test {
@@ -54,14 +50,10 @@ struct DialEndToEnd : ::testing::Test {
     kvsim::SimModem modem;
     MemorySettingsStore store;
     SecretStore secrets{dir.path() + "/secret.key"};
-    WaitBoxUi ui;
+    SeenWaitBoxUi ui;
     std::unique_ptr<Application> app;
-    // What the dial window showed, sampled while it was open.
-    QStringList statuses;
-    bool continueShown = false;
+    kvtest::DialScript script;
     int largestModemText = 0;
-    // Pressed in the dial window once its status starts with this.
-    QString cancelOn;
 
     void SetUp() override
     {
@@ -85,7 +77,10 @@ struct DialEndToEnd : ::testing::Test {
         parts.availableSerialDevices = [] { return QStringList(); };
         app = std::make_unique<Application>(parts);
         ui.state = &app->state;
-        app->execDialog = [this](QDialog& d) { return answer(d); };
+        app->execDialog = [this](QDialog& d) { return script.answer(d); };
+        script.onSample = [this] {
+            largestModemText = std::max(largestModemText, int(app->state.connection.ModemReplyBuffer.size()));
+        };
         ASSERT_TRUE(app->start());
         app->state.connection.SiteDatabasePath = dir.path() + "/KELVARA.MDB";
         SiteDatabase db;
@@ -101,38 +96,10 @@ struct DialEndToEnd : ::testing::Test {
         app.reset();
     }
 
-    QString siteToDial;
-    int answer(QDialog& d)
-    {
-        if (auto* sites = qobject_cast<DialDataBase*>(&d)) {
-            const auto found = sites->DBList1->findItems(siteToDial, Qt::MatchExactly);
-            if (!found.isEmpty())
-                sites->DBList1->setCurrentItem(found.first());
-            sites->sscDial->click();
-            return sites->result();
-        }
-        if (auto* proc = qobject_cast<DialProc*>(&d)) {
-            QTimer sampler;
-            QObject::connect(&sampler, &QTimer::timeout, [this, proc] {
-                const QString s = proc->lblStatus->text();
-                if (statuses.isEmpty() || statuses.last() != s)
-                    statuses << s;
-                continueShown = continueShown || proc->lblContinue->isVisible();
-                largestModemText =
-                    std::max(largestModemText, int(app->state.connection.ModemReplyBuffer.size()));
-                if (!cancelOn.isEmpty() && s.startsWith(cancelOn))
-                    proc->butCancel->click();
-            });
-            sampler.start(10);
-            return proc->exec();
-        }
-        return int(QDialog::Rejected);
-    }
-
     void dial(const QString& site)
     {
-        siteToDial = site;
-        statuses.clear();
+        script.siteToChoose = site;
+        script.statuses.clear();
         app->mainWindow()->commEntry("MCommDial");
     }
     // Milliseconds of the modem log line that starts with the text, from index on.
@@ -176,7 +143,7 @@ TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSes
     // Dial from the site list.
     units.clearLog();
     dial("Depot");
-    EXPECT_TRUE(statuses.contains("Dialing: 5551234")) << statuses.join('|').toStdString();
+    EXPECT_TRUE(script.statuses.contains("Dialing: 5551234")) << script.statuses.join('|').toStdString();
     EXPECT_EQ(app->state.connection.DialedSiteName, "Depot");
     EXPECT_TRUE(modem.online());
     EXPECT_TRUE(app->state.access.DialUpSession);
@@ -203,11 +170,11 @@ TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSes
 
 TEST_F(DialEndToEnd, BusyNumberFailsAndCancelStartsLinkEstablishment)
 {
-    cancelOn = "Failed:";
+    script.cancelWhen = [](DialProc& w) { return w.lblStatus->text().startsWith("Failed:"); };
     dial("Busy Site");
-    EXPECT_TRUE(statuses.contains("Dialing: 5550000")) << statuses.join('|').toStdString();
-    EXPECT_EQ(statuses.last(), "Failed: BUSY");
-    EXPECT_TRUE(continueShown);
+    EXPECT_TRUE(script.statuses.contains("Dialing: 5550000")) << script.statuses.join('|').toStdString();
+    EXPECT_EQ(script.statuses.last(), "Failed: BUSY");
+    EXPECT_TRUE(script.continueShown);
     EXPECT_EQ(app->engine().CurrentTask, Task::Link);
     EXPECT_FALSE(app->state.windows.DialWindowOpen);
     EXPECT_FALSE(modem.online());
@@ -215,9 +182,9 @@ TEST_F(DialEndToEnd, BusyNumberFailsAndCancelStartsLinkEstablishment)
 
 TEST_F(DialEndToEnd, AMegabyteOfNoiseKeepsTheModemTextBounded)
 {
-    cancelOn = "Failed:";
+    script.cancelWhen = [](DialProc& w) { return w.lblStatus->text().startsWith("Failed:"); };
     dial("Noisy Line");
-    EXPECT_EQ(statuses.last(), "Failed: BUSY") << statuses.join('|').toStdString();
+    EXPECT_EQ(script.statuses.last(), "Failed: BUSY") << script.statuses.join('|').toStdString();
     EXPECT_LE(largestModemText, ModemReplyLimit);
     EXPECT_GT(largestModemText, 0);
     EXPECT_EQ(app->engine().CurrentTask, Task::Link);

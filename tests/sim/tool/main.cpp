@@ -4,15 +4,21 @@
 //               [--modem] [--modem-file FILE] [--dial NUMBER=RESULT]... [--dial-default RESULT]
 // With --modem the chain sits behind a simulated Hayes modem on a pseudo-terminal
 // of its own; RESULT is connect, busy, nodialtone, nocarrier, noanswer or silence.
+//               [--relay] [--relay-port-file FILE] --validation-file FILE
+// With --relay a simulated relay server on 127.0.0.1 joins "C:" + the first
+// unit's serial number to the chain; the validation line it accepts is the
+// first line of the file (never printed).
 
 #include "sim/SimHost.h"
 #include "sim/SimModem.h"
+#include "sim/SimRelay.h"
 #include "sim/SimScenario.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <memory>
 #include <optional>
 #include <cstdio>
 
@@ -30,6 +36,9 @@ int main(int argc, char** argv)
     p.addOption({"modem-file", "Write the modem's pseudo-terminal path here.", "file"});
     p.addOption({"dial", "What a dialled number answers (NUMBER=RESULT).", "number=result"});
     p.addOption({"dial-default", "What other numbers answer.", "result", "connect"});
+    p.addOption({"relay", "Run a simulated relay server on 127.0.0.1 in front of the chain."});
+    p.addOption({"relay-port-file", "Write the relay server's port here.", "file"});
+    p.addOption({"validation-file", "The relay server's validation line: the file's first line.", "file"});
     p.process(app);
 
     kvsim::SimHost host(p.value("units").toInt());
@@ -89,6 +98,25 @@ int main(int argc, char** argv)
         std::printf("modem %s\n", qPrintable(path));
         if (p.isSet("modem-file"))
             writeFile(p.value("modem-file"), path.toLocal8Bit());
+    }
+    std::unique_ptr<kvsim::SimRelay> relay;
+    if (p.isSet("relay") || p.isSet("relay-port-file")) {
+        QFile f(p.value("validation-file"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "kelvara-sim: the relay server needs --validation-file\n");
+            return 1;
+        }
+        const QByteArray line = f.readLine().trimmed();
+        relay = std::make_unique<kvsim::SimRelay>(line);
+        relay->attach("C:10001", host);
+        const quint16 port = relay->start();
+        if (port == 0) {
+            std::fprintf(stderr, "kelvara-sim: the relay server cannot listen on 127.0.0.1\n");
+            return 1;
+        }
+        std::printf("relay 127.0.0.1:%u\n", unsigned(port));
+        if (p.isSet("relay-port-file"))
+            writeFile(p.value("relay-port-file"), QByteArray::number(port));
     }
     std::fflush(stdout);
     return app.exec();
