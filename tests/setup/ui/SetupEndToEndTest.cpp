@@ -1,0 +1,303 @@
+// The whole program against the simulated unit over a pseudo-terminal (local
+// link, full access unless the unit has a local password): the Setup > Events
+// entries read the unit, show its values in their windows modally while the
+// link runs on, write exactly what was changed, and report what the unit
+// refused. The windows' modal show runs inside the link's receive handling, so
+// each test acts from inside it (see runWhileShown).
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "link/TaskRequests.h"
+#include "link/ui/Frontpanel.h"
+#include "setup/ui/SetupEvents.h"
+#include "setup/ui/SetupMisc.h"
+#include "sim/SimHost.h"
+#include "sim/SimLogon.h"
+#include "sim/SimScenario.h"
+#include "sim/SimSetup.h"
+#include "support/Fakes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LongWaitMs = 30000;
+
+struct SetupEndToEnd : ::testing::Test {
+    QTemporaryDir dir;
+    kvsim::SimHost host{1};
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    kvtest::RecordingUi ui;
+    std::unique_ptr<Application> app;
+    QString link; // the program's serial device: a link to the unit's pty
+
+    void SetUp() override
+    {
+        host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
+        link = dir.path() + "/unit-pty";
+        ASSERT_TRUE(plugPty());
+    }
+    // Points the link at a fresh pty of the unit.
+    bool plugPty()
+    {
+        const QString pty = host.startPty();
+        QFile::remove(link);
+        return !pty.isEmpty() && QFile::link(pty, link);
+    }
+    void startProgram()
+    {
+        store.setValue("Serial Settings", "CommPort", "1");
+        store.setValue("Serial Settings", "Com1", link);
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList(); };
+        app = std::make_unique<Application>(parts);
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(linkUp()) << app->frontpanel()->linkCaption().toStdString();
+    }
+    bool linkUp()
+    {
+        return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LongWaitMs);
+    }
+    template <class F>
+    auto model(F&& f)
+    {
+        return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::setupModel(c.unit(0))); });
+    }
+    QStringList writes()
+    {
+        return model([](kvsim::SimSetupModel& m) { return m.writes; });
+    }
+    int count(const QString& command) { return int(host.commandLog().count(command)); }
+    template <class W>
+    W* window(const char* name)
+    {
+        return dynamic_cast<W*>(app->mailboxes.window(name));
+    }
+    // Chooses the menu entry and runs `body` once the window is shown (from
+    // inside its modal show). True when the body ran and the window is hidden again.
+    bool runWhileShown(const char* entry, QWidget* w, const std::function<void()>& body)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ran || !w->isVisible())
+                return;
+            ran = true;
+            poll.stop();
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            body();
+        });
+        poll.start();
+        app->mainWindow()->action(entry)->trigger();
+        return QTest::qWaitFor([&] { return ran && !w->isVisible(); }, LongWaitMs);
+    }
+    // Inside a window: waits until it is hidden (its list written or failed).
+    static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+    static void typeAndLeave(ThresholdBox* box, const QString& text, QWidget* next)
+    {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+        next->setFocus();
+    }
+};
+
+TEST_F(SetupEndToEnd, MiscellaneousEventsReadWriteRefuseAndLinkDrop)
+{
+    model([](kvsim::SimSetupModel& m) {
+        m.powerFailureTarget = NotificationTarget::CallOne;
+        m.externalAlarmEnabled = 0;
+        m.clockSlipThreshold = {0, 1200};
+        m.clockSlipTarget = {0, 2};
+    });
+    startProgram();
+    auto* misc = window<SetupMisc>("SetupMisc");
+    ASSERT_NE(misc, nullptr);
+
+    // The unit's values; power failure to Relay Out sends exactly one command.
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        EXPECT_EQ(misc->cbxMiscThres[0]->currentText(), "Call One");
+        EXPECT_TRUE(misc->lblAlrmNtfy->isVisible());
+        EXPECT_TRUE(misc->lblClkThresNtfy[0]->isVisible());
+        EXPECT_EQ(misc->mskClkThres[1]->text(), "1,200");
+        EXPECT_EQ(misc->cbxClkThres[1]->currentText(), "Call Two");
+        EXPECT_TRUE(misc->sscOK->isEnabled());
+        misc->cbxMiscThres[0]->setCurrentIndex(NotificationTarget::RelayOut);
+        misc->sscOK->click();
+        EXPECT_EQ(app->frontpanel()->linkCaption(), "Writing...");
+        EXPECT_TRUE(hidden(misc));
+    }));
+    EXPECT_EQ(count("imsc"), 1);
+    EXPECT_EQ(writes(), QStringList{"npfe relay out"});
+    EXPECT_EQ(app->frontpanel()->linkCaption(), "");
+
+    // Reopening reads nothing; 5000 in the one-hour box goes out as 3,600.
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        EXPECT_EQ(misc->cbxMiscThres[0]->currentText(), "Relay Out");
+        typeAndLeave(misc->mskClkThres[1], "5000", misc->chkAlarm);
+        EXPECT_EQ(misc->mskClkThres[1]->text(), "3,600");
+        misc->sscOK->click();
+        EXPECT_TRUE(hidden(misc));
+    }));
+    EXPECT_EQ(count("imsc"), 1);
+    EXPECT_EQ(writes().last(), "cksh 3,600");
+    EXPECT_EQ(model([](kvsim::SimSetupModel& m) { return m.clockSlipThreshold[1]; }), 3600);
+
+    // The unit refuses "ncs1": the box names it and the next opening reads again.
+    model([](kvsim::SimSetupModel& m) { m.refuse.insert("ncs1"); });
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        misc->cbxClkThres[0]->setCurrentIndex(3);
+        misc->sscOK->click();
+        EXPECT_TRUE(hidden(misc));
+    }));
+    ASSERT_FALSE(ui.boxes.isEmpty());
+    EXPECT_EQ(ui.boxes.last().text, "Unable to write parameter \"ncs1\".");
+    EXPECT_EQ(count("ncs1 both calls"), 3) << "sent once and retried twice";
+    EXPECT_FALSE(app->state.shell.readFlags.MiscEventsRead);
+    model([](kvsim::SimSetupModel& m) { m.refuse.clear(); });
+
+    // The line drops while the window is shown: it is hidden; once the link is
+    // back, the next opening reads the unit again.
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        EXPECT_EQ(count("imsc"), 2);
+        host.closePty();
+        EXPECT_TRUE(hidden(misc));
+    }));
+    EXPECT_FALSE(app->state.unit.LinkEstablished);
+    ASSERT_TRUE(plugPty());
+    ASSERT_TRUE(linkUp());
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        EXPECT_EQ(misc->cbxClkThres[1]->currentText(), "Call Two");
+        misc->sscCancel->click();
+    }));
+    EXPECT_EQ(count("imsc"), 3);
+}
+
+TEST_F(SetupEndToEnd, GarbledMiscReplyFailsAfterTwoRetries)
+{
+    startProgram();
+    auto* misc = window<SetupMisc>("SetupMisc");
+    model([](kvsim::SimSetupModel& m) { m.garble["imsc"] = 3; });
+    app->mainWindow()->action("MMisc")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.boxes.isEmpty(); }, LongWaitMs));
+    EXPECT_EQ(ui.boxes.last().text, "Unable to read parameter \"imsc\".");
+    EXPECT_EQ(count("imsc"), 3);
+    EXPECT_FALSE(misc->isVisible());
+    EXPECT_FALSE(app->state.shell.readFlags.MiscEventsRead);
+    EXPECT_EQ(app->frontpanel()->linkCaption(), "");
+    // The link goes on.
+    const int polls = count("winr 00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 1; }, LongWaitMs));
+    EXPECT_TRUE(app->state.unit.LinkEstablished);
+}
+
+TEST_F(SetupEndToEnd, LocalPasswordMeansViewOnly)
+{
+    host.withChain([](kvsim::SimChain& c) {
+        kvsim::SimProfile p = kvsim::defaultProfile(0);
+        p.localPassword = "SECRET";
+        kvsim::installProfile(c.unit(0), p);
+    });
+    startProgram();
+    ASSERT_TRUE(app->state.access.ReadOnlyAccess);
+    auto* misc = window<SetupMisc>("SetupMisc");
+    ASSERT_TRUE(runWhileShown("MMisc", misc, [&] {
+        EXPECT_FALSE(misc->sscOK->isEnabled());
+        EXPECT_TRUE(misc->sscCancel->isEnabled());
+        misc->close();
+    }));
+    // A write list asked for anyway is refused where it is queued.
+    const RequestResult r = RequestCommandList(app->engine(), "SetupMisc", 25, {CommandLine{"npfe", "relay out"}});
+    EXPECT_EQ(r.refusal, Refusal::ReadOnly);
+    const int polls = count("winr 00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 1; }, LongWaitMs));
+    EXPECT_TRUE(writes().isEmpty());
+}
+
+TEST_F(SetupEndToEnd, SiteAndNetworkEvents)
+{
+    model([](kvsim::SimSetupModel& m) {
+        m.site.line[4] = 1200;
+        m.network.line[4] = 100;
+        m.network.alarmTarget[0] = 1;
+    });
+    startProgram();
+    auto* site = window<SetupEvents>("SetupSite");
+    auto* network = window<SetupEvents>("SetupNetwork");
+    ASSERT_NE(site, nullptr);
+    ASSERT_NE(network, nullptr);
+
+    ASSERT_TRUE(runWhileShown("MSite", site, [&] {
+        EXPECT_EQ(count("iste"), 1);
+        site->SSTab1->setCurrentIndex(1);
+        EXPECT_EQ(site->mskLThres[4]->text(), "1,200");
+        typeAndLeave(site->mskLThres[0], "0", site->mskLThres[1]);
+        EXPECT_EQ(site->mskLThres[0]->text(), "    0");
+        EXPECT_TRUE(site->lblLthresNtfy[0]->isVisible());
+        EXPECT_EQ(site->lblLthresNtfy[0]->text(), "Not Available");
+        typeAndLeave(site->mskLThres[4], "5000", site->mskLThres[1]);
+        EXPECT_EQ(site->mskLThres[4]->text(), "3,600");
+        // Esc after typing puts the held value back.
+        ThresholdBox* box = site->mskLThres[1];
+        box->setFocus();
+        QTest::keyClicks(box, "7");
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(box->text(), "  900");
+        site->sscOK->click();
+        EXPECT_TRUE(hidden(site));
+    }));
+    EXPECT_EQ(writes(), (QStringList{"l1es 0", "lhes 3,600"}));
+    EXPECT_EQ(app->state.setup.SiteEvents.LineThreshold[4], 3600);
+
+    ASSERT_TRUE(runWhileShown("MNetwork", network, [&] {
+        EXPECT_EQ(count("intw"), 1);
+        EXPECT_EQ(network->cbxalarm[0]->currentText(), "Call One");
+        network->cbxalarm[0]->setCurrentIndex(NotificationTarget::RelayOut);
+        network->SSTab1->setCurrentIndex(1);
+        EXPECT_EQ(network->mskLThres[4]->text(), "  100");
+        typeAndLeave(network->mskLThres[4], "2000", network->mskLThres[5]);
+        network->sscOK->click();
+        EXPECT_TRUE(hidden(network));
+    }));
+    EXPECT_EQ(writes().mid(2), (QStringList{"lhen 2,000", "nsln relay out"}));
+
+    // After a relink the unit gives back what was written.
+    host.closePty();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(plugPty());
+    ASSERT_TRUE(linkUp());
+    app->state.setup = UnitParameterSet{};
+    ASSERT_TRUE(runWhileShown("MNetwork", network, [&] {
+        EXPECT_EQ(network->cbxalarm[0]->currentText(), "Relay Out");
+        EXPECT_EQ(network->mskLThres[4]->text(), "2,000");
+        network->sscCancel->click();
+    }));
+    ASSERT_TRUE(runWhileShown("MSite", site, [&] {
+        EXPECT_EQ(site->mskLThres[0]->text(), "    0");
+        EXPECT_EQ(site->mskLThres[4]->text(), "3,600");
+        site->sscCancel->click();
+    }));
+    EXPECT_EQ(count("iste"), 2);
+    EXPECT_EQ(count("intw"), 2);
+}
+
+} // namespace
