@@ -113,11 +113,26 @@ struct SetupEndToEnd : ::testing::Test {
     }
     // Inside a window: waits until it is hidden (its list written or failed).
     static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+    // Gives the widget the focus, its window made active again if something
+    // else took that meanwhile.
+    static void focusOn(QWidget* w)
+    {
+        const bool focused = QTest::qWaitFor(
+            [w] {
+                if (!w->hasFocus()) {
+                    w->window()->activateWindow();
+                    w->setFocus();
+                }
+                return w->hasFocus();
+            },
+            10000);
+        EXPECT_TRUE(focused) << w->objectName().toStdString() << " did not get the focus";
+    }
     static void typeAndLeave(ThresholdBox* box, const QString& text, QWidget* next)
     {
-        box->setFocus();
+        focusOn(box);
         QTest::keyClicks(box, text);
-        next->setFocus();
+        focusOn(next);
     }
 };
 
@@ -258,7 +273,7 @@ TEST_F(SetupEndToEnd, SiteAndNetworkEvents)
         EXPECT_EQ(site->mskLThres[4]->text(), "3,600");
         // Esc after typing puts the held value back.
         ThresholdBox* box = site->mskLThres[1];
-        box->setFocus();
+        focusOn(box);
         QTest::keyClicks(box, "7");
         QTest::keyClick(box, Qt::Key_Escape);
         EXPECT_EQ(box->text(), "  900");
