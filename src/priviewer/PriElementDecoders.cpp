@@ -32,13 +32,17 @@ void detailName(TextWriter& w, const DecodeTable& table, std::uint8_t value)
 }
 
 // The octets first..last written as characters on one detail line, as far as
-// the element holds them.
+// the element holds them. A control octet (below 0x20, or 0x7F) is written as
+// ".", one character per octet, so the characters of an element can never
+// begin a line of their own; the octet itself stays in the hex dump.
 void characterLine(TextWriter& w, ElementView& el, std::string_view label, int first, int last)
 {
     w.blanks(5);
     w.put(label);
-    for (int k = first; k <= last && el.need(k); ++k)
-        w.put(static_cast<char>(el[k]));
+    for (int k = first; k <= last && el.need(k); ++k) {
+        const std::uint8_t c = el[k];
+        w.put(c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c));
+    }
     w.crlf();
 }
 

@@ -139,7 +139,7 @@ TEST(PriElementDecode, NumberElements)
                                   "Presentation Allowed", "User, Not Screened", "Call Transfer", "56"}},
         {"73 04 21 35 36 37", {"I73: ORIGINAL CALLED NUMBER", "National Number", "ISDN Numbering Plan", "567"}},
         {"73 03 21 83 05", {"I73: ORIGINAL CALLED NUMBER", "National Number", "ISDN Numbering Plan",
-                            "Presentation Allowed", "Network Provided", "\x05"}},
+                            "Presentation Allowed", "Network Provided", "."}}, // a control octet shows as "."
         {"70 03 21 83 35", {"I70: CALLED PARTY NUMBER", "National Number", "ISDN Numbering Plan", "\x83" "5"}},
     });
 }

@@ -1,0 +1,63 @@
+#pragma once
+// The PRI text report: the plain-text file that Save as Text writes in the
+// capture viewer and in the content filters. A short heading (site, first
+// frame, and in a filter's report its condition), every frame's condensed
+// line under the "PRI ISDN Condensed" rule, then every frame's expanded text
+// under the "PRI ISDN Expanded" rule, each closed by a line of 32 dashes.
+// Every line, the last included, ends in CR LF.
+//
+// The frame texts are Windows-1252 bytes; the report is UTF-8, converted once
+// as it is written, with any control character other than the CR LF line
+// ends written as "?".
+
+#include "priviewer/CaptureLoadingRun.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+
+class QIODevice;
+
+namespace kv::pri {
+
+// The site and first-frame lines of a report heading, from the first listed
+// frame: the site line without blanks at either end and without line
+// breaks, and characters 12-19 and 21-28 of the expanded text's second line
+// joined by " At " (each piece shorter or empty when the line ends sooner).
+struct ReportHeading {
+    QByteArray siteName;
+    QByteArray firstFrameTime;
+};
+ReportHeading SetReportHeading(QByteArrayView firstExpandedText, QByteArrayView firstSiteLine);
+
+// A frame's block: its expanded text without trailing blanks, empty lines
+// collapsed, then an empty line, the dashes and a final empty line (the
+// CR LF written after the block included).
+QByteArray ReportFrameBlock(QByteArrayView expandedText);
+
+// Windows-1252 text as UTF-8 for the report: CR LF pairs stay, every other
+// control character becomes "?".
+QByteArray ReportUtf8(QByteArrayView text);
+
+// Writes a whole report of frames 0..count-1 of the set. An empty condition
+// gives the viewer's report. Returns 0, or the errno of the first write that
+// failed (writing stops there: the caller discards the file).
+int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
+                       const PriFrameSet& frames, qsizetype count);
+
+// The hand-over of the viewer's frames to a content filter: one shared,
+// immutable frame set (never copied), the number of rows, the heading, and
+// the files a filter's Save as Text must never overwrite.
+struct FilterHandOver {
+    std::shared_ptr<const PriFrameSet> frames;
+    qsizetype frameCount = 0;
+    ReportHeading heading;
+    QStringList protectedPaths; // every capture file of the run and its companion ".AU"
+};
+
+// The paths a report may not be written over: each capture file and the
+// companion audio file its name calls for.
+QStringList ProtectedReportPaths(const PriFrameSet& frames, const QStringList& capturePaths);
+
+} // namespace kv::pri

@@ -1,0 +1,228 @@
+// The PRI text report: frame blocks, the heading, the whole report against
+// goldens written by tests/data/pri/make_report_goldens.py (which shares no
+// code with the writer) and read back by a reader of its own, Windows-1252
+// text as UTF-8, and character elements that cannot forge lines.
+#include "PriTestUtil.h"
+#include "PriViewerFixtures.h"
+#include "priviewer/CaptureLoadingRun.h"
+#include "priviewer/PriTextReport.h"
+#include "priviewer/PriViewerRules.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv::pri;
+using kv::pri::test::Hex;
+
+namespace {
+
+const QByteArray kDashes = QByteArray(32, '-');
+
+TEST(PriTextReport, FrameBlockCollapsesLineEnds)
+{
+    const QByteArray closing = "\r\n" + kDashes + "\r\n\r\n";
+    struct Case { QByteArray text, block; };
+    const Case cases[] = {
+        {"A\r\nB", "A\r\nB\r\n" + closing},
+        {"A\r\nB\r\n", "A\r\nB\r\n" + closing},
+        {"A\r\nB\r\n\r\n", "A\r\nB\r\n" + closing},
+        {"A\r\nB\r\n\r\n\r\n", "A\r\nB\r\n" + closing},
+        {"A\r\nB\r\n\r\n\r\n\r\n", "A\r\nB\r\n" + closing},
+        // Inside: one empty line goes, 3 to 6 line ends leave one empty
+        // line, 7 leave two.
+        {"A\r\n\r\nB\r\n", "A\r\nB\r\n" + closing},
+        {"A" + QByteArray("\r\n").repeated(3) + "B\r\n", "A\r\n\r\nB\r\n" + closing},
+        {"A" + QByteArray("\r\n").repeated(6) + "B\r\n", "A\r\n\r\nB\r\n" + closing},
+        {"A" + QByteArray("\r\n").repeated(7) + "B\r\n", "A\r\n\r\n\r\nB\r\n" + closing},
+        // Trailing blanks go at the end only; CR LF is not a blank.
+        {"A  \r\nB   ", "A  \r\nB\r\n" + closing},
+        {"A\r\nB \r\n  ", "A\r\nB \r\n" + closing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportFrameBlock(c.text), c.block) << c.text.toStdString();
+}
+
+TEST(PriTextReport, HeadingFromTheFirstFrame)
+{
+    const QByteArray expanded = "FRAME: 1      SRC: From Site\r\nDATE/TIME: 06/05/09 14:05:33.27\r\nL2: x\r\n";
+    struct Case { QByteArray text, site, wantSite, wantTime; };
+    const Case cases[] = {
+        {expanded, "  Main St  \r", "Main St  ", "06/05/09 At 14:05:33"},
+        {expanded, "  Main St  ", "Main St", "06/05/09 At 14:05:33"},
+        {expanded, "A\r\nB\nC\rD", "ABCD", "06/05/09 At 14:05:33"},
+        {"FRAME: 1\r\nDATE/TIME: 06/05", "", "", "06/05 At "},
+        {"FRAME: 1\r\n", "S", "S", " At "},
+        {"FRAME: 1", "S", "S", " At "},
+    };
+    for (const Case& c : cases) {
+        const ReportHeading h = SetReportHeading(c.text, c.site);
+        EXPECT_EQ(h.siteName, c.wantSite) << c.site.toStdString();
+        EXPECT_EQ(h.firstFrameTime, c.wantTime) << c.text.toStdString();
+    }
+}
+
+std::shared_ptr<PriFrameSet> load(const QString& path)
+{
+    CaptureLoadingRun run(path);
+    run.finish();
+    return run.frames();
+}
+
+QByteArray report(const PriFrameSet& frames, const QString& condition = {})
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    const CaptureFileFrames* first = frames.fileOf(0);
+    const ReportHeading h = SetReportHeading(frames.texts.expandedText(0), first ? first->siteLine : QByteArray());
+    EXPECT_EQ(WritePriTextReport(out, h, condition, frames, frames.size()), 0);
+    return out.data();
+}
+
+// A reader of its own: the report's lines, the condensed lines between the
+// rules and the frame blocks after the second.
+struct ReadBack {
+    QList<QByteArray> lines, condensed, blocks;
+    bool crlfEverywhere = true;
+};
+ReadBack readBack(const QByteArray& text)
+{
+    ReadBack r;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype end = text.indexOf("\r\n", i);
+        if (end < 0) {
+            r.crlfEverywhere = false;
+            break;
+        }
+        const QByteArray line = text.mid(i, end - i);
+        if (line.contains('\r') || line.contains('\n'))
+            r.crlfEverywhere = false;
+        r.lines << line;
+        i = end + 2;
+    }
+    const qsizetype c = r.lines.indexOf(QByteArray(30, '-') + " PRI ISDN Condensed " + QByteArray(26, '-'));
+    const qsizetype e = r.lines.indexOf(QByteArray(31, '-') + " PRI ISDN Expanded  " + QByteArray(25, '-'));
+    if (c < 0 || e < 0)
+        return r;
+    r.condensed = r.lines.mid(c + 2, e - c - 3);
+    QByteArray block;
+    for (qsizetype k = e + 2; k < r.lines.size(); ++k) {
+        if (r.lines[k] == kDashes) {
+            r.blocks << block;
+            block.clear();
+            ++k; // the empty line after the dashes
+            continue;
+        }
+        block += r.lines[k] + "\r\n";
+    }
+    return r;
+}
+
+TEST(PriTextReport, GoldenReportsOfTheFixtures)
+{
+    for (const char* name : {"KVA_0001", "KVA_0002"}) {
+        SCOPED_TRACE(name);
+        const auto frames = load(QString(KELVARA_TEST_DATA "/pri/") + name + ".DAT");
+        ASSERT_GT(frames->size(), 0);
+        const QByteArray written = report(*frames);
+        QFile golden(QString(KELVARA_TEST_DATA "/pri/") + name + ".report.txt");
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written, golden.readAll());
+
+        const ReadBack r = readBack(written);
+        EXPECT_TRUE(r.crlfEverywhere);
+        ASSERT_GE(r.lines.size(), 8);
+        EXPECT_EQ(r.lines[0], "");
+        EXPECT_EQ(r.lines[1], QByteArray(13, ' ') + "Dravenholt, Inc. Kelvara II - Captured PRI ISDN Data");
+        EXPECT_TRUE(r.lines[2].startsWith(QByteArray(24, ' ') + "Site:  "));
+        EXPECT_TRUE(r.lines[3].startsWith(QByteArray(24, ' ') + "First Frame: "));
+        EXPECT_EQ(r.lines[4], " ");
+        ASSERT_EQ(r.condensed.size(), frames->size());
+        ASSERT_EQ(r.blocks.size(), frames->size());
+        for (qsizetype i = 0; i < frames->size(); ++i) {
+            EXPECT_EQ(r.condensed[i], frames->texts.condensedLine(i));
+            QByteArray input = frames->texts.expandedText(i).toByteArray();
+            EXPECT_EQ(r.blocks[i], input + "\r\n") << i; // the block rejoins its text and one empty line
+        }
+    }
+}
+
+TEST(PriTextReport, FilterConditionLinesAndEmptySite)
+{
+    PriFrameSet frames;
+    frames.texts.append("   1 X", "FRAME: 1\r\nDATE/TIME: 01/02/03 04:05:06.07\r\n");
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_EQ(WritePriTextReport(out, SetReportHeading(frames.texts.expandedText(0), ""), "Cause Code IS 16",
+                                 frames, 1),
+              0);
+    const ReadBack r = readBack(out.data());
+    EXPECT_EQ(r.lines[2], QByteArray(24, ' ') + "Site:   ");
+    EXPECT_EQ(r.lines[3], QByteArray(24, ' ') + "First Frame: 01/02/03 At 04:05:06");
+    EXPECT_EQ(r.lines[5], QByteArray(13, ' ') + "Filter Condition: Cause Code IS 16");
+    EXPECT_EQ(r.lines[6], " ");
+    EXPECT_EQ(r.condensed, QList<QByteArray>{"   1 X"});
+    EXPECT_TRUE(out.data().endsWith("\r\n" + kDashes + "\r\n\r\n"));
+}
+
+// A SETUP whose DISPLAY elements carry the given characters.
+QByteArray setupWithDisplays(const QList<QByteArray>& displays)
+{
+    QByteArray l3 = Hex("08 02 00 05 05");
+    for (const QByteArray& d : displays)
+        l3 += testgen::Element(0x28, QByteArray("\xB1") + d);
+    return kv::pri::test::IRecord(l3);
+}
+
+TEST(PriTextReport, Windows1252BecomesUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KVA_0001.DAT");
+    ASSERT_TRUE(testgen::WriteFile(path, "Caf\xE9 \x80\x93\x9F\r\n" + setupWithDisplays({"\x93" "d\xE9j\xE0\x94 \x85"})));
+    const auto frames = load(path);
+    ASSERT_EQ(frames->size(), 1);
+    const QByteArray written = report(*frames);
+    EXPECT_TRUE(written.contains(QString::fromUtf8("Site:  Café €“Ÿ \r\n").toUtf8())) << written.toStdString();
+    EXPECT_TRUE(written.contains(QString::fromUtf8("     “déjà” …\r\n").toUtf8())) << written.toStdString();
+}
+
+TEST(PriTextReport, HostileDisplayCannotForgeLines)
+{
+    const QList<QByteArray> hostile = {
+        "\r\nCause Code = 16", "\r\nCR(DEST): 5", QByteArray("\0FRAME: 9\r\n", 11), "\nI70: CALLED PART",
+        "x\x7F\r\n\r\n\r\nL3HEX: 00",
+    };
+    const QByteArray record = setupWithDisplays(hostile);
+    const DecodedFrame d = DecodeCaptureRecord(record, 0);
+    const QByteArray& text = d.expandedText;
+    EXPECT_TRUE(text.contains("     ..Cause Code = 16\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("     .FRAME: 9..\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("     x.......L3HEX: 00\r\n")) << text.toStdString();
+    // The octets themselves stay in the hex dump.
+    EXPECT_TRUE(text.contains("0D 0A 43 61 75 73 65")) << text.toStdString();
+
+    const QList<QByteArray> lines = text.split('\n');
+    int frameLines = 0, crLines = 0;
+    for (QByteArray line : lines) {
+        line.chop(line.endsWith('\r') ? 1 : 0);
+        EXPECT_FALSE(line.startsWith("     Cause Code = ")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("I70: ")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("CR(")) << line.toStdString();
+        EXPECT_FALSE(line.startsWith("L3HEX: 00")) << line.toStdString();
+        frameLines += line.startsWith("FRAME:");
+        crLines += line.contains("CR(DEST): ") && !line.startsWith("     ");
+    }
+    EXPECT_EQ(frameLines, 1);
+    EXPECT_EQ(crLines, 0);
+    // Every line ends in CR LF: no control octet split a line.
+    EXPECT_EQ(text.count('\n'), text.count("\r\n"));
+    EXPECT_EQ(text.count('\r'), text.count("\r\n"));
+    // The collapsing of the report leaves the block as it is.
+    EXPECT_EQ(ReportFrameBlock(text), text + "\r\n" + kDashes + "\r\n\r\n");
+    // The viewer shows the same dots.
+    EXPECT_TRUE(DisplayText(text).contains("     ..Cause Code = 16\n"));
+}
+
+} // namespace
