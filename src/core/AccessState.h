@@ -18,6 +18,10 @@ struct AccessState {
     bool RemoteMayAccessData2 = false;
     QByteArray RemotePassword1;        // never logged or shown
     QByteArray RemotePassword2;
+    bool RemoteLoginShown = false;     // the remote login window is shown
+    bool RemoteLoginDone = false;      // a remote login succeeded
+    bool LocalLoginDone = false;       // a local login succeeded
+    bool ChangingLocalPassword = false; // NewPassword open for UnitPassword's Change Password
 };
 
 } // namespace kv

@@ -4,6 +4,11 @@
 #include "connection/RelayTasks.h"
 #include "connection/SiteDatabase.h"
 #include "connection/ui/DialWindows.h"
+#include "connection/ui/PasswordWindows.h"
+#include "connection/PasswordRules.h"
+#include "link/LinkTask.h"
+#include "link/TaskRequests.h"
+#include "link/UnitIdentification.h"
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
@@ -69,6 +74,121 @@ void openDialWindow(Application& app, ConnectionParts& parts)
     s.windows.DialWindowOpen = false;
     TerminalSession::HandLineBackAfterDial(engine);
 }
+PasswordWindowServices passwordServices(Application& app)
+{
+    PasswordWindowServices s{app.state, app.engine(), app.ui()};
+    s.view = app.linkLoss().view();
+    s.mainWindow = app.mainWindow();
+    s.writeLocalPassword = [&app](const QByteArray&) -> RequestResult {
+        if (!app.taskAvailable(Task::SetUnitPassword))
+            return {Refusal::BadList, "Setting the unit's password is not available in this version."};
+        return RequestTask(app.engine(), Task::SetUnitPassword);
+    };
+    s.writeRemoteRecord = [&app](const QByteArray&) -> RequestResult {
+        if (!app.taskAvailable(Task::SetRemotePassword1))
+            return {Refusal::BadList, "Setting the remote password is not available in this version."};
+        return RequestTask(app.engine(), Task::SetRemotePassword1);
+    };
+    s.runModal = [&app](const QString& name, QDialog& dialog) { return app.execModal(name, dialog); };
+    return s;
+}
+
+// Setting or changing a password: not while read-only nor before a required
+// remote login.
+bool passwordChangeAllowed(Application& app)
+{
+    if (PasswordChangeAllowed(app.state.access, IsRemoteSession(app.state)))
+        return true;
+    app.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), PasswordReadOnlyText);
+    return false;
+}
+
+void openRemotePass(Application& app)
+{
+    if (!passwordChangeAllowed(app))
+        return;
+    RemotePass window(passwordServices(app));
+    runConnectionModal(app, window);
+}
+
+// The record is written to the first unit of a chain: after switching back to
+// it, the window opens once the link is up there again, or gives up.
+class FirstUnitWait : public QObject {
+public:
+    FirstUnitWait(Application& app) : QObject(&app), app_(app)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+    }
+    void start()
+    {
+        ticks_ = 0;
+        if (ready()) {
+            openRemotePass(app_);
+            return;
+        }
+        timer_.start(250);
+    }
+
+private:
+    bool ready() const
+    {
+        const ProgramState& s = app_.state;
+        return s.logon.SelectedSite == 0 && s.unit.LinkEstablished;
+    }
+    void check()
+    {
+        if (ready()) {
+            timer_.stop();
+            openRemotePass(app_);
+        } else if (++ticks_ >= 120) {
+            timer_.stop();
+            app_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), FirstUnitTimeoutText);
+        }
+    }
+    Application& app_;
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+void installPasswordWindows(Application& app)
+{
+    app.registerWindow("NewPassword", [&app] {
+        if (!passwordChangeAllowed(app))
+            return;
+        NewPassword window(passwordServices(app));
+        runConnectionModal(app, window);
+    });
+    // The local login stays available while read-only: it is the way out of it.
+    app.registerWindow("UnitPassword", [&app] {
+        if (!app.state.access.ReadOnlyAccess && !passwordChangeAllowed(app))
+            return;
+        UnitPassword window(passwordServices(app));
+        runConnectionModal(app, window);
+    });
+    auto* wait = new FirstUnitWait(app);
+    app.registerWindow("RemotePass", [wait] { wait->start(); });
+
+    LinkTaskHooks& hooks = app.linkTask().hooks();
+    hooks.remoteLoginShown = [&app] { return app.state.access.RemoteLoginShown; };
+    hooks.showRemoteLogin = [&app] {
+        RemoteLoginForm window(passwordServices(app));
+        RemoteLoginOutcome outcome;
+        bool endProgram;
+        {
+            ModalWindows::Scope open(app.modalWindows(), "RemoteLoginForm", window);
+            outcome = window.run();
+            endProgram = window.endProgram();
+        }
+        if (endProgram) {
+            // After the link task's current event: the main window's closing ends the program.
+            QTimer::singleShot(0, &app, [&app] {
+                if (app.linkTask().hooks().unloadMainWindow)
+                    app.linkTask().hooks().unloadMainWindow();
+            });
+        }
+        return outcome;
+    };
+}
 } // namespace
 
 int runConnectionModal(Application& app, QDialog& dialog)
@@ -107,6 +227,7 @@ void installConnection(Application& app)
             parts->dialWindow->closeWindow();
     };
 
+    installPasswordWindows(app);
     app.registerWindow("DialDataBase", [&app] { openSiteWindow(app); });
     app.registerWindow("DialEntry", [&app] {
         DialEntry window(app.state, app.ui(), app.mainWindow());

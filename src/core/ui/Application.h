@@ -79,6 +79,7 @@ public:
     Results* results() const { return results_; }
     Events* events() const { return events_; }
     LinkLoss& linkLoss() { return *linkLoss_; }
+    LinkTask& linkTask() { return *linkTask_; }
     CommandListTask& commandListTask() { return *commandListTask_; }
     bool splashShown() const { return splashShown_; }
     bool splashOpen() const { return !splash_.isNull(); }

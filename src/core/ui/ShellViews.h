@@ -98,6 +98,7 @@ public:
     bool OldFirmwareWarningPending() const override;
     void ClearOldFirmwareWarning() override;
     void ShowOldFirmware() override;
+    bool LoginDone() const override { return state_.access.LocalLoginDone || state_.access.RemoteLoginDone; }
 
 private:
     ProgramState& state_;
