@@ -158,6 +158,32 @@ TEST_F(TermScrnFixture, AnotherChildWindowHandsTheLineBackAndReturningSettlesAga
     area->setActiveSubWindow(frame());
     EXPECT_TRUE(app->state.windows.TerminalActive);
     EXPECT_EQ(app->engine().CurrentTask, Task::EnterTerminal);
+
+    // From passive, the menu entry brings the same window forward and settles.
+    area->setActiveSubWindow(panel);
+    TermScrn* passive = term();
+    main()->action("MTermActive")->trigger();
+    EXPECT_EQ(term(), passive);
+    EXPECT_EQ(area->activeSubWindow(), frame());
+    EXPECT_TRUE(app->state.windows.TerminalActive);
+    EXPECT_TRUE(main()->action("MTermActive")->isChecked());
+}
+
+TEST_F(TermScrnFixture, TheMenuEntryOpensAndClosesIt)
+{
+    start();
+    QAction* entry = main()->action("MTermActive");
+    entry->trigger();
+    ASSERT_NE(term(), nullptr);
+    EXPECT_TRUE(entry->isChecked());
+    ticks(4);
+    EXPECT_EQ(app->engine().CurrentTask, Task::Terminal);
+    serial.rts = false;
+    entry->trigger();
+    EXPECT_FALSE(app->windowOpen("TermScrn"));
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(serial.rts);
+    EXPECT_EQ(app->engine().CurrentTask, Task::Link);
 }
 
 TEST_F(TermScrnFixture, ClosingUnticksTheEntryRaisesRtsAndRestartsTheLink)
@@ -187,8 +213,9 @@ TEST_F(TermScrnFixture, RefusedWhileReadOnlyAndTheEntryIsDisabled)
     start();
     app->state.access.ReadOnlyAccess = true;
     ui.platformMessages.clear();
-    app->showWindow("TermScrn");
+    main()->action("MTermActive")->trigger();
     EXPECT_EQ(frame(), nullptr);
+    EXPECT_FALSE(main()->action("MTermActive")->isChecked());
     EXPECT_FALSE(app->state.windows.TerminalActive);
     EXPECT_EQ(ui.platformMessages, QStringList{"Kelvara II - System Warning|" + TerminalRefusedText});
     main()->onCommMenuOpening();

@@ -91,7 +91,7 @@ struct TerminalEndToEnd : ::testing::Test {
 
 TEST_F(TerminalEndToEnd, KeysReachTheUnitOneAtATimeAndItsAnswersShow)
 {
-    app->showWindow("TermScrn");
+    app->mainWindow()->action("MTermActive")->trigger();
     ASSERT_NE(frame(), nullptr);
     EXPECT_FALSE(app->state.unit.LinkEstablished) << "settling treats the link as lost";
     ASSERT_TRUE(taskIs(Task::Terminal));
