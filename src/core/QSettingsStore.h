@@ -15,7 +15,12 @@ public:
 
     QString value(const QString& section, const QString& key, const QString& defaultValue) const override
     {
-        return settings_.value(section + '/' + key, defaultValue).toString();
+        // A hand-edited value holding commas ("9,5551234") reads as a list
+        // in the INI format: it is the whole value, joined again.
+        const QVariant v = settings_.value(section + '/' + key, defaultValue);
+        if (v.typeId() == QMetaType::QStringList)
+            return v.toStringList().join(',');
+        return v.toString();
     }
     void setValue(const QString& section, const QString& key, const QString& value) override
     {

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
+#include <deque>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -45,33 +49,95 @@ void SwapStrings(QByteArray& a, QByteArray& b)
 
 namespace {
 
-// Every element against every element, exchanging those out of order. The
-// result is sorted; with ignoreCase, the order of elements that differ only in
-// case is whatever the exchanges leave.
+// The order of an exchange sort (every element against every element,
+// exchanging those out of order), reached in O(n log n). The exchanges first
+// bring one extreme element to the front; then each following element is
+// inserted into the sorted front part: it goes behind the elements that equal
+// it, and every run of equal elements that sorts after it turns by one (its
+// first element moves to its end). Runs are kept apart and their turns counted
+// with a Fenwick tree, so only ties cost more than the plain sort.
 template <typename List>
-void exchangeSort(List& list, bool ascending, bool ignoreCase)
+void exchangeOrderSort(List& list, bool ascending, bool ignoreCase)
 {
-    const auto n = list.size();
-    for (decltype(list.size()) i = 0; i < n; ++i) {
-        for (decltype(list.size()) j = 0; j < n; ++j) {
-            const auto a = ignoreCase ? list[i].toLower() : list[i];
-            const auto b = ignoreCase ? list[j].toLower() : list[j];
-            if ((ascending && a < b) || (!ascending && b < a))
-                SwapStrings(list[i], list[j]);
-        }
+    using Str = typename List::value_type;
+    const qsizetype n = list.size();
+    if (n < 2)
+        return;
+    std::vector<Str> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (const Str& s : list)
+        keys.push_back(ignoreCase ? s.toLower() : s);
+    auto less = [&](qsizetype a, qsizetype b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; };
+
+    // The first pass: the front element changes places with every later one
+    // that sorts after it.
+    std::vector<qsizetype> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    for (qsizetype j = 0; j < n; ++j)
+        if (less(order[0], order[std::size_t(j)]))
+            std::swap(order[0], order[std::size_t(j)]);
+
+    // Runs of equal elements, numbered in sorted order.
+    std::vector<qsizetype> byKey(order);
+    std::stable_sort(byKey.begin(), byKey.end(), less);
+    std::vector<int> run(static_cast<std::size_t>(n));
+    int runs = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (k > 0 && less(byKey[std::size_t(k - 1)], byKey[std::size_t(k)]))
+            ++runs;
+        run[std::size_t(byKey[std::size_t(k)])] = runs;
     }
+    ++runs;
+
+    // Fenwick tree: elements inserted so far, by run.
+    std::vector<qsizetype> tree(static_cast<std::size_t>(runs) + 1, 0);
+    auto insertedBefore = [&](int r) { // inserted elements of runs 0..r-1
+        qsizetype sum = 0;
+        for (int i = r; i > 0; i -= i & -i)
+            sum += tree[std::size_t(i)];
+        return sum;
+    };
+    auto count = [&](int r) {
+        for (int i = r + 1; i <= runs; i += i & -i)
+            ++tree[std::size_t(i)];
+    };
+    std::vector<std::deque<qsizetype>> members(static_cast<std::size_t>(runs));
+    std::vector<qsizetype> seen(static_cast<std::size_t>(runs), 0); // insertedBefore at the last turn applied
+    auto turn = [&](int r) {
+        std::deque<qsizetype>& d = members[std::size_t(r)];
+        const qsizetype now = insertedBefore(r);
+        if (!d.empty()) {
+            const qsizetype k = (now - seen[std::size_t(r)]) % qsizetype(d.size());
+            std::rotate(d.begin(), d.begin() + k, d.end());
+        }
+        seen[std::size_t(r)] = now;
+    };
+    for (const qsizetype e : order) {
+        const int r = run[std::size_t(e)];
+        turn(r);
+        members[std::size_t(r)].push_back(e);
+        count(r);
+    }
+    List sorted;
+    sorted.reserve(n);
+    for (int r = 0; r < runs; ++r) {
+        turn(r);
+        for (const qsizetype e : members[std::size_t(r)])
+            sorted.append(std::move(list[e]));
+    }
+    list = std::move(sorted);
 }
 
 } // namespace
 
 void SortStrings(QStringList& list, bool ascending, bool ignoreCase)
 {
-    exchangeSort(list, ascending, ignoreCase);
+    exchangeOrderSort(list, ascending, ignoreCase);
 }
 
 void SortStrings(QList<QByteArray>& list, bool ascending, bool ignoreCase)
 {
-    exchangeSort(list, ascending, ignoreCase);
+    exchangeOrderSort(list, ascending, ignoreCase);
 }
 
 bool DirectoryExists(const QString& path)

@@ -39,6 +39,8 @@ public:
     }
     void put(const char* s, qsizetype len)
     {
+        if (len <= 0)
+            return; // an empty view may carry no pointer at all
         if (cap_ - n_ < len)
             grow(len);
         std::memcpy(d_ + n_, s, static_cast<std::size_t>(len));

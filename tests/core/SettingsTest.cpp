@@ -322,4 +322,21 @@ TEST(QSettingsStoreTest, IniFileKeepsSectionsWithBlanks)
     EXPECT_EQ(port.ConnectionType, 100);
 }
 
+TEST(QSettingsStoreTest, HandEditedValuesWithCommasReadWhole)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.path() + "/Kelvara II.ini";
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Modem%20Settings]\nDialSequence=9,5551234\nInit=AT&F,,E0\nDialPrefix=\"a,b\"\n");
+    f.close();
+    QSettingsStore s(ini);
+    EXPECT_EQ(s.value("Modem Settings", "DialSequence", "?"), "9,5551234");
+    EXPECT_EQ(s.value("Modem Settings", "Init", "?"), "AT&F,,E0");
+    EXPECT_EQ(s.value("Modem Settings", "DialPrefix", "?"), "a,b");
+    // What the program writes reads back the same.
+    s.setValue("Modem Settings", "DialSequence", "1,2");
+    EXPECT_EQ(s.value("Modem Settings", "DialSequence", "?"), "1,2");
+}
+
 } // namespace

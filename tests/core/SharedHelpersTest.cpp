@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -114,6 +115,53 @@ TEST_F(DirectoryHelpers, MakeDirectoryPathReportsWhatCannotBeCreated)
     if (!QDir(root + "/locked").mkdir("probe")) // not when running as root
         EXPECT_FALSE(MakeDirectoryPath(root + "/locked/a/b"));
     QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The order the names always had: every element against every element,
+// exchanging those out of order (the way the sort was first written).
+template <typename List>
+List exchangeOrder(List list, bool ascending, bool ignoreCase)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        for (qsizetype j = 0; j < list.size(); ++j) {
+            const auto a = ignoreCase ? list[i].toLower() : list[i];
+            const auto b = ignoreCase ? list[j].toLower() : list[j];
+            if ((ascending && a < b) || (!ascending && b < a))
+                std::swap(list[i], list[j]);
+        }
+    return list;
+}
+
+TEST(SortStringsTest, KeepsTheExchangeOrderOfNamesThatDifferOnlyInCase)
+{
+    QStringList mixed{"b", "a", "c", "A"};
+    SortStrings(mixed, true, true);
+    EXPECT_EQ(mixed, (QStringList{"a", "A", "b", "c"}));
+
+    // Many ties, both directions, with and without case: the same order as the
+    // exchanges give, for strings and byte strings.
+    QRandomGenerator rng(12);
+    const char* pool[] = {"kva_0001.dat", "KVA_0001.DAT", "Kva_0001.dat", "kvb_0002.au", "KVB_0002.AU",
+                          "kvc_0003.dat", "a", "A", "", "z"};
+    for (int round = 0; round < 400; ++round) {
+        QStringList names;
+        QList<QByteArray> bytes;
+        const int n = int(rng.bounded(0, 16));
+        for (int k = 0; k < n; ++k) {
+            names << QString::fromLatin1(pool[rng.bounded(0, 10)]);
+            bytes << names.last().toLatin1();
+        }
+        for (bool ascending : {true, false})
+            for (bool ignoreCase : {true, false}) {
+                QStringList s = names;
+                SortStrings(s, ascending, ignoreCase);
+                ASSERT_EQ(s, exchangeOrder(names, ascending, ignoreCase))
+                    << names.join('|').toStdString() << " asc=" << ascending << " case=" << ignoreCase;
+                QList<QByteArray> b = bytes;
+                SortStrings(b, ascending, ignoreCase);
+                ASSERT_EQ(b, exchangeOrder(bytes, ascending, ignoreCase));
+            }
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -70,6 +73,7 @@ ControlsForm::ControlsForm(ProgramState& state, LinkEngine& engine, UiServices& 
     Site->setObjectName("Site");
     Site->setGeometry(twipsRect(0, 60, FullSiteWidth, 255));
     Site->setAlignment(Qt::AlignCenter);
+    Site->setTextFormat(Qt::PlainText); // the unit's site name
     {
         QFont f = Site->font();
         f.setBold(true);
@@ -105,6 +109,7 @@ ControlsForm::ControlsForm(ProgramState& state, LinkEngine& engine, UiServices& 
     lblLineCoding->setObjectName("lblLineCoding");
     lblLineCoding->setGeometry(twipsRect(120, 300, 1455, 255));
     boldBlue(lblLineCoding);
+    lblLineCoding->setTextFormat(Qt::PlainText);
 
     frmFraming = new QGroupBox("Framing Format", this);
     frmFraming->setObjectName("frmFraming");
@@ -113,6 +118,7 @@ ControlsForm::ControlsForm(ProgramState& state, LinkEngine& engine, UiServices& 
     lblFraming->setObjectName("lblFraming");
     lblFraming->setGeometry(twipsRect(120, 300, 1455, 255));
     boldBlue(lblFraming);
+    lblFraming->setTextFormat(Qt::PlainText);
 
     ClrEvntMem = new QPushButton("Clear Events", this);
     ClrEvntMem->setObjectName("ClrEvntMem");
@@ -209,10 +215,21 @@ void ControlsForm::fillSiteList(const QStringList& names, int selected)
 
 bool ControlsForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cbxSite && event->type() == QEvent::FocusOut) {
-        // The list's own popup takes the focus while it is open.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && cbxSite->isVisible())
+    if (watched == cbxSite && event->type() == QEvent::FocusOut && cbxSite->isVisible()) {
+        // The list closes when the focus has left it. Its own popup takes the
+        // focus while it is open (the first time with another reason than
+        // later), so where the focus went is looked at once it has settled.
+        QTimer::singleShot(0, this, [this] {
+            if (!cbxSite->isVisible())
+                return;
+            QWidget* popup = cbxSite->view() ? cbxSite->view()->window() : nullptr;
+            if (popup && popup->isVisible())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == cbxSite || (focus && cbxSite->isAncestorOf(focus)))
+                return;
             closeSiteList();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

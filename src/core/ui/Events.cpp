@@ -33,6 +33,7 @@ Events::Events(const EventMemoryState& memory, QWidget* parent) : QWidget(parent
     setCaptionBarColour(barColour_);
 
     lblCaption = new QLabel("Captured Events", Picture1);
+    lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->setObjectName("lblCaption");
     lblCaption->setFont(panelFont(9.75));
     lblCaption->setAlignment(Qt::AlignCenter);

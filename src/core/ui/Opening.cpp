@@ -3,6 +3,7 @@
 #include "core/AboutInfo.h"
 #include "core/Twips.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -66,8 +67,25 @@ Opening::Opening(const QString& versionText, QWidget* parent)
     Label1->adjustSize();
     Label1->move(width() / 2 - Label1->width() / 2 - twipsToPixels(50), height() * 3120 / 3684);
 
+    qApp->installEventFilter(this);
     show();
     repaint();
+}
+
+bool Opening::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet)) {
+            if (type == QEvent::Show)
+                dialogsShown_.insert(watched);
+            else
+                dialogsShown_.remove(watched);
+            setVisible(dialogsShown_.isEmpty());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kv

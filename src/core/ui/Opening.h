@@ -1,8 +1,10 @@
 #pragma once
 // The splash window shown while the program starts: a picture with the version
-// and the legal notice below it, centred on the screen, without a frame.
+// and the legal notice below it, centred on the screen, without a frame. It
+// stays on top, so it steps aside while a dialog of the start-up is shown.
 
 #include <QLabel>
+#include <QSet>
 #include <QWidget>
 
 namespace kv {
@@ -17,6 +19,12 @@ public:
 
     // The splash picture (drawn, not loaded from a file).
     static QPixmap picture();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSet<QObject*> dialogsShown_;
 };
 
 } // namespace kv

@@ -32,6 +32,7 @@ Results::Results(QWidget* parent) : QWidget(parent)
 
     lblCaption = new QLabel(Picture1);
     lblCaption->setObjectName("lblCaption");
+    lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->setFont(panelFont(9.75));
     lblCaption->setAlignment(Qt::AlignCenter);
     {

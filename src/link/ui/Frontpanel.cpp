@@ -55,6 +55,7 @@ Frontpanel::Frontpanel(LinkEngine& engine, QWidget* parent) : QWidget(parent), e
 
     pnlLink = new QLabel(this);
     pnlLink->setObjectName("pnlLink");
+    pnlLink->setTextFormat(Qt::PlainText);
     pnlLink->setGeometry(twipsToPixels(60), twipsToPixels(30), twipsToPixels(3690), twipsToPixels(435));
     pnlLink->setAlignment(Qt::AlignCenter);
     pnlLink->setFrameShape(QFrame::Panel);

@@ -5,6 +5,8 @@
 #include "core/ui/ControlsForm.h"
 #include "support/Fakes.h"
 
+#include <QAbstractItemView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -129,6 +131,40 @@ TEST_F(ControlsFixture, ChoosingAnotherUnitRestartsTheLinkOnIt)
     EXPECT_TRUE(form.cbxSite->isVisibleTo(&form));
     form.closeSiteList();
     EXPECT_FALSE(form.cbxSite->isVisibleTo(&form));
+}
+
+TEST_F(ControlsFixture, FirstClickOnTheArrowKeepsTheListOpenUntilAUnitIsChosen)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.fillSiteList({"NORTH", "SOUTH", "EAST"}, 0);
+    form.closeSiteList(); // the arrow, as the link-up shows it
+    ASSERT_TRUE(form.picDropDown->isVisible());
+
+    form.openSiteList(); // what a click on the arrow runs
+    QWidget* popup = form.cbxSite->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    QTest::qWait(200); // the focus moves into the list's popup
+    EXPECT_TRUE(form.cbxSite->isVisible()) << "the list closed on its first opening";
+    EXPECT_TRUE(popup->isVisible());
+
+    // The user picks the second unit in the open list.
+    form.cbxSite->setCurrentIndex(1);
+    form.cbxSite->hidePopup();
+    emit form.cbxSite->activated(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected == 1; }, 5000));
+    EXPECT_EQ(rig.engine.CurrentTask, Task::Link);
+}
+
+TEST_F(ControlsFixture, SiteNameIsShownAsPlainText)
+{
+    for (const QString& name : {QString("<b>NORTH</b>"), QString("<a href=\"http://x\">SOUTH</a>")}) {
+        form.Site->setText(name);
+        EXPECT_EQ(form.Site->textFormat(), Qt::PlainText);
+        form.fillSiteList({name}, 0);
+        EXPECT_EQ(form.cbxSite->itemText(0), name);
+    }
 }
 
 TEST_F(ControlsFixture, SelectionFromCodeSwitchesOnlyWhileTheListIsEnabled)

@@ -13,7 +13,9 @@
 #include "link/ui/Frontpanel.h"
 #include "support/Fakes.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,6 +206,28 @@ TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
     d.accept();
     EXPECT_NE(d.result(), int(QDialog::Accepted));
     EXPECT_FALSE(d.lblError->text().isEmpty());
+}
+
+TEST_F(StartupFixture, SplashStepsAsideWhileTheSettingsDialogIsShown)
+{
+    bool splashSeenUnderTheDialog = true;
+    bool splashWasUp = false;
+    auto app = make();
+    app->execDialog = [&](QDialog& d) {
+        QWidget* splash = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Opening")
+                splash = w;
+        splashWasUp = splash != nullptr;
+        d.show();
+        QTest::qWait(20);
+        splashSeenUnderTheDialog = splash && splash->isVisible();
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(app->start());
+    EXPECT_TRUE(splashWasUp) << "the settings dialog comes while the splash is up";
+    EXPECT_FALSE(splashSeenUnderTheDialog) << "the splash, always on top, covered the dialog";
 }
 
 TEST_F(StartupFixture, NewConnectionSettingsStartANewSession)
