@@ -12,6 +12,7 @@
 #include "link/CommandListState.h"
 #include "link/StatusPollState.h"
 #include "link/LogonState.h"
+#include "link/UnitCommandState.h"
 #include "setup/UnitParameterSet.h"
 #include "remotefiles/RemoteFileState.h"
 #include "priviewer/PriViewerState.h"
@@ -103,6 +104,7 @@ struct ProgramState {
     RemoteFileState remote;
     PriViewerState viewer;
     ConnectionState connection;
+    UnitCommandState commands;
 };
 
 } // namespace kv

@@ -85,6 +85,8 @@ struct ShellState {
     QString OpenFileNames;           // path, or directory and names separated by NUL
     int HistoryMode = 0;             // 0 last 24 hours, 1 last 7 days
     QString SelectedPeriodKey;
+    // The site choice was left without a choice. The print job's Cancel and the
+    // listing's Stop have flags of their own (UnitCommandState).
     bool CancelRequest = false;
 };
 

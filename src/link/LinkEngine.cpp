@@ -53,6 +53,8 @@ void LinkEngine::NextTask()
             TaskQueue[i] = TaskQueue[i + 1];
         TaskQueue[4] = -1;
     }
+    for (const auto& hook : handOverHooks_)
+        hook();
     DispatchTaskEvent(TaskEvent::Start);
 }
 

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -112,6 +113,9 @@ public:
     void StartTask(int code);
     int QueueTask(int code);
     void NextTask();
+    // Runs at every hand-over (NextTask), once the next task left the queue and
+    // before it starts: a task that could not queue itself again retries here.
+    void AddHandOverHook(std::function<void()> hook) { handOverHooks_.push_back(std::move(hook)); }
     void StopAllTasks();
     bool DispatchTaskEvent(int flags);
     static void KeepLastReply(QByteArray& buffer);
@@ -177,6 +181,7 @@ private:
     LinkDisplay* display_ = nullptr;
     std::function<void(int)> sleep_;
     std::array<TaskHandler, Task::Count> handlers_;
+    std::vector<std::function<void()>> handOverHooks_;
     QString lastDevice_;
     int lastBaud_ = 57600;
 };

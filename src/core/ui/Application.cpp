@@ -20,6 +20,7 @@
 #include "link/LinkTask.h"
 #include "link/Session.h"
 #include "link/StatusPoll.h"
+#include "link/UnitCommandTasks.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
@@ -106,36 +107,24 @@ void Application::installTasks()
 
     // Clearing the unit's event memory and results: one command each, the
     // next task after the reply or the time-out, a link restart on give-up.
-    installSingleCommandTask(Task::ClearEventMemory, "evnc");
-    installSingleCommandTask(Task::ClearResults, "clrr");
+    unitCommandTasks_ = std::make_unique<UnitCommandTasks>(*engine_, mailboxes, linkLoss_.get());
+    unitCommandTasks_->hooks.armSecondRecordTimer = [this](int ms) {
+        if (main_)
+            main_->RptTimer.start(ms);
+    };
+    const QList<int> unitCommands = unitCommandTasks_->install();
 
     terminal_ = std::make_unique<TerminalSession>(*engine_);
     terminal_->install();
 
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
-                       Task::ClearEventMemory, Task::ClearResults, Task::EnterTerminal, Task::Terminal};
+                       Task::EnterTerminal, Task::Terminal};
+    for (int code : unitCommands)
+        installedTasks_.insert(code);
     installRemoteFiles(*this);
     installConnection(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
-}
-
-void Application::installSingleCommandTask(int code, const QByteArray& word)
-{
-    engine_->SetHandler(code, [this, word](int flags) {
-        LinkEngine& e = *engine_;
-        if (flags & TaskEvent::Start) {
-            e.TimeoutTicks = state.timeouts.ReplyTimeoutTicks;
-            e.SendCommand(word + "\r");
-            return;
-        }
-        if (flags & TaskEvent::GiveUp) {
-            e.RestartLink();
-            return;
-        }
-        if (flags & (TaskEvent::ReplyComplete | TaskEvent::Timeout))
-            e.NextTask();
-    });
 }
 
 // ---------------------------------------------------------------- windows

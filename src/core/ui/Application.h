@@ -27,6 +27,7 @@ class LinkLoss;
 class LinkTask;
 class StatusPoll;
 class CommandListTask;
+class UnitCommandTasks;
 class ShellLinkLossView;
 class ShellStatusPollView;
 class Results;
@@ -123,7 +124,6 @@ private:
     void loadSettings();
     void unload();
     void installTasks();
-    void installSingleCommandTask(int code, const QByteArray& word);
     void wirePanels();
     void waitBox(const QString& message, const std::function<void()>& startTask);
     UnitIdentity unitIdentity() const;
@@ -151,6 +151,7 @@ private:
     std::unique_ptr<LinkTask> linkTask_;
     std::unique_ptr<StatusPoll> statusPoll_;
     std::unique_ptr<CommandListTask> commandListTask_;
+    std::unique_ptr<UnitCommandTasks> unitCommandTasks_;
     std::unique_ptr<TerminalSession> terminal_;
     std::unique_ptr<ShellLinkLossView> lossView_;
     std::unique_ptr<ShellStatusPollView> pollView_;

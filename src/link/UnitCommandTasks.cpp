@@ -1,0 +1,660 @@
+#include "link/UnitCommandTasks.h"
+
+#include "core/ProgramState.h"
+#include "link/CommandBuilder.h"
+#include "link/LinkEngine.h"
+#include "link/LinkLoss.h"
+#include "link/LinkLossView.h"
+#include "link/Mailbox.h"
+#include "link/ReplyFields.h"
+#include "setup/SetupReplies.h"
+
+#include <iterator>
+
+namespace kv {
+
+namespace {
+
+const QByteArray LineEnd("\r\n");
+
+// The flag a member runs while.
+enum class Runs { Always, ClockPolling, HistoryActive, HistoryOrPrint, GraphBusy, PrintJobOpen, ListingWindow,
+                  PriMonitorOpen };
+
+// What a complete reply does.
+enum class OnReply {
+    Next,            // hand over
+    SetClock,        // post "4" or "5" to SetupHrdw
+    ReadClock,       // "date" then "time", then "3"; queues itself again
+    PeriodList,      // gathered: History "1"
+    Period,          // gathered into ReceiveBuffer: History or PrintAbt "2"
+    HistoryRefresh,  // History "3"; queues itself again
+    GraphData,       // gathered: Graph "1"
+    PrintFetch,      // by report type
+    View,            // gathered: "3" to the listing windows
+    ViewExpanded,    // gathered: PRIMon "4"
+    Ignore,          // the stop task waits for its time-out
+    BerDone,         // BerChangePending cleared while the BER window is open
+    DwellTime,       // ChanScan "4"
+    LocalPassword,   // checked write: the new password becomes the unit's
+    RemoteRecord1,   // checked write: arms the "rmp2" timer
+    RemoteRecord2,   // checked write: both records hold the new password
+    ClearEvents,     // checked write
+    ClearResults,    // checked write
+};
+
+// What a time-out does.
+enum class OnTimeout {
+    SendAgain,     // the same line once more (give-up at the sixth in a row)
+    Next,          // hand over
+    AsReply,       // what the reply would have done
+    Extend,        // tasks 13 and 16: up to 10 time-outs with data, then close the window
+    Period,        // task 14: close History, or end the print job
+    PrintFetch,    // task 17
+    View,          // task 19
+    ViewExpanded,  // task 20
+};
+
+} // namespace
+
+struct UnitCommandRow {
+    int code;
+    Runs runs;
+    int TimeoutTable::*ticks; // nullptr: ReplyTimeoutTicks
+    OnReply reply;
+    OnTimeout timeout;
+    bool gathers;             // builds its reply over several events
+    bool noGiveUpByTimeouts;  // every event sets ConsecutiveTimeouts to 0
+};
+
+namespace {
+
+using R = Runs;
+using P = OnReply;
+using T = OnTimeout;
+using TT = TimeoutTable;
+constexpr int TimeoutTable::*RT = nullptr;
+
+// The family. Give-up by time-outs strikes only the members that send again.
+const UnitCommandRow Members[] = {
+    {Task::SetClock, R::Always, RT, P::SetClock, T::SendAgain, false, false},
+    {Task::ReadClock, R::ClockPolling, RT, P::ReadClock, T::SendAgain, false, false},
+    {Task::PeriodList, R::HistoryActive, RT, P::PeriodList, T::Extend, true, true},
+    {Task::Period, R::HistoryOrPrint, RT, P::Period, T::Period, true, false},
+    {Task::HistoryRefresh, R::HistoryActive, RT, P::HistoryRefresh, T::SendAgain, false, false},
+    {Task::GraphData, R::GraphBusy, RT, P::GraphData, T::Extend, true, true},
+    {Task::PrintFetch, R::PrintJobOpen, &TT::StreamTicks, P::PrintFetch, T::PrintFetch, true, true},
+    {Task::Capture, R::Always, RT, P::Next, T::SendAgain, false, false},
+    {Task::View, R::ListingWindow, &TT::StreamTicks, P::View, T::View, true, true},
+    {Task::ViewExpanded, R::PriMonitorOpen, &TT::LinkStartTicks, P::ViewExpanded, T::ViewExpanded, true, true},
+    {Task::StopStream, R::Always, &TT::PauseTicks, P::Ignore, T::Next, false, false},
+    {Task::NetworkBerReset, R::Always, RT, P::BerDone, T::AsReply, false, false},
+    {Task::SiteBerReset, R::Always, RT, P::BerDone, T::AsReply, false, false},
+    {Task::NetworkBerPattern, R::Always, RT, P::BerDone, T::AsReply, false, false},
+    {Task::SiteBerPattern, R::Always, RT, P::BerDone, T::AsReply, false, false},
+    {Task::SetUnitPassword, R::Always, RT, P::LocalPassword, T::AsReply, false, false},
+    {Task::SkipChannel, R::Always, RT, P::Next, T::SendAgain, false, false},
+    {Task::DwellTime, R::Always, RT, P::DwellTime, T::SendAgain, false, false},
+    {Task::SetRemotePassword1, R::Always, RT, P::RemoteRecord1, T::AsReply, false, false},
+    {Task::SetRemotePassword2, R::Always, RT, P::RemoteRecord2, T::AsReply, false, false},
+    {Task::ClearEventMemory, R::Always, RT, P::ClearEvents, T::AsReply, false, false},
+    {Task::ClearResults, R::Always, RT, P::ClearResults, T::AsReply, false, false},
+};
+
+QByteArray digits(int value, int width) { return QByteArray::number(value).rightJustified(width, '0'); }
+
+QByteArray historyWord(int mode, const char* day, const char* week) { return mode == 1 ? week : day; }
+
+bool isHexRecord(const QByteArray& record)
+{
+    if (record.size() != 52)
+        return false;
+    for (char c : record)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray BerPatternWord(int index)
+{
+    static const char* const words[] = {"auto", "63", "127", "511", "2047", "2e15-1", "2e20-1", "qrss",
+                                        "2e23-1", "all 0's", "1:7", "2 in 8", "3 in 24", "alt 1/0", "all 1's"};
+    if (index >= 0 && index < int(std::size(words)))
+        return words[index];
+    return "t1-daly";
+}
+
+QByteArray DwellTimeWord(int index)
+{
+    switch (index) {
+    case 0: return "CONTINUOUS";
+    case 1: return "15 SECONDS";
+    case 2: return "30 SECONDS";
+    default: return "60 SECONDS";
+    }
+}
+
+std::optional<QByteArray> UnitCommandLine(int code, const ProgramState& s)
+{
+    const UnitCommandState& c = s.commands;
+    const int mode = s.shell.HistoryMode;
+    switch (code) {
+    case Task::SetClock:
+        if (c.clock.DateEdited)
+            return BuildCommand("date", c.clock.DateText);
+        if (c.clock.TimeEdited)
+            return BuildCommand("time", c.clock.TimeText);
+        return std::nullopt;
+    case Task::ReadClock: return BuildCommand(c.clock.ClockPhase == 1 ? "time" : "date");
+    case Task::PeriodList: return BuildCommand(historyWord(mode, "ra1p", "rahp"));
+    case Task::Period:
+        if (c.history.HistoryActive)
+            return BuildCommand(historyWord(mode, "rh1p", "rhhp"), digits(c.history.SelectedPeriodIndex, 3));
+        if (c.print.CurrentReportType == 5 || c.print.CurrentReportType == 6)
+            return BuildCommand(c.print.CurrentReportType == 5 ? "rh1p" : "rhhp", digits(c.print.PrintPeriodIndex, 3));
+        return std::nullopt;
+    case Task::HistoryRefresh: return BuildCommand(historyWord(mode, "rn1p", "rnhp"));
+    case Task::GraphData:
+        if (s.unit.GraphQuantity < 0 || s.unit.GraphQuantity > 9)
+            return std::nullopt;
+        return BuildCommand(historyWord(mode, "rv1p", "rvhp"), QByteArray::number(s.unit.GraphQuantity));
+    case Task::PrintFetch:
+        switch (c.print.CurrentReportType) {
+        case 1: return BuildCommand("winr", "00");
+        case 2: return BuildCommand("winr", "01");
+        case 3: return BuildCommand("winr", "02");
+        case 5: return BuildCommand("ra1p");
+        case 6: return BuildCommand("rahp");
+        case 8: return BuildCommand("prnc");
+        case 9: return BuildCommand("prne");
+        default: return std::nullopt;
+        }
+    case Task::Capture: return BuildCommand("capt");
+    case Task::View: return BuildCommand("view");
+    case Task::ViewExpanded:
+        if (c.live.SelectedFrameIndex < 0 || c.live.SelectedFrameIndex > 9999)
+            return std::nullopt;
+        return BuildCommand("vexp", digits(c.live.SelectedFrameIndex, 4));
+    case Task::StopStream: return QByteArray(1, ESC);
+    case Task::NetworkBerReset: return BuildCommand("nbcr");
+    case Task::SiteBerReset: return BuildCommand("sbcr");
+    case Task::NetworkBerPattern: return BuildCommand("nbps", BerPatternWord(s.logon.NetworkBerPattern));
+    case Task::SiteBerPattern: return BuildCommand("sbps", BerPatternWord(s.logon.SiteBerPattern));
+    case Task::SetUnitPassword:
+        if (!c.passwords.NewLocalPassword)
+            return std::nullopt;
+        return BuildCommand("pwrd", *c.passwords.NewLocalPassword);
+    case Task::SkipChannel: return BuildCommand("skip");
+    case Task::DwellTime: return BuildCommand("dwel", DwellTimeWord(c.live.DwellTimeIndex));
+    case Task::SetRemotePassword1:
+    case Task::SetRemotePassword2:
+        if (!isHexRecord(c.passwords.ScrambledRemotePassword))
+            return std::nullopt;
+        return BuildCommand(code == Task::SetRemotePassword1 ? "rmpw" : "rmp2", c.passwords.ScrambledRemotePassword);
+    case Task::ClearEventMemory: return BuildCommand("evnc");
+    case Task::ClearResults: return BuildCommand("clrr");
+    default: return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- skeleton
+
+UnitCommandTasks::UnitCommandTasks(LinkEngine& engine, MailboxRegistry& mailboxes, LinkLoss* loss,
+                                   UnitCommandHooks h)
+    : hooks(std::move(h)), engine_(engine), state_(engine.state()), mailboxes_(mailboxes), loss_(loss)
+{
+}
+
+QList<int> UnitCommandTasks::Codes()
+{
+    QList<int> codes;
+    for (const UnitCommandRow& row : Members)
+        codes << row.code;
+    return codes;
+}
+
+QList<int> UnitCommandTasks::install()
+{
+    for (const UnitCommandRow& row : Members) {
+        const UnitCommandRow* r = &row;
+        engine_.SetHandler(row.code, [this, r](int flags) { onEvent(*r, flags); });
+    }
+    engine_.AddHandOverHook([this] { retryRequeues(); });
+    return Codes();
+}
+
+bool UnitCommandTasks::runs(const Row& row) const
+{
+    const UnitCommandState& c = state_.commands;
+    const StatusPollState& poll = state_.poll;
+    switch (row.runs) {
+    case Runs::Always: return true;
+    case Runs::ClockPolling: return c.clock.ClockPolling;
+    case Runs::HistoryActive: return c.history.HistoryActive;
+    case Runs::HistoryOrPrint: return c.history.HistoryActive || c.print.PrintJobOpen;
+    case Runs::GraphBusy: return c.history.GraphBusy;
+    case Runs::PrintJobOpen: return c.print.PrintJobOpen;
+    case Runs::ListingWindow: return poll.PriMonitorOpen || poll.SingleChannelCaptureOpen;
+    case Runs::PriMonitorOpen: return poll.PriMonitorOpen;
+    }
+    return false;
+}
+
+void UnitCommandTasks::onEvent(const Row& row, int flags)
+{
+    if (flags & TaskEvent::GiveUp) {
+        engine_.RestartLink();
+        return;
+    }
+    if (!runs(row)) {
+        engine_.NextTask();
+        return;
+    }
+    // Task 17 counts its time-outs again once a cancel is asked for.
+    if (row.noGiveUpByTimeouts && !(row.code == Task::PrintFetch && state_.commands.print.PrintCancelRequest))
+        engine_.ConsecutiveTimeouts = 0;
+    if (flags & TaskEvent::Start)
+        start(row);
+    else if (flags & TaskEvent::ReplyComplete)
+        onReply(row, false);
+    else if (flags & TaskEvent::Timeout)
+        onTimeout(row);
+}
+
+void UnitCommandTasks::send(const QByteArray& line) { engine_.SendCommand(line); }
+
+void UnitCommandTasks::start(const Row& row)
+{
+    UnitCommandState& c = state_.commands;
+    engine_.TimeoutTicks = row.ticks ? state_.timeouts.*row.ticks : state_.timeouts.ReplyTimeoutTicks;
+
+    switch (row.code) {
+    case Task::ReadClock: c.clock.ClockPhase = 0; break;
+    case Task::SetClock: c.clock.ClockWriteCode = c.clock.DateEdited ? 4 : c.clock.TimeEdited ? 5 : 0; break;
+    case Task::PeriodList:
+    case Task::GraphData:
+        c.history.ExtensionCount = 0;
+        engine_.ReplyBuffer.clear();
+        break;
+    case Task::PrintFetch:
+        c.stream.NoDataCountdown = 7;
+        c.stream.LineFeedCountdown = 20;
+        engine_.ReplyBuffer.clear();
+        break;
+    case Task::View:
+        // The windows empty ReplyBuffer before they queue the listing and take lines from it.
+        c.live.StreamStopRequest = false;
+        c.stream.NoDataCountdown = 7;
+        c.stream.LineFeedCountdown = 40;
+        break;
+    case Task::ViewExpanded: c.stream.ExpandedCountdown = 10; break;
+    case Task::StopStream: engine_.GiveUpAllowed = false; break;
+    default: break;
+    }
+
+    const std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
+    if (line) {
+        send(*line);
+        if (row.code == Task::SetUnitPassword)
+            c.passwords.LocalPasswordWrite = PasswordWrite::Pending;
+        if (row.code == Task::SetRemotePassword1)
+            c.passwords.RemotePasswordWrite = PasswordWrite::Pending;
+        return;
+    }
+
+    // Nothing to send.
+    switch (row.code) {
+    case Task::Period:
+    case Task::GraphData:
+        return; // the time-out closes the window or ends the print job
+    case Task::PrintFetch:
+        post(LinkWindow::PrintAbt, "D");
+        break;
+    case Task::ViewExpanded:
+        post("PRIMon", "F");
+        message(UnitCommandText::FrameOutOfRange);
+        break;
+    case Task::SetRemotePassword1:
+    case Task::SetRemotePassword2:
+        c.passwords.RemotePasswordWrite = PasswordWrite::Refused;
+        engine_.NextTask();
+        message(UnitCommandText::NoScramblerKey);
+        return;
+    default:
+        break;
+    }
+    engine_.NextTask();
+}
+
+void UnitCommandTasks::gather()
+{
+    engine_.ReplyBuffer += engine_.ReceiveBuffer;
+    engine_.KeepLastReply();
+}
+
+bool UnitCommandTasks::overCap() const { return engine_.ReplyBuffer.size() > UnconsumedTextCap; }
+
+void UnitCommandTasks::post(const QString& window, const QString& code) { mailboxes_.post(window, code); }
+
+void UnitCommandTasks::postToListingWindows(const QString& code)
+{
+    if (state_.poll.PriMonitorOpen)
+        post("PRIMon", code);
+    if (state_.poll.SingleChannelCaptureOpen)
+        post("SigCapt", code);
+}
+
+void UnitCommandTasks::closeWindow(const QString& window)
+{
+    UnitCommandState& c = state_.commands;
+    if (window == "History")
+        c.history.HistoryActive = false;
+    else if (window == "Graph")
+        c.history.GraphBusy = false;
+    if (LinkLossView* v = loss_ ? loss_->view() : nullptr)
+        v->unloadWindow(window);
+}
+
+void UnitCommandTasks::message(const QString& text)
+{
+    engine_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
+}
+
+// A listing that leaves more text than the cap unconsumed: the unit is
+// stopped with ESC (task 21 runs now, the queue kept), the window told.
+void UnitCommandTasks::failListing(const QString& window, const QString& code)
+{
+    engine_.ReplyBuffer.clear();
+    if (window.isEmpty())
+        postToListingWindows(code);
+    else
+        post(window, code);
+    engine_.CurrentTask = Task::StopStream;
+    engine_.DispatchTaskEvent(TaskEvent::Start);
+    message(UnitCommandText::ListingTooLong);
+}
+
+void UnitCommandTasks::requeue(int code)
+{
+    if (engine_.QueueTask(code) < 0 && !pendingRequeues_.contains(code))
+        pendingRequeues_ << code;
+}
+
+void UnitCommandTasks::retryRequeues()
+{
+    for (qsizetype i = 0; i < pendingRequeues_.size();) {
+        if (engine_.QueueTask(pendingRequeues_[i]) >= 0)
+            pendingRequeues_.removeAt(i);
+        else
+            ++i;
+    }
+}
+
+// A one-line write check: not refused ("?") and one line before the prompt.
+bool UnitCommandTasks::writeAccepted() const
+{
+    QByteArray received = engine_.ReceiveBuffer;
+    LinkEngine::KeepLastReply(received);
+    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
+    return !text.trimmed().endsWith('?') && CountFields(received, LineEnd) == 2;
+}
+
+void UnitCommandTasks::onReply(const Row& row, bool timedOut)
+{
+    UnitCommandState& c = state_.commands;
+    PasswordTaskState& pw = c.passwords;
+    const bool accepted = !timedOut && writeAccepted();
+
+    switch (row.reply) {
+    case OnReply::Next:
+        engine_.NextTask();
+        return;
+    case OnReply::SetClock: {
+        // The window queues the other value's write before the hand-over.
+        if (c.clock.ClockWriteCode)
+            post("SetupHrdw", QString::number(c.clock.ClockWriteCode));
+        engine_.NextTask();
+        return;
+    }
+    case OnReply::ReadClock: {
+        const QByteArray word = c.clock.ClockPhase == 1 ? "time" : "date";
+        const bool valid = ParseClockReply(state_.setup, word, engine_.ReceiveBuffer) == 0;
+        if (valid && c.clock.ClockPhase == 0) {
+            c.clock.ClockPhase = 1;
+            engine_.RestartTickCount = true;
+            send(*BuildCommand("time"));
+            return;
+        }
+        engine_.NextTask();
+        if (valid)
+            post("SetupHrdw", "3");
+        requeue(Task::ReadClock);
+        return;
+    }
+    case OnReply::PeriodList:
+        gather();
+        engine_.NextTask();
+        post("History", "1");
+        return;
+    case OnReply::Period: {
+        gather();
+        engine_.ReceiveBuffer = engine_.ReplyBuffer;
+        engine_.ReplyBuffer.clear();
+        const bool history = c.history.HistoryActive;
+        post(history ? "History" : LinkWindow::PrintAbt, "2");
+        engine_.NextTask();
+        return;
+    }
+    case OnReply::HistoryRefresh:
+        engine_.ReplyBuffer = engine_.ReceiveBuffer;
+        engine_.NextTask();
+        post("History", "3");
+        requeue(Task::HistoryRefresh);
+        return;
+    case OnReply::GraphData:
+        gather();
+        engine_.NextTask();
+        post("Graph", "1");
+        return;
+    case OnReply::PrintFetch: {
+        if (c.print.PrintCancelRequest) {
+            post(LinkWindow::PrintAbt, "D");
+            engine_.NextTask();
+            return;
+        }
+        gather();
+        const int type = c.print.CurrentReportType;
+        if (type >= 1 && type <= 3) {
+            engine_.ReceiveBuffer = engine_.ReplyBuffer;
+            engine_.ReplyBuffer.clear();
+            post(LinkWindow::PrintAbt, "4");
+        } else if (type == 5 || type == 6) {
+            post(LinkWindow::PrintAbt, "1");
+        } else if (type == 8 || type == 9) {
+            engine_.ReceiveBuffer = engine_.ReplyBuffer;
+            post(LinkWindow::PrintAbt, "11");
+            engine_.ReplyBuffer.clear();
+        }
+        engine_.NextTask();
+        return;
+    }
+    case OnReply::View:
+        gather();
+        postToListingWindows("3");
+        engine_.NextTask();
+        return;
+    case OnReply::ViewExpanded:
+        gather();
+        post("PRIMon", "4");
+        engine_.NextTask();
+        return;
+    case OnReply::Ignore:
+        return;
+    case OnReply::BerDone:
+        if (state_.windows.BerTestOpen)
+            state_.windows.BerChangePending = false;
+        engine_.NextTask();
+        return;
+    case OnReply::DwellTime:
+        engine_.NextTask();
+        if (state_.poll.ChannelScanOpen)
+            post("ChanScan", "4");
+        return;
+    case OnReply::LocalPassword:
+        if (accepted) {
+            state_.logon.LocalPassword = pw.NewLocalPassword.value_or(QByteArray());
+            pw.LocalPasswordWrite = PasswordWrite::Accepted;
+        } else {
+            pw.LocalPasswordWrite = PasswordWrite::Refused;
+        }
+        pw.NewLocalPassword.reset();
+        engine_.NextTask();
+        if (!accepted)
+            message(UnitCommandText::PasswordRefused);
+        return;
+    case OnReply::RemoteRecord1:
+        engine_.NextTask();
+        if (accepted) {
+            // The second record follows only a first one the unit took.
+            if (hooks.armSecondRecordTimer)
+                hooks.armSecondRecordTimer(700);
+        } else {
+            pw.RemotePasswordWrite = PasswordWrite::Refused;
+            message(UnitCommandText::PasswordRefused);
+        }
+        return;
+    case OnReply::RemoteRecord2:
+        pw.RemotePasswordWrite = accepted ? PasswordWrite::Accepted : PasswordWrite::Refused;
+        engine_.NextTask();
+        if (!accepted)
+            message(UnitCommandText::PasswordRefused);
+        return;
+    case OnReply::ClearEvents:
+    case OnReply::ClearResults:
+        engine_.NextTask();
+        if (!accepted)
+            message(row.reply == OnReply::ClearEvents ? UnitCommandText::EventsNotCleared
+                                                      : UnitCommandText::ResultsNotCleared);
+        return;
+    }
+}
+
+void UnitCommandTasks::onTimeout(const Row& row)
+{
+    UnitCommandState& c = state_.commands;
+    StreamTaskState& st = c.stream;
+    const bool withText = !engine_.ReceiveBuffer.isEmpty();
+
+    switch (row.timeout) {
+    case OnTimeout::SendAgain:
+        if (row.code == Task::SetClock) {
+            start(row);
+            return;
+        }
+        if (const std::optional<QByteArray> line = UnitCommandLine(row.code, state_))
+            send(*line);
+        return;
+    case OnTimeout::Next:
+        engine_.NextTask();
+        return;
+    case OnTimeout::AsReply:
+        onReply(row, true);
+        return;
+    case OnTimeout::Extend:
+        gather();
+        if (withText && c.history.ExtensionCount < 10) {
+            ++c.history.ExtensionCount;
+            return;
+        }
+        closeWindow(row.code == Task::PeriodList ? "History" : "Graph");
+        engine_.NextTask();
+        return;
+    case OnTimeout::Period:
+        if (c.history.HistoryActive) {
+            closeWindow("History");
+            engine_.NextTask();
+            return;
+        }
+        // A history print whose period did not come ends with a message.
+        post(LinkWindow::PrintAbt, "D");
+        engine_.NextTask();
+        message(UnitCommandText::PeriodReadFailed);
+        return;
+    case OnTimeout::PrintFetch: {
+        if (c.print.PrintCancelRequest) {
+            post(LinkWindow::PrintAbt, "D");
+            engine_.QueueTask(Task::StopStream);
+            CommandListState& cmd = state_.cmd;
+            cmd.CommandList[0] = "prim\r";
+            cmd.CommandListLast = 0;
+            cmd.CommandListIndex = 0;
+            cmd.CommandListType = 9;
+            cmd.CommandListOwner = "PRIMon";
+            engine_.QueueTask(Task::CommandList);
+            engine_.NextTask();
+            return;
+        }
+        if (!withText) {
+            if (--st.NoDataCountdown <= 0) {
+                post(LinkWindow::PrintAbt, "D");
+                engine_.NextTask();
+            }
+            return;
+        }
+        st.NoDataCountdown = 7;
+        gather();
+        const int type = c.print.CurrentReportType;
+        if (type == 8 || type == 9)
+            post(LinkWindow::PrintAbt, "11");
+        if (overCap()) {
+            failListing(LinkWindow::PrintAbt, "D");
+            return;
+        }
+        engine_.ConsecutiveTimeouts = 0;
+        if (--st.LineFeedCountdown <= 0) {
+            send("\n");
+            st.LineFeedCountdown = 20;
+        }
+        return;
+    }
+    case OnTimeout::View:
+        if (withText) {
+            st.NoDataCountdown = 7;
+            gather();
+            postToListingWindows("3");
+            if (overCap()) {
+                failListing(QString(), "F");
+                return;
+            }
+            if (--st.LineFeedCountdown <= 0) {
+                send("\n");
+                st.LineFeedCountdown = 40;
+            }
+        } else if (--st.NoDataCountdown <= 0) {
+            postToListingWindows("F");
+            engine_.NextTask();
+            return;
+        }
+        if (c.live.StreamStopRequest)
+            engine_.SendEscape();
+        return;
+    case OnTimeout::ViewExpanded:
+        if (withText) {
+            gather();
+            post("PRIMon", "4");
+            if (overCap()) {
+                failListing("PRIMon", "F");
+                return;
+            }
+        }
+        if (--st.ExpandedCountdown <= 0) {
+            post("PRIMon", "F");
+            engine_.NextTask();
+        }
+        return;
+    }
+}
+
+} // namespace kv
