@@ -87,10 +87,17 @@ private:
     void received(const QByteArray& data, QTcpSocket* socket)
     {
         QList<SimOutput> outputs;
+        bool newStream = false;
+        int paceMs = 1;
         {
             std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
+            const int before = host_.chain_.streamsStarted;
             outputs = host_.chain_.feed(data);
+            newStream = host_.chain_.streamsStarted != before;
+            paceMs = std::max(1, host_.chain_.knobs.streamPaceTicks * 250);
         }
+        if (newStream)
+            startStream(socket, paceMs);
         for (const SimOutput& o : outputs) {
             // Keep replies in order: each goes out after the one before it.
             const qint64 now = clock_.elapsed();
@@ -110,6 +117,33 @@ private:
         }
     }
 
+    // Sends the chain's stream to the line it was asked on, one piece a pace,
+    // until it ends or an ESC cancels it.
+    void startStream(QTcpSocket* socket, int paceMs)
+    {
+        if (!stream_) {
+            stream_ = new QTimer(this);
+            connect(stream_, &QTimer::timeout, this, [this] {
+                QByteArray chunk;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
+                    chunk = host_.chain_.streamChunk();
+                }
+                if (chunk.isEmpty()) {
+                    stream_->stop();
+                    return;
+                }
+                if (streamToPty_)
+                    writePty(chunk);
+                else if (streamSocket_)
+                    writeSocket(streamSocket_, chunk);
+            });
+        }
+        streamToPty_ = socket == nullptr;
+        streamSocket_ = socket;
+        stream_->start(paceMs);
+    }
+
     void writePty(const QByteArray& bytes)
     {
         if (pty_)
@@ -123,6 +157,9 @@ private:
 
     SimHost& host_;
     QTimer* babble_ = nullptr;
+    QTimer* stream_ = nullptr;
+    bool streamToPty_ = false;
+    QPointer<QTcpSocket> streamSocket_;
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
     SimPty* pty_ = nullptr;

@@ -1,8 +1,19 @@
 #include "sim/SimLogon.h"
 
+#include <QHash>
 #include <memory>
 
 namespace kvsim {
+
+namespace {
+QHash<const SimUnit*, std::shared_ptr<SimProfile>>& profiles()
+{
+    static QHash<const SimUnit*, std::shared_ptr<SimProfile>> all;
+    return all;
+}
+} // namespace
+
+SimProfile* unitProfile(SimUnit& unit) { return profiles().value(&unit).get(); }
 
 SimProfile defaultProfile(int index)
 {
@@ -28,6 +39,7 @@ QByteArray versionReply(const SimProfile& p)
 void installProfile(SimUnit& unit, const SimProfile& profile)
 {
     auto p = std::make_shared<SimProfile>(profile);
+    profiles()[&unit] = p;
     unit.setHandler("vers", [p](const QByteArray&) { return versionReply(*p); });
     SimUnit* u = &unit;
     unit.setHandler("iopt", [p, u](const QByteArray&) {

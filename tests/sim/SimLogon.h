@@ -33,4 +33,9 @@ QByteArray versionReply(const SimProfile& profile);
 // current siteName.
 void installProfile(SimUnit& unit, const SimProfile& profile);
 
+// The profile the unit answers from (its last installProfile), so commands
+// that change it ("pwrd", "rmpw", "rmp2", "evnc") are read back at the next
+// logon; nullptr when none was installed. Use it under the host's lock.
+SimProfile* unitProfile(SimUnit& unit);
+
 } // namespace kvsim

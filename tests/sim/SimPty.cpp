@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <poll.h>
+#include <cerrno>
 #include <cstdlib>
 
 namespace kvsim {
@@ -72,6 +74,12 @@ void SimPty::write(const QByteArray& bytes)
     qsizetype at = 0;
     while (master_ >= 0 && at < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EAGAIN) {
+            // The far side is slow to read: wait for room rather than drop a stream's bytes.
+            pollfd room{master_, POLLOUT, 0};
+            if (::poll(&room, 1, 200) > 0)
+                continue;
+        }
         if (n <= 0)
             break;
         at += n;

@@ -1,5 +1,6 @@
 #include "sim/SimScenario.h"
 
+#include "sim/SimCommands.h"
 #include "sim/SimFlash.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSetup.h"
@@ -13,7 +14,9 @@ void installDefaultUnits(SimChain& chain)
         SimUnit& u = chain.unit(i);
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
         installProfile(u, defaultProfile(i));
-        installFlashDrive(chain, i, installStatusReplies(u));
+        auto status = installStatusReplies(u);
+        installFlashDrive(chain, i, status);
+        installUnitCommands(chain, i, status);
         installSetupCommands(chain, i);
     }
 }

@@ -7,18 +7,32 @@ SimUnit::SimUnit(QByteArray name) : siteName(std::move(name))
     setHandler("site", [this](const QByteArray&) { return siteName; });
 }
 
+const QByteArray SimUnit::NoReply("\0<no reply>", 11);
+
 void SimUnit::setReply(const QByteArray& word, const QByteArray& reply)
 {
-    handlers_[word] = [reply](const QByteArray&) { return reply; };
+    handlers_[word] = [reply](const std::optional<QByteArray>&) { return reply; };
 }
 
-void SimUnit::setHandler(const QByteArray& word, Handler handler) { handlers_[word] = std::move(handler); }
+void SimUnit::setHandler(const QByteArray& word, Handler handler)
+{
+    handlers_[word] = [h = std::move(handler)](const std::optional<QByteArray>& arg) {
+        return h(arg.value_or(QByteArray()));
+    };
+}
+
+void SimUnit::setCommand(const QByteArray& word, CommandHandler handler) { handlers_[word] = std::move(handler); }
 
 void SimUnit::removeCommand(const QByteArray& word) { handlers_.remove(word); }
 
 bool SimUnit::knows(const QByteArray& word) const { return handlers_.contains(word); }
 
 QByteArray SimUnit::answer(const QByteArray& word, const QByteArray& arg)
+{
+    return answer(word, std::optional<QByteArray>(arg));
+}
+
+QByteArray SimUnit::answer(const QByteArray& word, const std::optional<QByteArray>& arg)
 {
     auto it = handlers_.find(word);
     if (it == handlers_.end())
@@ -75,7 +89,10 @@ void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
 {
     commandLog << QString::fromLatin1(line);
     const QByteArray word = line.left(4);
-    const QByteArray arg = line.size() > 5 && line[4] == ' ' ? line.mid(5) : QByteArray();
+    // "word" reads; "word " + argument writes, even an empty argument.
+    std::optional<QByteArray> arg;
+    if (line.size() > 4 && line[4] == ' ')
+        arg = line.mid(5);
     if (word == "ignr" && line.size() == 4) {
         // Pass the line on to the next unit of the chain when there is one.
         if (active_ + 1 < unitCount()) {
@@ -86,7 +103,22 @@ void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
         }
         return;
     }
-    out += reply(unit(active_).answer(word, arg));
+    const QByteArray answer = unit(active_).answer(word, arg);
+    if (answer != SimUnit::NoReply)
+        out += reply(answer);
+}
+
+void SimChain::startStream(SimStream stream)
+{
+    stream_ = std::move(stream);
+    ++streamsStarted;
+}
+
+QByteArray SimChain::streamChunk()
+{
+    if (!stream_.next)
+        return {};
+    return stream_.next(std::max(1, knobs.streamChunkBytes));
 }
 
 QList<SimOutput> SimChain::feed(const QByteArray& bytes)
@@ -114,6 +146,7 @@ QList<SimOutput> SimChain::feed(const QByteArray& bytes)
             }
             line_.clear();
             knobs.babbleMs = 0;
+            stream_ = {};
             flushEcho();
             out += reply(QByteArray());
         } else if (c == '\r') {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kvsim {
 
@@ -24,20 +25,27 @@ public:
     // A command handler gets the argument (the text after "word "; empty when
     // none) and returns the reply text without the prompt.
     using Handler = std::function<QByteArray(const QByteArray& arg)>;
+    // A handler that tells a read ("word" CR: no argument) from a write
+    // ("word " + argument CR, the argument possibly empty).
+    using CommandHandler = std::function<QByteArray(const std::optional<QByteArray>& arg)>;
+    // Returned by a handler that answers later (a stream): nothing is sent now.
+    static const QByteArray NoReply;
 
     void setReply(const QByteArray& word, const QByteArray& reply);
     void setHandler(const QByteArray& word, Handler handler);
+    void setCommand(const QByteArray& word, CommandHandler handler);
     void removeCommand(const QByteArray& word);
     bool knows(const QByteArray& word) const;
     // Reply to a command; an unknown word is refused with word + "?".
     QByteArray answer(const QByteArray& word, const QByteArray& arg);
+    QByteArray answer(const QByteArray& word, const std::optional<QByteArray>& arg);
 
     QByteArray siteName;
     // Called for a lone LF (next page of a listing); empty when there is none.
     Handler nextPage;
 
 private:
-    QMap<QByteArray, Handler> handlers_;
+    QMap<QByteArray, CommandHandler> handlers_;
 };
 
 // Fault knobs: how the next replies go wrong.
@@ -52,6 +60,18 @@ struct SimKnobs {
     bool echo = false;      // every received character is echoed, as a terminal would see it
     int babbleMs = 0;       // a chunk every this many ms until ESC (SimHost::startBabble)
     QByteArray babbleChunk = "BABBLE ";
+    // Streams (a listing the unit sends until ESC): one chunk every
+    // streamPaceTicks program ticks (250 ms each; 0: every millisecond), of at
+    // most streamChunkBytes.
+    int streamPaceTicks = 1;
+    int streamChunkBytes = 4096;
+};
+
+// Output the unit sends on its own, paced, until it is done or an ESC arrives.
+// next() returns the next piece, empty when the stream has ended (the unit then
+// waits for ESC without a prompt).
+struct SimStream {
+    std::function<QByteArray(int maxBytes)> next;
 };
 
 struct SimOutput {
@@ -75,6 +95,15 @@ public:
     // Everything received, one entry a command: "vers", "winr 00", "<ESC>",
     // "~<ESC>", "<LF>".
     QStringList commandLog;
+
+    // Starts a paced stream on the line the current command came in on; an ESC
+    // ends it (and is answered with the prompt). The host polls streamChunk().
+    void startStream(SimStream stream);
+    bool streaming() const { return bool(stream_.next); }
+    // The next piece of the running stream (empty when none or ended).
+    QByteArray streamChunk();
+    // Counts streams started, so the host knows a new one began.
+    int streamsStarted = 0;
     // Every received chunk as it arrived.
     QList<QByteArray> arrivals;
 
@@ -85,6 +114,7 @@ private:
     std::vector<std::unique_ptr<SimUnit>> units_;
     int active_ = 0;
     QByteArray line_;
+    SimStream stream_;
 };
 
 } // namespace kvsim

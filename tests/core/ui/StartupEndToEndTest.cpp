@@ -11,8 +11,7 @@
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
-#include "support/SimLink.h"
+#include "support/SimProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,35 +25,14 @@ namespace {
 
 constexpr int LinkUpMs = 30000;
 
-struct EndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{3};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
+struct EndToEnd : ::testing::Test, kvtest::SimProgram {
+    EndToEnd() : SimProgram(3) {}
 
     // Settings pointing at the simulated chain over TCP, or over a pseudo-terminal
     // as serial port 1.
-    void makeProgram(bool serial)
-    {
-        host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, serial));
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-    }
+    void makeProgram(bool serial) { ASSERT_TRUE(make(serial)); }
 
-    bool linkUp() { return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs); }
-    int count(const QString& command)
-    {
-        return int(host.commandLog().count(command));
-    }
+    bool linkUp() { return SimProgram::linkUp(LinkUpMs); }
     // Waits for the given number of further polls.
     void waitPolls(int polls)
     {
