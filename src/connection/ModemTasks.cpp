@@ -5,6 +5,7 @@
 #include "link/CommandBuilder.h"
 #include "link/LinkEngine.h"
 #include "link/ReplyFields.h"
+#include "link/Session.h"
 
 namespace kv {
 
@@ -95,23 +96,12 @@ ModemResult DialResult(const QByteArray& gathered, QString* failure)
     return ModemResult::None;
 }
 
-void BeginRemoteSession(ProgramState& state)
-{
-    AccessState& a = state.access;
-    a.RemoteLoginRequired = true;
-    a.RemoteLoginAttempts = 6;
-    LogonState& l = state.logon;
-    l.OldFirmware = false;
-    l.OldFirmwareWarningArmed = true;
-    l.OldFirmwareWarningPending = false;
-}
-
 ModemTasks::ModemTasks(LinkEngine& engine, ModemTaskHooks hooks) : engine_(engine), hooks_(std::move(hooks))
 {
     if (!hooks_.secondsSinceMidnight)
         hooks_.secondsSinceMidnight = [] { return SecondsSinceMidnight(); };
     if (!hooks_.startRemoteSession)
-        hooks_.startRemoteSession = [this] { BeginRemoteSession(engine_.state()); };
+        hooks_.startRemoteSession = [this] { StartNewSession(engine_.state(), true); };
 }
 
 void ModemTasks::install()
@@ -139,9 +129,7 @@ void ModemTasks::DialNumber()
         view_->setStatus("Dialing: " + m.DialSequence);
     c.DialPhase = 1;
     // A dialled line is a remote session of its own.
-    s.access.DialUpSession = true;
-    if (hooks_.startRemoteSession)
-        hooks_.startRemoteSession();
+    hooks_.startRemoteSession();
 }
 
 void ModemTasks::failDial(const QString& text)

@@ -12,7 +12,6 @@ namespace kv {
 
 class LinkEngine;
 class DialView;
-struct ProgramState;
 
 // The gathering limit of the modem's text.
 constexpr int ModemReplyLimit = 130;
@@ -27,11 +26,6 @@ bool IsSendableModemText(const QString& text);
 // Appends a chunk of modem output: when the two together reach the limit, only
 // the last ModemReplyLimit characters of the chunk remain.
 void GatherModemReply(QByteArray& buffer, const QByteArray& chunk);
-
-// A dial or a relay connect begins a remote session: the remote login is
-// required again with all its attempts, and the old-firmware warning is armed
-// once for the new connection.
-void BeginRemoteSession(ProgramState& state);
 
 // What the modem's gathered text says after dialling.
 enum class ModemResult {
@@ -51,8 +45,8 @@ struct ModemTaskHooks {
     std::function<void()> resetSiteDisplay;
     // A message for the user, shown once the engine's current event is over.
     std::function<void(const QString&)> showMessage;
-    // A new remote session begins: remote login required, attempts refilled,
-    // old-firmware flags reset.
+    // A new remote session begins over the dialled line (the program's
+    // session start by default).
     std::function<void()> startRemoteSession;
 };
 

@@ -4,6 +4,7 @@
 #include "connection/ModemTasks.h"
 #include "core/SharedHelpers.h"
 #include "link/LinkEngine.h"
+#include "link/Session.h"
 
 namespace kv {
 
@@ -48,7 +49,7 @@ RelayTasks::RelayTasks(LinkEngine& engine, RelayTaskHooks hooks) : engine_(engin
     if (!hooks_.secondsSinceMidnight)
         hooks_.secondsSinceMidnight = [] { return SecondsSinceMidnight(); };
     if (!hooks_.startRemoteSession)
-        hooks_.startRemoteSession = [this] { BeginRemoteSession(engine_.state()); };
+        hooks_.startRemoteSession = [this] { StartNewSession(engine_.state()); };
 }
 
 void RelayTasks::install()

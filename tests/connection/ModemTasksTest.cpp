@@ -218,6 +218,7 @@ TEST_F(ModemRig, DialStartsARemoteSession)
 {
     state.access.RemoteLoginRequired = false;
     state.access.RemoteLoginAttempts = 1;
+    state.access.RemoteMayAccessData = true; // a right of the last unit
     state.logon.OldFirmware = true;
     state.logon.OldFirmwareWarningArmed = false;
     state.logon.OldFirmwareWarningPending = true;
@@ -227,6 +228,7 @@ TEST_F(ModemRig, DialStartsARemoteSession)
     EXPECT_TRUE(state.access.DialUpSession);
     EXPECT_TRUE(state.access.RemoteLoginRequired);
     EXPECT_EQ(state.access.RemoteLoginAttempts, 6);
+    EXPECT_FALSE(state.access.RemoteMayAccessData);
     EXPECT_FALSE(state.logon.OldFirmware);
     EXPECT_TRUE(state.logon.OldFirmwareWarningArmed);
     EXPECT_FALSE(state.logon.OldFirmwareWarningPending);
