@@ -1,0 +1,132 @@
+// The local login end to end over a pseudo-terminal: a unit with a local
+// password starts read-only, the login window checks it, and the remembered
+// password gives full access after a restart of the program.
+
+#include "connection/ui/PasswordWindows.h"
+#include "core/ui/Application.h"
+#include "core/ui/ControlsForm.h"
+#include "core/ui/MDIMenu.h"
+#include "link/ui/Frontpanel.h"
+#include "sim/SimHost.h"
+#include "sim/SimPasswords.h"
+#include "sim/SimScenario.h"
+#include "support/Fakes.h"
+#include "support/SimLink.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LongWaitMs = 30000;
+
+struct LocalLoginEndToEnd : ::testing::Test {
+    QTemporaryDir dir;
+    kvsim::SimHost host{1};
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    kvtest::RecordingUi ui;
+    std::unique_ptr<Application> app;
+    std::function<int(QDialog&)> answer = [](QDialog&) { return int(QDialog::Rejected); };
+
+    void SetUp() override
+    {
+        host.withChain([](kvsim::SimChain& chain) {
+            kvsim::installDefaultUnits(chain);
+            kvsim::installLocalPassword(chain, 0, "Local567");
+        });
+        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, true));
+        store.setValue("General", "SaveOnExit", "1");
+    }
+    void TearDown() override { closeProgram(); }
+    void startProgram()
+    {
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList(); };
+        app = std::make_unique<Application>(parts);
+        app->execDialog = [this](QDialog& d) { return answer(d); };
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LongWaitMs))
+            << app->frontpanel()->linkCaption().toStdString();
+    }
+    void closeProgram()
+    {
+        if (app && app->mainWindow())
+            app->mainWindow()->close();
+        app.reset();
+    }
+    QString unitPasswordCaption() { return app->mainWindow()->action("MSUnitPwrd")->text(); }
+};
+
+} // namespace
+
+TEST_F(LocalLoginEndToEnd, ReadOnlyAtLogonThenTheRightPasswordAndAutoLoginAcrossARestart)
+{
+    startProgram();
+    EXPECT_TRUE(app->state.access.ReadOnlyAccess);
+    EXPECT_EQ(unitPasswordCaption(), "Local &Password Login");
+    EXPECT_FALSE(app->controls()->ClrResults->isEnabled());
+
+    answer = [](QDialog& d) {
+        auto* w = qobject_cast<UnitPassword*>(&d);
+        if (!w || !w->loginMode())
+            return int(QDialog::Rejected);
+        w->txtPwrd->setText("local567");
+        w->butOK->click();
+        w->txtPwrd->setText("Local567");
+        w->butOK->click();
+        return w->result();
+    };
+    app->mainWindow()->action("MSUnitPwrd")->trigger();
+    EXPECT_EQ(ui.platformMessages, QStringList{"|Login failed, invalid Local Password."});
+    EXPECT_FALSE(app->state.access.ReadOnlyAccess);
+    EXPECT_EQ(unitPasswordCaption(), "Local &Password Setup");
+    EXPECT_TRUE(app->controls()->ClrResults->isEnabled());
+
+    // Setup mode now: remember the password on this PC.
+    answer = [](QDialog& d) {
+        auto* w = qobject_cast<UnitPassword*>(&d);
+        if (!w || w->loginMode())
+            return int(QDialog::Rejected);
+        EXPECT_EQ(w->chkRemember->text(), "Enable Auto Login on this PC");
+        w->chkRemember->setChecked(true);
+        w->butOK->click();
+        return w->result();
+    };
+    app->mainWindow()->action("MSUnitPwrd")->trigger();
+    closeProgram();
+    EXPECT_FALSE(store.value("General", "Password", "").contains("Local567"));
+
+    // The next run logs on with full access and no window.
+    answer = [](QDialog&) { return int(QDialog::Rejected); };
+    startProgram();
+    EXPECT_FALSE(app->state.access.ReadOnlyAccess);
+    EXPECT_EQ(unitPasswordCaption(), "Local &Password Setup");
+}
+
+TEST_F(LocalLoginEndToEnd, SettingPasswordsIsRefusedWhileReadOnly)
+{
+    startProgram();
+    ASSERT_TRUE(app->state.access.ReadOnlyAccess);
+    QStringList opened;
+    answer = [&](QDialog& d) {
+        opened << d.objectName();
+        return int(QDialog::Rejected);
+    };
+    app->mainWindow()->action("MRemotePass")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.platformMessages.isEmpty(); }, LongWaitMs));
+    EXPECT_EQ(ui.platformMessages.value(0), "|" + PasswordReadOnlyText);
+    EXPECT_TRUE(opened.isEmpty());
+}
