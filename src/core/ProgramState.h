@@ -15,6 +15,7 @@
 #include "link/UnitCommandState.h"
 #include "setup/UnitParameterSet.h"
 #include "remotefiles/RemoteFileState.h"
+#include "livetests/LiveTestState.h"
 #include "priviewer/PriViewerState.h"
 
 #include <QByteArray>
@@ -102,6 +103,7 @@ struct ProgramState {
     ScramblerTables scrambler;
     UnitParameterSet setup;
     RemoteFileState remote;
+    LiveTestState live;
     PriViewerState viewer;
     ConnectionState connection;
     UnitCommandState commands;

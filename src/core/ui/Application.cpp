@@ -16,6 +16,7 @@
 #include "core/ui/StandIns.h"
 #include "core/ui/Support.h"
 #include "link/CommandListTask.h"
+#include "livetests/LiveReplies.h"
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
 #include "link/Session.h"
@@ -90,6 +91,7 @@ void Application::installTasks()
     commandListTask_ = std::make_unique<CommandListTask>(*engine_, mailboxes);
     commandListTask_->Install();
     commandListTask_->readers.ParseFeatureReply = featureReplies.reader();
+    RegisterLiveReplyBranches(featureReplies, state);
 
     LinkTaskHooks hooks;
     hooks.unscrambleRecord = [this](const QByteArray& digits) { return UnscrambleRecord(digits, state.scrambler); };
