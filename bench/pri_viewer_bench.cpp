@@ -9,7 +9,9 @@
 //      message, and the growth of resident memory by then (--no-big skips
 //      it: it writes 2 GiB to the temporary directory);
 //   3. a row click: the frame view of a row picked at random, on average and
-//      at worst.
+//      at worst;
+//   4. the content-filter hand-over of the 32,766 frames, and Save as Text
+//      of them.
 
 #include "../tests/priviewer/PriViewerFixtures.h"
 #include "core/ProgramState.h"
@@ -159,6 +161,21 @@ int main(int argc, char** argv)
         }
         std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms)\n",
                     total / clicks, worst, clicks);
+
+        // 4. Hand-over and Save as Text.
+        QElapsedTimer h;
+        viewer.showWindow = [&](const QString&) { std::printf("hand-over of %lld frames: %.2f ms (target 50 ms)\n",
+                                                              static_cast<long long>(state.viewer.handOver.frameCount),
+                                                              h.nsecsElapsed() / 1e6); };
+        h.start();
+        viewer.handOverTo("FilterCauseCode");
+        const QString reportPath = dir.filePath("report.txt");
+        viewer.chooseSavePath = [&] { return reportPath; };
+        QElapsedTimer s;
+        s.start();
+        viewer.saveAsText();
+        std::printf("Save as Text of 32,766 frames: %.1f ms, %lld octets (target 1,000 ms)\n", s.nsecsElapsed() / 1e6,
+                    static_cast<long long>(QFileInfo(reportPath).size()));
         viewer.done(0);
     }
 

@@ -7,6 +7,7 @@
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/PriViewerInstall.h"
+#include "priviewer/ui/SaveAsText.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -96,7 +97,7 @@ void OpenFile::buildControls()
     auto entry = [this](const char* name, const QString& caption, const QString& window) {
         QAction* a = MAction->addAction(caption);
         a->setObjectName(name);
-        connect(a, &QAction::triggered, this, [this, window] { openChildWindow(window); });
+        connect(a, &QAction::triggered, this, [this, window] { handOverTo(window); });
         return a;
     };
     MCauseCode = entry("MCauseCode", "Filter on &Cause Code", "FilterCauseCode");
@@ -182,6 +183,7 @@ void OpenFile::buildControls()
     CancelButton = button("CancelButton", "Stop", 3240);
     connect(butClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { stopClicked(); });
+    connect(butSaveAsText, &QPushButton::clicked, this, [this] { saveAsText(); });
 }
 
 // ---------------------------------------------------------------- modal loop
@@ -433,8 +435,8 @@ bool OpenFile::playerEnabled() const
 void OpenFile::updateMenus()
 {
     const PlayState play = player_ ? player_->playState() : PlayState::Stopped;
-    MAction->menuAction()->setEnabled(pri::ContentFilterEnabled(model_.holdsFrames(), runActive(), play));
-    MDTMFDecode->setEnabled(pri::DecodeTonesEnabled(audioUsable_, runActive()));
+    MAction->menuAction()->setEnabled(!busy_ && pri::ContentFilterEnabled(model_.holdsFrames(), runActive(), play));
+    MDTMFDecode->setEnabled(!busy_ && pri::DecodeTonesEnabled(audioUsable_, runActive()));
 }
 
 bool OpenFile::contentFilterEnabled() const
@@ -479,6 +481,89 @@ void OpenFile::decodeTones()
         audioFile_.setFileName(state_.viewer.AudioFileName);
         return audioFile_.open(QIODevice::ReadOnly);
     });
+}
+
+// ---------------------------------------------------------------- report and hand-over
+
+pri::ReportHeading OpenFile::reportHeading() const
+{
+    const auto& frames = model_.frames();
+    if (!frames || frames->size() == 0)
+        return {};
+    const pri::CaptureFileFrames* first = frames->fileOf(0);
+    return pri::SetReportHeading(frames->texts.expandedText(0), first ? first->siteLine : QByteArray());
+}
+
+QStringList OpenFile::protectedPaths() const
+{
+    const auto& frames = model_.frames();
+    if (!frames)
+        return {};
+    return pri::ProtectedReportPaths(*frames, run_ ? run_->selection().paths : QStringList());
+}
+
+void OpenFile::enterBusy(const QString& waitLine)
+{
+    busy_ = true;
+    saveEnabled_ = butSaveAsText->isEnabled();
+    updateMenus();
+    butSaveAsText->setEnabled(false);
+    butClose->setEnabled(false);
+    showProgress({QString(), QString(), waitLine});
+    listCondensed->hide();
+    savedText_ = txtExpanded->toPlainText();
+    txtExpanded->clear();
+    txtExpanded->setEnabled(false);
+    ui_.SetPointer(Pointer::Hourglass);
+    repaint();
+}
+
+void OpenFile::leaveBusy()
+{
+    busy_ = false;
+    ui_.SetPointer(Pointer::Default);
+    updateMenus();
+    butSaveAsText->setEnabled(saveEnabled_);
+    listLoadInfo->hide();
+    listCondensed->show();
+    listCondensed->setEnabled(true);
+    txtExpanded->setPlainText(savedText_);
+    txtExpanded->setEnabled(true);
+    butClose->setEnabled(true);
+}
+
+void OpenFile::saveAsText()
+{
+    if (!model_.holdsFrames() || runActive())
+        return;
+    const std::shared_ptr<const pri::PriFrameSet> frames = model_.frames();
+    const qsizetype count = model_.frameCount();
+    SaveAsTextJob job;
+    job.choosePath = chooseSavePath;
+    job.prepare = [this] { state_.viewer.handOver.heading = reportHeading(); };
+    job.protectedPaths = protectedPaths();
+    job.setBusy = [this](bool on) { on ? enterBusy("   Please Wait. Saving File...") : leaveBusy(); };
+    job.write = [this, frames, count](QIODevice& out) {
+        return pri::WritePriTextReport(out, state_.viewer.handOver.heading, QString(), *frames, count);
+    };
+    SaveAsText(ui_, this, job);
+}
+
+void OpenFile::handOverTo(const QString& filterWindow)
+{
+    // Nothing listed (or still loading): there is nothing to filter.
+    if (!model_.holdsFrames() || runActive())
+        return;
+    pri::FilterHandOver& h = state_.viewer.handOver;
+    h.heading = reportHeading();
+    enterBusy("   Please Wait. Loading Filter...");
+    h.frames = model_.frames();
+    h.frameCount = model_.frameCount();
+    h.protectedPaths = protectedPaths();
+    hide();
+    leaveBusy();
+    openChildWindow(filterWindow);
+    ui_.SetPointer(Pointer::Default);
 }
 
 } // namespace kv

@@ -27,6 +27,7 @@
 #include "priviewer/AudioPlayer.h"
 #include "priviewer/CaptureLoadingRun.h"
 #include "priviewer/CondensedListModel.h"
+#include "priviewer/PriTextReport.h"
 
 #include <QDialog>
 #include <QFile>
@@ -67,6 +68,8 @@ public:
 
     // Opens a window by its name, modally; returns when it has closed.
     std::function<void(const QString& window)> showWindow;
+    // Save as Text's choice of path (empty: cancelled); unset, the save dialog.
+    std::function<QString()> chooseSavePath;
 
     // ---- controls, by their names ----
     QMenuBar* menuBar = nullptr;
@@ -112,6 +115,11 @@ public:
     void stopClicked();                 // CancelButton
     void showFrame(int row);            // the frame view of the selected row
     void decodeTones();                 // MDTMFDecode
+    void saveAsText();                  // butSaveAsText
+    // A Content Filter entry: fills the hand-over (the listed frames by
+    // pointer, their number, the heading from row 0, the protected paths),
+    // then opens the filter window with the viewer hidden.
+    void handOverTo(const QString& filterWindow);
     // Hides the viewer, shows the main window, opens the named window
     // modally, then shows the viewer again (or closes it when whenBack says
     // it cannot go on).
@@ -134,6 +142,10 @@ private:
     void setPlayerEnabled(bool enabled);
     void updateMenus();
     void askToClose();
+    void enterBusy(const QString& waitLine);
+    void leaveBusy();
+    pri::ReportHeading reportHeading() const;
+    QStringList protectedPaths() const;
 
     ProgramState& state_;
     UiServices& ui_;
@@ -150,6 +162,9 @@ private:
     bool closeAfterRun_ = false;
     bool limitShown_ = false;
     bool closed_ = false;
+    bool busy_ = false;
+    bool saveEnabled_ = true;
+    QString savedText_;
 };
 
 } // namespace kv

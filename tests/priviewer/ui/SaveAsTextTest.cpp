@@ -1,0 +1,195 @@
+// Save as Text and the content-filter hand-over, end to end offscreen:
+// the written file against the golden report, Cancel, the overwrite
+// question, refused capture and recording paths, write errors that keep
+// the old file, and the hand-over of the listed frames around a filter.
+#include "ViewerTestRig.h"
+#include "priviewer/PriReportFile.h"
+#include "priviewer/PriViewerRules.h"
+#include "priviewer/ui/SaveAsText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <sys/resource.h>
+#include <csignal>
+
+using namespace kv;
+using kvtest::ViewerRig;
+
+namespace {
+
+struct SaveAsTextEndToEnd : ViewerRig {
+    QString chosen;
+    void SetUp() override
+    {
+        ViewerRig::SetUp();
+        QFile::copy(KELVARA_TEST_DATA "/pri/KVA_0001.DAT", path("KVA_0001.DAT"));
+        writeAudio("KVA_0001.AU");
+    }
+    static QByteArray read(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void save(OpenFile& v, const QString& target)
+    {
+        v.chooseSavePath = [target] { return target; };
+        QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+    }
+};
+
+QByteArray golden()
+{
+    QFile f(KELVARA_TEST_DATA "/pri/KVA_0001.report.txt");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
+{
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(4, 0));
+        const QString shown = v.txtExpanded->toPlainText();
+
+        save(v, path("report.txt"));
+        EXPECT_EQ(read(path("report.txt")), golden());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+        // The window is back as it was.
+        EXPECT_TRUE(v.listCondensed->isVisible());
+        EXPECT_FALSE(v.listLoadInfo->isVisible());
+        EXPECT_EQ(v.listCondensed->currentIndex().row(), 4);
+        EXPECT_EQ(v.txtExpanded->toPlainText(), shown);
+        EXPECT_TRUE(v.butClose->isEnabled());
+        EXPECT_TRUE(v.butSaveAsText->isEnabled());
+        EXPECT_EQ(app->state.viewer.handOver.heading.siteName, "Main Street PBX");
+
+        // Cancel writes nothing.
+        save(v, QString());
+        EXPECT_FALSE(QFile::exists(path("cancelled.txt")));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.txt"}, QDir::Files), QStringList{"report.txt"});
+
+        // The capture file and its recording are never written over.
+        const QByteArray capture = read(path("KVA_0001.DAT"));
+        const QByteArray audio = read(path("KVA_0001.AU"));
+        for (const QString& target : {path("KVA_0001.DAT"), path("KVA_0001.AU"), dir.path() + "/./KVA_0001.DAT"}) {
+            ui.platformMessages.clear();
+            save(v, target);
+            ASSERT_EQ(ui.platformMessages.size(), 1) << target.toStdString();
+            EXPECT_EQ(ui.platformMessages.first(), pri::SystemWarningTitle + "|" + pri::ProtectedPathText(target));
+        }
+        EXPECT_EQ(read(path("KVA_0001.DAT")), capture);
+        EXPECT_EQ(read(path("KVA_0001.AU")), audio);
+
+        // A missing directory and a directory give the errno of the failure.
+        struct Case { QString target; int code; };
+        QDir(dir.path()).mkdir("folder");
+        const Case cases[] = {{path("missing/report.txt"), 2}, {path("folder"), 21}};
+        for (const Case& c : cases) {
+            ui.platformMessages.clear();
+            save(v, c.target);
+            EXPECT_EQ(ui.platformMessages,
+                      QStringList{pri::SystemWarningTitle + "|" + pri::FileWriteErrorText(c.code, c.target)});
+            EXPECT_EQ(pri::FileWriteErrorText(c.code, c.target),
+                      "File Write Error - [" + QString::number(c.code) + "] while saving file:\r\n[" + c.target + "]");
+        }
+        EXPECT_FALSE(QFile::exists(path("missing/report.txt")));
+    });
+}
+
+TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
+{
+    ASSERT_TRUE(pri::testgen::WriteFile(path("old.txt"), "the old report\r\n"));
+    // A file-size limit below the report's size makes a write fail (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        struct rlimit small = old;
+        small.rlim_cur = 2048;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        save(v, path("old.txt"));
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(ui.platformMessages, QStringList{pri::SystemWarningTitle + "|"
+                                                   + pri::FileWriteErrorText(EFBIG, path("old.txt"))});
+        EXPECT_TRUE(v.listCondensed->isVisible());
+        EXPECT_TRUE(v.butClose->isEnabled());
+    });
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(read(path("old.txt")), "the old report\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("old.txt").size(), 1)
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+}
+
+TEST_F(SaveAsTextEndToEnd, SaveDialogAsksBeforeReplacing)
+{
+    bool checked = false;
+    QTimer::singleShot(0, qApp, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                EXPECT_EQ(d->windowTitle(), "Save Captured ISDN Data As...");
+                EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+                EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+                EXPECT_EQ(d->nameFilters(), (QStringList{"Text Documents (*.txt)", "All Files (*)"}));
+                EXPECT_TRUE(d->defaultSuffix().isEmpty());
+                checked = true;
+                d->reject();
+            }
+    });
+    EXPECT_EQ(ChooseReportPath(app->mainWindow()), QString());
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(SaveAsTextEndToEnd, HandOverSharesTheListedFramesAroundTheFilter)
+{
+    std::shared_ptr<const pri::PriFrameSet> handed;
+    qsizetype count = -1;
+    pri::ReportHeading heading;
+    bool hiddenAndModal = false;
+    whileChildOpen = [&](QDialog&) {
+        const pri::FilterHandOver& h = app->state.viewer.handOver;
+        handed = h.frames;
+        count = h.frameCount;
+        heading = h.heading;
+        hiddenAndModal = !viewer()->isVisible() && viewer()->modalLoopRunning();
+        EXPECT_TRUE(pri::IsProtectedPath(path("KVA_0001.AU"), h.protectedPaths));
+        EXPECT_TRUE(pri::IsProtectedPath(path("KVA_0001.DAT"), h.protectedPaths));
+    };
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(6, 0));
+        const QString shown = v.txtExpanded->toPlainText();
+        v.MCauseCode->trigger();
+        EXPECT_EQ(children, QStringList{"FilterCauseCode"});
+        ASSERT_NE(handed, nullptr);
+        EXPECT_EQ(handed.get(), v.frameList().frames().get()); // the same frames, not a copy
+        EXPECT_EQ(count, v.frameList().rowCount());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(pri::DisplayLine(handed->texts.condensedLine(i)), v.frameList().rowText(i));
+        EXPECT_EQ(heading.siteName, "Main Street PBX");
+        EXPECT_EQ(heading.firstFrameTime, "03/09/11 At 12:34:01"); // row 0, not the selected row
+        EXPECT_TRUE(hiddenAndModal);
+        // Restored: visible, modal, same row and text, Close enabled.
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_TRUE(v.modalLoopRunning());
+        EXPECT_EQ(v.listCondensed->currentIndex().row(), 6);
+        EXPECT_EQ(v.txtExpanded->toPlainText(), shown);
+        EXPECT_TRUE(v.butClose->isEnabled());
+        EXPECT_TRUE(v.contentFilterEnabled());
+        EXPECT_TRUE(v.decodeTonesEnabled());
+    });
+
+    // Nothing listed: the entries do nothing.
+    children.clear();
+    ASSERT_TRUE(pri::testgen::WriteFile(path("KVA_0009.DAT"), "Empty\r\n"));
+    openFiles({"KVA_0009.DAT"}, [&](OpenFile& v) {
+        v.MCauseCode->trigger();
+        v.saveAsText();
+        EXPECT_TRUE(v.isVisible());
+    });
+    EXPECT_TRUE(children.isEmpty());
+}
+
+} // namespace
