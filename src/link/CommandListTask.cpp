@@ -164,6 +164,11 @@ void CommandListTask::OnEvent(int flags)
         const int type = cmd.CommandListType;
         const QByteArray word = cmd.CommandList[currentIndex()].left(4);
         const bool accepted = CheckReply(type, word, engine_.ReceiveBuffer);
+        // A reader whose news made the window cancel the list: nothing more is sent.
+        if (cmd.CommandListType == 0) {
+            engine_.NextTask();
+            return;
+        }
         if (accepted && currentIndex() < lastIndex()) {
             engine_.RestartTickCount = true;
             cmd.CommandListIndex = currentIndex() + 1;

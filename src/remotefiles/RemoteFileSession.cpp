@@ -71,6 +71,7 @@ int RemoteFileSession::ParseDriveStatusReply(const QByteArray& received)
             r.DriveStatusUnusable = true;
             r.DriveStatusRejected = true;
             r.DriveStatusPending = false;
+            tasks_.postToRemoteDir("1");
         }
         return FeatureResult::Rejected;
     }
@@ -228,6 +229,12 @@ bool RemoteFileSession::hvfApplies() const
 
 bool RemoteFileSession::sendHvf1(std::function<void()> then)
 {
+    // Still in effect (its "hvf0" not sent yet): not sent twice.
+    if (state_.remote.Hvf0Owed) {
+        if (then)
+            then();
+        return true;
+    }
     return tasks_.queueHvf("hvf1", std::move(then));
 }
 

@@ -50,8 +50,9 @@ public:
     // ---- "hvf1" and "hvf0"
     // A unit with interface option 01 on a local serial link.
     bool hvfApplies() const;
-    // Sends "hvf1" as its own command; then runs after the unit answered.
-    // False when the engine's queue is full.
+    // Sends "hvf1" as its own command; then runs after the unit answered (at
+    // once when an earlier "hvf1" is still in effect). False when the engine's
+    // queue is full.
     bool sendHvf1(std::function<void()> then);
     // Sends "hvf0" (only where it applies).
     bool sendHvf0();

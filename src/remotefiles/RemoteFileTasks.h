@@ -44,6 +44,9 @@ public:
     // Called as each "hvf" command goes out.
     std::function<void(const QByteArray& word)> onHvfSent;
 
+    // Posts to the Remote Data window while it is active.
+    void postToRemoteDir(const QString& code) { post("RemoteDirForm", code); }
+
     // The message of the last walk that ended with "F" (empty when the unit
     // simply did not answer).
     QString failureMessage;

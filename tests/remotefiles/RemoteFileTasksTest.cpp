@@ -206,9 +206,21 @@ TEST(RemoteFileLists, DriveStatusAndItsRefusalReachTheWindow)
     EXPECT_TRUE(refused.state.remote.DriveStatusUnusable);
     EXPECT_EQ(DecideDriveStatus(refused.state.remote, false).message,
               "Intermittent communication link.\r\nPlease try again.");
+    EXPECT_EQ(refused.codes(), QStringList{"1"}) << "the window hears of the refusal at once";
     refused.reply("gtfs?");
     refused.reply("gtfs?");
-    EXPECT_EQ(refused.codes(), QStringList{"F"}) << "a refusal is never accepted (the list fails)";
+    EXPECT_EQ(refused.codes(), (QStringList{"1", "1", "1", "F"})) << "a refusal is never accepted (the list fails)";
+
+    // A window that closes on the news cancels the list: nothing is resent.
+    WalkRig closing;
+    closing.windows.get("RemoteDirForm")->onCode = [&](const QString&) { closing.session.stopWork(); };
+    closing.start(closing.session.beginVisit());
+    closing.session.stopWork(); // the list is running: the request is dropped quietly
+    closing.state.remote.TransferAbort = false;
+    closing.state.remote.DriveStatusPending = true;
+    closing.reply("gtfs?");
+    EXPECT_EQ(closing.serial.written.size(), 1);
+    EXPECT_EQ(closing.engine.CurrentTask, Task::StatusPoll);
 }
 
 TEST(RemoteFileLists, ListingAfterADateErrorAndListingDroppedAfterAStop)

@@ -1,0 +1,525 @@
+// The Remote Data and Flash Drive windows in the whole program against the
+// simulated unit and its flash drive, over a pseudo-terminal (a local serial
+// link): a visit from the drive status to the filtered list, every drive
+// status with its alert, halting a recording, deleting files, the include
+// boxes, link loss, a 40,000-name listing, and the "hvf1"/"hvf0" pairs of a
+// unit with interface option 01.
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "link/ui/Frontpanel.h"
+#include "remotefiles/RemoteFileReplies.h"
+#include "remotefiles/ui/FlashDrive.h"
+#include "remotefiles/ui/RemoteDirForm.h"
+#include "sim/SimFlash.h"
+#include "sim/SimHost.h"
+#include "sim/SimLogon.h"
+#include "sim/SimScenario.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LinkUpMs = 30000;
+constexpr int WaitMs = 20000;
+
+// The warning dialog as the user answers it: alerts and questions are noted,
+// a question is answered with Continue (1) or Cancel (0).
+struct AnsweringUi : kvtest::RecordingUi {
+    ProgramState* state = nullptr;
+    MailboxRegistry* mailboxes = nullptr;
+    QStringList alerts;
+    QStringList questions;
+    int oldFirmwareWarnings = 0;
+    int answer = 1;
+
+    void ShowSystemWarning() override
+    {
+        DialogState& d = state->dialogs;
+        switch (ChooseWarningMode(d)) {
+        case WarningMode::Question:
+            questions << d.WarningQuestionText;
+            d.WarningClosed = true;
+            d.WarningAnswer = answer;
+            mailboxes->post("RemoteDirForm", QString::number(d.WarningPendingCode));
+            break;
+        case WarningMode::Warning:
+            alerts << d.WarningAlertText;
+            d.WarningClosed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    void ShowOldFirmwareWarning(bool) override { ++oldFirmwareWarnings; }
+};
+
+template <typename T>
+T* shownWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+struct RemoteData : ::testing::Test {
+    QTemporaryDir dir;
+    kvsim::SimHost host{1};
+    MemorySettingsStore store;
+    SecretStore secrets{dir.path() + "/secret.key"};
+    AnsweringUi ui;
+    std::unique_ptr<Application> app;
+    std::shared_ptr<kvsim::SimFlash> flash;
+    bool scriptDone = false;
+
+    void start(const QByteArray& interfaceOption = "02", const std::function<void(kvsim::SimFlash&)>& drive = {})
+    {
+        host.withChain([&](kvsim::SimChain& chain) {
+            kvsim::installDefaultUnits(chain);
+            kvsim::SimProfile p = kvsim::defaultProfile(0);
+            p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT " + interfaceOption + ")";
+            kvsim::installProfile(chain.unit(0), p);
+            flash = kvsim::installFlashDrive(chain, 0, kvsim::installStatusReplies(chain.unit(0)));
+            if (drive)
+                drive(*flash);
+        });
+        const QString pty = host.startPty();
+        ASSERT_FALSE(pty.isEmpty());
+        store.setValue("Serial Settings", "CommPort", "1");
+        store.setValue("Serial Settings", "Com1", pty);
+        store.setValue("General", "DownloadDirectory", dir.path() + "/downloads");
+        ApplicationParts parts;
+        parts.store = &store;
+        parts.secrets = &secrets;
+        parts.ui = &ui;
+        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
+        parts.availableSerialDevices = [] { return QStringList(); };
+        app = std::make_unique<Application>(parts);
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ui.state = &app->state;
+        ui.mailboxes = &app->mailboxes;
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+    }
+    void TearDown() override
+    {
+        if (app && app->mainWindow())
+            app->mainWindow()->close();
+    }
+
+    template <class F>
+    auto onDrive(F f)
+    {
+        return host.withChain([&](kvsim::SimChain&) { return f(*flash); });
+    }
+    QStringList log() { return host.commandLog(); }
+    int count(const QString& command) { return int(log().count(command)); }
+    QStringList fileCommands()
+    {
+        QStringList out;
+        for (const QString& c : log())
+            if (c.startsWith("fdat ") || c.startsWith("fsiz ") || c.startsWith("fdel "))
+                out << c;
+        return out;
+    }
+
+    // Runs the script as soon as a window of the kind is shown (it runs inside
+    // that window's modal loop), then opens the Remote Data window from the menu.
+    template <typename T>
+    void whenShown(std::function<void(T&)> script)
+    {
+        scriptDone = false;
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, script] {
+            T* w = shownWindow<T>();
+            if (!w)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            script(*w);
+            scriptDone = true;
+        });
+        poll->start(20);
+    }
+    void openRemoteData(std::function<void(RemoteDirForm&)> script)
+    {
+        whenShown<RemoteDirForm>(std::move(script));
+        app->mainWindow()->remoteDataEntry();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return scriptDone && !shownWindow<RemoteDirForm>(); }, 60000));
+    }
+    // The file list once the visit has shown it.
+    static bool listed(RemoteDirForm& f)
+    {
+        return QTest::qWaitFor([&] { return f.lblFileCount->text().endsWith("Data Files") && f.butCancel->isEnabled(); },
+                               WaitMs);
+    }
+    static QStringList lines(RemoteDirForm& f)
+    {
+        QStringList out;
+        for (int i = 0; i < f.lstFiles->count(); ++i)
+            out << f.lstFiles->item(i)->text();
+        return out;
+    }
+    QString expectedLine(const QByteArray& name)
+    {
+        return onDrive([&](kvsim::SimFlash& d) {
+            const kvsim::SimFlashFile* file = d.file(name);
+            RemoteDirEntry e;
+            e.name = name;
+            e.usable = true;
+            const std::uint16_t t = file->fatTime, dt = file->fatDate;
+            e.dateText = FileDateText(" $" + QByteArray::number(t & 0xFF, 16) + " $" + QByteArray::number(t >> 8, 16)
+                                      + " $" + QByteArray::number(dt & 0xFF, 16) + " $"
+                                      + QByteArray::number(dt >> 8, 16) + " $20");
+            e.sizeText = "  " + FileSizeText(std::int32_t(file->content.size()));
+            return QString::fromLatin1(e.line());
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(RemoteData, VisitListsDatesAndSizesThroughTheIncludeBoxes)
+{
+    start();
+    ASSERT_EQ(app->state.logon.InterfaceOptionCode, "02");
+    QStringList waitTexts;
+    openRemoteData([&](RemoteDirForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Remote Data Files");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lines(f).contains("         Scanning Remote Files"); }, WaitMs));
+        EXPECT_FALSE(f.butCancel->isEnabled());
+        ASSERT_TRUE(listed(f)) << f.lblFileCount->text().toStdString();
+        // PRI captures only, by default.
+        EXPECT_EQ(lines(f), (QStringList{expectedLine("KVA_0001.DAT"), expectedLine("KVA_0002.DAT")}));
+        EXPECT_TRUE(lines(f)[1].startsWith("KVA_0002.DAT  09/22/11 11:27:20  "));
+        EXPECT_EQ(f.lblFileCount->text(), "2 Data Files");
+        EXPECT_EQ(f.txtDir->text(), dir.path() + "/downloads");
+        EXPECT_EQ(app->frontpanel()->lamp(7), app->state.colours.OffLedColour);
+
+        // The boxes list anew from memory: no unit exchange, the selection dropped.
+        const int before = int(log().size());
+        f.lstFiles->item(0)->setSelected(true);
+        QTest::mouseClick(f.chkInclAudio, Qt::LeftButton);
+        EXPECT_EQ(lines(f), (QStringList{expectedLine("KVA_0001.AU"), expectedLine("KVA_0001.DAT"),
+                                         expectedLine("KVA_0002.AU"), expectedLine("KVA_0002.DAT")}));
+        EXPECT_TRUE(lines(f)[0].startsWith("KVA_0001.AU   "));
+        EXPECT_TRUE(f.lstFiles->selectedItems().isEmpty());
+        QTest::mouseClick(f.chkInclResult, Qt::LeftButton);
+        EXPECT_EQ(f.lblFileCount->text(), "6 Data Files");
+        QTest::mouseClick(f.chkInclAudio, Qt::LeftButton);
+        EXPECT_EQ(lines(f), (QStringList{expectedLine("KVA_0001.DAT"), expectedLine("KVA_0002.DAT"),
+                                         expectedLine("KVB_0001.DAT"), expectedLine("KVC_0001.DAT")}));
+        QTest::qWait(100);
+        EXPECT_EQ(int(log().size()) - before, count("winr 00") - int(log().mid(0, before).count("winr 00")))
+            << "only polls went to the unit";
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    // One date and one size per data file, nothing for the text file or the directory.
+    const QStringList files = fileCommands();
+    EXPECT_EQ(files.size(), 12);
+    for (const char* name : {"KVA_0001.DAT", "KVA_0001.AU", "KVA_0002.DAT", "KVA_0002.AU", "KVB_0001.DAT", "KVC_0001.DAT"}) {
+        EXPECT_EQ(files.count(QString("fdat ") + name), 1) << name;
+        EXPECT_EQ(files.count(QString("fsiz ") + name), 1) << name;
+    }
+    EXPECT_EQ(count("hvf1") + count("hvf0"), 0) << "only for interface option 01 on a local link";
+    EXPECT_TRUE(ui.alerts.isEmpty());
+    EXPECT_EQ(app->state.shell.general.DownloadAudioOpt, 0);
+    EXPECT_EQ(app->state.shell.general.DownloadResultsOpt, 1);
+    EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
+}
+
+TEST_F(RemoteData, EveryDriveStatusHasItsAlert)
+{
+    start();
+    struct Case {
+        std::function<void(kvsim::SimFlash&)> set;
+        QString alert;
+    };
+    const Case cases[] = {
+        {[](kvsim::SimFlash& d) { d.present = false; }, "USB Drive not detected.\r\nDownload canceled."},
+        {[](kvsim::SimFlash& d) { d.busy = true; }, "USB Drive is currently busy. \r\nPlease try again later."},
+        {[](kvsim::SimFlash& d) { d.scanningFreeSpace = true; },
+         "USB Drive is busy calculating free space. \r\nPlease try again later."},
+        {[](kvsim::SimFlash& d) { d.failNext("gtfs", "1000x0"); }, "USB Drive Error.\r\nDownload canceled."},
+        {[](kvsim::SimFlash& d) { d.failNext("gtfs", "gtfs?", 3); },
+         "Intermittent communication link.\r\nPlease try again."},
+        {[](kvsim::SimFlash& d) { d.failNext("gtfs", "10000"); }, ""}, // another length: the old-firmware warning
+    };
+    for (const Case& c : cases) {
+        onDrive([&](kvsim::SimFlash& d) {
+            kvsim::SimFlash fresh;
+            fresh.chain = d.chain;
+            fresh.status = d.status;
+            d = fresh;
+            c.set(d);
+        });
+        ui.alerts.clear();
+        const int oldBefore = ui.oldFirmwareWarnings;
+        whenShown<RemoteDirForm>([](RemoteDirForm&) {});
+        app->mainWindow()->remoteDataEntry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(ui.alerts.isEmpty());
+            EXPECT_EQ(ui.oldFirmwareWarnings, oldBefore + 1);
+        } else {
+            EXPECT_EQ(ui.alerts, QStringList{c.alert});
+        }
+        EXPECT_EQ(count("fdir"), 0);
+        EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
+        EXPECT_TRUE(app->state.unit.LinkEstablished);
+    }
+    EXPECT_TRUE(ui.questions.isEmpty());
+}
+
+TEST_F(RemoteData, RecordingQuestionHaltsWithPrisOrCloses)
+{
+    start("02", [](kvsim::SimFlash& d) { d.recordingPri = true; });
+    ui.answer = 0;
+    whenShown<RemoteDirForm>([](RemoteDirForm&) {});
+    app->mainWindow()->remoteDataEntry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone && !shownWindow<RemoteDirForm>(); }, WaitMs));
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith("USB Drive is currently recording PRI Data.\r\n"));
+    EXPECT_EQ(count("pris"), 0);
+
+    ui.answer = 1;
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        EXPECT_EQ(count("pris"), 1);
+        // The stopped recording is on the drive now.
+        EXPECT_TRUE(lines(f).join('|').contains("KVA_R003.DAT"));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    const QStringList l = log();
+    EXPECT_LT(l.indexOf("pris"), l.indexOf("fdir"));
+    EXPECT_EQ(ui.questions.size(), 2);
+}
+
+TEST_F(RemoteData, DeletingTwoFilesSendsTwoFdelAndStartsANewVisit)
+{
+    start();
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        // Nothing selected: the alert, and the list stays.
+        QTest::mouseClick(f.butDelete, Qt::LeftButton);
+        ASSERT_EQ(ui.alerts.size(), 1);
+        EXPECT_EQ(ui.alerts[0], "Please select files you want to delete \r\nfrom the \"Remote Files\" list.");
+        EXPECT_EQ(f.lblFileCount->text(), "2 Data Files");
+        const int visits = count("gtfs");
+        f.lstFiles->item(0)->setSelected(true);
+        f.lstFiles->item(1)->setSelected(true);
+        QTest::mouseClick(f.butDelete, Qt::LeftButton);
+        ASSERT_EQ(ui.questions.size(), 1);
+        EXPECT_EQ(ui.questions[0], "You selected 2 remote files. \r\nAre you sure you want to delete those files?");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs)) << "a new visit";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.lblFileCount->text() == "No Data Files"; }, WaitMs));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(count("fdel KVA_0001.DAT"), 1);
+    EXPECT_EQ(count("fdel KVA_0002.DAT"), 1);
+    EXPECT_FALSE(onDrive([](kvsim::SimFlash& d) { return d.file("KVA_0001.DAT") != nullptr; }));
+    EXPECT_TRUE(onDrive([](kvsim::SimFlash& d) { return d.file("KVA_0001.AU") != nullptr; }));
+}
+
+TEST_F(RemoteData, UnusableNamesAreShownMarkedAndNeverSent)
+{
+    start("02", [](kvsim::SimFlash& d) {
+        d.extraListingLines = {"KVA_0001.DATX", "KVA_../1.DAT", "KVA_\x1b[2J.DAT", "KVA_0\x01\x02\x03.DAT"};
+    });
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        const QStringList shown = lines(f);
+        EXPECT_EQ(f.lblFileCount->text(), "6 Data Files");
+        int marked = 0;
+        for (int row = 0; row < shown.size(); ++row) {
+            if (!shown[row].endsWith("(name not usable)"))
+                continue;
+            ++marked;
+            EXPECT_FALSE(f.lstFiles->item(row)->flags() & Qt::ItemIsSelectable) << shown[row].toStdString();
+            for (QChar c : shown[row])
+                EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << shown[row].toStdString();
+        }
+        EXPECT_EQ(marked, 4);
+        f.lstFiles->selectAll();
+        QTest::mouseClick(f.butDelete, Qt::LeftButton);
+        EXPECT_EQ(ui.questions.value(0), "You selected 2 remote files. \r\nAre you sure you want to delete those files?");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") >= 2 && listed(f); }, WaitMs));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    for (const QString& c : fileCommands())
+        EXPECT_TRUE(IsUsableRemoteFileName(c.mid(5).toLatin1())) << c.toStdString();
+}
+
+TEST_F(RemoteData, HugeListingIsBoundedAndTheWindowStaysResponsive)
+{
+    start("02", [](kvsim::SimFlash& d) { d.generatedNames = 40000; });
+    openRemoteData([&](RemoteDirForm& f) {
+        // Progress shows while the dates come in: the window keeps drawing.
+        auto progress = [&] {
+            const QStringList l = lines(f);
+            return l.size() == 7 && l[6].startsWith("           File [") && l[6].endsWith(" of 32765]");
+        };
+        ASSERT_TRUE(QTest::qWaitFor(progress, 60000)) << lines(f).join('|').toStdString();
+        const QString first = lines(f).value(6);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress() && lines(f).value(6) != first; }, WaitMs));
+        EXPECT_TRUE(f.butCancel->isEnabled());
+        // 32,767 lines read: the listing's own lines for the text file and the
+        // directory count too.
+        EXPECT_EQ(app->state.remote.RemoteDirCount, MaxListingLines - 2);
+        EXPECT_TRUE(app->state.remote.ListingCut);
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    // Cancel stops the walk at its next reply.
+    const int walked = int(fileCommands().size());
+    QTest::qWait(1000);
+    EXPECT_LE(fileCommands().size(), walked + 1);
+    EXPECT_TRUE(app->state.unit.LinkEstablished);
+}
+
+TEST_F(RemoteData, LinkLossClosesTheWindowAndEndsTheWalk)
+{
+    start();
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("fdat KVA_0001.AU") == 1; }, WaitMs));
+        host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
+    });
+    EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
+    host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+    EXPECT_LT(count("fsiz KVA_0001.AU"), 1) << "the walk did not go on after the link came back";
+}
+
+TEST_F(RemoteData, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)
+{
+    start();
+    auto script = [&](FlashDrive& f) {
+        EXPECT_EQ(f.windowTitle(), "Flash Drive Information");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.butClose->isEnabled(); }, WaitMs));
+        EXPECT_EQ(f.lblVolLabelResp->text(), "KELVARA USB");
+        EXPECT_EQ(f.lblCapacityResp->text(), "2,000,000,000");
+        EXPECT_EQ(f.lblCapM->text() + " " + f.lblCapMUnits->text(), "1.86 GB");
+        const std::int64_t used = onDrive([](kvsim::SimFlash& d) { return d.usedBytes(); });
+        EXPECT_EQ(f.lblUsedResp->text(), FormatThousands(used));
+        EXPECT_EQ(f.lblFreeResp->text(), FormatThousands(2000000000 - used));
+        EXPECT_TRUE(f.MSChart1->isVisible());
+        EXPECT_FALSE(f.lblCalculating->isVisible());
+        EXPECT_EQ(f.chartSeries->slices().at(0)->label(), "Free");
+        EXPECT_EQ(f.chartSeries->slices().at(0)->value(), double(2000000000 - used));
+        QTest::mouseClick(f.butClose, Qt::LeftButton);
+    };
+    whenShown<FlashDrive>(script);
+    app->showWindow("FlashDrive");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+    EXPECT_FALSE(app->state.poll.FlashDriveOpen);
+
+    // Still scanning: the notice; the poll reopens the window when the scan is over.
+    onDrive([](kvsim::SimFlash& d) { d.scanningFreeSpace = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (app->state.unit.StatusWord & 0x80) != 0; }, WaitMs));
+    bool noticeShown = false;
+    whenShown<FlashDrive>([&](FlashDrive& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.butClose->isEnabled(); }, WaitMs));
+        noticeShown = f.lblCalculating->isVisible() && !f.MSChart1->isVisible();
+        EXPECT_EQ(f.lblFreeResp->text(), "--");
+        EXPECT_TRUE(app->state.poll.FreeSpaceScanBusy);
+        onDrive([](kvsim::SimFlash& d) { d.scanningFreeSpace = false; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs)) << "closed for the reopen";
+    });
+    app->showWindow("FlashDrive");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+    EXPECT_TRUE(noticeShown);
+    // The reopened window reads the whole drive; removing the drive closes it.
+    whenShown<FlashDrive>([&](FlashDrive& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.MSChart1->isVisible(); }, WaitMs));
+        onDrive([](kvsim::SimFlash& d) { d.present = false; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs)) << "closed when the drive went";
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone && !shownWindow<FlashDrive>(); }, 30000));
+    EXPECT_FALSE(app->state.poll.FlashDriveOpen);
+    EXPECT_EQ(count("idde"), 3);
+}
+
+TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
+{
+    start("01");
+    ASSERT_EQ(app->state.logon.InterfaceOptionCode, "01");
+    auto pairsClosed = [this] {
+        int open = 0;
+        for (const QString& c : log()) {
+            if (c == "hvf1") {
+                if (open != 0)
+                    return false;
+                open = 1;
+            } else if (c == "hvf0") {
+                open = 0;
+            }
+        }
+        return open == 0;
+    };
+    // A whole visit: "hvf1" before the window opens, "hvf0" 500 ms after the list.
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count("hvf0") == 1; }, WaitMs));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(count("hvf1"), 1);
+    EXPECT_LT(log().indexOf("hvf1"), log().indexOf("gtfs"));
+    // Cancel while scanning: the owed "hvf0" follows.
+    openRemoteData([&](RemoteDirForm& f) { QTest::mouseClick(f.butCancel, Qt::LeftButton), f.close(); });
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    // An alert.
+    onDrive([](kvsim::SimFlash& d) { d.busy = true; });
+    openRemoteData([](RemoteDirForm&) {});
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    onDrive([](kvsim::SimFlash& d) { d.busy = false; });
+    // A failure: the date walk's silence.
+    onDrive([](kvsim::SimFlash& d) { d.silenceNext("fdat"); });
+    openRemoteData([](RemoteDirForm&) {});
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    // A deletion: "hvf1" 500 ms before it, "hvf0" after the new listing.
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        const int hvf1 = count("hvf1");
+        f.lstFiles->item(0)->setSelected(true);
+        QTest::mouseClick(f.butDelete, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("fdel KVA_0001.DAT") == 1; }, WaitMs));
+        // "hvf1" is in effect when the deletion starts (sent for it, or still
+        // in effect from the listing when Delete came within 500 ms).
+        const QStringList l = log();
+        QString last;
+        for (int i = int(l.indexOf("fdel KVA_0001.DAT")); i >= 0 && last.isEmpty(); --i)
+            if (l[i] == "hvf1" || l[i] == "hvf0")
+                last = l[i];
+        EXPECT_EQ(last, "hvf1");
+        EXPECT_LE(count("hvf1"), hvf1 + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(f) && pairsClosed(); }, WaitMs))
+            << log().mid(log().size() - 30).join(' ').toStdString() << "|" << f.lblFileCount->text().toStdString()
+            << "|" << f.butCancel->isEnabled() << "|" << lines(f).join('/').toStdString();
+        f.close();
+    });
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    EXPECT_GE(count("hvf1"), 5);
+
+    // Read-only: neither is sent, and the window does not open.
+    const int sent = count("hvf1") + count("hvf0");
+    app->state.access.ReadOnlyAccess = true;
+    app->mainWindow()->remoteDataEntry();
+    QTest::qWait(1500);
+    EXPECT_EQ(count("hvf1") + count("hvf0"), sent);
+    EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
+}
