@@ -240,7 +240,8 @@ bool RemoteFileSession::sendHvf1(std::function<void()> then)
 
 bool RemoteFileSession::sendHvf0()
 {
-    if (!hvfApplies())
+    // While the link is down it stays owed: the next link-up sends it.
+    if (!hvfApplies() || !state_.unit.LinkEstablished)
         return false;
     return tasks_.queueHvf("hvf0");
 }

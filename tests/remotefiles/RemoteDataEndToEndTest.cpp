@@ -515,6 +515,19 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
     EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
     EXPECT_GE(count("hvf1"), 5);
 
+    // Link loss while "hvf1" is in effect: the window closes, and the "hvf0"
+    // goes out once the link to the same unit is back.
+    const int visits = count("gtfs");
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs));
+        host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
+    });
+    EXPECT_FALSE(pairsClosed());
+    host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+
     // Read-only: neither is sent, and the window does not open.
     const int sent = count("hvf1") + count("hvf0");
     app->state.access.ReadOnlyAccess = true;

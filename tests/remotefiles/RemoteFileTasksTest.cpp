@@ -37,6 +37,7 @@ struct WalkRig : kvtest::EngineRig {
         state.port.ConnectionType = 1;
         serial.openState = true;
         state.cmd.neighbours.RemoteDirActive = true;
+        state.unit.LinkEstablished = true;
         windows.open("RemoteDirForm");
         windows.open("FlashDrive");
     }
@@ -266,10 +267,14 @@ TEST(RemoteFileHvf, EachWordIsItsOwnCommandAndTheOwedHvf0GoesOutAtTheEnd)
     rig.session.setInUse(true);
     rig.session.sendHvf1({});
     rig.engine.NextTask();
+    rig.state.unit.LinkEstablished = false;
     rig.session.onLinkLost();
     rig.session.endVisit();
     EXPECT_TRUE(rig.state.remote.Hvf0Owed);
     rig.engine.StopAllTasks();
+    rig.engine.NextTask();
+    EXPECT_NE(rig.written().last(), "hvf0\r") << "not while the link is down";
+    rig.state.unit.LinkEstablished = true;
     const int before = int(rig.serial.written.size());
     rig.session.onLinkUp();
     rig.engine.NextTask();

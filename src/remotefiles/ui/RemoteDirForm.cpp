@@ -210,6 +210,7 @@ void RemoteDirForm::done(int result)
     if (SysWarningForm::current())
         SysWarningForm::Unload();
     QDialog::done(result);
+    unloadStep();
 }
 
 void RemoteDirForm::closeEvent(QCloseEvent* event)
