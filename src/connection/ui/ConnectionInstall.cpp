@@ -79,15 +79,21 @@ PasswordWindowServices passwordServices(Application& app)
     PasswordWindowServices s{app.state, app.engine(), app.ui()};
     s.view = app.linkLoss().view();
     s.mainWindow = app.mainWindow();
-    s.writeLocalPassword = [&app](const QByteArray&) -> RequestResult {
+    s.writeLocalPassword = [&app](const QByteArray& password) -> RequestResult {
         if (!app.taskAvailable(Task::SetUnitPassword))
             return {Refusal::BadList, "Setting the unit's password is not available in this version."};
-        return RequestTask(app.engine(), Task::SetUnitPassword);
+        const RequestResult r = RequestTask(app.engine(), Task::SetUnitPassword);
+        if (r)
+            app.state.commands.passwords.NewLocalPassword = password;
+        return r;
     };
-    s.writeRemoteRecord = [&app](const QByteArray&) -> RequestResult {
+    s.writeRemoteRecord = [&app](const QByteArray& digits) -> RequestResult {
         if (!app.taskAvailable(Task::SetRemotePassword1))
             return {Refusal::BadList, "Setting the remote password is not available in this version."};
-        return RequestTask(app.engine(), Task::SetRemotePassword1);
+        const RequestResult r = RequestTask(app.engine(), Task::SetRemotePassword1);
+        if (r)
+            app.state.commands.passwords.ScrambledRemotePassword = digits;
+        return r;
     };
     s.runModal = [&app](const QString& name, QDialog& dialog) { return app.execModal(name, dialog); };
     return s;
