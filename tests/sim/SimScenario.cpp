@@ -2,6 +2,7 @@
 
 #include "sim/SimCommands.h"
 #include "sim/SimFlash.h"
+#include "sim/SimHistory.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSetup.h"
 #include "sim/SimStatus.h"
@@ -18,6 +19,7 @@ void installDefaultUnits(SimChain& chain)
         installFlashDrive(chain, i, status);
         installUnitCommands(chain, i, status);
         installSetupCommands(chain, i);
+        installHistoryCommands(chain, i, status);
     }
 }
 

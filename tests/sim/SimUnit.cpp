@@ -76,12 +76,18 @@ QList<SimOutput> SimChain::reply(const QByteArray& text)
             junk += char(0x80 + (i * 37) % 0x7F);
         whole = junk + Prompt;
     }
-    if (knobs.splitChunk <= 0) {
+    int chunk = knobs.splitChunk;
+    int gap = knobs.chunkDelayMs;
+    if (knobs.chunkOnce > 0) {
+        chunk = std::exchange(knobs.chunkOnce, 0);
+        gap = knobs.chunkOnceDelayMs;
+    }
+    if (chunk <= 0) {
         out.append({whole, knobs.delayMs});
         return out;
     }
-    for (int at = 0; at < whole.size(); at += knobs.splitChunk)
-        out.append({whole.mid(at, knobs.splitChunk), at == 0 ? knobs.delayMs : knobs.chunkDelayMs});
+    for (int at = 0; at < whole.size(); at += chunk)
+        out.append({whole.mid(at, chunk), at == 0 ? knobs.delayMs : gap});
     return out;
 }
 

@@ -52,6 +52,8 @@ private:
 struct SimKnobs {
     int splitChunk = 0;     // send replies in chunks of this many bytes (0: whole)
     int chunkDelayMs = 0;   // pause between chunks
+    int chunkOnce = 0;      // the next reply alone comes in chunks of this many bytes...
+    int chunkOnceDelayMs = 0; // ...this far apart
     int delayMs = 0;        // pause before a reply
     int dropCount = 0;      // the next n commands get no reply at all
     int garbleCount = 0;    // the next n replies are replaced by junk (prompt kept)
