@@ -433,7 +433,7 @@ bool ToneDetector::measureFixed(FixedTone& t) const
         return false;
     const int size = length >= 1024 ? 1024 : (length >= 512 ? 512 : 256);
     HannSpectrum local(size);
-    HannSpectrum& spec = size == 1024 ? longSpectrum_ : local;
+    HannSpectrum& hann = size == 1024 ? longSpectrum_ : local;
     const int windows = int(std::min<std::int64_t>(4, length / size));
     std::vector<float> samples(size);
     double sumF[2]{}, sumA[2]{};
@@ -442,8 +442,8 @@ bool ToneDetector::measureFixed(FixedTone& t) const
         const std::int64_t pos = a + (windows > 1 ? (length - size) * w / (windows - 1) : (length - size) / 2);
         for (int i = 0; i < size; ++i)
             samples[i] = history_[(pos + i) & HistoryMask];
-        spec.compute(samples.data());
-        const auto& p = spec.power();
+        hann.compute(samples.data());
+        const auto& p = hann.power();
         const int last = size / 2 - 2;
         int k1 = 2;
         for (int k = 3; k <= last; ++k)
@@ -456,10 +456,10 @@ bool ToneDetector::measureFixed(FixedTone& t) const
         // A second tone is one within 20 dB of the first (Hann side lobes lie
         // 31 dB down) that is a peak of its own.
         const bool dual = k2 > 0 && p[k2] >= p[k1] * 0.01 && p[k2] >= p[k2 - 1] && p[k2] >= p[k2 + 1];
-        auto p1 = spec.refine(k1);
+        auto p1 = hann.refine(k1);
         HannSpectrum::Peak p2;
         if (dual)
-            p2 = spec.refine(k2);
+            p2 = hann.refine(k2);
         const int n = dual ? 2 : 1;
         if (peaks < 0)
             peaks = n;
