@@ -7,6 +7,7 @@
 #include "link/LinkLossView.h"
 #include "link/Mailbox.h"
 #include "link/ReplyFields.h"
+#include "link/UnitIdentification.h"
 #include "setup/SetupReplies.h"
 
 #include <iterator>
@@ -357,6 +358,26 @@ void UnitCommandTasks::closeWindow(const QString& window)
         v->unloadWindow(window);
 }
 
+// The unit took the new local password: it is the one to log in with from
+// now on, and the one remembered on this PC no longer fits. A password set on
+// a local link makes the link read-only until the user logs in with it; an
+// empty one (protection switched off) leaves the access as it is.
+void UnitCommandTasks::localPasswordAccepted(const QByteArray& password)
+{
+    LogonState& logon = state_.logon;
+    logon.LocalPassword = password;
+    logon.AutoLoginPassword.clear();
+    if (password.isEmpty() || IsRemoteSession(state_))
+        return;
+    state_.access.ReadOnlyAccess = true;
+    if (LinkLossView* v = loss_ ? loss_->view() : nullptr) {
+        v->setMenuCaption(UnitMenu::MSUnitPwrd, "Local &Password Login");
+        v->setMenuEnabled(UnitMenu::MDownload, false);
+        v->setControlEnabled(PanelControl::ClrResults, false);
+        v->setControlEnabled(PanelControl::ClrEvntMem, false);
+    }
+}
+
 void UnitCommandTasks::message(const QString& text)
 {
     engine_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
@@ -504,7 +525,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     case OnReply::LocalPassword:
         if (accepted) {
-            state_.logon.LocalPassword = pw.NewLocalPassword.value_or(QByteArray());
+            localPasswordAccepted(pw.NewLocalPassword.value_or(QByteArray()));
             pw.LocalPasswordWrite = PasswordWrite::Accepted;
         } else {
             pw.LocalPasswordWrite = PasswordWrite::Refused;

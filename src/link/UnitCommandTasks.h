@@ -83,6 +83,7 @@ private:
     void postToListingWindows(const QString& code);
     void closeWindow(const QString& window);
     void message(const QString& text);
+    void localPasswordAccepted(const QByteArray& password);
     void requeue(int code);
     void retryRequeues();
     bool writeAccepted() const;

@@ -448,6 +448,7 @@ TEST(UnitCommandTasks, PasswordWritesAreCheckedAndTheOldPasswordKeptOnRefusal)
                           Case{"", true, false}}) {
         TaskRig rig;
         rig.state.logon.LocalPassword = "oldpass";
+        rig.state.logon.AutoLoginPassword = "oldpass";
         rig.state.commands.passwords.NewLocalPassword = QByteArray("newpass");
         rig.begin(Task::SetUnitPassword);
         if (c.timeOut)
@@ -458,15 +459,25 @@ TEST(UnitCommandTasks, PasswordWritesAreCheckedAndTheOldPasswordKeptOnRefusal)
         EXPECT_EQ(rig.ui.platformMessages.isEmpty(), c.accepted);
         EXPECT_EQ(rig.state.commands.passwords.LocalPasswordWrite,
                   c.accepted ? PasswordWrite::Accepted : PasswordWrite::Refused);
+        // Taken: read-only until the user logs in with it, the remembered one
+        // forgotten. Refused: the access and the remembered password stay.
+        EXPECT_EQ(rig.state.access.ReadOnlyAccess, c.accepted);
+        EXPECT_EQ(rig.state.logon.AutoLoginPassword, c.accepted ? "" : "oldpass");
+        EXPECT_EQ(rig.view.menuCaptions.value(UnitMenu::MSUnitPwrd), c.accepted ? "Local &Password Login" : "");
+        EXPECT_EQ(rig.view.controls.value(PanelControl::ClrResults, true), !c.accepted);
     }
-    {   // The empty password removes the unit's: a write with its blank.
+    {   // The empty password removes the unit's: a write with its blank. The
+        // access stays full and the remembered password goes.
         TaskRig rig;
         rig.state.logon.LocalPassword = "oldpass";
+        rig.state.logon.AutoLoginPassword = "oldpass";
         rig.state.commands.passwords.NewLocalPassword = QByteArray();
         rig.begin(Task::SetUnitPassword);
         EXPECT_EQ(rig.sent(), "pwrd \r");
         rig.reply("");
         EXPECT_EQ(rig.state.logon.LocalPassword, "");
+        EXPECT_EQ(rig.state.logon.AutoLoginPassword, "");
+        EXPECT_FALSE(rig.state.access.ReadOnlyAccess);
     }
     {   // "rmp2" is timed only after the unit took "rmpw".
         TaskRig rig;

@@ -103,9 +103,22 @@ PasswordWindowServices passwordServices(Application& app)
 // remote login.
 bool passwordChangeAllowed(Application& app)
 {
-    if (PasswordChangeAllowed(app.state.access, IsRemoteSession(app.state)))
+    const AccessState& a = app.state.access;
+    if (PasswordChangeAllowed(a, IsRemoteSession(app.state)))
         return true;
-    app.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), PasswordReadOnlyText);
+    app.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                 a.ReadOnlyAccess ? PasswordReadOnlyText : RemoteLoginFirstText);
+    return false;
+}
+
+// The local login is the way out of read-only on a local link. On a remote
+// link the remote login decides the rights: the local password opens nothing
+// there while that login is still due.
+bool localLoginAllowed(Application& app)
+{
+    if (!IsRemoteSession(app.state) || !app.state.access.RemoteLoginRequired)
+        return true;
+    app.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), RemoteLoginFirstText);
     return false;
 }
 
@@ -166,7 +179,7 @@ void installPasswordWindows(Application& app)
     });
     // The local login stays available while read-only: it is the way out of it.
     app.registerWindow("UnitPassword", [&app] {
-        if (!app.state.access.ReadOnlyAccess && !passwordChangeAllowed(app))
+        if (app.state.access.ReadOnlyAccess ? !localLoginAllowed(app) : !passwordChangeAllowed(app))
             return;
         UnitPassword window(passwordServices(app));
         runConnectionModal(app, window);

@@ -1,6 +1,7 @@
 #include "connection/ui/DialWindows.h"
 
 #include "connection/ModemTasks.h"
+#include "connection/ui/ConnectionWidgets.h"
 #include "core/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
@@ -20,17 +21,6 @@
 namespace kv {
 
 namespace {
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, double left, double top,
-                        double width, double height = 375)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFont(dialogFont(8.25, false));
-    setGeometryTwips(b, left, top, width, height);
-    return b;
-}
-
 QLineEdit* makeBox(QWidget* parent, const QString& name, int maxLength, double left, double top, double width)
 {
     auto* e = new QLineEdit(parent);
@@ -39,27 +29,6 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, int maxLength, double l
     e->setFont(dialogFont(8.25, false));
     setGeometryTwips(e, left, top, width, 315);
     return e;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
-              double height = 255)
-{
-    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, false), Colours::Black, false);
-    setGeometryTwips(l, left, top, width, height);
-    return l;
-}
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-void warn(UiServices& ui, const QString& text)
-{
-    ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
 }
 } // namespace
 
@@ -83,27 +52,27 @@ DialDataBase::DialDataBase(ProgramState& state, SiteDatabase& db, UiServices& ui
     SSFrame3 = new QGroupBox("Site", this);
     SSFrame3->setObjectName("SSFrame3");
     setGeometryTwips(SSFrame3, 3135, 120, 3945, 3255);
-    Label1 = label(SSFrame3, "Label1", "Name:", 120, 330, 900);
+    Label1 = makeConnectionLabel(SSFrame3, "Label1", "Name:", 120, 330, 900);
     txtSite = makeBox(SSFrame3, "txtSite", SiteNameLength, 1080, 300, 2715);
-    Label2 = label(SSFrame3, "Label2_0", "Address:", 120, 750, 900);
+    Label2 = makeConnectionLabel(SSFrame3, "Label2_0", "Address:", 120, 750, 900);
     txtNumber = makeBox(SSFrame3, "txtNumber", SiteNumberLength, 1080, 720, 2715);
     Info_Label = makeLabel(SSFrame3, "Info_Label_1",
                            "For a modem dial-up use the site phone number. When connecting via the ethernet or "
                            "wireless connection use the device serial number instead.",
                            dialogFont(7.5, false), Colours::Navy, true);
     setGeometryTwips(Info_Label, 120, 1110, 3675, 615);
-    Label3 = label(SSFrame3, "Label3", "Notes:", 120, 1800, 900);
+    Label3 = makeConnectionLabel(SSFrame3, "Label3", "Notes:", 120, 1800, 900);
     Text1 = new QPlainTextEdit(SSFrame3);
     Text1->setObjectName("Text1");
     Text1->setFont(dialogFont(8.25, false));
     setGeometryTwips(Text1, 1080, 1770, 2715, 1320);
 
     const double top = 3495, width = 750;
-    sscAddNew = makeButton(this, "sscAddNew", "New", 3135, top, width);
-    sscDelete = makeButton(this, "sscDelete", "Delete", 3935, top, width);
-    sscDial = makeButton(this, "sscDial", state.port.ConnectionType == 100 ? "Connect" : "Dial", 4735, top, width);
-    sscManual = makeButton(this, "sscManual", "Manual", 5535, top, width);
-    sscCancel = makeButton(this, "sscCancel", "Cancel", 6335, top, width);
+    sscAddNew = makeConnectionButton(this, "sscAddNew", "New", 3135, top, width);
+    sscDelete = makeConnectionButton(this, "sscDelete", "Delete", 3935, top, width);
+    sscDial = makeConnectionButton(this, "sscDial", state.port.ConnectionType == 100 ? "Connect" : "Dial", 4735, top, width);
+    sscManual = makeConnectionButton(this, "sscManual", "Manual", 5535, top, width);
+    sscCancel = makeConnectionButton(this, "sscCancel", "Cancel", 6335, top, width);
 
     connect(sscAddNew, &QPushButton::clicked, this, &DialDataBase::addNewClicked);
     connect(sscDelete, &QPushButton::clicked, this, &DialDataBase::deleteClicked);
@@ -159,7 +128,7 @@ void DialDataBase::refresh()
 void DialDataBase::report(bool ok)
 {
     if (!ok)
-        warn(ui_, model_.error());
+        ShowConnectionWarning(ui_, model_.error());
 }
 
 void DialDataBase::showEvent(QShowEvent* event)
@@ -187,7 +156,7 @@ bool DialDataBase::eventFilter(QObject* watched, QEvent* event)
             refresh();
         }
     }
-    if (isEnter(event)) {
+    if (IsEnterKey(event)) {
         if (watched == DBList1) {
             if (sscDial->isEnabled())
                 dialClicked();
@@ -219,7 +188,7 @@ void DialDataBase::addNewClicked()
     model_.number = txtNumber->text();
     model_.notes = Text1->toPlainText();
     if (!IsSendableModemText(model_.number)) {
-        warn(ui_, "The address holds characters that cannot be sent.");
+        ShowConnectionWarning(ui_, "The address holds characters that cannot be sent.");
         return;
     }
     switch (model_.add()) {
@@ -257,7 +226,7 @@ void DialDataBase::dialClicked()
     if (model_.adding || !model_.hasEntries())
         return;
     if (!IsSendableModemText(model_.number)) {
-        warn(ui_, "The address holds characters that cannot be sent.");
+        ShowConnectionWarning(ui_, "The address holds characters that cannot be sent.");
         return;
     }
     report(model_.commitEdits());
@@ -297,10 +266,10 @@ DialEntry::DialEntry(ProgramState& state, UiServices& ui, QWidget* mainWindow)
     setObjectName("DialEntry");
     setWindowTitle("Dial/Connect Sequence");
     setFixedSizeTwips(this, 4800, 1560);
-    lblDailSeq = label(this, "lblDailSeq", "Address:", 240, 330, 900);
+    lblDailSeq = makeConnectionLabel(this, "lblDailSeq", "Address:", 240, 330, 900);
     tbxDialSeq = makeBox(this, "tbxDialSeq", SiteNumberLength, 1140, 300, 3360);
-    butOk = makeButton(this, "butOk", "Ok", 1440, 840, 1095);
-    butCancel = makeButton(this, "butCancel", "Cancel", 2700, 840, 1095);
+    butOk = makeConnectionButton(this, "butOk", "Ok", 1440, 840, 1095);
+    butCancel = makeConnectionButton(this, "butCancel", "Cancel", 2700, 840, 1095);
     connect(butOk, &QPushButton::clicked, this, &DialEntry::okClicked);
     connect(tbxDialSeq, &QLineEdit::returnPressed, this, &DialEntry::okClicked);
     connect(butCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -316,7 +285,7 @@ void DialEntry::okClicked()
         return;
     }
     if (!IsSendableModemText(text)) {
-        warn(ui_, "The address holds characters that cannot be sent.");
+        ShowConnectionWarning(ui_, "The address holds characters that cannot be sent.");
         return;
     }
     state_.shell.modem.DialSequence = text;
@@ -335,15 +304,15 @@ DialProc::DialProc(ProgramState& state, LinkEngine& engine, QWidget* mainWindow)
     lblStatus = makeLabel(this, "lblStatus", "Initializing . . .", dialogFont(9.75, true), Colours::Navy, false);
     lblStatus->setAlignment(Qt::AlignCenter);
     setGeometryTwips(lblStatus, 120, 240, 4260, 285);
-    Label1 = label(this, "Label1", "Time Remaining:", 900, 720, 1620);
+    Label1 = makeConnectionLabel(this, "Label1", "Time Remaining:", 900, 720, 1620);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblTime = label(this, "lblTime", QString(), 2640, 720, 900);
+    lblTime = makeConnectionLabel(this, "lblTime", QString(), 2640, 720, 900);
     lblContinue = makeLabel(this, "lblContinue", "Press Cancel to continue ...", dialogFont(8.25, false),
                             Colours::Black, false);
     lblContinue->setAlignment(Qt::AlignCenter);
     setGeometryTwips(lblContinue, 120, 1110, 4260, 255);
     lblContinue->hide();
-    butCancel = makeButton(this, "butCancel", "Cancel", 1700, 1560, 1095);
+    butCancel = makeConnectionButton(this, "butCancel", "Cancel", 1700, 1560, 1095);
     connect(butCancel, &QPushButton::clicked, this, &DialProc::reject);
 
     PlaceDialog(this, mainWindow);
@@ -415,14 +384,14 @@ ModemCntl::ModemCntl(ModemSettings& settings, UiServices& ui, QWidget* mainWindo
                                settings.DialSuffix, settings.ModemEscape, settings.ModemAnswer,
                                settings.ModemHangup};
     for (int i = 0; i < 7; ++i) {
-        Label[i] = label(this, QString("Label_%1").arg(i), captions[i], 240, 270 + i * 420, 2100);
+        Label[i] = makeConnectionLabel(this, QString("Label_%1").arg(i), captions[i], 240, 270 + i * 420, 2100);
         // The dialing sequence keeps all 48 characters the site windows allow.
         Tbox[i] = makeBox(this, QString("Tbox_%1").arg(i), i == 2 ? SiteNumberLength : 32, 2400, 240 + i * 420,
                           3120);
         Tbox[i]->setText(values[i]);
     }
-    but_OK = makeButton(this, "but_OK", "OK", 1440, 3300, 1095);
-    but_Cancel = makeButton(this, "but_Cancel", "Cancel", 3120, 3300, 1095);
+    but_OK = makeConnectionButton(this, "but_OK", "OK", 1440, 3300, 1095);
+    but_Cancel = makeConnectionButton(this, "but_Cancel", "Cancel", 3120, 3300, 1095);
     connect(but_OK, &QPushButton::clicked, this, &ModemCntl::okClicked);
     connect(but_Cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     PlaceDialog(this, mainWindow);
@@ -434,7 +403,7 @@ void ModemCntl::okClicked()
         if (!IsSendableModemText(Tbox[i]->text())) {
             QString name = Label[i]->text();
             name.chop(1);
-            warn(ui_, "The setting \"" + name + "\" holds characters that cannot be sent to the modem.");
+            ShowConnectionWarning(ui_, "The setting \"" + name + "\" holds characters that cannot be sent to the modem.");
             Tbox[i]->setFocus();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "connection/PasswordRules.h"
 #include "connection/Scrambler.h"
+#include "connection/ui/ConnectionWidgets.h"
 #include "core/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
@@ -25,6 +26,8 @@ const QString NoScramblerKeyText =
     "The remote password cannot be written: no scrambler key is set up on this PC.";
 const QString FirstUnitTimeoutText =
     "The first unit of the chain did not answer. The remote access password was not changed.";
+const QString RemoteLoginFirstText = "Not available: log in with the remote password first.";
+const QString PasswordNotSentText = "The unit is busy: the password was not sent. Try again in a moment.";
 
 namespace {
 const QString SetupCaption = "Local &Password Setup";
@@ -34,12 +37,7 @@ const QString DisableAutoLogin = "Disable Auto Login on this PC";
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, double left, double top)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFont(dialogFont(8.25, false));
-    setGeometryTwips(b, left, top, 1095, 375);
-    return b;
+    return makeConnectionButton(parent, name, caption, left, top, 1095);
 }
 
 // A password box: at most 24 characters, shown as "*", in a fixed font.
@@ -55,14 +53,6 @@ QLineEdit* makePasswordBox(QWidget* parent, const QString& name, double left, do
     return e;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
-              double height = 255, bool wrap = false)
-{
-    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, false), Colours::Black, wrap);
-    setGeometryTwips(l, left, top, width, height);
-    return l;
-}
-
 QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, double left, double top, double width)
 {
     auto* c = new QCheckBox(text, parent);
@@ -72,17 +62,14 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, d
     return c;
 }
 
-bool isEnter(QEvent* event)
+// A refused request says why and leaves the window open with what was typed.
+bool requestSent(UiServices& ui, const std::function<RequestResult(const QByteArray&)>& write,
+                 const QByteArray& value)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-void warn(UiServices& ui, const QString& text)
-{
-    ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
+    const RequestResult sent = write ? write(value) : RequestResult{Refusal::BadList, PasswordReadOnlyText};
+    if (!sent)
+        ShowConnectionWarning(ui, sent.message.isEmpty() ? PasswordNotSentText : sent.message);
+    return sent.ok();
 }
 
 QByteArray typed(const QLineEdit* box)
@@ -110,104 +97,105 @@ bool acceptable(UiServices& ui, const QString& password)
     const QString why = PasswordRefusal(password);
     if (why.isEmpty())
         return true;
-    warn(ui, why);
+    ShowConnectionWarning(ui, why);
     return false;
 }
 
-// The shared entry rules of NewPassword and RemotePass.
-void applyEntry(QLineEdit* pwd, QLabel* label2, QLineEdit* confirm, QPushButton* ok)
+} // namespace
+
+// ---------------------------------------------------------------- the two-box entry
+
+PasswordEntryWindow::PasswordEntryWindow(const PasswordWindowServices& services, const QString& info,
+                                         double infoHeight, const QString& passwordLabel, double rowTop,
+                                         double buttonsTop)
+    : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(services)
 {
-    const PasswordEntry e = PasswordEntryState(pwd->text(), confirm->text());
-    if (e.clearConfirm)
-        confirm->clear();
-    label2->setEnabled(e.confirmEnabled);
-    confirm->setEnabled(e.confirmEnabled);
-    ok->setEnabled(e.okEnabled);
+    lblInfo = makeConnectionLabel(this, "lblInfo", info, 120, 120, 5055, infoHeight, true);
+    Label1 = makeConnectionLabel(this, "Label1", passwordLabel, 240, rowTop, 1455);
+    txtPwrd = makePasswordBox(this, "txtPwrd", 1800, rowTop - 30, 3000);
+    Label2 = makeConnectionLabel(this, "Label2", "Confirm:", 240, rowTop + 480, 1455);
+    txtConfirmPwrd = makePasswordBox(this, "txtConfirmPwrd", 1800, rowTop + 450, 3000);
+    butOK = makeButton(this, "butOK", "OK", 1440, buttonsTop);
+    butCancel = makeButton(this, "butCancel", "Cancel", 2880, buttonsTop);
+    Label2->setEnabled(false);
+    txtConfirmPwrd->setEnabled(false);
+    butOK->setEnabled(false);
+    connect(txtPwrd, &QLineEdit::textChanged, this, &PasswordEntryWindow::entryChanged);
+    connect(txtConfirmPwrd, &QLineEdit::textChanged, this, &PasswordEntryWindow::entryChanged);
+    txtPwrd->installEventFilter(this);
+    txtConfirmPwrd->installEventFilter(this);
 }
 
-// Enter in either box of NewPassword or RemotePass; the key is always swallowed.
-bool entryEnter(QObject* watched, QLineEdit* pwd, QLabel* label2, QLineEdit* confirm, QPushButton* ok)
+void PasswordEntryWindow::entryChanged()
 {
-    if (watched == pwd) {
-        if (PasswordLongEnough(pwd->text())) {
-            label2->setEnabled(true);
-            confirm->setEnabled(true);
-            confirm->setFocus();
+    const PasswordEntry e = PasswordEntryState(txtPwrd->text(), txtConfirmPwrd->text());
+    if (e.clearConfirm)
+        txtConfirmPwrd->clear();
+    Label2->setEnabled(e.confirmEnabled);
+    txtConfirmPwrd->setEnabled(e.confirmEnabled);
+    butOK->setEnabled(e.okEnabled);
+}
+
+// Enter in either box is always swallowed.
+bool PasswordEntryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsEnterKey(event) && watched == txtPwrd) {
+        if (PasswordLongEnough(txtPwrd->text())) {
+            Label2->setEnabled(true);
+            txtConfirmPwrd->setEnabled(true);
+            txtConfirmPwrd->setFocus();
         }
         return true;
     }
-    if (watched == confirm) {
-        if (pwd->text() == confirm->text())
-            ok->setFocus();
+    if (IsEnterKey(event) && watched == txtConfirmPwrd) {
+        if (txtPwrd->text() == txtConfirmPwrd->text())
+            butOK->setFocus();
         return true;
     }
-    return false;
+    return QDialog::eventFilter(watched, event);
 }
-} // namespace
+
+std::optional<QByteArray> PasswordEntryWindow::confirmedPassword()
+{
+    const QString text = txtPwrd->text();
+    if (!PasswordEntryState(text, txtConfirmPwrd->text()).okEnabled || !acceptable(s_.ui, text))
+        return std::nullopt;
+    return text.toLatin1();
+}
+
+void PasswordEntryWindow::done(int result)
+{
+    txtPwrd->clear();
+    txtConfirmPwrd->clear();
+    QDialog::done(result);
+}
 
 // ---------------------------------------------------------------- NewPassword
 
 NewPassword::NewPassword(PasswordWindowServices services)
-    : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services))
+    : PasswordEntryWindow(services,
+                          "Local Password protects against an unauthorized configuration change when connected to "
+                          "the device via the local serial port connection.   Local Password is case sensitive and "
+                          "must be at least 5 chars long.",
+                          1095, services.state.access.ChangingLocalPassword ? "New Password:" : "Local Password:",
+                          1380, 2460)
 {
     setObjectName("NewPassword");
-    const bool changing = s_.state.access.ChangingLocalPassword;
-    setWindowTitle(changing ? "Change Local Password" : "Enable Local Password Protection");
+    setWindowTitle(s_.state.access.ChangingLocalPassword ? "Change Local Password"
+                                                         : "Enable Local Password Protection");
     setFixedSizeTwips(this, 5415, 3105);
-    lblInfo = label(this, "lblInfo",
-                    "Local Password protects against an unauthorized configuration change when connected to the "
-                    "device via the local serial port connection.   Local Password is case sensitive and must be "
-                    "at least 5 chars long.",
-                    120, 120, 5055, 1095, true);
-    Label1 = label(this, "Label1", changing ? "New Password:" : "Local Password:", 240, 1380, 1455);
-    txtPwrd = makePasswordBox(this, "txtPwrd", 1800, 1350, 3000);
-    Label2 = label(this, "Label2", "Confirm:", 240, 1860, 1455);
-    txtConfirmPwrd = makePasswordBox(this, "txtConfirmPwrd", 1800, 1830, 3000);
-    butOK = makeButton(this, "butOK", "OK", 1440, 2460);
-    butCancel = makeButton(this, "butCancel", "Cancel", 2880, 2460);
-    Label2->setEnabled(false);
-    txtConfirmPwrd->setEnabled(false);
-    butOK->setEnabled(false);
-    connect(txtPwrd, &QLineEdit::textChanged, this, &NewPassword::entryChanged);
-    connect(txtConfirmPwrd, &QLineEdit::textChanged, this, &NewPassword::entryChanged);
-    txtPwrd->installEventFilter(this);
-    txtConfirmPwrd->installEventFilter(this);
     connect(butOK, &QPushButton::clicked, this, &NewPassword::okClicked);
     connect(butCancel, &QPushButton::clicked, this, &NewPassword::cancelClicked);
     PlaceDialog(this, s_.mainWindow);
 }
 
-void NewPassword::entryChanged()
-{
-    applyEntry(txtPwrd, Label2, txtConfirmPwrd, butOK);
-}
-
-bool NewPassword::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isEnter(event) && entryEnter(watched, txtPwrd, Label2, txtConfirmPwrd, butOK))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
 void NewPassword::okClicked()
 {
-    const QString text = txtPwrd->text();
-    if (!PasswordEntryState(text, txtConfirmPwrd->text()).okEnabled || !acceptable(s_.ui, text))
+    // The unit's password, the remembered one and the access change once the
+    // unit has taken the new one (task 27's reply); the unit may refuse it.
+    const std::optional<QByteArray> password = confirmedPassword();
+    if (!password || !requestSent(s_.ui, s_.writeLocalPassword, *password))
         return;
-    const QByteArray password = text.toLatin1();
-    const RequestResult sent = s_.writeLocalPassword ? s_.writeLocalPassword(password)
-                                                     : RequestResult{Refusal::BadList, PasswordReadOnlyText};
-    if (!sent) {
-        if (!sent.message.isEmpty())
-            warn(s_.ui, sent.message);
-        return;
-    }
-    ProgramState& st = s_.state;
-    st.logon.LocalPassword = password;
-    setUnitPasswordCaption(s_, LoginCaption);
-    st.logon.AutoLoginPassword.clear();
-    st.access.ReadOnlyAccess = true;
-    setClears(s_, false);
     done(QDialog::Accepted);
 }
 
@@ -220,9 +208,7 @@ void NewPassword::cancelClicked()
 void NewPassword::done(int result)
 {
     s_.state.access.ChangingLocalPassword = false;
-    txtPwrd->clear();
-    txtConfirmPwrd->clear();
-    QDialog::done(result);
+    PasswordEntryWindow::done(result);
 }
 
 // ---------------------------------------------------------------- UnitPassword
@@ -233,7 +219,7 @@ UnitPassword::UnitPassword(PasswordWindowServices services)
     setObjectName("UnitPassword");
     setFixedSizeTwips(this, 4575, 2580);
     chkChangePass = checkBox(this, "chkChangePass", "Change Password", 360, 240, 3855);
-    Label1 = label(this, "Label1", "Local Password:", 240, 270, 1455);
+    Label1 = makeConnectionLabel(this, "Label1", "Local Password:", 240, 270, 1455);
     txtPwrd = makePasswordBox(this, "txtPwrd", 1740, 240, 2580);
     chkDisable = checkBox(this, "chkDisable", "Disable Local Password Protection", 360, 720, 3855);
     chkRemember = checkBox(this, "chkRemember", EnableAutoLogin, 360, 1200, 3855);
@@ -300,7 +286,7 @@ void UnitPassword::loginFailed()
 
 bool UnitPassword::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtPwrd && isEnter(event)) {
+    if (watched == txtPwrd && IsEnterKey(event)) {
         if (passwordMatches())
             butOK->setFocus();
         else
@@ -317,16 +303,10 @@ void UnitPassword::okClicked()
         loginFailed();
         return;
     }
-    if (!loginMode_ && chkDisable->isChecked()) {
-        // Sent first: a refused write changes nothing here.
-        const RequestResult sent = s_.writeLocalPassword ? s_.writeLocalPassword(QByteArray())
-                                                         : RequestResult{Refusal::BadList, PasswordReadOnlyText};
-        if (!sent) {
-            if (!sent.message.isEmpty())
-                warn(s_.ui, sent.message);
-            return;
-        }
-    }
+    // Switching the protection off: the unit's password and the remembered one
+    // are cleared once the unit has taken the empty one (task 27's reply).
+    if (!loginMode_ && chkDisable->isChecked() && !requestSent(s_.ui, s_.writeLocalPassword, QByteArray()))
+        return;
     st.access.LocalLoginDone = true;
     setUnitPasswordCaption(s_, SetupCaption);
     if (s_.view)
@@ -341,10 +321,6 @@ void UnitPassword::okClicked()
             change.exec();
         done(QDialog::Accepted);
         return;
-    }
-    if (!loginMode_ && chkDisable->isChecked()) {
-        st.logon.LocalPassword.clear();
-        st.logon.AutoLoginPassword.clear();
     }
     if (!loginMode_ && chkRemember->isChecked())
         st.logon.AutoLoginPassword = chkRemember->text() == EnableAutoLogin ? st.logon.LocalPassword : QByteArray();
@@ -368,8 +344,8 @@ RemoteLoginForm::RemoteLoginForm(PasswordWindowServices services)
     setWindowTitle("Kelvara II - Remote Login");
     setModal(true);
     setFixedSizeTwips(this, 4695, 2025);
-    lblInfo = label(this, "lblInfo", "Remote Password is case sensitive", 240, 120, 4215);
-    Label1 = label(this, "Label1", "Remote Password:", 240, 630, 1455);
+    lblInfo = makeConnectionLabel(this, "lblInfo", "Remote Password is case sensitive", 240, 120, 4215);
+    Label1 = makeConnectionLabel(this, "Label1", "Remote Password:", 240, 630, 1455);
     txtPwrd = makePasswordBox(this, "txtPwrd", 1740, 600, 2700);
     butOK = makeButton(this, "butOK", "OK", 1080, 1200);
     butCancel = makeButton(this, "butCancel", "Cancel", 2400, 1200);
@@ -402,7 +378,7 @@ RemoteLoginOutcome RemoteLoginForm::run()
 
 bool RemoteLoginForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtPwrd && isEnter(event)) {
+    if (watched == txtPwrd && IsEnterKey(event)) {
         if (!txtPwrd->text().isEmpty()) {
             butOK->setFocus();
             okClicked();
@@ -496,21 +472,16 @@ void RemoteLoginForm::finish(RemoteLoginOutcome outcome)
 // ---------------------------------------------------------------- RemotePass
 
 RemotePass::RemotePass(PasswordWindowServices services)
-    : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services))
+    : PasswordEntryWindow(services,
+                          "Remote Password protects from unauthorized information access when connected to the "
+                          "device via ethernet, wireless or modem connection. Remote Password is case sensitive "
+                          "and must be at least 5 chars long.",
+                          975, "Remote Password:", 1200, IsRemoteSession(services.state) ? 2100 : 3240)
 {
     setObjectName("RemotePass");
     setWindowTitle("Remote Access Password");
     const bool remote = IsRemoteSession(s_.state);
     setFixedSizeTwips(this, 5415, remote ? 3160 : 4200);
-    lblInfo = label(this, "lblInfo",
-                    "Remote Password protects from unauthorized information access when connected to the device via "
-                    "ethernet, wireless or modem connection. Remote Password is case sensitive and must be at least "
-                    "5 chars long.",
-                    120, 120, 5055, 975, true);
-    Label1 = label(this, "Label1", "Remote Password:", 240, 1200, 1455);
-    txtPwrd = makePasswordBox(this, "txtPwrd", 1800, 1170, 3000);
-    Label2 = label(this, "Label2", "Confirm:", 240, 1680, 1455);
-    txtConfirmPwrd = makePasswordBox(this, "txtConfirmPwrd", 1800, 1650, 3000);
     chkAllowChange = checkBox(this, "chkAllowChange", "Remote user allowed to change his password", 240, 2160, 4935);
     chkAllowConfig = checkBox(this, "chkAllowConfig",
                               "Remote user is permitted to download recorded data, clear events and change "
@@ -518,73 +489,39 @@ RemotePass::RemotePass(PasswordWindowServices services)
                               240, 2520, 4935);
     chkAllowConfig->setMinimumHeight(0);
     setGeometryTwips(chkAllowConfig, 240, 2520, 4935, 495);
-    const double buttonsTop = remote ? 2100 : 3240;
-    butOK = makeButton(this, "butOK", "OK", 1440, buttonsTop);
-    butCancel = makeButton(this, "butCancel", "Cancel", 2880, buttonsTop);
-    Label2->setEnabled(false);
-    txtConfirmPwrd->setEnabled(false);
-    butOK->setEnabled(false);
     // On a remote link the boxes are hidden but keep the rights of the login.
     chkAllowChange->setVisible(!remote);
     chkAllowConfig->setVisible(!remote);
     chkAllowChange->setChecked(s_.state.access.RemoteMayChangePassword);
     chkAllowConfig->setChecked(s_.state.access.RemoteMayAccessData);
-    connect(txtPwrd, &QLineEdit::textChanged, this, &RemotePass::entryChanged);
-    connect(txtConfirmPwrd, &QLineEdit::textChanged, this, &RemotePass::entryChanged);
-    txtPwrd->installEventFilter(this);
-    txtConfirmPwrd->installEventFilter(this);
     connect(butOK, &QPushButton::clicked, this, &RemotePass::okClicked);
     connect(butCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     PlaceDialog(this, s_.mainWindow);
 }
 
-void RemotePass::entryChanged()
-{
-    applyEntry(txtPwrd, Label2, txtConfirmPwrd, butOK);
-}
-
-bool RemotePass::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isEnter(event) && entryEnter(watched, txtPwrd, Label2, txtConfirmPwrd, butOK))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
 void RemotePass::okClicked()
 {
-    const QString text = txtPwrd->text();
-    if (!PasswordEntryState(text, txtConfirmPwrd->text()).okEnabled || !acceptable(s_.ui, text))
+    const std::optional<QByteArray> password = confirmedPassword();
+    if (!password)
         return;
     ProgramState& st = s_.state;
     if (!st.scrambler.ready) {
-        warn(s_.ui, NoScramblerKeyText);
+        ShowConnectionWarning(s_.ui, NoScramblerKeyText);
         return;
     }
     const QByteArray record =
-        BuildRemotePasswordRecord(chkAllowChange->isChecked(), chkAllowConfig->isChecked(), text.toLatin1());
+        BuildRemotePasswordRecord(chkAllowChange->isChecked(), chkAllowConfig->isChecked(), *password);
     const QByteArray digits = ScrambleRecord(record, st.scrambler);
     if (digits.size() != ScrambledRecordLength) {
-        warn(s_.ui, NoScramblerKeyText);
+        ShowConnectionWarning(s_.ui, NoScramblerKeyText);
         return;
     }
-    const RequestResult sent = s_.writeRemoteRecord ? s_.writeRemoteRecord(digits)
-                                                    : RequestResult{Refusal::BadList, PasswordReadOnlyText};
-    if (!sent) {
-        if (!sent.message.isEmpty())
-            warn(s_.ui, sent.message);
+    if (!requestSent(s_.ui, s_.writeRemoteRecord, digits))
         return;
-    }
     // Forgotten until the records are read again at the next remote login.
     st.access.RemotePassword1.clear();
     st.access.RemotePassword2.clear();
     done(QDialog::Accepted);
-}
-
-void RemotePass::done(int result)
-{
-    txtPwrd->clear();
-    txtConfirmPwrd->clear();
-    QDialog::done(result);
 }
 
 } // namespace kv

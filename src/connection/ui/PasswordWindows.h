@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -40,11 +41,13 @@ struct PasswordWindowServices {
     std::function<int(const QString& name, QDialog& dialog)> runModal;
 };
 
-class NewPassword : public QDialog {
+// The two-box entry that NewPassword and RemotePass share: a password of at
+// least five characters typed twice (case counts); the confirmation box and
+// OK follow the entry rules, Enter moves on, and both boxes are emptied when
+// the window closes.
+class PasswordEntryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit NewPassword(PasswordWindowServices services);
-
     QLabel* lblInfo = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* txtPwrd = nullptr;
@@ -53,17 +56,33 @@ public:
     QPushButton* butOK = nullptr;
     QPushButton* butCancel = nullptr;
 
+protected:
+    // The controls: the information text, the two boxes from the row top
+    // (twips) on, and the buttons; OK and the confirmation start disabled.
+    PasswordEntryWindow(const PasswordWindowServices& services, const QString& info, double infoHeight,
+                        const QString& passwordLabel, double rowTop, double buttonsTop);
+    // The confirmed password when it may be used; after a message, nothing.
+    std::optional<QByteArray> confirmedPassword();
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    PasswordWindowServices s_;
+
+private:
+    void entryChanged();
+};
+
+class NewPassword : public PasswordEntryWindow {
+    Q_OBJECT
+public:
+    explicit NewPassword(PasswordWindowServices services);
+
     void okClicked();
     void cancelClicked();
 
 protected:
     void reject() override { cancelClicked(); }
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void entryChanged();
-    PasswordWindowServices s_;
 };
 
 class UnitPassword : public QDialog {
@@ -132,30 +151,15 @@ private:
     RemoteLoginOutcome outcome_ = RemoteLoginOutcome::Cancelled;
 };
 
-class RemotePass : public QDialog {
+class RemotePass : public PasswordEntryWindow {
     Q_OBJECT
 public:
     explicit RemotePass(PasswordWindowServices services);
 
-    QLabel* lblInfo = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtPwrd = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* txtConfirmPwrd = nullptr;
     QCheckBox* chkAllowChange = nullptr;
     QCheckBox* chkAllowConfig = nullptr;
-    QPushButton* butOK = nullptr;
-    QPushButton* butCancel = nullptr;
 
     void okClicked();
-
-protected:
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void entryChanged();
-    PasswordWindowServices s_;
 };
 
 // Texts of the password windows.
@@ -163,5 +167,7 @@ extern const QString LocalLoginFailedText;
 extern const QString PasswordReadOnlyText;
 extern const QString NoScramblerKeyText;
 extern const QString FirstUnitTimeoutText;
+extern const QString RemoteLoginFirstText;
+extern const QString PasswordNotSentText;
 
 } // namespace kv

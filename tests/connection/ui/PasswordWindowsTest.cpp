@@ -79,7 +79,7 @@ struct PasswordWindows : ::testing::Test {
 
 } // namespace
 
-TEST_F(PasswordWindows, NewPasswordFollowsTheEntryRulesAndMakesTheLinkReadOnly)
+TEST_F(PasswordWindows, NewPasswordFollowsTheEntryRulesAndLeavesTheChangeToTheUnitsAnswer)
 {
     state.logon.AutoLoginPassword = "Remembered";
     NewPassword w(services());
@@ -104,12 +104,11 @@ TEST_F(PasswordWindows, NewPasswordFollowsTheEntryRulesAndMakesTheLinkReadOnly)
     QTest::keyClicks(w.txtConfirmPwrd, "Abcde");
     QTest::mouseClick(w.butOK, Qt::LeftButton);
     EXPECT_EQ(localWrites, QList<QByteArray>{"Abcde"});
-    EXPECT_EQ(state.logon.LocalPassword, "Abcde");
-    EXPECT_TRUE(state.logon.AutoLoginPassword.isEmpty());
-    EXPECT_TRUE(state.access.ReadOnlyAccess);
-    EXPECT_EQ(view.captions.value(UnitMenu::MSUnitPwrd), "Local &Password Login");
-    EXPECT_FALSE(view.controls.value(PanelControl::ClrResults, true));
-    EXPECT_FALSE(view.controls.value(PanelControl::ClrEvntMem, true));
+    // Nothing changes here until the unit has taken it (task 27's reply).
+    EXPECT_TRUE(state.logon.LocalPassword.isEmpty());
+    EXPECT_EQ(state.logon.AutoLoginPassword, "Remembered");
+    EXPECT_FALSE(state.access.ReadOnlyAccess);
+    EXPECT_TRUE(view.captions.isEmpty());
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(w.txtPwrd->text().isEmpty());
 }
@@ -123,14 +122,22 @@ TEST_F(PasswordWindows, NewPasswordRefusesBlanksAtTheEndsAndARefusedWriteChanges
     EXPECT_TRUE(localWrites.isEmpty());
     EXPECT_EQ(ui.platformMessages, QStringList{"|" + PasswordBlanksText});
 
-    answer = {Refusal::ReadOnly, "refused"};
-    w.txtPwrd->setText("secret");
-    w.txtConfirmPwrd->setText("secret");
-    w.okClicked();
-    EXPECT_EQ(ui.platformMessages.last(), "|refused");
-    EXPECT_TRUE(state.logon.LocalPassword.isEmpty());
-    EXPECT_FALSE(state.access.ReadOnlyAccess);
-    EXPECT_EQ(w.txtPwrd->text(), "secret"); // still open with what was typed
+    // A refused request says why (a full queue says nothing of itself) and
+    // leaves the window open with what was typed.
+    for (const RequestResult& refused : {RequestResult{Refusal::ReadOnly, "refused"},
+                                         RequestResult{Refusal::QueueFull, QString()}}) {
+        answer = refused;
+        w.txtPwrd->setText("secret");
+        w.txtConfirmPwrd->setText("secret");
+        w.okClicked();
+        EXPECT_EQ(ui.platformMessages.last(),
+                  "|" + (refused.message.isEmpty() ? PasswordNotSentText : refused.message));
+        EXPECT_TRUE(state.logon.LocalPassword.isEmpty());
+        EXPECT_FALSE(state.access.ReadOnlyAccess);
+        EXPECT_EQ(w.txtPwrd->text(), "secret");
+        EXPECT_TRUE(w.butOK->isEnabled());
+        EXPECT_NE(w.result(), QDialog::Accepted);
+    }
 }
 
 TEST_F(PasswordWindows, LocalLoginChecksTheUnitPasswordExactly)
@@ -180,11 +187,13 @@ TEST_F(PasswordWindows, SetupModeDisablesRemembersOrChanges)
         EXPECT_EQ(w.chkRemember->text(), "Disable Auto Login on this PC");
         w.chkDisable->setChecked(true);
         w.okClicked();
-        // "pwrd" with the empty password, kept apart from a read.
+        // "pwrd" with the empty password, kept apart from a read; the
+        // passwords are cleared once the unit has taken it.
         ASSERT_EQ(localWrites.size(), 1);
         EXPECT_TRUE(localWrites[0].isEmpty());
-        EXPECT_TRUE(state.logon.LocalPassword.isEmpty());
-        EXPECT_TRUE(state.logon.AutoLoginPassword.isEmpty());
+        EXPECT_EQ(state.logon.LocalPassword, "Unit5");
+        EXPECT_EQ(state.logon.AutoLoginPassword, "Unit5");
+        EXPECT_FALSE(state.access.ReadOnlyAccess);
     }
     state.logon.LocalPassword = "Unit5";
     {
@@ -192,15 +201,17 @@ TEST_F(PasswordWindows, SetupModeDisablesRemembersOrChanges)
         w.chkChangePass->setChecked(true);
         w.okClicked();
         EXPECT_EQ(localWrites.last(), "Fresh1");
-        EXPECT_TRUE(state.access.ReadOnlyAccess);
+        EXPECT_FALSE(state.access.ReadOnlyAccess); // until the unit takes it
         EXPECT_FALSE(state.access.ChangingLocalPassword);
     }
 }
 
 TEST_F(PasswordWindows, ReadOnlyAccessFollowsEachEvent)
 {
-    // NewPassword OK: on. UnitPassword OK with the right password: off.
-    // Remote login: off with the data right, on without it, on after Cancel.
+    // NewPassword OK: on once the unit has taken the password (the unit
+    // command tasks' test), nothing before. UnitPassword OK with the right
+    // password: off. Remote login: off with the data right, on without it, on
+    // after Cancel.
     struct Case {
         const char* what;
         bool before;
@@ -237,7 +248,7 @@ TEST_F(PasswordWindows, ReadOnlyAccessFollowsEachEvent)
         };
     };
     const Case cases[] = {
-        {"NewPassword OK", false, newPassword, true},
+        {"NewPassword OK, the unit not answered yet", false, newPassword, false},
         {"local login", true, localLogin, false},
         {"remote login with the data right", true, remote(true, false), false},
         {"remote login without it", false, remote(false, false), true},
