@@ -26,19 +26,12 @@ using namespace kv;
 
 namespace {
 
-struct PollEndToEnd {
-    ProgramState state;
-    QtSerialLine serial;
-    QtSocketLine socket;
-    kvtest::RecordingUi ui;
-    LinkEngine engine{state, serial, socket, ui};
-    Frontpanel panel{engine};
+struct PollEndToEnd : kvtest::SimLineRig {
     Results results;
     Events events{state.events};
     kvtest::FakeShell shell;
     MailboxRegistry mailboxes;
     StatusPoll poll{engine, &mailboxes};
-    kvsim::SimHost sim{1};
     std::shared_ptr<kvsim::SimStatus> unit;
     int restarts = 0;
 

@@ -15,7 +15,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
+#include "support/SimProgram.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,6 @@
 #include <QPieSeries>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -77,20 +76,13 @@ T* shownWindow()
     return nullptr;
 }
 
-struct RemoteData : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    AnsweringUi ui;
-    std::unique_ptr<Application> app;
+struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     std::shared_ptr<kvsim::SimFlash> flash;
     bool scriptDone = false;
 
     void start(const QByteArray& interfaceOption = "02", const std::function<void(kvsim::SimFlash&)>& drive = {})
     {
-        host.withChain([&](kvsim::SimChain& chain) {
-            kvsim::installDefaultUnits(chain);
+        installUnits([&](kvsim::SimChain& chain) {
             kvsim::SimProfile p = kvsim::defaultProfile(0);
             p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT " + interfaceOption + ")";
             kvsim::installProfile(chain.unit(0), p);
@@ -98,29 +90,14 @@ struct RemoteData : ::testing::Test {
             if (drive)
                 drive(*flash);
         });
-        const QString pty = host.startPty();
-        ASSERT_FALSE(pty.isEmpty());
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", pty);
+        ASSERT_TRUE(pointAtSim(true));
         store.setValue("General", "DownloadDirectory", dir.path() + "/downloads");
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ui.state = &app->state;
+        build();
         ui.mailboxes = &app->mailboxes;
         ASSERT_TRUE(app->start());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+        ASSERT_TRUE(linkUp(LinkUpMs));
     }
-    void TearDown() override
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
-    }
+    void TearDown() override { closeProgram(); }
 
     template <class F>
     auto onDrive(F f)
@@ -128,7 +105,6 @@ struct RemoteData : ::testing::Test {
         return host.withChain([&](kvsim::SimChain&) { return f(*flash); });
     }
     QStringList log() { return host.commandLog(); }
-    int count(const QString& command) { return int(log().count(command)); }
     QStringList fileCommands()
     {
         QStringList out;

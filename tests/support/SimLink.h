@@ -2,9 +2,13 @@
 // Points an engine at the simulated unit: over TCP on 127.0.0.1 or over its
 // pseudo-terminal, the way the communication settings would.
 
+#include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "link/LinkEngine.h"
+#include "link/ui/Frontpanel.h"
+#include "link/ui/QtLines.h"
 #include "sim/SimHost.h"
+#include "support/Fakes.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -68,5 +72,22 @@ inline testing::AssertionResult PointSettingsAtSim(kv::SettingsStore& store, kvs
     store.setValue("Modem Settings", "UseServer", "NO");
     return testing::AssertionSuccess();
 }
+
+// An engine over the real Qt lines with its front panel (offscreen) and the
+// simulated unit chain (no units installed yet) to point it at.
+struct SimLineRig {
+    kv::ProgramState state;
+    kv::QtSerialLine serial;
+    kv::QtSocketLine socket;
+    RecordingUi ui;
+    kv::LinkEngine engine{state, serial, socket, ui};
+    kv::Frontpanel panel{engine};
+    kvsim::SimHost sim;
+
+    explicit SimLineRig(int units = 1) : sim(units) {}
+
+    void openTcp() { ASSERT_TRUE(ConnectToSimTcp(engine, sim)); }
+    void openPty() { ASSERT_TRUE(OpenSimPty(engine, sim)); }
+};
 
 } // namespace kvtest

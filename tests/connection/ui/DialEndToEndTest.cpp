@@ -14,12 +14,12 @@
 #include "sim/SimModem.h"
 #include "sim/SimScenario.h"
 #include "connection/ConnectionTestSupport.h"
+#include "support/SimProgram.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,57 +44,31 @@ struct SeenWaitBoxUi : kvtest::WaitBoxUi {
     }
 };
 
-struct DialEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost units{1};
+struct DialEndToEnd : ::testing::Test, kvtest::SimProgramWith<SeenWaitBoxUi> {
     kvsim::SimModem modem;
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    SeenWaitBoxUi ui;
-    std::unique_ptr<Application> app;
     kvtest::DialScript script;
     int largestModemText = 0;
 
     void SetUp() override
     {
-        units.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
+        installUnits();
         modem.setGuardMs(500);
-        modem.setDialAnswer("5551234", kvsim::DialAnswer::connectTo(units, 1500));
+        modem.setDialAnswer("5551234", kvsim::DialAnswer::connectTo(host, 1500));
         modem.setDialAnswer("5550000", kvsim::DialAnswer::result(kvsim::DialAnswer::Busy, 800));
         kvsim::DialAnswer noise = kvsim::DialAnswer::result(kvsim::DialAnswer::Noise, 200);
         noise.noiseBytes = 1 << 20;
         modem.setDialAnswer("5559999", noise);
-        const QString pty = modem.startPty();
-        ASSERT_FALSE(pty.isEmpty());
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", pty);
+        ASSERT_TRUE(pointSerialAt(modem.startPty()));
 
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        ui.state = &app->state;
+        build();
         app->execDialog = [this](QDialog& d) { return script.answer(d); };
         script.onSample = [this] {
             largestModemText = std::max(largestModemText, int(app->state.connection.ModemReplyBuffer.size()));
         };
         ASSERT_TRUE(app->start());
-        app->state.connection.SiteDatabasePath = dir.path() + "/KELVARA.MDB";
-        SiteDatabase db;
-        ASSERT_NE(db.open(app->state.connection.SiteDatabasePath), SiteDatabase::OpenResult::Failed);
-        for (const SiteEntry& e : QList<SiteEntry>{{"Depot", "5551234", ""}, {"Busy Site", "5550000", ""},
-                                                    {"Noisy Line", "5559999", ""}})
-            ASSERT_TRUE(db.insert(e));
+        ASSERT_TRUE(addSites({{"Depot", "5551234", ""}, {"Busy Site", "5550000", ""}, {"Noisy Line", "5559999", ""}}));
     }
-    void TearDown() override
-    {
-        if (app)
-            app->mainWindow()->close();
-        app.reset();
-    }
+    void TearDown() override { closeProgram(); }
 
     void dial(const QString& site)
     {
@@ -141,7 +115,7 @@ TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSes
     }
 
     // Dial from the site list.
-    units.clearLog();
+    host.clearLog();
     dial("Depot");
     EXPECT_TRUE(script.statuses.contains("Dialing: 5551234")) << script.statuses.join('|').toStdString();
     EXPECT_EQ(app->state.connection.DialedSiteName, "Depot");
@@ -150,8 +124,8 @@ TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSes
     EXPECT_FALSE(app->state.windows.DialWindowOpen);
     // Link establishment reaches the unit through the call and asks for the
     // remote-password records.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return units.commandLog().contains("rmpw"); }, LongWaitMs))
-        << units.commandLog().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, LongWaitMs))
+        << host.commandLog().join(',').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
 
     // Hangup: the modem escapes, hangs up and is back in command mode.

@@ -10,14 +10,12 @@
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
-#include "support/SimLink.h"
+#include "support/SimProgram.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,44 +26,21 @@ namespace {
 
 constexpr int LongWaitMs = 30000;
 
-struct LocalLoginEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
+struct LocalLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
     std::function<int(QDialog&)> answer = [](QDialog&) { return int(QDialog::Rejected); };
 
     void SetUp() override
     {
-        host.withChain([](kvsim::SimChain& chain) {
-            kvsim::installDefaultUnits(chain);
-            kvsim::installLocalPassword(chain, 0, "Local567");
-        });
-        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, true));
+        installUnits([](kvsim::SimChain& chain) { kvsim::installLocalPassword(chain, 0, "Local567"); });
+        ASSERT_TRUE(pointAtSim(true));
         store.setValue("General", "SaveOnExit", "1");
     }
     void TearDown() override { closeProgram(); }
     void startProgram()
     {
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
+        build();
         app->execDialog = [this](QDialog& d) { return answer(d); };
-        ASSERT_TRUE(app->start());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LongWaitMs))
-            << app->frontpanel()->linkCaption().toStdString();
-    }
-    void closeProgram()
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
-        app.reset();
+        ASSERT_TRUE(startLinked(LongWaitMs));
     }
     QString unitPasswordCaption() { return app->mainWindow()->action("MSUnitPwrd")->text(); }
 };

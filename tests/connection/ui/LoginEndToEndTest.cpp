@@ -11,14 +11,12 @@
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
-#include "support/SimLink.h"
+#include "support/SimProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -30,36 +28,22 @@ namespace {
 
 constexpr int LongWaitMs = 30000;
 
-struct RemoteLoginEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
+struct RemoteLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
     // Run against the login window each time it is seen shown.
     std::function<void(RemoteLoginForm&)> onLogin;
     QTimer watcher;
 
     void SetUp() override
     {
-        host.withChain([](kvsim::SimChain& chain) {
-            kvsim::installDefaultUnits(chain);
+        installUnits([](kvsim::SimChain& chain) {
             kvsim::installRemoteRecords(chain, 0, kvsim::scrambledTestRecord(true, true, "Alpha123"),
                                         kvsim::scrambledTestRecord(false, false, "Bravo456"));
         });
-        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, false));
+        ASSERT_TRUE(pointAtSim(false));
         const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
         ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key)));
         ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText));
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        build();
         QObject::connect(&watcher, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* login = qobject_cast<RemoteLoginForm*>(w); login && login->isVisible() && onLogin)
@@ -70,12 +54,8 @@ struct RemoteLoginEndToEnd : ::testing::Test {
     void TearDown() override
     {
         watcher.stop();
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
-        app.reset();
+        closeProgram();
     }
-    int count(const QString& command) { return int(host.commandLog().count(command)); }
-    bool linkUp() { return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LongWaitMs); }
 };
 
 } // namespace

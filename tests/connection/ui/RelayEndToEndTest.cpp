@@ -12,12 +12,12 @@
 #include "sim/SimRelay.h"
 #include "sim/SimScenario.h"
 #include "connection/ConnectionTestSupport.h"
+#include "support/SimProgram.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,51 +29,28 @@ namespace {
 constexpr int LongWaitMs = 30000;
 const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 characters
 
-struct RelayEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost units{1};
+struct RelayEndToEnd : ::testing::Test, kvtest::SimProgramWith<kvtest::WaitBoxUi> {
     kvsim::SimRelay relay{Validation};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::WaitBoxUi ui;
-    std::unique_ptr<Application> app;
     kvtest::DialScript script;
 
     void SetUp() override
     {
-        units.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        relay.attach("C:10001", units);
-        relay.attach("C:10002", units); // the server joins a unit with another serial number
+        installUnits();
+        relay.attach("C:10001", host);
+        relay.attach("C:10002", host); // the server joins a unit with another serial number
         const quint16 port = relay.start();
         ASSERT_NE(port, 0);
         store.setValue("Serial Settings", "CommPort", "100");
         store.setValue("Modem Settings", "UseServer", "YES");
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        ui.state = &app->state;
+        build();
         app->execDialog = [this](QDialog& d) { return script.answer(d); };
         script.cancelWhen = [](DialProc& w) { return w.lblContinue->isVisible(); };
         ASSERT_TRUE(app->start());
         app->state.shell.secrets.RelayServerAddress = "127.0.0.1:" + QString::number(port);
         app->state.shell.secrets.RelayValidationLine = QString::fromLatin1(Validation);
-        app->state.connection.SiteDatabasePath = dir.path() + "/KELVARA.MDB";
-        SiteDatabase db;
-        ASSERT_NE(db.open(app->state.connection.SiteDatabasePath), SiteDatabase::OpenResult::Failed);
-        ASSERT_TRUE(db.insert({"Depot", "10001", ""}));
-        ASSERT_TRUE(db.insert({"Elsewhere", "10009", ""}));
-        ASSERT_TRUE(db.insert({"Wrong Unit", "10002", ""}));
+        ASSERT_TRUE(addSites({{"Depot", "10001", ""}, {"Elsewhere", "10009", ""}, {"Wrong Unit", "10002", ""}}));
     }
-    void TearDown() override
-    {
-        if (app)
-            app->mainWindow()->close();
-        app.reset();
-    }
+    void TearDown() override { closeProgram(); }
     void connect(const QString& site)
     {
         script.siteToChoose = site;
@@ -100,8 +77,8 @@ TEST_F(RelayEndToEnd, ConnectsInSplitChunksLinksUpAndDisconnects)
     EXPECT_FALSE(app->state.windows.DialWindowOpen);
     EXPECT_EQ(relay.log().mid(0, 4),
               (QStringList{"connection", "validation accepted", "unit C:10001", "CONNECTED>"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return units.commandLog().contains("rmpw"); }, LongWaitMs))
-        << units.commandLog().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, LongWaitMs))
+        << host.commandLog().join(',').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
     EXPECT_EQ(app->state.timeouts.ReplyTimeoutTicks, 40);
 
@@ -140,7 +117,7 @@ TEST_F(RelayEndToEnd, AUnitOtherThanTheOneAskedForIsNotUsed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.CurrentLinkState == LinkState::DisabledRefused; },
                                 LongWaitMs));
     EXPECT_FALSE(app->state.unit.LinkEstablished);
-    EXPECT_FALSE(units.commandLog().contains("iopt")) << "no logon reads on the wrong unit";
+    EXPECT_FALSE(host.commandLog().contains("iopt")) << "no logon reads on the wrong unit";
     EXPECT_FALSE(ui.platformMessages.isEmpty());
 }
 

@@ -18,14 +18,7 @@ using namespace kv;
 namespace {
 
 // A test task: sends each queued command in turn and keeps every complete reply.
-struct Rig {
-    ProgramState state;
-    QtSerialLine serial;
-    QtSocketLine socket;
-    kvtest::RecordingUi ui;
-    LinkEngine engine{state, serial, socket, ui};
-    Frontpanel panel{engine};
-    kvsim::SimHost sim{1};
+struct Rig : kvtest::SimLineRig {
     QList<QByteArray> toSend;
     QList<QByteArray> replies;
     int timeouts = 0;
@@ -62,14 +55,6 @@ struct Rig {
         panel.startTimer1();
         QTest::qWaitFor(done, ms);
         panel.stopTimer1();
-    }
-    void openTcp()
-    {
-        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
-    }
-    void openPty()
-    {
-        ASSERT_TRUE(kvtest::OpenSimPty(engine, sim));
     }
 };
 

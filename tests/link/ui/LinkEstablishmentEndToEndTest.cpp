@@ -47,21 +47,14 @@ private:
     Frontpanel& panel_;
 };
 
-struct Rig {
-    ProgramState state;
-    QtSerialLine serial;
-    QtSocketLine socket;
-    kvtest::RecordingUi ui;
-    LinkEngine engine{state, serial, socket, ui};
-    Frontpanel panel{engine};
+struct Rig : kvtest::SimLineRig {
     CaptionRecorder display{panel};
     kvtest::RecordingView view;
     LinkLoss loss{engine, &view};
     LinkTask task{engine, loss};
-    kvsim::SimHost sim;
     int pollReplies = 0;
 
-    explicit Rig(int units = 1) : sim(units)
+    explicit Rig(int units = 1) : SimLineRig(units)
     {
         sim.withChain([](kvsim::SimChain& c) { kvsim::installDefaultUnits(c); });
         engine.setDisplay(&display);
@@ -90,15 +83,6 @@ struct Rig {
 
     bool waitFor(const std::function<bool()>& done, int ms = 8000) { return QTest::qWaitFor(done, ms); }
     bool linkUp() const { return state.unit.LinkEstablished && panel.linkCaption().isEmpty(); }
-
-    void openTcp()
-    {
-        ASSERT_TRUE(kvtest::ConnectToSimTcp(engine, sim));
-    }
-    void openPty()
-    {
-        ASSERT_TRUE(kvtest::OpenSimPty(engine, sim));
-    }
     // The commands after the last "~" ESC.
     QStringList afterLastReset()
     {

@@ -15,13 +15,11 @@
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
-#include "support/Fakes.h"
-#include "support/SimLink.h"
+#include "support/SimProgram.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -75,14 +73,8 @@ public:
     }
 };
 
-struct ModalReceive : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    ModalUi ui;
-    DialogOnPost window; // outlives the program, which may still post to it
-    std::unique_ptr<Application> app;
+struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
+    DialogOnPost window; // outlives the program (ended in TearDown), which may still post to it
     std::shared_ptr<kvsim::SimStatus> unit;
 
     // What was seen while the window was held open.
@@ -95,27 +87,20 @@ struct ModalReceive : ::testing::Test {
         bool windowWasShown = false;
     } watch;
 
+    void TearDown() override { app.reset(); }
+
     // An old-firmware unit: it refuses "rmpw", so there is no remote login.
     void makeProgram(bool serial)
     {
-        host.withChain([&](kvsim::SimChain& chain) {
-            kvsim::installDefaultUnits(chain);
+        installUnits([&](kvsim::SimChain& chain) {
             kvsim::SimProfile p = kvsim::defaultProfile(0);
             p.record1.clear();
             p.record2.clear();
             kvsim::installProfile(chain.unit(0), p);
             unit = kvsim::installStatusReplies(chain.unit(0));
         });
-        ASSERT_TRUE(kvtest::PointSettingsAtSim(store, host, serial));
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ui.state = &app->state;
+        ASSERT_TRUE(pointAtSim(serial));
+        build();
     }
 
     int polls()
@@ -186,7 +171,7 @@ struct ModalReceive : ::testing::Test {
             app->state.access.DialUpSession = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui.oldFirmwareShown > 0; }, LinkUpMs))
             << app->frontpanel()->linkCaption().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+        ASSERT_TRUE(linkUp(LinkUpMs));
         expectReceivedWhileHeld(1);
         EXPECT_TRUE(host.commandLog().contains("rmpw"));
         EXPECT_EQ(ui.oldFirmwareShown, 1);
@@ -199,7 +184,7 @@ struct ModalReceive : ::testing::Test {
         ASSERT_TRUE(app->start());
         // In place of the program's own site setup window.
         app->mailboxes.setLoaded("SetupSite", &window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+        ASSERT_TRUE(linkUp(LinkUpMs));
         ASSERT_TRUE(RequestCommandList(app->engine(), "SetupSite", 1 /* the site events */, {{"iste", {}}}).ok());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.codes.isEmpty(); }, LinkUpMs));
         EXPECT_EQ(window.codes, QStringList{"1"});

@@ -10,11 +10,10 @@
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
+#include "support/SimProgram.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,38 +24,13 @@ namespace {
 constexpr int LinkUpMs = 30000;
 constexpr int WaitMs = 15000;
 
-struct TerminalEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
-    QString ptyLink;
-
+struct TerminalEndToEnd : ::testing::Test, kvtest::SimProgram {
     void SetUp() override
     {
-        host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        const QString pty = host.startPty();
-        ASSERT_FALSE(pty.isEmpty());
-        // The program gets a link to the pty that goes when the test ends.
-        ptyLink = dir.path() + "/unit-pty";
-        ASSERT_TRUE(QFile::link(pty, ptyLink));
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", ptyLink);
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ASSERT_TRUE(app->start());
-        ASSERT_TRUE(linkUp()) << app->frontpanel()->linkCaption().toStdString();
+        ASSERT_TRUE(make(true));
+        ASSERT_TRUE(startLinked(LinkUpMs));
     }
 
-    bool linkUp() { return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs); }
     bool taskIs(int code) { return QTest::qWaitFor([&] { return app->engine().CurrentTask == code; }, WaitMs); }
     QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(app->openWindow("TermScrn")); }
     QPlainTextEdit* box() { return qobject_cast<TermScrn*>(frame()->widget())->tbxTerm; }

@@ -3,7 +3,7 @@
 // dialled while the terminal holds the line, which must end in the remote
 // login rather than on the remote unit's command line.
 
-#include "connection/SiteDatabase.h"
+#include "connection/ConnectionTestSupport.h"
 #include "connection/ui/DialWindows.h"
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
@@ -13,13 +13,10 @@
 #include "sim/SimHost.h"
 #include "sim/SimModem.h"
 #include "sim/SimScenario.h"
-#include "support/Fakes.h"
+#include "support/SimProgram.h"
 
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,58 +26,23 @@ namespace {
 
 constexpr int WaitMs = 30000;
 
-struct TerminalModem : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost units{1};
+struct TerminalModem : ::testing::Test, kvtest::SimProgram {
     kvsim::SimModem modem;
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
+    kvtest::DialScript script;
 
     void SetUp() override
     {
-        units.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        modem.setDialAnswer("5551234", kvsim::DialAnswer::connectTo(units, 1000));
-        const QString pty = modem.startPty();
-        ASSERT_FALSE(pty.isEmpty());
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", pty);
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [this](QDialog& d) { return answer(d); };
+        installUnits();
+        modem.setDialAnswer("5551234", kvsim::DialAnswer::connectTo(host, 1000));
+        ASSERT_TRUE(pointSerialAt(modem.startPty()));
+        build();
+        // The site list dials "Depot"; the dial window runs; anything else is cancelled.
+        script.siteToChoose = "Depot";
+        app->execDialog = [this](QDialog& d) { return script.answer(d); };
         ASSERT_TRUE(app->start());
-        app->state.connection.SiteDatabasePath = dir.path() + "/KELVARA.MDB";
-        SiteDatabase db;
-        ASSERT_NE(db.open(app->state.connection.SiteDatabasePath), SiteDatabase::OpenResult::Failed);
-        ASSERT_TRUE(db.insert({"Depot", "5551234", ""}));
+        ASSERT_TRUE(addSites({{"Depot", "5551234", ""}}));
     }
-    void TearDown() override
-    {
-        if (app)
-            app->mainWindow()->close();
-        app.reset();
-    }
-
-    // The site list dials "Depot"; the dial window runs; anything else is cancelled.
-    int answer(QDialog& d)
-    {
-        if (auto* sites = qobject_cast<DialDataBase*>(&d)) {
-            const auto found = sites->DBList1->findItems("Depot", Qt::MatchExactly);
-            if (!found.isEmpty())
-                sites->DBList1->setCurrentItem(found.first());
-            sites->sscDial->click();
-            return sites->result();
-        }
-        if (auto* proc = qobject_cast<DialProc*>(&d))
-            return proc->exec();
-        return int(QDialog::Rejected);
-    }
+    void TearDown() override { closeProgram(); }
 
     QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(app->openWindow("TermScrn")); }
     QPlainTextEdit* box() { return qobject_cast<TermScrn*>(frame()->widget())->tbxTerm; }
@@ -112,7 +74,7 @@ TEST_F(TerminalModem, TypedCommandShowsTheModemsEchoAndOk)
 TEST_F(TerminalModem, CallDialledFromTheTerminalGoesToTheRemoteLogin)
 {
     openTerminal();
-    units.clearLog();
+    host.clearLog();
     app->mainWindow()->commEntry("MCommDial");
     EXPECT_TRUE(modem.online());
     // What the modem said while dialling showed in the terminal.
@@ -124,8 +86,8 @@ TEST_F(TerminalModem, CallDialledFromTheTerminalGoesToTheRemoteLogin)
     EXPECT_TRUE(ui.platformMessages.contains("Kelvara II - System Warning|" + TerminalEndedForLoginText))
         << ui.platformMessages.join('\n').toStdString();
     EXPECT_NE(frame(), nullptr) << "the terminal stays open as a passive view";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return units.commandLog().contains("rmpw"); }, WaitMs))
-        << units.commandLog().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, WaitMs))
+        << host.commandLog().join(',').toStdString();
 
     // The passive terminal cannot take the line back before the login.
     QMdiArea* area = app->mainWindow()->mdiArea();

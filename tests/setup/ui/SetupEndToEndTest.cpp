@@ -15,16 +15,14 @@
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimSetup.h"
-#include "support/Fakes.h"
+#include "support/SimProgram.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,46 +33,18 @@ namespace {
 
 constexpr int LongWaitMs = 30000;
 
-struct SetupEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
-    kvsim::SimHost host{1};
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::RecordingUi ui;
-    std::unique_ptr<Application> app;
-    QString link; // the program's serial device: a link to the unit's pty
-
+struct SetupEndToEnd : ::testing::Test, kvtest::SimProgram {
     void SetUp() override
     {
-        host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
-        link = dir.path() + "/unit-pty";
+        installUnits();
         ASSERT_TRUE(plugPty());
     }
-    // Points the link at a fresh pty of the unit.
-    bool plugPty()
-    {
-        const QString pty = host.startPty();
-        QFile::remove(link);
-        return !pty.isEmpty() && QFile::link(pty, link);
-    }
+    // Points the program's serial device at a fresh pty of the unit.
+    testing::AssertionResult plugPty() { return pointSerialAt(host.startPty()); }
     void startProgram()
     {
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", link);
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<Application>(parts);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ASSERT_TRUE(app->start());
-        ASSERT_TRUE(linkUp()) << app->frontpanel()->linkCaption().toStdString();
-    }
-    bool linkUp()
-    {
-        return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LongWaitMs);
+        build();
+        ASSERT_TRUE(startLinked(LongWaitMs));
     }
     template <class F>
     auto model(F&& f)
@@ -85,7 +55,6 @@ struct SetupEndToEnd : ::testing::Test {
     {
         return model([](kvsim::SimSetupModel& m) { return m.writes; });
     }
-    int count(const QString& command) { return int(host.commandLog().count(command)); }
     template <class W>
     W* window(const char* name)
     {
