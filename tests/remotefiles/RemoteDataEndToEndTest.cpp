@@ -372,6 +372,8 @@ TEST_F(RemoteData, LinkLossClosesTheWindowAndEndsTheWalk)
     start();
     openRemoteData([&](RemoteDirForm& f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return count("fdat KVA_0001.AU") == 1; }, WaitMs));
+        // Registered as open, so the link-loss clean-up finds it.
+        EXPECT_EQ(app->modalWindows().dialog("RemoteDirForm"), &f);
         host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
     });
@@ -386,6 +388,7 @@ TEST_F(RemoteData, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)
     start();
     auto script = [&](FlashDrive& f) {
         EXPECT_EQ(f.windowTitle(), "Flash Drive Information");
+        EXPECT_EQ(app->modalWindows().dialog("FlashDrive"), &f);
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.butClose->isEnabled(); }, WaitMs));
         EXPECT_EQ(f.lblVolLabelResp->text(), "KELVARA USB");
         EXPECT_EQ(f.lblCapacityResp->text(), "2,000,000,000");

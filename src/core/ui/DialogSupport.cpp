@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,6 +84,14 @@ QString normalizedLineBreaks(const QString& text)
     t.replace("\r\n", "\n");
     t.replace('\r', '\n');
     return t;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& objectName, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    return b;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,

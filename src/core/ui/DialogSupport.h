@@ -3,13 +3,18 @@
 // geometry, fonts, colours and the two pictures (the warning picture and the
 // product icon).
 
+#include "core/DialogLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QString>
 
+#include <utility>
+
 class QWidget;
 class QLabel;
+class QPushButton;
 
 namespace kv {
 
@@ -33,6 +38,21 @@ QString normalizedLineBreaks(const QString& text);
 // A plain-text label (never rich text: captions may hold directory names).
 QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
                   const QColor& colour, bool wordWrap = true);
+
+// A control made in its parent with the given constructor arguments (the
+// parent last), named and placed in twips.
+template <class T, class... Args>
+T* makeControl(QWidget* parent, const QString& objectName, const TwipsRect& at, Args&&... args)
+{
+    T* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(objectName);
+    setGeometryTwips(control, at.left, at.top, at.width, at.height);
+    return control;
+}
+
+// A command button that is never the dialog's default button (Enter in a
+// text box does not press it).
+QPushButton* makeButton(QWidget* parent, const QString& objectName, const QString& caption);
 
 namespace Colours {
 inline const QColor DarkBlue{0, 0, 64};

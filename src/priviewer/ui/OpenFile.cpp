@@ -172,9 +172,7 @@ void OpenFile::buildControls()
     place(WindowsMediaPlayer1, 60, 5565, 4710, 735);
 
     auto button = [this, &place](const char* name, const QString& caption, double left) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+        QPushButton* b = makeButton(this, name, caption);
         place(b, left, 6480, 1335, 425);
         return b;
     };

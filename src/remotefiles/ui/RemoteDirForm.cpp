@@ -45,40 +45,24 @@ RemoteDirForm::RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, Rem
     setModal(true);
     setFixedSizeTwips(this, 8040, 6465);
 
-    Frame2 = new QGroupBox("Local Download Directory", this);
-    Frame2->setObjectName("Frame2");
-    setGeometryTwips(Frame2, 120, 60, 7800, 855);
-    txtDir = new QLineEdit(Frame2);
-    txtDir->setObjectName("txtDir");
+    Frame2 = makeControl<QGroupBox>(this, "Frame2", {120, 60, 7800, 855}, "Local Download Directory");
+    txtDir = makeControl<QLineEdit>(Frame2, "txtDir", {120, 330, 6015, 345});
     txtDir->setMaxLength(400);
-    setGeometryTwips(txtDir, 120, 330, 6015, 345);
-    sscBrowse = new QPushButton("Browse", Frame2);
-    sscBrowse->setObjectName("sscBrowse");
-    setGeometryTwips(sscBrowse, 6300, 300, 1335, 405);
+    sscBrowse = makeControl<QPushButton>(Frame2, "sscBrowse", {6300, 300, 1335, 405}, "Browse");
 
-    Frame1 = new QGroupBox("Remote Files", this);
-    Frame1->setObjectName("Frame1");
-    setGeometryTwips(Frame1, 120, 960, 7800, 4095);
-    lstFiles = new QListWidget(Frame1);
-    lstFiles->setObjectName("lstFiles");
+    Frame1 = makeControl<QGroupBox>(this, "Frame1", {120, 960, 7800, 4095}, "Remote Files");
+    lstFiles = makeControl<QListWidget>(Frame1, "lstFiles", {120, 300, 7560, 3675});
     lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstFiles->setUniformItemSizes(true);
     lstFiles->setFont(listFont());
-    setGeometryTwips(lstFiles, 120, 300, 7560, 3675);
 
-    chkInclAudio = new QCheckBox("Include Audio Files", this);
-    chkInclAudio->setObjectName("chkInclAudio");
-    setGeometryTwips(chkInclAudio, 240, 5130, 2655, 285);
-    chkInclResult = new QCheckBox("Include Result Files", this);
-    chkInclResult->setObjectName("chkInclResult");
-    setGeometryTwips(chkInclResult, 240, 5415, 2655, 285);
+    chkInclAudio = makeControl<QCheckBox>(this, "chkInclAudio", {240, 5130, 2655, 285}, "Include Audio Files");
+    chkInclResult = makeControl<QCheckBox>(this, "chkInclResult", {240, 5415, 2655, 285}, "Include Result Files");
     lblFileCount = makeLabel(this, "lblFileCount", QString(), dialogFont(9.75, true), Colours::Navy, false);
     setGeometryTwips(lblFileCount, 3000, 5190, 4800, 285);
 
     auto button = [this](const char* name, const QString& caption, double left) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+        QPushButton* b = makeButton(this, name, caption);
         setGeometryTwips(b, left, 5760, 1815, 435);
         return b;
     };

@@ -7,12 +7,14 @@
 #include "remotefiles/ui/FlashDrive.h"
 #include "remotefiles/ui/RemoteDirForm.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace kv {
 
 namespace {
+
+const QString RemoteDir = "RemoteDirForm";
+const QString Flash = "FlashDrive";
 
 struct RemoteFiles {
     explicit RemoteFiles(Application& a) : app(a), tasks(a.engine(), a.mailboxes), session(a.engine(), tasks) {}
@@ -20,9 +22,12 @@ struct RemoteFiles {
     Application& app;
     RemoteFileTasks tasks;
     RemoteFileSession session;
-    QPointer<RemoteDirForm> remoteDir;
-    QPointer<FlashDrive> flashDrive;
     QTimer hvfTimer;
+
+    // Both windows are modal and registered as open while shown (D-L16): the
+    // link-loss clean-up and Application::closeWindow reach them there and
+    // close them with done(0).
+    ModalWindows& modal() { return app.modalWindows(); }
 
     bool mayOpen() const
     {
@@ -32,7 +37,7 @@ struct RemoteFiles {
 
     void openRemoteData()
     {
-        if (!mayOpen() || remoteDir)
+        if (!mayOpen() || modal().isOpen(RemoteDir))
             return;
         session.setInUse(true);
         if (!session.hvfApplies()) {
@@ -60,9 +65,10 @@ struct RemoteFiles {
     void showRemoteData()
     {
         RemoteDirForm form(app.engine(), session, tasks, app.ui(), app.mailboxes, app.mainWindow());
-        remoteDir = &form;
-        form.runModal();
-        remoteDir.clear();
+        {
+            ModalWindows::Scope open(modal(), RemoteDir, form);
+            form.runModal();
+        }
         const QString message = form.closingAlert();
         const bool oldFirmware = form.oldFirmwareDue();
         if (!message.isEmpty())
@@ -83,24 +89,21 @@ struct RemoteFiles {
 
     void showFlashDrive()
     {
-        if (flashDrive)
+        if (modal().isOpen(Flash))
             return;
         FlashDrive form(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
-        flashDrive = &form;
+        ModalWindows::Scope open(modal(), Flash, form);
         form.runModal();
-        flashDrive.clear();
     }
 
     void linkLost()
     {
         hvfTimer.stop();
+        // The session's work ends first, so closing the window sends nothing.
         session.onLinkLost();
-        if (remoteDir)
-            remoteDir->done(0);
-        else
+        if (!modal().close(RemoteDir))
             session.endVisit();
-        if (flashDrive)
-            flashDrive->done(0);
+        modal().close(Flash);
     }
 };
 
@@ -113,14 +116,8 @@ void installRemoteFiles(Application& app)
     RemoteFiles* r = rf.get();
     r->tasks.install();
     r->session.registerReplyBranches(app.featureReplies);
-    app.registerWindow("RemoteDirForm", [r] { r->openRemoteData(); }, [r] {
-        if (r->remoteDir)
-            r->remoteDir->done(0);
-    });
-    app.registerWindow("FlashDrive", [r] { r->showFlashDrive(); }, [r] {
-        if (r->flashDrive)
-            r->flashDrive->done(0);
-    });
+    app.registerWindow(RemoteDir, [r] { r->openRemoteData(); });
+    app.registerWindow(Flash, [r] { r->showFlashDrive(); });
     app.linkLoss().linkLostHooks.push_back([r] { r->linkLost(); });
     app.linkLoss().linkUpHooks.push_back([r] { r->session.onLinkUp(); });
 }
