@@ -63,6 +63,7 @@ void LinkEngine::StopAllTasks()
     TaskQueue.fill(-1);
     CurrentTask = -1;
     TimeoutTicks = 0;
+    ReceiveLimit = 0;
     state_.unit.PollPhase = 1;
 }
 
@@ -73,6 +74,7 @@ bool LinkEngine::DispatchTaskEvent(int flags)
         RestartTickCount = true;
         GiveUpAllowed = true;
         ConsecutiveTimeouts = 0;
+        ReceiveLimit = 0;
     }
     TaskHandler handler;
     if (CurrentTask >= 0 && CurrentTask < Task::Count)
@@ -142,6 +144,8 @@ int LinkEngine::ReceivedFlags()
     LastCommError = 0;
     if (state_.windows.DialWindowOpen || state_.windows.TerminalActive)
         flags |= TaskEvent::RawData;
+    if (ReceiveLimit > 0 && ReceiveBuffer.size() > ReceiveLimit)
+        flags |= TaskEvent::Overflow;
     return flags;
 }
 

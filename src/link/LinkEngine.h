@@ -26,6 +26,8 @@ constexpr int Timeout = 0x04;
 constexpr int ReplyComplete = 0x08;
 constexpr int GiveUp = 0x10;
 constexpr int RawData = 0x20;
+// More text gathered than the current task said it can take (ReceiveLimit).
+constexpr int Overflow = 0x40;
 constexpr int Start = 0x80;
 }
 
@@ -103,6 +105,9 @@ public:
     int LastCommError = 0;
     QByteArray ReceiveBuffer;
     QByteArray ReplyBuffer;
+    // When above 0, received text longer than this raises Overflow at once
+    // instead of waiting for the prompt; every task start sets it back to 0.
+    qsizetype ReceiveLimit = 0;
     int TickCount = 0;
     int PanelBlinkCount = 0;
     bool BlinkPhase = false;

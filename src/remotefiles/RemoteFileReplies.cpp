@@ -239,25 +239,45 @@ QByteArray CleanFileReply(const QByteArray& reply, const QByteArray& name)
     return out;
 }
 
-QByteArray FileDateText(const QByteArray& cleaned)
+namespace {
+struct FatMoment {
+    int year, month, day, hour, minute, second;
+};
+std::optional<FatMoment> fatMoment(const QByteArray& cleaned)
 {
     const QList<QByteArray> p = dollarPieces(cleaned);
     if (cleaned.isEmpty() || p.size() < 6)
-        return UnreadableDateText;
+        return std::nullopt;
     const auto t0 = hexByte(p[1].trimmed());
     const auto t1 = hexByte(p[2].trimmed());
     const auto d0 = hexByte(p[3].trimmed());
     const auto d1 = hexByte(p[4].trimmed());
     if (!t0 || !t1 || !d0 || !d1)
+        return std::nullopt;
+    return FatMoment{(*d1 >> 1) + 1980, (*d1 & 1) * 8 + (*d0 >> 5), *d0 & 31,
+                     *t1 >> 3,          (*t1 & 7) * 8 + (*t0 >> 5), (*t0 & 31) * 2};
+}
+} // namespace
+
+QByteArray FileDateText(const QByteArray& cleaned)
+{
+    const auto m = fatMoment(cleaned);
+    if (!m)
         return UnreadableDateText;
-    const int year = ((*d1 >> 1) + 1980) % 100;
-    const int month = (*d1 & 1) * 8 + (*d0 >> 5);
-    const int day = *d0 & 31;
-    const int hour = *t1 >> 3;
-    const int minute = (*t1 & 7) * 8 + (*t0 >> 5);
-    const int second = (*t0 & 31) * 2;
-    return "  " + twoDigits(month) + "/" + twoDigits(day) + "/" + twoDigits(year) + " " + twoDigits(hour) + ":"
-        + twoDigits(minute) + ":" + twoDigits(second);
+    return "  " + twoDigits(m->month) + "/" + twoDigits(m->day) + "/" + twoDigits(m->year % 100) + " "
+        + twoDigits(m->hour) + ":" + twoDigits(m->minute) + ":" + twoDigits(m->second);
+}
+
+std::optional<QDateTime> FileDateTimeOf(const QByteArray& cleaned)
+{
+    const auto m = fatMoment(cleaned);
+    if (!m)
+        return std::nullopt;
+    const QDate date(m->year, m->month, m->day);
+    const QTime time(m->hour, m->minute, m->second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
 }
 
 std::optional<std::int32_t> FileSizeOf(const QByteArray& cleaned)

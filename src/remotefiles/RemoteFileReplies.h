@@ -61,6 +61,9 @@ QByteArray CleanFileReply(const QByteArray& reply, const QByteArray& name);
 // low, date high as the FAT words' bytes); "  --/--/-- --:--:--" when it does
 // not decode.
 QByteArray FileDateText(const QByteArray& cleaned);
+// The moment of a cleaned "fdat" reply, in local time; nothing when it does
+// not decode or names no real day.
+std::optional<QDateTime> FileDateTimeOf(const QByteArray& cleaned);
 // The size of a cleaned "fsiz" reply (four bytes, least significant first);
 // nothing when it does not decode.
 std::optional<std::int32_t> FileSizeOf(const QByteArray& cleaned);

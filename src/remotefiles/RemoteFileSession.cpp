@@ -175,6 +175,8 @@ void RemoteFileSession::selectEntries(const QList<int>& entryIndices)
     RemoteFileState& r = state_.remote;
     r.SelectedFileNames.clear();
     r.SelectedFileSizes.clear();
+    r.SelectedSizeKnown.clear();
+    r.SelectedFileDates.clear();
     r.SelectedTotalBytes = 0;
     for (int i : entryIndices) {
         if (i < 0 || i >= r.RemoteDirEntries.size() || !r.RemoteDirEntries[i].usable)
@@ -182,6 +184,8 @@ void RemoteFileSession::selectEntries(const QList<int>& entryIndices)
         const RemoteDirEntry& e = r.RemoteDirEntries[i];
         r.SelectedFileNames << e.name;
         r.SelectedFileSizes << e.size;
+        r.SelectedSizeKnown << e.sizeKnown;
+        r.SelectedFileDates << e.modified;
         r.SelectedTotalBytes += e.size;
     }
     r.SelectedFileCount = int(r.SelectedFileNames.size());

@@ -4,6 +4,7 @@
 // the transfer profile. The Remote Data window owns their life.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct RemoteDirEntry {
     QByteArray dateText;        // two blanks, date, blank, time (19 characters); empty until read
     QByteArray sizeText;        // two blanks and the size text; empty until read
     std::int32_t size = 0;      // 0 when unreadable
+    bool sizeKnown = false;     // "fsiz" was answered and read
+    QDateTime modified;         // the unit's date of the file; invalid when unreadable
 
     // The 12-character name field: ".AU" names get one trailing blank; an
     // unusable name is shown with "?" for control and non-ASCII bytes.
@@ -58,6 +61,8 @@ struct RemoteFileState {
     // The files chosen for deletion or download (usable names only).
     QList<QByteArray> SelectedFileNames;
     QList<std::int32_t> SelectedFileSizes;
+    QList<bool> SelectedSizeKnown;
+    QList<QDateTime> SelectedFileDates;
     int SelectedFileCount = 0;
     std::int64_t SelectedTotalBytes = 0;
     int ListedFileCount = 0;

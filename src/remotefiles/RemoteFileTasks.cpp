@@ -144,11 +144,13 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
                     + ".\r\nPlease try again.";
             } else {
                 e.dateText = FileDateText(cleaned);
+                e.modified = FileDateTimeOf(cleaned).value_or(QDateTime());
             }
         } else if (walk.sizes) {
             RemoteDirEntry& e = r.RemoteDirEntries[index];
             const auto size = error ? std::nullopt : FileSizeOf(cleaned);
             e.size = size.value_or(0);
+            e.sizeKnown = size.has_value();
             e.sizeText = error ? QByteArray(9, ' ') : "  " + (size ? FileSizeText(*size) : UnreadableSizeText);
         }
         // A file the unit would not delete stays on the drive; the walk goes on.

@@ -104,11 +104,17 @@ private:
             nextFree_ = std::max(nextFree_, now) + o.delayMs;
             const qint64 wait = nextFree_ - now;
             QPointer<QTcpSocket> target(socket);
-            auto send = [this, target, toPty = socket == nullptr, bytes = o.bytes] {
+            auto send = [this, target, toPty = socket == nullptr, bytes = o.bytes, drop = o.dropLine] {
                 if (toPty)
                     writePty(bytes);
                 else if (target)
                     writeSocket(target, bytes);
+                if (drop) {
+                    if (toPty)
+                        closePtyNow();
+                    else if (target)
+                        target->abort();
+                }
             };
             if (wait <= 0)
                 send();

@@ -1,6 +1,7 @@
 #include "sim/SimScenario.h"
 
 #include "sim/SimCommands.h"
+#include "sim/SimDownload.h"
 #include "sim/SimFlash.h"
 #include "sim/SimHistory.h"
 #include "sim/SimLogon.h"
@@ -16,7 +17,7 @@ void installDefaultUnits(SimChain& chain)
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
         installProfile(u, defaultProfile(i));
         auto status = installStatusReplies(u);
-        installFlashDrive(chain, i, status);
+        installDownload(chain, i, installFlashDrive(chain, i, status));
         installUnitCommands(chain, i, status);
         installSetupCommands(chain, i);
         installHistoryCommands(chain, i, status);

@@ -109,9 +109,50 @@ void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
         }
         return;
     }
+    const qsizetype from = out.size();
+    raw_.clear();
     const QByteArray answer = unit(active_).answer(word, arg);
     if (answer != SimUnit::NoReply)
         out += reply(answer);
+    out += std::exchange(raw_, {});
+    pace(out, from, line.size() + 1);
+}
+
+void SimChain::sendRaw(const QByteArray& bytes, int delayMs, bool dropLine)
+{
+    raw_.append({bytes, delayMs, dropLine});
+}
+
+// Cuts the outputs from `from` on into pieces of about 5 ms of the line each,
+// every piece due when the line would have carried it.
+void SimChain::pace(QList<SimOutput>& out, qsizetype from, qsizetype inboundBytes) const
+{
+    const qint64 rate = knobs.paceBytesPerSecond;
+    if (rate <= 0 || from >= out.size())
+        return;
+    const qsizetype chunk = std::max<qint64>(1, rate / 200);
+    auto ms = [rate](qint64 bytes) { return (bytes * 1000 + rate / 2) / rate; };
+    QList<SimOutput> paced;
+    int lead = knobs.turnaroundMs + int(ms(inboundBytes));
+    for (qsizetype i = from; i < out.size(); ++i) {
+        const SimOutput& o = out[i];
+        qint64 sent = 0;
+        for (qsizetype at = 0; at < o.bytes.size() || at == 0; at += chunk) {
+            const qsizetype n = std::min<qsizetype>(chunk, o.bytes.size() - at);
+            const qint64 before = ms(sent);
+            sent += n;
+            int delay = int(ms(sent) - before);
+            if (at == 0)
+                delay += o.delayMs + lead;
+            const bool last = at + chunk >= o.bytes.size();
+            paced.append({o.bytes.mid(at, n), delay, o.dropLine && last});
+            if (o.bytes.isEmpty())
+                break;
+        }
+        lead = 0;
+    }
+    out.resize(from);
+    out += paced;
 }
 
 void SimChain::startStream(SimStream stream)
@@ -129,7 +170,8 @@ QByteArray SimChain::streamChunk()
 
 QList<SimOutput> SimChain::feed(const QByteArray& bytes)
 {
-    arrivals << bytes;
+    if (keepArrivals)
+        arrivals << bytes;
     QList<SimOutput> out;
     // The echo of what came in, sent ahead of any reply it brings.
     QByteArray echoed;

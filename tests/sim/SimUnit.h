@@ -67,6 +67,11 @@ struct SimKnobs {
     // most streamChunkBytes.
     int streamPaceTicks = 1;
     int streamChunkBytes = 4096;
+    // The line's speed: every reply goes out at this many bytes a second
+    // (0: at once), after the command's own bytes have come in at that speed
+    // and a further turnaroundMs.
+    int paceBytesPerSecond = 0;
+    int turnaroundMs = 0;
 };
 
 // Output the unit sends on its own, paced, until it is done or an ESC arrives.
@@ -79,6 +84,7 @@ struct SimStream {
 struct SimOutput {
     QByteArray bytes;
     int delayMs = 0;
+    bool dropLine = false; // the line is dropped once these bytes are out
 };
 
 class SimChain {
@@ -108,8 +114,16 @@ public:
     int streamsStarted = 0;
     // Every received chunk as it arrived.
     QList<QByteArray> arrivals;
+    // Keep every received chunk in arrivals (a long download turns it off).
+    bool keepArrivals = true;
+
+    // From a command handler that returned SimUnit::NoReply: bytes to send
+    // as they are (no prompt added), after delayMs, then perhaps the line dropped.
+    void sendRaw(const QByteArray& bytes, int delayMs = 0, bool dropLine = false);
 
 private:
+    void pace(QList<SimOutput>& out, qsizetype from, qsizetype inboundBytes) const;
+
     QList<SimOutput> reply(const QByteArray& text);
     void dispatch(const QByteArray& line, QList<SimOutput>& out);
 
@@ -117,6 +131,7 @@ private:
     int active_ = 0;
     QByteArray line_;
     SimStream stream_;
+    QList<SimOutput> raw_;
 };
 
 } // namespace kvsim

@@ -1,0 +1,171 @@
+#include "remotefiles/SegmentedDownload.h"
+
+#include <QDir>
+#include <array>
+#include <cmath>
+
+namespace kv {
+
+TransferPiece CutPiece(std::int64_t total, std::int64_t pieceSize, std::int64_t index, int round, int mask)
+{
+    TransferPiece p;
+    if (total < 0)
+        total = 0;
+    if (pieceSize < 1)
+        pieceSize = 1;
+    p.count = std::max<std::int64_t>(1, (total + pieceSize - 1) / pieceSize);
+    const std::int64_t last = total - (p.count - 1) * pieceSize;
+    p.lastLength = last < pieceSize ? last : 0;
+    p.offset = index * pieceSize;
+    p.length = index < p.count - 1 ? pieceSize : last;
+    p.request = p.length >= pieceSize ? pieceSize : p.length + round - (p.length & mask);
+    return p;
+}
+
+namespace {
+QByteArray hex(std::int64_t value, int digits)
+{
+    return QByteArray::number(qulonglong(value), 16).toUpper().rightJustified(digits, '0');
+}
+
+// Value of "0"-"9" and "A"-"F"; -1 for anything else.
+const std::array<std::int8_t, 256> HexValue = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = std::int8_t(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = std::int8_t(c - 'A' + 10);
+    return t;
+}();
+
+const QByteArray Prompt("\r\n>");
+} // namespace
+
+QByteArray FgetCommand(std::int64_t offset, std::int64_t request, const QByteArray& name)
+{
+    return "fget " + hex(offset, 8) + " " + hex(request, 8) + " " + name;
+}
+
+QByteArray FuplCommand(std::int64_t offset, std::int64_t request)
+{
+    return "fupl " + hex(offset, 4) + " " + hex(request, 4);
+}
+
+QList<QByteArray> DownloadCommands(std::int64_t fileSize, std::int64_t segmentSize, std::int64_t blockSize,
+                                   const QByteArray& name)
+{
+    QList<QByteArray> out;
+    const std::int64_t segments = Segment(fileSize, segmentSize, 0).count;
+    for (std::int64_t s = 0; s < segments; ++s) {
+        const TransferPiece seg = Segment(fileSize, segmentSize, s);
+        out << FgetCommand(seg.offset, seg.request, name);
+        const std::int64_t blocks = Block(seg.length, blockSize, 0).count;
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            const TransferPiece block = Block(seg.length, blockSize, b);
+            out << FuplCommand(block.offset, block.request);
+        }
+    }
+    return out;
+}
+
+QByteArray WithoutStrayPrompts(const QByteArray& text)
+{
+    qsizetype from = 0;
+    while (text.size() - from >= Prompt.size() && text.mid(from, Prompt.size()) == Prompt)
+        from += Prompt.size();
+    qsizetype end = text.size();
+    while (end - from >= 2 * Prompt.size() && text.mid(end - 2 * Prompt.size(), 2 * Prompt.size()) == Prompt + Prompt)
+        end -= Prompt.size();
+    if (from == 0 && end == text.size())
+        return text;
+    return text.mid(from, end - from);
+}
+
+std::optional<QByteArray> DecodeBlock(const QByteArray& received, std::int64_t length, std::int64_t request)
+{
+    const QByteArray text = WithoutStrayPrompts(received);
+    if (length < 0 || request < length || text.size() != 2 * request + Prompt.size() || !text.endsWith(Prompt))
+        return std::nullopt;
+    QByteArray bytes(request, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.constData());
+    char* out = bytes.data();
+    // Every digit of the reply is checked, the padding past the file's bytes too.
+    for (std::int64_t i = 0; i < request; ++i) {
+        const int high = HexValue[in[2 * i]];
+        const int low = HexValue[in[2 * i + 1]];
+        if ((high | low) < 0)
+            return std::nullopt;
+        out[i] = char(high * 16 + low);
+    }
+    bytes.truncate(length);
+    return bytes;
+}
+
+namespace {
+// n and its fraction f against 0.4 and 0.75: whole, next whole, or one half.
+QString rounded(std::int64_t n, bool below, bool above, const char* one, const char* many, const char* half)
+{
+    if (below)
+        return QString::number(n) + (n == 1 ? one : many);
+    if (above)
+        return QString::number(n + 1) + many;
+    return QString::number(n) + ".5" + half;
+}
+} // namespace
+
+QString DownloadEstimate(std::int64_t totalBytes, std::int64_t rate)
+{
+    if (rate < 1)
+        rate = 1;
+    // Halves go to the even neighbour (the default rounding mode).
+    const double seconds = std::nearbyint(double(std::max<std::int64_t>(totalBytes, 0)) / double(rate));
+    const std::int64_t t = std::int64_t(seconds);
+    if (t < 5)
+        return "less than 5 Sec";
+    if (t < 60)
+        return QString::number(t) + " Sec";
+    if (t < 3600) {
+        const double x = double(t) / 60.0;
+        const std::int64_t n = std::int64_t(x);
+        const double f = x - double(n);
+        return rounded(n, f < 0.4, f > 0.75, " Minute", " Minutes", " Min");
+    }
+    if (t < 86400) {
+        // The fraction of the hour as an exact decimal: from the whole seconds.
+        const std::int64_t n = t / 3600;
+        const std::int64_t rest = t % 3600;
+        return rounded(n, rest * 10 < 4 * 3600, rest * 4 > 3 * 3600, " Hour", " Hours", n == 1 ? " Hour" : " Hours");
+    }
+    const std::int64_t hours = t / 3600;
+    if (hours <= 48)
+        return QString::number(hours) + " Hours";
+    const double x = double(t) / 86400.0;
+    const std::int64_t n = std::int64_t(x);
+    const double f = x - double(n);
+    return rounded(n, f < 0.4, f > 0.75, " Days", " Days", " Days");
+}
+
+QString DownloadQuestion(int fileCount, const QByteArray& firstName, std::int64_t totalBytes, std::int64_t rate)
+{
+    const QString who = fileCount == 1 ? "You selected " + QString::fromLatin1(firstName) + " remote file. "
+                                       : "You selected " + QString::number(fileCount) + " remote files. ";
+    return who + "\r\nTypical download time is " + DownloadEstimate(totalBytes, rate)
+        + ".\r\n(Analog modem rates will be longer)\r\nAre you sure you want to start this download?";
+}
+
+QString ResolveDownloadDirectory(const QString& typed, const QString& home)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return path;
+    if (path == "~")
+        path = home;
+    else if (path.startsWith("~/"))
+        path = home + path.mid(1);
+    else if (!QDir::isAbsolutePath(path))
+        path = home + '/' + path;
+    return QDir::cleanPath(path);
+}
+
+} // namespace kv
