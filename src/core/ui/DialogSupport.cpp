@@ -94,10 +94,9 @@ QPushButton* makeButton(QWidget* parent, const QString& objectName, const QStrin
     return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
-                  const QColor& colour, bool wordWrap)
+void styleLabel(QLabel* l, const QString& objectName, const QString& text, const QFont& font,
+                const QColor& colour, bool wordWrap)
 {
-    auto* l = new QLabel(parent);
     l->setObjectName(objectName);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
@@ -107,7 +106,38 @@ QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& tex
     l->setWordWrap(wordWrap);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setText(normalizedLineBreaks(text));
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
+                  const QColor& colour, bool wordWrap)
+{
+    auto* l = new QLabel(parent);
+    styleLabel(l, objectName, text, font, colour, wordWrap);
     return l;
+}
+
+KeepTogetherLabel::KeepTogetherLabel(QWidget* parent, const QString& phrase) : QLabel(parent), phrase_(phrase) {}
+
+QString KeepTogetherLabel::shownText() const
+{
+    if (phrase_.isEmpty())
+        return text();
+    // Blanks become no-break spaces and a word joiner goes between every two
+    // characters: a line may then break neither at a blank nor after a hyphen.
+    QString kept;
+    for (QChar c : phrase_) {
+        if (!kept.isEmpty())
+            kept += QChar(0x2060);
+        kept += c == QChar(' ') ? QChar(0x00A0) : c;
+    }
+    return text().replace(phrase_, kept);
+}
+
+void KeepTogetherLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 QPixmap warningPicture(int width, int height)

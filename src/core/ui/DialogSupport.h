@@ -7,13 +7,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 
 #include <utility>
 
 class QWidget;
-class QLabel;
 class QPushButton;
 
 namespace kv {
@@ -53,6 +53,26 @@ T* makeControl(QWidget* parent, const QString& objectName, const TwipsRect& at, 
 // A command button that is never the dialog's default button (Enter in a
 // text box does not press it).
 QPushButton* makeButton(QWidget* parent, const QString& objectName, const QString& caption);
+
+// A word-wrapped plain-text label that never breaks a line inside one phrase
+// of its text (a firmware number such as "325063- B3"): the phrase's blanks
+// are shown as non-breaking, while text() stays as it was set.
+class KeepTogetherLabel : public QLabel {
+public:
+    KeepTogetherLabel(QWidget* parent, const QString& phrase);
+    // The text as it is laid out and painted.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString phrase_;
+};
+
+// makeLabel's look on a label of another kind.
+void styleLabel(QLabel* label, const QString& objectName, const QString& text, const QFont& font,
+                const QColor& colour, bool wordWrap = true);
 
 namespace Colours {
 inline const QColor DarkBlue{0, 0, 64};

@@ -23,8 +23,10 @@ OldFirmForm::OldFirmForm(ProgramState& state, QWidget* owner) : QDialog(owner, f
                          dialogFont(9.75, false), Colours::Black);
     setGeometryTwips(lblInfo1, 1680, 360, 4260, 1575);
 
-    lblInfo = makeLabel(this, "lblInfo", "Please upgrade the firmware to version  325063- B3  or later.",
-                        dialogFont(9.75, true), Colours::Navy);
+    // The firmware number is never split across lines, whatever the font's width.
+    lblInfo = new KeepTogetherLabel(this, "325063- B3");
+    styleLabel(lblInfo, "lblInfo", "Please upgrade the firmware to version  325063- B3  or later.",
+               dialogFont(9.75, true), Colours::Navy);
     lblInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setGeometryTwips(lblInfo, 600, 2160, 5505, 975);
 

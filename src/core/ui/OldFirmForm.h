@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace kv {
 
+class KeepTogetherLabel;
+
 struct ProgramState;
 
 class OldFirmForm : public QDialog {
@@ -22,7 +24,7 @@ public:
     static OldFirmForm* ShowModeless(ProgramState& state, QWidget* owner);
 
     QLabel* lblInfo1 = nullptr;
-    QLabel* lblInfo = nullptr;
+    KeepTogetherLabel* lblInfo = nullptr;
     QLabel* imgVRT3icon = nullptr;
     QPushButton* butOK = nullptr;
 };

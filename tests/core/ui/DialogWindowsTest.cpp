@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -378,6 +379,43 @@ TEST_F(DialogWindows, OldFirmwareWarningClearsItsFlag)
     QTest::mouseClick(f->butOK, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownWindow<OldFirmForm>(), nullptr);
+}
+
+// The lines a word-wrapped label shows, laid out as the label lays them out.
+QStringList shownLines(const QLabel* label, const QString& shown)
+{
+    QTextLayout layout(shown, label->font());
+    QTextOption option(label->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << shown.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).replace(QChar(0x00A0), ' ').trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+TEST_F(DialogWindows, OldFirmwareWarningKeepsTheFirmwareNumberOnOneLine)
+{
+    OldFirmForm form(state, &main);
+    form.show();
+    const QFont font = form.lblInfo->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
+    EXPECT_EQ(form.lblInfo->geometry(), twipsRect(600, 2160, 5505, 975));
+    EXPECT_EQ(form.lblInfo->text(), "Please upgrade the firmware to version  325063- B3  or later.");
+    const QStringList lines = shownLines(form.lblInfo, form.lblInfo->shownText());
+    EXPECT_EQ(lines.filter("325063- B3").size(), 1) << lines.join(" | ").toStdString();
+    // Every line shows whole within the label.
+    const QFontMetrics metrics(font);
+    EXPECT_LE(lines.size() * metrics.lineSpacing(), form.lblInfo->height()) << lines.join(" | ").toStdString();
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), form.lblInfo->contentsRect().width()) << line.toStdString();
+    if (const QString shot = qEnvironmentVariable("KELVARA_SCREENSHOT"); !shot.isEmpty())
+        EXPECT_TRUE(form.grab().save(shot));
 }
 
 TEST_F(DialogWindows, AboutBoxWithTheLinkDown)
