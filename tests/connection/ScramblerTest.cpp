@@ -51,6 +51,54 @@ TEST(Scrambler, KnownVectorWithPlainKeyAndReversedPositions)
     EXPECT_EQ(UnscrambleRecord(expected, t), "11ab");
 }
 
+TEST(Scrambler, KnownVectorWithMixedKeyAndPermutation)
+{
+    // Worked by hand for the record "10Kv#9z" + "\xE9" (both rights' characters, a
+    // password with a digit, punctuation, both letter cases and a code above 127)
+    // with TestKey and testPermutation(), entry n-1 = ((n-1)*7+3) mod 26 + 1:
+    // 4 11 18 25 6 13 20 1 8 15 22 3 10 17 24 5 12 19 26 7 14 21 2 9 16 23.
+    //
+    // Step 1: 8 characters, padded with 18 blanks to 26.
+    // Step 2, XorScramble: c XOR (k AND 1F / 3F / 7F) for c in 32-63 / 64-127 / 128-255.
+    //   pos  c        key k    mask  result
+    //    1   "1" 31   "T" 54   14    25 "%"
+    //    2   "0" 30   "q" 71   11    21 "!"
+    //    3   "K" 4B   "7" 37   37    7C "|"
+    //    4   "v" 76   "#" 23   23    55 "U"
+    //    5   "#" 23   "m" 6D   0D    2E "."
+    //    6   "9" 39   "Z" 5A   1A    23 "#"
+    //    7   "z" 7A   "2" 32   32    48 "H"
+    //    8   E9       "!" 21   21    C8
+    //    9   " " 20   "v" 76   16    36 "6"
+    //   10   " " 20   "K" 4B   0B    2B "+"
+    //   11   " " 20   "9" 39   19    39 "9"
+    //   12   " " 20   "@" 40   00    20 " "
+    //   13   " " 20   "p" 70   10    30 "0"
+    //   14   " " 20   "L" 4C   0C    2C ","
+    //   15   " " 20   "4" 34   14    34 "4"
+    //   16   " " 20   "$" 24   04    24 "$"
+    //   17   " " 20   "x" 78   18    38 "8"
+    //   18   " " 20   "R" 52   12    32 "2"
+    //   19   " " 20   "8" 38   18    38 "8"
+    //   20   " " 20   "%" 25   05    25 "%"
+    //   21   " " 20   "c" 63   03    23 "#"
+    //   22   " " 20   "N" 4E   0E    2E "."
+    //   23   " " 20   "1" 31   11    31 "1"
+    //   24   " " 20   "^" 5E   1E    3E ">"
+    //   25   " " 20   "w" 77   17    37 "7"
+    //   26   " " 20   "B" 42   02    22 "\""
+    // Step 3, PermutePositions: output n takes step 2's position entry n-1:
+    //   out  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26
+    //   from 4 11 18 25  6 13 20  1  8 15 22  3 10 17 24  5 12 19 26  7 14 21  2  9 16 23
+    //   code 55 39 32 37 23 30 25 25 C8 34 2E 7C 2B 38 3E 2E 20 38 22 48 2C 23 21 36 24 31
+    // Step 4, HexEncodeText: those codes as two upper-case digits each.
+    const QByteArray record = QByteArray("10Kv#9z") + char(0xE9);
+    const QByteArray expected = "5539323723302525C8342E7C2B383E2E203822482C2321362431";
+    const ScramblerTables t = testTables();
+    EXPECT_EQ(ScrambleRecord(record, t), expected);
+    EXPECT_EQ(UnscrambleRecord(expected, t), record);
+}
+
 TEST(Scrambler, RoundTripEveryCharacterAtEveryPosition)
 {
     const ScramblerTables t = testTables();
