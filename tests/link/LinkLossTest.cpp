@@ -3,6 +3,10 @@
 // display by rights and by daisy chain, and the front panel's unload.
 
 #include "LinkTaskRig.h"
+#include "link/ui/Frontpanel.h"
+
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -176,13 +180,22 @@ TEST(LinkLoss, LinkUpFollowsTheRights)
 TEST(LinkLoss, RestartLinkButtonStartsEstablishmentWithoutRescan)
 {
     LinkRig rig;
+    Frontpanel panel{rig.engine}; // the front panel the user clicks
+    panel.show();
     rig.loss.DisableLinkForErrors();
-    EXPECT_TRUE(rig.display.restartVisible);
+    ASSERT_TRUE(panel.butRestartLink->isVisible());
+    EXPECT_EQ(panel.linkCaption(), "Data Link DISABLED");
     rig.state.logon.ScanSitesPending = false;
-    rig.engine.StartTask(Task::Link); // what the button does
-    EXPECT_FALSE(rig.display.restartVisible);
+    rig.chain.commandLog.clear();
+
+    QTest::mouseClick(panel.butRestartLink, Qt::LeftButton);
+    EXPECT_FALSE(panel.butRestartLink->isVisible());
     EXPECT_EQ(rig.state.unit.CurrentLinkState, LinkState::Starting);
     EXPECT_FALSE(rig.state.logon.ScanSitesPending);
+    rig.pump();
+    ASSERT_TRUE(rig.runUntilPolling()) << "the link comes back after the click";
+    EXPECT_EQ(rig.linkState(), LinkState::Up);
+    EXPECT_FALSE(rig.log().contains("site")) << "no rescan of the chain: " << rig.log().join(" ").toStdString();
 }
 
 TEST(LinkLoss, FrontpanelUnloadTakesOnlyARelayLinkDown)
