@@ -5,6 +5,7 @@
 
 #include "LinkTaskRig.h"
 
+#include <algorithm>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -608,11 +609,19 @@ TEST(LinkTask, GarbageFromTheUnitNeverCrashesOrSticksTheLink)
             return out;
         };
         rig.start();
-        rig.run(200);
+        int most = 0;
+        for (int tick = 0; tick < 200; ++tick) {
+            const qsizetype before = rig.serial.written.size();
+            rig.run(1);
+            most = std::max(most, int(rig.serial.written.size() - before));
+        }
         const int s = rig.linkState();
-        EXPECT_TRUE(s == LinkState::Up || s == LinkState::DisabledRefused || s == LinkState::DisabledByErrors
-                    || (s >= 0 && s <= 14))
-            << "seed " << seed;
+        // Junk never shows the link up nor hands it to the poll, and the
+        // retries stay paced by the tick.
+        EXPECT_EQ(rig.polls, 0) << "seed " << seed;
+        EXPECT_NE(s, LinkState::Up) << "seed " << seed;
+        EXPECT_EQ(rig.display.caption, "Link Down") << "seed " << seed;
+        EXPECT_LE(most, 8) << "seed " << seed << ": commands in one tick";
 
         // A sane unit again: the link comes up (after Restart Link if it was refused).
         rig.unit = nullptr;
