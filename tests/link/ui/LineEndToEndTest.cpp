@@ -49,12 +49,17 @@ struct Rig : kvtest::SimLineRig {
             engine.SendCommand(toSend.takeFirst());
         }
     }
-    void runUntil(const std::function<bool()>& done, int ms = 5000)
+    // Waits for replies as they arrive, without ticks: a reply slowed by a
+    // loaded machine is late, never timed out. The limit matters only when
+    // the test fails.
+    bool waitFor(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
+    // Ticks at their real pace while waiting, so time-outs behave as in the program.
+    bool tickUntil(const std::function<bool()>& done, int ms = 20000)
     {
-        // Ticks at their real pace so time-outs behave as in the program.
         panel.startTimer1();
-        QTest::qWaitFor(done, ms);
+        const bool met = QTest::qWaitFor(done, ms);
         panel.stopTimer1();
+        return met;
     }
 };
 
@@ -71,7 +76,7 @@ TEST(LineEndToEnd, TcpCommandsGetCompleteReplies)
     });
     rig.toSend = {"vers\r", "site\r", "zzzz\r"};
     rig.engine.StartTask(Task::ReadClock);
-    rig.runUntil([&] { return rig.replies.size() == 3; });
+    EXPECT_TRUE(rig.waitFor([&] { return rig.replies.size() == 3; }));
     EXPECT_EQ(rig.replies,
               (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>", "zzzz?\r\n>"}));
     EXPECT_EQ(rig.sim.commandLog(), (QStringList{"vers", "site", "zzzz"}));
@@ -86,7 +91,7 @@ TEST(LineEndToEnd, PtyProbeFindsTheUnitAndCommandsGetReplies)
     EXPECT_EQ(rig.sim.commandLog(), (QStringList{"<ESC>"})) << "found on the first probe";
     rig.toSend = {"vers\r", "site\r"};
     rig.engine.StartTask(Task::ReadClock);
-    rig.runUntil([&] { return rig.replies.size() == 2; });
+    EXPECT_TRUE(rig.waitFor([&] { return rig.replies.size() == 2; }));
     EXPECT_EQ(rig.replies, (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>"}));
 }
 
@@ -99,14 +104,14 @@ TEST(LineEndToEnd, GarbledAndEndlessRepliesNeverBlockTheLink)
     });
     rig.toSend = {"vers\r"};
     rig.engine.StartTask(Task::ReadClock);
-    rig.runUntil([&] { return rig.timeouts >= 2; });
+    ASSERT_TRUE(rig.tickUntil([&] { return rig.timeouts >= 2; }));
     EXPECT_TRUE(rig.replies.isEmpty());
 
     // The time-outs emptied the buffer; the next replies (one garbled) still arrive whole.
     rig.sim.withChain([](kvsim::SimChain& c) { c.knobs.garbleCount = 1; });
     rig.toSend = {"vers\r", "site\r"};
     rig.sendNext();
-    rig.runUntil([&] { return rig.replies.size() == 2; });
+    EXPECT_TRUE(rig.waitFor([&] { return rig.replies.size() == 2; }));
     ASSERT_EQ(rig.replies.size(), 2);
     EXPECT_TRUE(rig.replies[0].endsWith("\r\n>"));
     EXPECT_NE(rig.replies[0], "TEST VERSION\r\n>");
@@ -120,9 +125,17 @@ TEST(LineEndToEnd, DroppedPtyClosesThePortAndSendsFailQuietly)
     rig.sim.closePty();
     rig.toSend = {"vers\r"};
     rig.engine.StartTask(Task::ReadClock);
-    rig.runUntil([&] { return rig.timeouts >= 1 && !rig.serial.isOpen(); }, 3000);
-    EXPECT_FALSE(rig.serial.isOpen());
+    // The port notices the far end gone and closes, at once or at its next event.
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.serial.isOpen(); }));
+    // The command's time-out still comes, counted in ticks (given here, not
+    // waited for: a loaded machine cannot make it late).
+    for (int tick = 0; tick < 3; ++tick)
+        rig.engine.OnTick();
+    EXPECT_EQ(rig.timeouts, 1);
+    EXPECT_FALSE(rig.serial.isOpen()) << "the removed line is not opened again";
     EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+    EXPECT_TRUE(rig.ui.boxes.isEmpty());
 }
 
 TEST(LineEndToEnd, PeerClosingTheSocketIsNoError)
@@ -130,7 +143,7 @@ TEST(LineEndToEnd, PeerClosingTheSocketIsNoError)
     Rig rig;
     rig.openTcp();
     rig.sim.dropTcpConnections();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.socket.state() == SocketState::Closed; }, 3000));
+    EXPECT_TRUE(rig.waitFor([&] { return rig.socket.state() == SocketState::Closed; }));
     EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
     EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
 }
@@ -144,7 +157,7 @@ TEST(LineEndToEnd, RefusedConnectionShowsTheSocketError)
     rig.state.port.RemoteAddr = "127.000.000.001";
     rig.state.port.RemotePort = port == 65535 ? 65534 : port + 1; // nobody listens there
     rig.engine.OpenLink();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.ui.platformMessages.isEmpty(); }, 3000));
+    EXPECT_TRUE(rig.waitFor([&] { return !rig.ui.platformMessages.isEmpty(); }));
     ASSERT_FALSE(rig.ui.platformMessages.isEmpty());
     EXPECT_TRUE(rig.ui.platformMessages[0].startsWith("Kelvara II|Error: 10061\r\nTCP/IP "));
 }
