@@ -82,6 +82,16 @@ constexpr char ESC = '\x1b';
 
 using TaskHandler = std::function<void(int flags)>;
 
+namespace SocketError {
+// A direct connection whose address cannot be used.
+constexpr int AddressNotAvailable = 10049;
+}
+
+// The host of a direct connection: "192.168.001.010" -> "192.168.1.10" (groups
+// are decimal, leading zeros carry no meaning). "" when the text is not 15
+// characters of four groups from 0 to 255.
+QString HostFromRemoteAddr(const QString& remoteAddr);
+
 class LinkEngine {
 public:
     LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui);

@@ -8,12 +8,9 @@ namespace kv {
 namespace {
 constexpr int ProbeWaitMs = 1000;
 constexpr int ReopenPauseMs = 50;
-// Error number of a direct connection whose address cannot be used.
-constexpr int AddressNotAvailable = 10049;
+} // namespace
 
-// "192.168.001.010" -> "192.168.1.10": groups are decimal, leading zeros carry
-// no meaning. Returns "" when a group is not a number from 0 to 255.
-QString hostFromRemoteAddr(const QString& addr)
+QString HostFromRemoteAddr(const QString& addr)
 {
     if (addr.size() != 15)
         return {};
@@ -27,7 +24,6 @@ QString hostFromRemoteAddr(const QString& addr)
     }
     return groups.join('.');
 }
-} // namespace
 
 int LinkEngine::BaudRateOf(int baudRateIndex)
 {
@@ -103,8 +99,8 @@ int LinkEngine::OpenPort()
     if (p.ConnectionType >= 1 && p.ConnectionType <= 99)
         return ProbeSerialPort(p.ConnectionType, true);
     if (p.ConnectionType == 100 && p.UseServer == "NO") {
-        const QString host = hostFromRemoteAddr(p.RemoteAddr);
-        const int err = host.isEmpty() ? AddressNotAvailable : socket_.connectTo(host, p.RemotePort);
+        const QString host = HostFromRemoteAddr(p.RemoteAddr);
+        const int err = host.isEmpty() ? SocketError::AddressNotAvailable : socket_.connectTo(host, p.RemotePort);
         p.PortOpenError = err;
         return err ? err : -1;
     }

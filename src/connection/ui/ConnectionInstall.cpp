@@ -5,6 +5,7 @@
 #include "connection/SiteDatabase.h"
 #include "connection/ui/DialWindows.h"
 #include "connection/ui/PasswordWindows.h"
+#include "connection/ui/PortConfig.h"
 #include "connection/PasswordRules.h"
 #include "link/LinkTask.h"
 #include "link/TaskRequests.h"
@@ -74,6 +75,27 @@ void openDialWindow(Application& app, ConnectionParts& parts)
     s.windows.DialWindowOpen = false;
     TerminalSession::HandLineBackAfterDial(engine);
 }
+void openPortConfig(Application& app)
+{
+    app.ui().SetPointer(Pointer::Default);
+    PortConfigServices services{app.state, app.engine(), app.ui()};
+    services.mainWindow = app.mainWindow();
+    services.examine = [&app](const QString& device) { return app.examineSerialDevice(device); };
+    services.hooks.unloadRemoteLogin = [&app] { app.closeWindow("RemoteLoginForm"); };
+    services.hooks.recaptionEntries = [&app] {
+        MDIMenu* main = app.mainWindow();
+        const PortSettings& p = app.state.port;
+        main->captionForConnection();
+        if (p.ConnectionType == 100)
+            main->setEntryEnabled("MCommDial", p.UseServer == "YES");
+        else
+            main->setEntryEnabled("MCommInit", true);
+    };
+    PortConfig window(services);
+    if (runConnectionModal(app, window) == QDialog::Accepted && app.state.port.ConnectionType == 0)
+        app.mainWindow()->setLinkCaption("No Serial Port Assigned");
+}
+
 PasswordWindowServices passwordServices(Application& app)
 {
     PasswordWindowServices s{app.state, app.engine(), app.ui()};
@@ -253,6 +275,7 @@ void installConnection(Application& app)
         runConnectionModal(app, window);
     });
     app.registerWindow("DialProc", [&app, parts] { openDialWindow(app, *parts); });
+    app.registerWindow("PortConfig", [&app] { openPortConfig(app); });
     app.registerWindow("ModemCntl", [&app] {
         ModemCntl window(app.state.shell.modem, app.ui(), app.mainWindow());
         runConnectionModal(app, window);

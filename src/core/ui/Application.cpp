@@ -14,6 +14,7 @@
 #include "core/ui/Results.h"
 #include "core/ui/ShellViews.h"
 #include "core/ui/StandIns.h"
+#include "connection/ui/PortConfig.h"
 #include "core/ui/Support.h"
 #include "link/CommandListTask.h"
 #include "livetests/LiveReplies.h"
@@ -64,6 +65,7 @@ Application::Application(ApplicationParts parts)
     socket_ = parts.socket ? parts.socket : ownSocket_.get();
     ui_ = parts.ui ? parts.ui : ownUi_.get();
     availableSerialDevices_ = parts.availableSerialDevices ? parts.availableSerialDevices : systemSerialDevices;
+    examineSerialDevice_ = parts.examineSerialDevice ? parts.examineSerialDevice : ExamineSerialDevice;
     engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
     installTasks();
     installPriViewer(*this);
@@ -168,33 +170,9 @@ bool Application::windowOpen(const QString& name) const
     return !modeless_.value(name).isNull() || modal_.isOpen(name);
 }
 
-void Application::showPortConfig()
+int Application::examineSerialDevice(const QString& device) const
 {
-    ui_->SetPointer(Pointer::Default);
-    PortConfigStandIn dialog(state.port, main_);
-    if (execModal("PortConfig", dialog) != QDialog::Accepted)
-        return;
-    // New settings: the old link goes down and a new session starts on the new one.
-    engine_->CloseLink();
-    engine_->HandleLinkLost();
-    StartNewSession(state);
-    PortSettings& p = state.port;
-    p.ConnectionType = dialog.connectionType();
-    if (p.ConnectionType >= 1 && p.ConnectionType <= 99)
-        p.SerialDevices[p.ConnectionType] = dialog.devicePath();
-    if (p.ConnectionType == 100) {
-        p.UseServer = dialog.useServer();
-        p.RemoteAddr = dialog.remoteAddr();
-        p.RemotePort = dialog.remotePort();
-    }
-    main_->captionForConnection();
-    if (p.ConnectionType == 0) {
-        front_->setLinkCaption("No Serial Port Assigned");
-        return;
-    }
-    engine_->OpenPort();
-    if (p.ConnectionType != 100 || p.UseServer != "YES")
-        engine_->StartTask(Task::Link);
+    return examineSerialDevice_(device);
 }
 
 void Application::createWindows()
@@ -239,7 +217,6 @@ void Application::wireMainWindow()
     in.oldFirmware = [this] { return state.logon.OldFirmware; };
     in.localPassword = [this] { return QString::fromLatin1(state.logon.LocalPassword); };
 
-    registerWindow("PortConfig", [this] { showPortConfig(); });
     registerWindow("HelpAbout", [this] {
         HelpAbout about(state.dialogs.VersionText, unitIdentity(), main_);
         execModal("HelpAbout", about);

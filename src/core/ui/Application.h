@@ -57,6 +57,9 @@ struct ApplicationParts {
     UiServices* ui = nullptr;
     QString lockFilePath;
     std::function<QStringList()> availableSerialDevices;
+    // How the communication settings dialog looks at a serial device (opened
+    // and closed at once): 0 or the open error number.
+    std::function<int(const QString& device)> examineSerialDevice;
 };
 
 class Application : public QObject {
@@ -115,8 +118,8 @@ public:
     // What the subsystems' install functions keep for the program's life.
     QList<std::shared_ptr<void>> installed;
 
-    // The communication settings dialog (a stand-in until the full one exists).
-    void showPortConfig();
+    // Opens a serial device and closes it again: 0 or the open error number.
+    int examineSerialDevice(const QString& device) const;
 
 private:
     void createWindows();
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<LinkEngine> engine_;
     SingleInstance instance_;
     std::function<QStringList()> availableSerialDevices_;
+    std::function<int(const QString&)> examineSerialDevice_;
 
     MDIMenu* main_ = nullptr;
     Frontpanel* front_ = nullptr;

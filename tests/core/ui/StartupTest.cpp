@@ -9,7 +9,12 @@
 #include "core/ui/MDIMenu.h"
 #include "core/ui/Opening.h"
 #include "core/ui/Results.h"
-#include "core/ui/StandIns.h"
+#include "connection/ui/PortConfig.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include "link/ui/Frontpanel.h"
 #include "support/Fakes.h"
 
@@ -32,7 +37,7 @@ struct StartupFixture : ::testing::Test {
     kvtest::RecordingUi ui;
     QStringList dialogs;
     // What the communication settings dialog answers.
-    std::function<int(PortConfigStandIn&)> portConfigAnswer = [](PortConfigStandIn&) { return 0; };
+    std::function<int(PortConfig&)> portConfigAnswer = [](PortConfig&) { return 0; };
 
     std::unique_ptr<Application> make()
     {
@@ -47,7 +52,7 @@ struct StartupFixture : ::testing::Test {
         auto app = std::make_unique<Application>(parts);
         app->execDialog = [this](QDialog& d) {
             dialogs << d.objectName();
-            if (auto* pc = qobject_cast<PortConfigStandIn*>(&d))
+            if (auto* pc = qobject_cast<PortConfig*>(&d))
                 return portConfigAnswer(*pc);
             return int(QDialog::Accepted);
         };
@@ -179,17 +184,22 @@ TEST_F(StartupFixture, BusySerialPortOpensTheSettingsDialogWithoutAMessage)
     auto app = make();
     ASSERT_TRUE(app->start());
     EXPECT_EQ(dialogs, QStringList{"PortConfig"});
-    EXPECT_TRUE(ui.boxes.isEmpty());
+    // Start-up shows nothing itself: the dialog shows the failure once and
+    // falls back to no connection.
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, "Serial port COM1 is already in use.");
+    EXPECT_EQ(app->state.port.ConnectionType, 0);
     EXPECT_EQ(app->engine().CurrentTask, -1);
 }
 
 TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
 {
-    portConfigAnswer = [](PortConfigStandIn& d) {
-        d.optTcp->setChecked(true);
-        d.txtAddress->setText("10.0.0.1");
-        d.spnRemotePort->setValue(4002);
-        d.accept();
+    portConfigAnswer = [](PortConfig& d) {
+        d.cboCommPort->setCurrentIndex(d.cboCommPort->count() - 1);
+        d.ssoUseServer1->click();
+        d.mskRmtAddr->setText("010.000.000.001");
+        d.mskRmtPort->setText("4002");
+        d.butOK->click();
         return d.result();
     };
     auto app = make();
@@ -199,13 +209,6 @@ TEST_F(StartupFixture, SettingsDialogChoiceOpensTheNewLink)
     EXPECT_EQ(socket.host, "10.0.0.1");
     EXPECT_EQ(socket.port, 4002);
     EXPECT_NE(app->frontpanel()->linkCaption(), "No Serial Port Assigned");
-    // A typed address that is not one is refused with a note.
-    PortConfigStandIn d(app->state.port);
-    d.optTcp->setChecked(true);
-    d.txtAddress->setText("10.0.0.300");
-    d.accept();
-    EXPECT_NE(d.result(), int(QDialog::Accepted));
-    EXPECT_FALSE(d.lblError->text().isEmpty());
 }
 
 TEST_F(StartupFixture, SplashStepsAsideWhileTheSettingsDialogIsShown)
@@ -250,13 +253,14 @@ TEST_F(StartupFixture, NewConnectionSettingsStartANewSession)
     l.OldFirmwareWarningArmed = false;
     l.OldFirmwareWarningPending = true;
 
-    portConfigAnswer = [](PortConfigStandIn& d) {
-        d.optTcp->setChecked(true);
-        d.txtAddress->setText("10.0.0.2");
-        d.accept();
+    portConfigAnswer = [](PortConfig& d) {
+        d.cboCommPort->setCurrentIndex(d.cboCommPort->count() - 1);
+        d.ssoUseServer1->click();
+        d.mskRmtAddr->setText("010.000.000.002");
+        d.butOK->click();
         return d.result();
     };
-    app->showPortConfig();
+    app->showWindow("PortConfig");
     ASSERT_EQ(app->state.port.ConnectionType, 100);
     EXPECT_TRUE(a.RemoteLoginRequired);
     EXPECT_EQ(a.RemoteLoginAttempts, 6);
@@ -271,8 +275,8 @@ TEST_F(StartupFixture, NewConnectionSettingsStartANewSession)
 
     // A cancelled dialog changes nothing.
     a.RemoteLoginAttempts = 2;
-    portConfigAnswer = [](PortConfigStandIn&) { return int(QDialog::Rejected); };
-    app->showPortConfig();
+    portConfigAnswer = [](PortConfig&) { return int(QDialog::Rejected); };
+    app->showWindow("PortConfig");
     EXPECT_EQ(a.RemoteLoginAttempts, 2);
 }
 

@@ -1,0 +1,124 @@
+#pragma once
+// What the communication settings dialog works on: its own copies of the link
+// settings while it is open, the list of connections (every mapped serial
+// port with what was found on it, then TCP/IP), the rules of the address and
+// port boxes, the answer of the relay server's probe, and the steps that put
+// new settings in force (with the fall-back to the old link when they fail).
+
+#include "core/ProgramState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+class LinkEngine;
+
+// The dialog's copies of the link settings, and the device paths as edited.
+struct PendingPortSettings {
+    int ConnectionType = 0;
+    QString UseServer = "NO";
+    QString RemoteAddr;
+    int RemotePort = 0;
+    QMap<int, QString> SerialDevices;
+};
+
+// What the list says after a port's number.
+namespace PortStatus {
+inline const QString Free = " ";
+inline const QString InUse = "(In Use)";
+inline const QString Current = "(Current)";
+// A mapped device that is not there, and a number with no device yet.
+inline const QString Missing = "(Missing)";
+inline const QString Unassigned = "(Unassigned)";
+}
+
+struct PortListEntry {
+    int connection = 0; // 0 none, 1 to 99 serial port, 100 TCP/IP
+    QString text;       // "None", "Com3  ", "Com4 (In Use)", "TCP/IP (Current)"
+};
+
+// The relay server answered the probe: its first data is exactly ">".
+bool ServerProbeAvailable(const QByteArray& firstData);
+
+// Leaving the address box. boxText is what the box holds without its prompt
+// characters ("192.168.1.1" when complete is "192.168.001.001"): an address
+// without all 12 digits gives the saved one; groups above 255 become 255.
+QString AddressOnLeave(const QString& boxText, const QString& savedAddr);
+
+// Leaving the port box: the port to keep, and a message when the typed value
+// was refused. An empty box keeps the saved port; 0, anything above 65535 or
+// anything that is not a number is refused and the saved port comes back.
+struct PortOnLeave {
+    int port = 0;
+    QString message;
+};
+PortOnLeave PortBoxOnLeave(const QString& boxText, int savedPort);
+inline const QString PortRangeText = "The port must be a number from 1 to 65535.";
+
+// What the apply needs of the windows around it.
+struct PortApplyHooks {
+    // The remote login window is open and must go.
+    std::function<void()> unloadRemoteLogin;
+    // The baud-rate probe holds the user interface: OK, Cancel and the boxes
+    // are disabled (and repainted) until the apply ends.
+    std::function<void()> holdControls;
+    // The main window's Communications entries for the connection now in force.
+    std::function<void()> recaptionEntries;
+};
+
+class PortConfigModel {
+public:
+    // Opens the device at 19200 bit/s and closes it again: 0, or an open error
+    // number (PortError::PortInUse, PortError::PortMissing...).
+    using Examiner = std::function<int(const QString& device)>;
+    PortConfigModel(PortSettings& saved, Examiner examine);
+
+    // Load: the copies from the saved settings, every mapped port examined
+    // (the current one, when it opened, is not touched), the list built.
+    void load();
+
+    PendingPortSettings pending;
+
+    const QList<PortListEntry>& entries() const { return entries_; }
+    // The row of a connection in the list (the serial port's row, "None" for 0
+    // or for a port that is not listed, the TCP/IP row for 100).
+    int rowOf(int connection) const;
+    // A list selection: the pending connection becomes the row's.
+    void selectRow(int row);
+    int selectedRow() const { return rowOf(pending.ConnectionType); }
+
+    // The status text of a listed port.
+    QString portStatus(int port) const { return status_.value(port); }
+    // A new device path for a listed port: kept as pending and examined again.
+    void setDevicePath(int port, const QString& path);
+    QString devicePath(int port) const { return pending.SerialDevices.value(port); }
+
+    // The link open failure left by start-up or an earlier open: shown once,
+    // and the connection falls back to none. True when there was one.
+    bool takeOpenError(LinkEngine& engine);
+
+    bool changed() const;
+    enum class Outcome { Unchanged, Applied, Failed };
+    // OK: compares, takes the engine off the old link, opens the new one and
+    // stores the settings. On a failure the old link is opened again and the
+    // copies go back to the saved settings; nothing is stored.
+    Outcome apply(LinkEngine& engine, const PortApplyHooks& hooks);
+    // The copies from the saved settings again.
+    void revertToSaved();
+
+private:
+    void examine(int port);
+    void buildList();
+    QString text(int port) const;
+
+    PortSettings& saved_;
+    Examiner examine_;
+    QMap<int, QString> status_;
+    QList<PortListEntry> entries_;
+};
+
+} // namespace kv

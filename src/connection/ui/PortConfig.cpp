@@ -1,0 +1,378 @@
+#include "connection/ui/PortConfig.h"
+
+#include "connection/RelayTasks.h"
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkEngine.h"
+#include "link/ui/QtLines.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kv {
+
+namespace {
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+const QString Unknown = "--";
+const QString Available = "Server Available";
+const QString NoConnectivity = "No Connectivity";
+constexpr int ProbeTimeoutMs = 3000;
+constexpr int TcpConnection = 100;
+constexpr int ExamineBaud = 19200;
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top, double width)
+{
+    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, false), Colours::Black, false);
+    setGeometryTwips(l, left, top, width, 255);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, double left, double top)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setFont(dialogFont(8.25, false));
+    setGeometryTwips(b, left, top, 1215, 375);
+    return b;
+}
+
+QLineEdit* box(QWidget* parent, const QString& name, const QString& mask, double left, double top, double width)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (!mask.isEmpty())
+        e->setInputMask(mask);
+    e->setFont(dialogFont(8.25, false));
+    setGeometryTwips(e, left, top, width, 315);
+    return e;
+}
+
+QRadioButton* option(QWidget* parent, const QString& name, const QString& text, double left, double top,
+                     double width)
+{
+    auto* o = new QRadioButton(text, parent);
+    o->setObjectName(name);
+    o->setFont(dialogFont(8.25, false));
+    o->setAutoExclusive(false);
+    setGeometryTwips(o, left, top, width, 285);
+    return o;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, double left, double top, double width,
+                 double height)
+{
+    auto* f = new QGroupBox(title, parent);
+    f->setObjectName(name);
+    f->setFont(dialogFont(8.25, false));
+    setGeometryTwips(f, left, top, width, height);
+    return f;
+}
+
+bool isEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+int ExamineSerialDevice(const QString& device)
+{
+    QtSerialLine line;
+    const int err = line.open(device, ExamineBaud);
+    line.close();
+    return err;
+}
+
+PortConfig::PortConfig(PortConfigServices services)
+    : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services)),
+      model_(s_.state.port, s_.examine)
+{
+    setObjectName("PortConfig");
+    setWindowTitle("Communication Settings");
+    setFixedSizeTwips(this, 6480, 3420);
+    setEnabled(false);
+
+    Label1 = label(this, "Label1", "Local Com Port:", 240, 180, 2400);
+    cboCommPort = new QComboBox(this);
+    cboCommPort->setObjectName("cboCommPort");
+    cboCommPort->setEditable(false);
+    cboCommPort->setFont(dialogFont(8.25, false));
+    setGeometryTwips(cboCommPort, 240, 450, 3720, 330);
+    lblDevice = label(this, "lblDevice", "Device:", 240, 945, 720);
+    txtDevice = box(this, "txtDevice", QString(), 960, 915, 3000);
+
+    ssoUseServer0 = option(this, "ssoUseServer(0)", " Connect Using Dravenholt Server", 240, 1395, 3720);
+    ssoUseServer1 = option(this, "ssoUseServer(1)", "Direct Connect:", 240, 1725, 1800);
+    frmRemote = frame(this, "frmRemote", "  ", 480, 1980, 3480, 1200);
+    lblAddress = label(frmRemote, "lblAddress", "Address:", 150, 330, 780);
+    mskRmtAddr = box(frmRemote, "mskRmtAddr", "000.000.000.000;_", 960, 300, 2280);
+    lblPort = label(frmRemote, "lblPort", "Port:", 150, 750, 780);
+    mskRmtPort = box(frmRemote, "mskRmtPort", "00000; ", 960, 720, 900);
+
+    butOK = button(this, "butOK", "OK", 4680, 450);
+    butCancel = button(this, "butCancel", "Cancel", 4680, 915);
+    ssfTestConnection = frame(this, "ssfTestConnection", "Dravenholt Server", 4200, 1980, 2040, 1200);
+    lblConnectivity = label(ssfTestConnection, "lblConnectivity", Unknown, 90, 540, 1860);
+    lblConnectivity->setAlignment(Qt::AlignCenter);
+
+    timer_.setSingleShot(false);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        timer_.stop();
+        setConnectivity(NoConnectivity, Red);
+    });
+    connect(&socket_, &QTcpSocket::readyRead, this, &PortConfig::probeAnswered);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this] { probeFailed(); });
+    connect(cboCommPort, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (!filling_)
+            listSelected(row);
+    });
+    connect(ssoUseServer0, &QRadioButton::clicked, this, &PortConfig::serverClicked);
+    connect(ssoUseServer1, &QRadioButton::clicked, this, &PortConfig::directClicked);
+    connect(butOK, &QPushButton::clicked, this, &PortConfig::okClicked);
+    connect(butCancel, &QPushButton::clicked, this, &PortConfig::cancelClicked);
+    for (QLineEdit* e : {mskRmtAddr, mskRmtPort, txtDevice})
+        e->installEventFilter(this);
+
+    // Load.
+    PlaceDialog(this, s_.mainWindow);
+    model_.load();
+    const bool server = model_.pending.UseServer == "YES";
+    ssoUseServer0->setChecked(server);
+    ssoUseServer1->setChecked(!server);
+    fillList();
+    showBoxes();
+    setEnabled(true);
+    // A link open failure left by start-up or an earlier open, shown once.
+    if (model_.takeOpenError(s_.engine))
+        cboCommPort->setCurrentIndex(0);
+    s_.ui.SetPointer(Pointer::Default);
+}
+
+PortConfig::~PortConfig()
+{
+    timer_.stop();
+    socket_.abort();
+}
+
+void PortConfig::fillList()
+{
+    filling_ = true;
+    cboCommPort->clear();
+    for (const PortListEntry& e : model_.entries())
+        cboCommPort->addItem(e.text, e.connection);
+    cboCommPort->setCurrentIndex(model_.selectedRow());
+    filling_ = false;
+    listSelected(cboCommPort->currentIndex());
+}
+
+void PortConfig::showBoxes()
+{
+    mskRmtPort->setText(QString::number(model_.pending.RemotePort));
+    mskRmtAddr->setText(model_.pending.RemoteAddr);
+}
+
+void PortConfig::setConnectivity(const QString& text, const QColor& colour)
+{
+    lblConnectivity->setText(text);
+    connectivityColour_ = colour;
+    QPalette p = lblConnectivity->palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, colour);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    lblConnectivity->setPalette(p);
+}
+
+void PortConfig::setRemotePartEnabled(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(lblAddress), static_cast<QWidget*>(lblPort),
+                       static_cast<QWidget*>(frmRemote), static_cast<QWidget*>(mskRmtAddr),
+                       static_cast<QWidget*>(mskRmtPort)})
+        w->setEnabled(on);
+}
+
+void PortConfig::listSelected(int row)
+{
+    model_.selectRow(row);
+    const int c = model_.pending.ConnectionType;
+    const bool serial = c >= 1 && c <= 99;
+    lblDevice->setEnabled(serial);
+    txtDevice->setEnabled(serial);
+    txtDevice->setText(serial ? model_.devicePath(c) : QString());
+    setConnectivity(Unknown, Colours::Black);
+    if (c != TcpConnection) {
+        for (QWidget* w : {static_cast<QWidget*>(ssoUseServer0), static_cast<QWidget*>(ssoUseServer1),
+                           static_cast<QWidget*>(ssfTestConnection), static_cast<QWidget*>(lblConnectivity)})
+            w->setEnabled(false);
+        setRemotePartEnabled(false);
+        timer_.stop();
+        return;
+    }
+    ssoUseServer0->setEnabled(true);
+    ssoUseServer1->setEnabled(true);
+    const bool server = ssoUseServer0->isChecked();
+    setRemotePartEnabled(!server);
+    ssfTestConnection->setEnabled(server);
+    lblConnectivity->setEnabled(server);
+    if (server)
+        startProbe();
+    else
+        timer_.stop();
+}
+
+void PortConfig::serverClicked()
+{
+    ssoUseServer0->setChecked(true);
+    ssoUseServer1->setChecked(false);
+    model_.pending.UseServer = "YES";
+    setRemotePartEnabled(false);
+    ssfTestConnection->setEnabled(true);
+    lblConnectivity->setEnabled(isEnabled());
+    setConnectivity(Unknown, Colours::Black);
+    startProbe();
+}
+
+void PortConfig::directClicked()
+{
+    ssoUseServer1->setChecked(true);
+    ssoUseServer0->setChecked(false);
+    model_.pending.UseServer = "NO";
+    setRemotePartEnabled(true);
+    ssfTestConnection->setEnabled(false);
+    lblConnectivity->setEnabled(false);
+    setConnectivity(Unknown, Colours::Black);
+    timer_.stop();
+}
+
+void PortConfig::startProbe()
+{
+    timer_.start(ProbeTimeoutMs);
+    socket_.abort();
+    QString host;
+    int port = 0;
+    if (!ParseRelayAddress(s_.state.shell.secrets.RelayServerAddress, &host, &port)) {
+        // No relay server set up on this PC: nothing can answer.
+        timer_.stop();
+        setConnectivity(NoConnectivity, Red);
+        return;
+    }
+    socket_.connectToHost(host, quint16(port));
+}
+
+void PortConfig::probeAnswered()
+{
+    const QByteArray first = socket_.readAll();
+    const bool available = ServerProbeAvailable(first);
+    setConnectivity(available ? Available : NoConnectivity, available ? Green : Red);
+    timer_.stop();
+    socket_.abort();
+}
+
+void PortConfig::probeFailed()
+{
+    setConnectivity(NoConnectivity, Red);
+    timer_.stop();
+    socket_.abort();
+}
+
+void PortConfig::addressLeft()
+{
+    const QString addr = AddressOnLeave(mskRmtAddr->text(), s_.state.port.RemoteAddr);
+    mskRmtAddr->setText(addr);
+    model_.pending.RemoteAddr = addr;
+}
+
+bool PortConfig::portLeft()
+{
+    const PortOnLeave left = PortBoxOnLeave(mskRmtPort->text(), s_.state.port.RemotePort);
+    mskRmtPort->setText(QString::number(left.port));
+    model_.pending.RemotePort = left.port;
+    if (left.message.isEmpty())
+        return true;
+    s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), left.message);
+    return false;
+}
+
+void PortConfig::deviceLeft()
+{
+    const int c = model_.pending.ConnectionType;
+    if (c < 1 || c > 99)
+        return;
+    model_.setDevicePath(c, txtDevice->text());
+    const int row = cboCommPort->currentIndex();
+    filling_ = true;
+    cboCommPort->setItemText(row, model_.entries().value(row).text);
+    filling_ = false;
+}
+
+bool PortConfig::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mskRmtAddr && isEnter(event)) {
+        butOK->setFocus();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == mskRmtAddr)
+            addressLeft();
+        else if (watched == mskRmtPort)
+            portLeft();
+        else if (watched == txtDevice)
+            deviceLeft();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PortConfig::setHeld(bool held)
+{
+    for (QWidget* w : {static_cast<QWidget*>(butOK), static_cast<QWidget*>(butCancel),
+                       static_cast<QWidget*>(cboCommPort), static_cast<QWidget*>(mskRmtAddr),
+                       static_cast<QWidget*>(mskRmtPort), static_cast<QWidget*>(txtDevice)}) {
+        w->setEnabled(!held);
+        if (held)
+            w->repaint();
+    }
+}
+
+void PortConfig::okClicked()
+{
+    // What the boxes hold counts even when the focus never left them.
+    const int c = model_.pending.ConnectionType;
+    if (c >= 1 && c <= 99)
+        deviceLeft();
+    if (mskRmtAddr->isEnabled()) {
+        addressLeft();
+        if (!portLeft())
+            return;
+    }
+    PortApplyHooks hooks = s_.hooks;
+    hooks.holdControls = [this] { setHeld(true); };
+    const PortConfigModel::Outcome outcome = model_.apply(s_.engine, hooks);
+    if (outcome == PortConfigModel::Outcome::Failed) {
+        // The dialog stays open on the saved settings, its controls usable again.
+        setHeld(false);
+        const bool server = model_.pending.UseServer == "YES";
+        ssoUseServer0->setChecked(server);
+        ssoUseServer1->setChecked(!server);
+        showBoxes();
+        fillList();
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void PortConfig::done(int result)
+{
+    timer_.stop();
+    socket_.abort();
+    QDialog::done(result);
+}
+
+} // namespace kv
