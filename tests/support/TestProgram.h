@@ -35,11 +35,12 @@ struct FakeProgram {
     FakeSocketLine socket;
     RecordingUi ui;
 
-    kv::ApplicationParts parts()
+    kv::ApplicationParts parts(const QStringList& serialDevices = {})
     {
         kv::ApplicationParts p = TestProgramParts(dir, store, secrets, ui);
         p.serial = &serial;
         p.socket = &socket;
+        p.availableSerialDevices = [serialDevices] { return serialDevices; };
         return p;
     }
     // Serial port 1 on a fake port (it opens).

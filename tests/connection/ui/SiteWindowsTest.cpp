@@ -10,6 +10,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
 #include "support/Fakes.h"
+#include "support/TestProgram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -452,29 +453,16 @@ TEST(ModemCntlWindow, EditsTheSevenStringsAndKeeps48DialCharacters)
 
 TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/KELVARA.MDB";
+    kvtest::FakeProgram program;
+    const QString path = program.dir.path() + "/KELVARA.MDB";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a database\n");
     }
-    MemorySettingsStore store;
-    SecretStore secrets(dir.path() + "/secret.key");
-    kvtest::FakeSerialLine serial;
-    kvtest::FakeSocketLine socket;
-    kvtest::RecordingUi ui;
-    store.setValue("Serial Settings", "CommPort", "1");
-    store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
-    ApplicationParts parts;
-    parts.store = &store;
-    parts.secrets = &secrets;
-    parts.serial = &serial;
-    parts.socket = &socket;
-    parts.ui = &ui;
-    parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-    parts.availableSerialDevices = [] { return QStringList(); };
-    Application app(parts);
+    program.pointAtFakeSerial();
+    const kvtest::RecordingUi& ui = program.ui;
+    Application app(program.parts());
     QStringList shown;
     app.execDialog = [&](QDialog& d) {
         shown << d.objectName();

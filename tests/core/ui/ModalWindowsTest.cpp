@@ -6,9 +6,8 @@
 #include "core/ui/ModalWindows.h"
 #include "link/LinkLoss.h"
 #include "link/Mailbox.h"
-#include "support/Fakes.h"
+#include "support/TestProgram.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -27,26 +26,14 @@ public:
     }
 };
 
-struct ModalFixture : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::FakeSerialLine serial;
-    kvtest::FakeSocketLine socket;
-    kvtest::RecordingUi ui;
+struct ModalFixture : ::testing::Test, kvtest::FakeProgram {
     std::unique_ptr<Application> app;
 
     void SetUp() override
     {
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.serial = &serial;
-        parts.socket = &socket;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList{}; };
-        app = std::make_unique<Application>(parts);
+        ApplicationParts p = parts();
+        p.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
+        app = std::make_unique<Application>(p);
         app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
         ASSERT_TRUE(app->start());
         app->execDialog = [](QDialog& d) { return d.exec(); }; // real nested loops from here on

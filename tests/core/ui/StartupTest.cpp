@@ -16,40 +16,27 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include "link/ui/Frontpanel.h"
-#include "support/Fakes.h"
+#include "support/TestProgram.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kv;
 
 namespace {
 
-struct StartupFixture : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::FakeSerialLine serial;
-    kvtest::FakeSocketLine socket;
-    kvtest::RecordingUi ui;
+struct StartupFixture : ::testing::Test, kvtest::FakeProgram {
     QStringList dialogs;
     // What the communication settings dialog answers.
     std::function<int(PortConfig&)> portConfigAnswer = [](PortConfig&) { return 0; };
 
     std::unique_ptr<Application> make()
     {
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.serial = &serial;
-        parts.socket = &socket;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList{"ttyUSB0", "ttyS0"}; };
-        auto app = std::make_unique<Application>(parts);
+        ApplicationParts p = parts({"ttyUSB0", "ttyS0"});
+        p.lockFilePath = dir.path() + "/run/kelvara-ii.lock";
+        auto app = std::make_unique<Application>(p);
         app->execDialog = [this](QDialog& d) {
             dialogs << d.objectName();
             if (auto* pc = qobject_cast<PortConfig*>(&d))
@@ -178,8 +165,7 @@ TEST_F(StartupFixture, DirectTcpStartsLinkEstablishmentWithoutDialling)
 
 TEST_F(StartupFixture, BusySerialPortOpensTheSettingsDialogWithoutAMessage)
 {
-    store.setValue("Serial Settings", "CommPort", "1");
-    store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+    pointAtFakeSerial();
     serial.busy << "/dev/ttyS0";
     auto app = make();
     ASSERT_TRUE(app->start());

@@ -7,11 +7,10 @@
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"
-#include "support/Fakes.h"
+#include "support/TestProgram.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,34 +18,19 @@ using namespace kv;
 
 namespace {
 
-struct TermScrnFixture : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SecretStore secrets{dir.path() + "/secret.key"};
-    kvtest::FakeSerialLine serial;
-    kvtest::FakeSocketLine socket;
-    kvtest::RecordingUi ui;
+struct TermScrnFixture : ::testing::Test, kvtest::FakeProgram {
     std::unique_ptr<Application> app;
 
     // The program on serial port 1 (a fake port that opens).
     void start()
     {
-        store.setValue("Serial Settings", "CommPort", "1");
-        store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+        pointAtFakeSerial();
         startProgram();
         ASSERT_TRUE(serial.isOpen());
     }
     void startProgram()
     {
-        ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = &secrets;
-        parts.serial = &serial;
-        parts.socket = &socket;
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList{"/dev/ttyS0"}; };
-        app = std::make_unique<Application>(parts);
+        app = std::make_unique<Application>(parts({"/dev/ttyS0"}));
         app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
         ASSERT_TRUE(app->start());
     }

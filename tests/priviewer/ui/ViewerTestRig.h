@@ -12,6 +12,7 @@
 #include "priviewer/ui/OpenFile.h"
 #include "priviewer/ui/PriViewerInstall.h"
 #include "support/Fakes.h"
+#include "support/TestProgram.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -50,13 +51,7 @@ struct ViewerRig : ::testing::Test {
     void SetUp() override
     {
         secrets = std::make_unique<kv::SecretStore>(dir.path() + "/secret.key");
-        kv::ApplicationParts parts;
-        parts.store = &store;
-        parts.secrets = secrets.get();
-        parts.ui = &ui;
-        parts.lockFilePath = dir.path() + "/kelvara-ii.lock";
-        parts.availableSerialDevices = [] { return QStringList(); };
-        app = std::make_unique<kv::Application>(parts);
+        app = std::make_unique<kv::Application>(TestProgramParts(dir, store, *secrets, ui));
         app->execDialog = [this](QDialog& d) {
             children << d.objectName();
             if (whileChildOpen)
