@@ -41,14 +41,6 @@ struct ListRig : EngineRig {
         engine.NextTask();
         ASSERT_EQ(engine.CurrentTask, Task::CommandList);
     }
-    void reply(const QByteArray& text) { serial.receive(text + Prompt); }
-    QStringList written() const
-    {
-        QStringList out;
-        for (const QByteArray& w : serial.written)
-            out << QString::fromLatin1(w);
-        return out;
-    }
 };
 
 QList<CommandLine> words(std::initializer_list<const char*> list)

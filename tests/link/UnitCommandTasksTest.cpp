@@ -49,7 +49,6 @@ struct TaskRig : kvtest::EngineRig {
         engine.StartTask(code);
         engine.OnTick();
     }
-    void reply(const QByteArray& text) { serial.receive(text + Prompt); }
     void data(const QByteArray& text) { serial.receive(text); }
     QByteArray sent() const
     {

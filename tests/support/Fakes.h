@@ -209,6 +209,16 @@ struct EngineRig {
         for (int i = 0; i < n; ++i)
             engine.OnTick();
     }
+    // The unit's reply on the serial line: the text and its prompt.
+    void reply(const QByteArray& text) { serial.receive(text + "\r\n>"); }
+    // What the engine wrote, a string a write.
+    QStringList written() const
+    {
+        QStringList out;
+        for (const QByteArray& w : serial.written)
+            out << QString::fromLatin1(w);
+        return out;
+    }
 };
 
 } // namespace kvtest

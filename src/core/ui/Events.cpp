@@ -32,16 +32,7 @@ Events::Events(const EventMemoryState& memory, QWidget* parent) : QWidget(parent
     Picture1->setAutoFillBackground(true);
     setCaptionBarColour(barColour_);
 
-    lblCaption = new QLabel("Captured Events", Picture1);
-    lblCaption->setTextFormat(Qt::PlainText);
-    lblCaption->setObjectName("lblCaption");
-    lblCaption->setFont(panelFont(9.75));
-    lblCaption->setAlignment(Qt::AlignCenter);
-    {
-        QPalette p = lblCaption->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        lblCaption->setPalette(p);
-    }
+    lblCaption = makeCaptionLabel(Picture1, "Captured Events");
 
     Picture3 = new QWidget(this);
     Picture3->setObjectName("Picture3");

@@ -29,6 +29,19 @@ QLabel* makePanelLabel(QWidget* parent, const QString& objectName, const QString
     return l;
 }
 
+QLabel* makeCaptionLabel(QWidget* bar, const QString& text)
+{
+    auto* l = new QLabel(text, bar);
+    l->setObjectName("lblCaption");
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(panelFont(9.75));
+    l->setAlignment(Qt::AlignCenter);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(p);
+    return l;
+}
+
 void paintBackground(QWidget* widget, std::uint32_t rgb)
 {
     QPalette p = widget->palette();

@@ -19,6 +19,9 @@ QFont panelFont(double points);
 QLabel* makePanelLabel(QWidget* parent, const QString& objectName, const QString& text, int left, int top,
                        int width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
+// The white, centred caption "lblCaption" on a panel's coloured bar.
+QLabel* makeCaptionLabel(QWidget* bar, const QString& text = QString());
+
 inline QColor colourOf(std::uint32_t rgb) { return QColor::fromRgb(0xFF000000u | rgb); }
 
 // Fills the widget's background with the colour (the widget paints its background).

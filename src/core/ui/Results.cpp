@@ -30,16 +30,7 @@ Results::Results(QWidget* parent) : QWidget(parent)
     Picture1->setGeometry(0, 0, width(), twipsToPixels(BarHeight));
     paintBackground(Picture1, barColour_);
 
-    lblCaption = new QLabel(Picture1);
-    lblCaption->setObjectName("lblCaption");
-    lblCaption->setTextFormat(Qt::PlainText);
-    lblCaption->setFont(panelFont(9.75));
-    lblCaption->setAlignment(Qt::AlignCenter);
-    {
-        QPalette p = lblCaption->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        lblCaption->setPalette(p);
-    }
+    lblCaption = makeCaptionLabel(Picture1);
     lblCaption->setGeometry(Picture1->rect());
 
     Label11 = makePanelLabel(this, "Label11", "Network", 3240, 360, 1215);

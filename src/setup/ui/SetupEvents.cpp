@@ -31,13 +31,6 @@ const char* const PathCaptions[6] = {
     "One-hour Errored Seconds",     "One-hour Severely Errored Seconds",  "One-hour Unavailable Seconds",
 };
 
-QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, double left, double top, double width)
-{
-    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, true), Colours::Black, false);
-    setGeometryTwips(l, left, top, width, 255);
-    return l;
-}
-
 QFont thresholdFont()
 {
     QFont mono("Courier New", 10);
@@ -65,12 +58,12 @@ SetupEvents::SetupEvents(EventSide side, SetupContext context)
     // Alarms
     auto* alarms = new QWidget;
     alarms->setObjectName("tabAlarms");
-    addLabel(alarms, "Label1", "Enabled", ValueLeft - 300, RowTop - RowStep, 1200);
-    addLabel(alarms, "Label4", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
+    makeRowLabel(alarms, "Label1", "Enabled", ValueLeft - 300, RowTop - RowStep, 1200);
+    makeRowLabel(alarms, "Label4", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
         ->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < 5; ++i) {
         const double top = RowTop + i * RowStep;
-        addLabel(alarms, QString("lblAlarms(%1)").arg(i), AlarmCaptions[i], CaptionLeft, top, 3300);
+        makeRowLabel(alarms, QString("lblAlarms(%1)").arg(i), AlarmCaptions[i], CaptionLeft, top, 3300);
         chkAlarm[i] = new QCheckBox(alarms);
         chkAlarm[i]->setObjectName(QString("chkAlarm(%1)").arg(i));
         setGeometryTwips(chkAlarm[i], ValueLeft, top, 300, 255);
@@ -81,25 +74,22 @@ SetupEvents::SetupEvents(EventSide side, SetupContext context)
     }
     SSTab1->addTab(alarms, "Alarms");
 
-    // Thresholds - Line
-    auto* line = new QWidget;
-    line->setObjectName("tabLine");
-    addLabel(line, "Label5(0)", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
-        ->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 8; ++i)
-        mskLThres[i] = addThresholdRow(line, "L", i, LineCaptions[i], LineThresholdMaximum(i), cbxLThres[i],
-                                       lblLthresNtfy[i]);
-    SSTab1->addTab(line, "Thresholds - Line");
-
-    // Thresholds - Path
-    auto* path = new QWidget;
-    path->setObjectName("tabPath");
-    addLabel(path, "Label5(1)", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
-        ->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 6; ++i)
-        mskPThres[i] = addThresholdRow(path, "P", i, PathCaptions[i], PathThresholdMaximum(i), cbxPThres[i],
-                                       lblPthresNtfy[i]);
-    SSTab1->addTab(path, "Thresholds - Path");
+    // Thresholds - Line and Thresholds - Path: the heading, then a row a threshold.
+    auto addThresholdTab = [this](const QString& title, const char* object, const char* heading, const QString& kind,
+                                  const char* const* captions, int (*maximum)(int), auto& boxes, auto& lists,
+                                  auto& notes) {
+        auto* page = new QWidget;
+        page->setObjectName(object);
+        makeRowLabel(page, heading, "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
+            ->setAlignment(Qt::AlignCenter);
+        for (int i = 0; i < int(boxes.size()); ++i)
+            boxes[i] = addThresholdRow(page, kind, i, captions[i], maximum(i), lists[i], notes[i]);
+        SSTab1->addTab(page, title);
+    };
+    addThresholdTab("Thresholds - Line", "tabLine", "Label5(0)", "L", LineCaptions, LineThresholdMaximum, mskLThres,
+                    cbxLThres, lblLthresNtfy);
+    addThresholdTab("Thresholds - Path", "tabPath", "Label5(1)", "P", PathCaptions, PathThresholdMaximum, mskPThres,
+                    cbxPThres, lblPthresNtfy);
 
     setGeometryTwips(sscOK, 6480, 4200, 1095, 425);
     setGeometryTwips(sscCancel, 7680, 4200, 1095, 425);
@@ -113,7 +103,7 @@ ThresholdBox* SetupEvents::addThresholdRow(QWidget* page, const QString& kind, i
                                            int maximum, QComboBox*& list, QLabel*& notAvailable)
 {
     const double top = RowTop + row * RowStep;
-    addLabel(page, QString(kind == "L" ? "lblLThres(%1)" : "lblPthres(%1)").arg(row), caption, CaptionLeft, top,
+    makeRowLabel(page, QString(kind == "L" ? "lblLThres(%1)" : "lblPthres(%1)").arg(row), caption, CaptionLeft, top,
              3500);
     auto* box = new ThresholdBox(entry_, maximum, page);
     box->setObjectName(QString("msk%1Thres(%2)").arg(kind).arg(row));

@@ -25,21 +25,16 @@ SetupMisc::SetupMisc(SetupContext context)
                   &ParameterReadFlags::MiscEventsRead, context)
 {
     setFixedSizeTwips(this, 7260, 3240);
-    const QFont font = dialogFont(8.25, true);
-    auto label = [&](const QString& name, const QString& text, double left, double top, double width) {
-        QLabel* l = makeLabel(this, name, text, font, Colours::Black, false);
-        setGeometryTwips(l, left, top, width, 255);
-        return l;
-    };
-    label("Label4", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)->setAlignment(Qt::AlignCenter);
+    makeRowLabel(this, "Label4", "Notification", ListLeft, RowTop - RowStep, NotificationWidth)
+        ->setAlignment(Qt::AlignCenter);
 
     const char* captions[3] = {"Power failure", "Event memory full", "External Alarm In"};
     for (int i = 0; i < 3; ++i) {
         const double top = RowTop + i * RowStep;
-        label(QString("lblMisc(%1)").arg(i), captions[i], CaptionLeft, top, 2700);
+        makeRowLabel(this, QString("lblMisc(%1)").arg(i), captions[i], CaptionLeft, top, 2700);
         cbxMiscThres[i] = makeNotificationList(this, QString("cbxMiscThres(%1)").arg(i), ListLeft, top);
         if (i < 2) {
-            label(QString("lblAlways(%1)").arg(i), "Always enabled", MiddleLeft, top, 1500);
+            makeRowLabel(this, QString("lblAlways(%1)").arg(i), "Always enabled", MiddleLeft, top, 1500);
             cbxMiscThres[i]->setVisible(true);
         }
     }
@@ -54,7 +49,7 @@ SetupMisc::SetupMisc(SetupContext context)
     const char* slipCaptions[2] = {"15-Minute clock slips", "One-Hour clock slips"};
     for (int i = 0; i < 2; ++i) {
         const double top = RowTop + (3 + i) * RowStep;
-        lblClkSlip[i] = label(QString("lblClkSlip(%1)").arg(i), slipCaptions[i], CaptionLeft, top, 2700);
+        lblClkSlip[i] = makeRowLabel(this, QString("lblClkSlip(%1)").arg(i), slipCaptions[i], CaptionLeft, top, 2700);
         ThresholdBox* box = new ThresholdBox(entry_, HourMaximum, this);
         box->setObjectName(QString("mskClkThres(%1)").arg(i));
         setGeometryTwips(box, MiddleLeft, top - 15, 825, 285);

@@ -19,6 +19,14 @@ QComboBox* makeNotificationList(QWidget* parent, const QString& objectName, doub
     return list;
 }
 
+QLabel* makeRowLabel(QWidget* parent, const QString& objectName, const QString& text, double left, double top,
+                     double width)
+{
+    QLabel* l = makeLabel(parent, objectName, text, dialogFont(8.25, true), Colours::Black, false);
+    setGeometryTwips(l, left, top, width, 255);
+    return l;
+}
+
 QLabel* makeNotAvailableLabel(QWidget* parent, const QString& objectName, double left, double top)
 {
     auto* label = new QLabel("Not Available", parent);

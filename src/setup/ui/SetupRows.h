@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the event setup windows share: a notification list with its
-// "Not Available" label in the same place, and the twips layout of a row.
+// "Not Available" label in the same place, a row's caption, and the twips
+// layout of a row.
 
 #include <QString>
 
@@ -16,6 +17,11 @@ QComboBox* makeNotificationList(QWidget* parent, const QString& objectName, doub
 QLabel* makeNotAvailableLabel(QWidget* parent, const QString& objectName, double left, double top);
 // Exactly one of the two is visible: the list when the row's event can happen.
 void showNotification(QComboBox* list, QLabel* notAvailable, bool shown);
+
+// A caption of one row (255 twips high) in the windows' bold font, at the
+// given place in twips.
+QLabel* makeRowLabel(QWidget* parent, const QString& objectName, const QString& text, double left, double top,
+                     double width);
 
 // Width of the notification column, in twips.
 constexpr double NotificationWidth = 2460;
