@@ -2,6 +2,7 @@
 
 #include "link/StatusPoll.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -177,6 +178,15 @@ std::optional<int> GraphSlotAt(int xTwips, int points)
     if (slot < 0 || slot >= points)
         return std::nullopt;
     return slot;
+}
+
+int GraphTwipsAt(double x, double plotLeft, double plotWidth)
+{
+    if (!(plotWidth > 0))
+        return -1;
+    const double twips = SlotFirstTwip + (x - plotLeft) * SlotSpanTwips / plotWidth;
+    // Far outside the chart: kept well within int, still outside the span.
+    return int(std::lround(std::clamp(twips, -1.0e6, 1.0e6)));
 }
 
 QList<PlotPoint> ReadPlotDataReply(const QByteArray& reply, int quantity, int points)

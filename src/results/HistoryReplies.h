@@ -100,6 +100,10 @@ private:
 // the bars span 690 to 8205 twips in `points` equal slots. nullopt outside that
 // span and for the index just past the last slot.
 std::optional<int> GraphSlotAt(int xTwips, int points);
+// The pointer's X in twips from a position on screen: the chart's plot area,
+// from plotLeft over plotWidth, is the span of the bars (690 to 8205 twips);
+// left of it the twips fall below 690, right of it above 8205.
+int GraphTwipsAt(double x, double plotLeft, double plotWidth);
 
 // One line of the "rv1p q"/"rvhp q" answer: 20 or 24 characters.
 struct PlotPoint {

@@ -116,10 +116,12 @@ private:
                         target->abort();
                 }
             };
+            // A precise timer: a coarse one (Qt's choice from 2 s on) may fire
+            // a later chunk before an earlier one.
             if (wait <= 0)
                 send();
             else
-                QTimer::singleShot(int(wait), this, send);
+                QTimer::singleShot(int(wait), Qt::PreciseTimer, this, send);
         }
     }
 

@@ -29,6 +29,7 @@
 #include "link/ui/TermScrn.h"
 #include "setup/ui/SetupInstall.h"
 #include "remotefiles/ui/RemoteFilesInstall.h"
+#include "results/ui/HistoryInstall.h"
 #include "priviewer/ui/PriViewerInstall.h"
 
 #include <QApplication>
@@ -127,6 +128,7 @@ void Application::installTasks()
         installedTasks_.insert(code);
     installRemoteFiles(*this);
     installConnection(*this);
+    installHistory(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
 }

@@ -1,0 +1,70 @@
+#include "results/ui/HistoryInstall.h"
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "results/ui/Graph.h"
+#include "results/ui/History.h"
+
+#include <QPointer>
+
+namespace kv {
+
+namespace {
+
+struct HistoryWindows {
+    explicit HistoryWindows(Application& a) : app(a) {}
+
+    Application& app;
+    QPointer<History> history;
+    QPointer<Graph> graph;
+
+    void showHistory()
+    {
+        if (history)
+            return;
+        History window(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
+        history = &window;
+        if (window.load())
+            app.execModal("History", window);
+        window.unload();
+        history.clear();
+    }
+
+    void showGraph()
+    {
+        if (graph)
+            return;
+        bool openHistory = false;
+        {
+            Graph window(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
+            graph = &window;
+            app.execModal("Graph", window);
+            window.unload();
+            graph.clear();
+            openHistory = window.historyRequested();
+        }
+        // The graph has gone: the history window opens on the period that was
+        // under the pointer, in the graph's mode.
+        if (openHistory && app.state.unit.LinkEstablished)
+            app.showWindow("History");
+    }
+};
+
+} // namespace
+
+void installHistory(Application& app)
+{
+    auto h = std::make_shared<HistoryWindows>(app);
+    app.installed << h;
+    HistoryWindows* w = h.get();
+    app.registerWindow("History", [w] { w->showHistory(); }, [w] {
+        if (w->history)
+            w->history->done(0);
+    });
+    app.registerWindow("Graph", [w] { w->showGraph(); }, [w] {
+        if (w->graph)
+            w->graph->done(0);
+    });
+}
+
+} // namespace kv
