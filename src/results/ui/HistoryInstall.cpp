@@ -57,14 +57,10 @@ void installHistory(Application& app)
     auto h = std::make_shared<HistoryWindows>(app);
     app.installed << h;
     HistoryWindows* w = h.get();
-    app.registerWindow("History", [w] { w->showHistory(); }, [w] {
-        if (w->history)
-            w->history->done(0);
-    });
-    app.registerWindow("Graph", [w] { w->showGraph(); }, [w] {
-        if (w->graph)
-            w->graph->done(0);
-    });
+    // Both are shown through execModal, so closing them (the link-loss
+    // clean-up, their tasks' time-outs) ends their modal show with done(0).
+    app.registerWindow("History", [w] { w->showHistory(); });
+    app.registerWindow("Graph", [w] { w->showGraph(); });
 }
 
 } // namespace kv

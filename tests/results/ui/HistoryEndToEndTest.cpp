@@ -113,6 +113,7 @@ struct HistoryEndToEnd : ::testing::Test, kvtest::SimProgram {
     // Moves the pointer over the chart to the middle of slot k.
     static void pointAt(Graph* g, int slot)
     {
+        QCoreApplication::sendPostedEvents();
         const QRectF plot = g->Graph1->chart()->plotArea();
         const double x = plot.left() + (slot + 0.5) * plot.width() / g->pointCount();
         const QPointF at = g->Graph1->chart()->mapToScene(QPointF(x, plot.center().y()));
@@ -127,6 +128,7 @@ struct HistoryEndToEnd : ::testing::Test, kvtest::SimProgram {
     // Saves the window's picture when KELVARA_SHOT_DIR names a folder.
     static void shot(QWidget* w, const QString& name)
     {
+        QCoreApplication::sendPostedEvents();  // the chart lays itself out through posted events
         const QString dir = qEnvironmentVariable("KELVARA_SHOT_DIR");
         if (!dir.isEmpty() && QDir().mkpath(dir))
             w->grab().save(dir + "/" + name + ".png");
