@@ -60,25 +60,111 @@ struct RecordingEventsView : EventsView {
 
 } // namespace
 
-TEST(EventText, CodesGoToTheirColumnWithTheOtherColumnEmpty)
+TEST(EventText, EveryCodeHasItsTextInItsColumnWithTheOtherColumnEmpty)
 {
-    const struct { int code; const char* network; const char* site; } cases[] = {
-        {0, "", "Event Memory Cleared"},
-        {7, "", "Skyfetch Update Complete"},
-        {27, "Line 15-minute Errored Seconds", ""},
-        {11, "", "Line 15-minute Errored Seconds"},
-        {49, "", "External Alarm In Detected"},
-        {60, "", "External Alarm In Detected"},
-        {62, "B8ZS Code Detected", ""},
-        {75, "CSU Loop-down Code Detected", ""},
-        {88, "", "Upload complete, capture resumed"},
-        {89, "", "Unidentified Event"},
-        {255, "", "Unidentified Event"},
+    // The event list as the unit's documentation gives it, code by code.
+    enum Column { Network, Site };
+    const struct { int code; Column column; const char* text; } cases[] = {
+        {0, Site, "Event Memory Cleared"},
+        {1, Site, "Power Failed"},
+        {2, Site, "Power Up"},
+        {3, Site, "Call Timeout"},
+        {4, Site, "Call Retry Failure"},
+        {5, Site, "Entering Maintenance Mode"},
+        {6, Site, "Maintenance Mode Timeout"},
+        {7, Site, "Skyfetch Update Complete"},
+        {8, Site, "Skyfetch Update Failure"},
+        {9, Site, "Power On Reset"},
+        {10, Site, "All Results Cleared"},
+        {11, Site, "Line 15-minute Errored Seconds"},
+        {12, Site, "Line One-hour Errored Seconds"},
+        {13, Site, "Line 15-minute Severely Errored Seconds"},
+        {14, Site, "Line One-hour Severely Errored Seconds"},
+        {15, Site, "Line 15-minute Unavailable Seconds"},
+        {16, Site, "Line One-hour Unavailable Seconds"},
+        {17, Site, "Line 15-minute Excess Zero Seconds"},
+        {18, Site, "Line One-hour Excess Zero Seconds"},
+        {19, Site, "Clock Slip 15-minute Threshold"},
+        {20, Site, "Clock Slip One-hour Threshold"},
+        {21, Site, "Path 15-minute Errored Seconds"},
+        {22, Site, "Path One-hour Errored Seconds"},
+        {23, Site, "Path 15-minute Severely Errored Seconds"},
+        {24, Site, "Path One-hour Severely Errored Seconds"},
+        {25, Site, "Path 15-minute Unavailable Seconds"},
+        {26, Site, "Path One-hour Unavailable Seconds"},
+        {27, Network, "Line 15-minute Errored Seconds"},
+        {28, Network, "Line One-hour Errored Seconds"},
+        {29, Network, "Line 15-minute Severely Errored Seconds"},
+        {30, Network, "Line One-hour Severely Errored Seconds"},
+        {31, Network, "Line 15-minute Unavailable Seconds"},
+        {32, Network, "Line One-hour Unavailable Seconds"},
+        {33, Network, "Line 15-minute Excess Zero Seconds"},
+        {34, Network, "Line One-hour Excess Zero Seconds"},
+        {35, Network, "Path 15-minute Errored Seconds"},
+        {36, Network, "Path One-hour Errored Seconds"},
+        {37, Network, "Path 15-minute Severely Errored Seconds"},
+        {38, Network, "Path One-hour Severely Errored Seconds"},
+        {39, Network, "Path 15-minute Unavailable Seconds"},
+        {40, Network, "Path One-hour Unavailable Seconds"},
+        {41, Site, "Signal Loss Detected"},
+        {42, Site, "Signal Loss Cleared"},
+        {43, Site, "Frame Loss Detected"},
+        {44, Site, "Frame Loss Cleared"},
+        {45, Site, "Yellow Alarm Detected"},
+        {46, Site, "Yellow Alarm Cleared"},
+        {47, Site, "Blue Alarm Detected"},
+        {48, Site, "Blue Alarm Cleared"},
+        {49, Site, "External Alarm In Detected"},
+        {50, Site, "External Alarm In Cleared"},
+        {51, Site, "B8ZS Code Detected"},
+        {52, Network, "Signal Loss Detected"},
+        {53, Network, "Signal Loss Cleared"},
+        {54, Network, "Frame Loss Detected"},
+        {55, Network, "Frame Loss Cleared"},
+        {56, Network, "Yellow Alarm Detected"},
+        {57, Network, "Yellow Alarm Cleared"},
+        {58, Network, "Blue Alarm Detected"},
+        {59, Network, "Blue Alarm Cleared"},
+        {60, Site, "External Alarm In Detected"},
+        {61, Site, "External Alarm In Cleared"},
+        {62, Network, "B8ZS Code Detected"},
+        {63, Site, "Event Memory Full"},
+        {64, Site, "Dummy Data Loaded"},
+        {65, Site, "Page Network Timeout"},
+        {66, Site, "Page Rejected by Network"},
+        {67, Site, "Text Message Sent"},
+        {68, Site, "Alarm Notification Sent"},
+        {69, Site, "Flash Drive Write Failure"},
+        {70, Site, "Cannot Initialize Phone"},
+        {71, Site, "Cannot Connect to Server"},
+        {72, Network, "NIU Loop-up Code Detected"},
+        {73, Network, "NIU Loop-down Code Detected"},
+        {74, Network, "CSU Loop-up Code Detected"},
+        {75, Network, "CSU Loop-down Code Detected"},
+        {76, Site, "NIU Loop-up Code Detected"},
+        {77, Site, "NIU Loop-down Code Detected"},
+        {78, Site, "CSU Loop-up Code Detected"},
+        {79, Site, "CSU Loop-down Code Detected"},
+        {80, Site, "Cannot Initialize WIFI"},
+        {81, Site, "Cannot Connect to Access Point"},
+        {82, Site, "Cannot Initialize Ethernet Interface"},
+        {83, Site, "Send Text Message Operation Failed"},
+        {84, Site, "E-mail Message Sent"},
+        {85, Site, "E-mail Message Operation Failed"},
+        {86, Site, "Server Connection Timeout"},
+        {87, Site, "Capture stopped, uploading data files"},
+        {88, Site, "Upload complete, capture resumed"},
+        {89, Site, "Unidentified Event"},
+        {255, Site, "Unidentified Event"},
     };
+    ASSERT_EQ(std::size(cases), std::size_t(EventCodeCount + 2));
     for (const auto& c : cases) {
-        EXPECT_EQ(EventText(c.code, 0), c.network) << c.code;
-        EXPECT_EQ(EventText(c.code, 1), c.site) << c.code;
-        EXPECT_EQ(EventText(c.code, 5), c.site) << "any side but 0 is the site column";
+        const QString network = c.column == Network ? c.text : "";
+        const QString site = c.column == Site ? c.text : "";
+        EXPECT_EQ(EventText(c.code, 0), network) << c.code;
+        EXPECT_EQ(EventText(c.code, 1), site) << c.code;
+        EXPECT_EQ(EventText(c.code, 5), site) << c.code << ": any side but 0 is the site column";
+        EXPECT_EQ(IsNetworkEvent(c.code), c.column == Network) << c.code;
     }
 }
 

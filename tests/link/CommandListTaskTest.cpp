@@ -165,6 +165,90 @@ TEST(CommandList, EachTypeChecksWithItsReader)
     EXPECT_TRUE(rig.task.CheckReply(40, "abcd", "A\r\nB\r\nC" + Prompt));
 }
 
+// Every list type: the reader that checks its replies and the codes that end
+// its run. A target marked "if active" is posted only while the Remote Data
+// window is active, one marked "if open" only while the capture window is open;
+// the others always (a window not loaded is loaded unseen to take its code).
+TEST(CommandList, EveryListTypeChecksItsRepliesAndPostsItsCodes)
+{
+    struct Case {
+        int type; const char* word; const char* reader; // "" for the write check
+        QStringList completion, failure;
+    };
+    const Case cases[] = {
+        {1, "iste", "ParseSiteEventsReply", {"SetupSite:1"}, {"SetupSite:F"}},
+        {2, "intw", "ParseNetworkEventsReply", {"SetupNetwork:1"}, {"SetupNetwork:F"}},
+        {3, "imsc", "ParseMiscEventsReply", {"SetupMisc:1"}, {"SetupMisc:F"}},
+        {4, "ca1n", "ParseCallReply", {"SetupCall:1"}, {"SetupCall:F"}},
+        {5, "iste", "ParseSiteEventsReply", {"PrintAbt:7"}, {"PrintAbt:D"}},
+        {6, "intw", "ParseNetworkEventsReply", {"PrintAbt:8"}, {"PrintAbt:D"}},
+        {7, "imsc", "ParseMiscEventsReply", {"PrintAbt:6"}, {"PrintAbt:D"}},
+        {8, "ca2i", "ParseCallReply", {"PrintAbt:5"}, {"PrintAbt:D"}},
+        {9, "prim", "ParseFeatureReply", {"PRIMon:1"}, {"PRIMon:F"}},
+        {10, "apnn", "ParseInterfaceReply", {"SetupGPRS:1"}, {"SetupGPRS:F"}},
+        {11, "pswd", "ParseInterfaceReply", {"PrintAbt:3"}, {"PrintAbt:D"}},
+        {12, "ipad", "ParseInterfaceReply", {"SetupIP:1"}, {"SetupIP:F"}},
+        {13, "srvr", "ParseInterfaceReply", {"PrintAbt:9"}, {"PrintAbt:D"}},
+        {14, "ssid", "ParseInterfaceReply", {"SetupWIFI:1"}, {"SetupWIFI:F"}},
+        {15, "wepk", "ParseInterfaceReply", {"PrintAbt:10"}, {"PrintAbt:D"}},
+        {16, "sigm", "ParseFeatureReply", {"CaptSig:1"}, {"CaptSig:F"}},
+        {17, "capt", "ParseFeatureReply", {"SigCapt:1"}, {"SigCapt:F"}},
+        {18, "scan", "ParseFeatureReply", {"ChanScan:1"}, {"ChanScan:F"}},
+        {19, "gtfs", "ParseFeatureReply", {"RemoteDirForm:1 if active"}, {"RemoteDirForm:F"}},
+        {20, "fdir", "ParseFeatureReply", {"RemoteDirForm:7 if active"}, {"RemoteDirForm:F if active"}},
+        {21, "gtfs", "ParseFeatureReply", {"RemoteDirForm:8 if active"}, {"RemoteDirForm:F if active"}},
+        {22, "gtfs", "ParseFeatureReply", {"RemoteDirForm:9 if active"}, {"RemoteDirForm:F if active"}},
+        {23, "ste1", "", {"SetupSite:2"}, {"SetupSite:F"}},
+        {24, "ntw1", "", {"SetupNetwork:2"}, {"SetupNetwork:F"}},
+        {25, "msc1", "", {"SetupMisc:2"}, {"SetupMisc:F"}},
+        {26, "ca1n", "", {"SetupCall:2"}, {"SetupCall:F"}},
+        {27, "hrdw", "", {"SetupHrdw:2"}, {"SetupHrdw:F"}},
+        {28, "tst1", "", {"PRIMon:5"}, {"PRIMon:F"}},
+        {29, "apnn", "", {"SetupGPRS:2"}, {"SetupGPRS:F"}},
+        {30, "ipwr", "", {"SetupIP:2"}, {"SetupIP:F"}},
+        {31, "wifw", "", {"SetupWIFI:2"}, {"SetupWIFI:F"}},
+        {32, "sigc", "", {"CaptSig:3 if open", "RemoteDirForm:5 if active"},
+         {"CaptSig:F if open", "RemoteDirForm:F if active"}},
+        {33, "chnm", "", {"SigCapt:4"}, {"SigCapt:F"}},
+        {34, "pris", "", {"RemoteDirForm:4 if active"}, {"RemoteDirForm:F if active"}},
+        {35, "abcd", "", {}, {}},
+    };
+    ASSERT_EQ(std::size(cases), std::size_t(ListType::Last));
+    auto posted = [](QStringList targets, bool remoteActive, bool captureOpen) {
+        QStringList out;
+        for (QString& t : targets) {
+            if (t.endsWith(" if active") && !remoteActive)
+                continue;
+            if (t.endsWith(" if open") && !captureOpen)
+                continue;
+            out << t.section(' ', 0, 0);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.type, int(&c - cases) + 1);
+        for (bool flagsSet : {true, false}) {
+            for (bool fail : {false, true}) {
+                ListRig rig;
+                rig.state.cmd.neighbours.RemoteDirActive = flagsSet;
+                rig.state.poll.SignalingCaptureOpen = flagsSet;
+                rig.run(c.type, words({c.word}));
+                // Accepted: any reply for a reader that knows the word, the bare
+                // prompt for a write. Rejected: the unit's "?" three times.
+                for (int i = 0; i < (fail ? 3 : 1); ++i)
+                    rig.reply(fail ? QByteArray(c.word) + "?" : QByteArray(*c.reader ? "0101" : ""));
+                const QStringList expected = posted(fail ? c.failure : c.completion, flagsSet, flagsSet);
+                EXPECT_EQ(rig.windows.posts, expected) << "type " << c.type << (fail ? " failed" : " completed")
+                                                       << (flagsSet ? "" : ", windows inactive");
+                const QStringList checks = *c.reader ? QStringList{QString(c.reader) + ":" + c.word} : QStringList{};
+                if (!fail)
+                    EXPECT_EQ(rig.readerLog.calls, checks) << "type " << c.type;
+                EXPECT_EQ(rig.serial.written.size(), fail ? 3 : 1) << "type " << c.type;
+            }
+        }
+    }
+}
+
 TEST(CommandList, CodesToClosedWindowsFollowTheirConditions)
 {
     struct Case {

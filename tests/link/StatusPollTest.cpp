@@ -567,6 +567,62 @@ TEST(StatusDecoder, LiveApplicationLinesGoToTheOpenWindowOnly)
     EXPECT_EQ(p.rig.state.events.EventCount, 2);
 }
 
+// The hand-off of every monitor mode: the window of the mode, when its flag is
+// set and the reply holds its lines, gets its code and the lines; the event
+// scan then starts at the mode's first event line, and runs only for a count
+// above the mode's own (never in mode 5). Every extra line of the reply here is
+// shaped as an event record, so a line handed to a window and also taken as an
+// event shows.
+TEST(StatusDecoder, EveryMonitorModeHandsItsLinesToItsWindow)
+{
+    struct Row {
+        int mode; const char* window; bool* (*flag)(ProgramState&); const char* code;
+        int windowLines;     // lines from 13 on for the window: the count needed is 13 + this
+        int firstEventLine;
+        int scanAbove;       // the event scan runs for a count above this; -1 never
+    };
+    const Row rows[] = {
+        {1, "PRIMon", [](ProgramState& s) { return &s.poll.PriMonitorOpen; }, "2", 1, 14, 14},
+        {2, "FuncTraf", [](ProgramState& s) { return &s.poll.SignalingDisplayOpen; }, "1", 2, 15, 15},
+        {2, "FuncTrafE1", [](ProgramState& s) { return &s.poll.SignalingDisplayE1Open; }, "1", 2, 15, 15},
+        {3, "BERTesting", [](ProgramState& s) { return &s.windows.BerTestOpen; }, "1", 4, 17, 17},
+        {4, "CaptSig", [](ProgramState& s) { return &s.poll.SignalingCaptureOpen; }, "2", 2, 13, 15},
+        {5, "SigCapt", [](ProgramState& s) { return &s.poll.SingleChannelCaptureOpen; }, "2", 10, 13, -1},
+        {6, "ChanScan", [](ProgramState& s) { return &s.poll.ChannelScanOpen; }, "2", 1, 13, 13},
+    };
+    for (const Row& r : rows) {
+        // extra: lines after line 12; open: the window's flag.
+        for (int extra : {r.windowLines - 1, r.windowLines, r.windowLines + 1}) {
+            for (bool open : {true, false}) {
+                PollRig p;
+                FakeLiveWindow window;
+                window.poll = &p.pollState();
+                p.mailboxes.setLoaded(r.window, &window);
+                *r.flag(p.rig.state) = open;
+                QList<QByteArray> lines = quietLines();
+                lines[2] = "3014" + QByteArray::number(r.mode) + "0150311";
+                for (int i = 0; i < extra; ++i)
+                    lines << event(41 + i, QByteArray::number(10 + i).constData());
+                p.decode(lines);
+                const int count = int(lines.size());
+                const bool handed = open && extra >= r.windowLines;
+                const std::string what = std::string(r.window) + " extra " + std::to_string(extra)
+                    + (open ? " open" : " closed");
+                EXPECT_EQ(window.codes, handed ? QStringList{r.code} : QStringList{}) << what;
+                if (handed)
+                    EXPECT_EQ(window.seenLines.mid(0, r.windowLines), lines.mid(13, r.windowLines)) << what;
+                const int first = handed ? r.firstEventLine : 13;
+                const QList<QByteArray> taken =
+                    r.scanAbove >= 0 && count > r.scanAbove ? lines.mid(first) : QList<QByteArray>{};
+                const auto& ev = p.rig.state.events;
+                ASSERT_EQ(ev.EventCount, taken.size()) << what;
+                for (qsizetype i = 0; i < taken.size(); ++i)
+                    EXPECT_EQ(ev.EventMemory[i + 1], taken[i]) << what;
+            }
+        }
+    }
+}
+
 TEST(StatusDecoder, OldFirmwareWarningOnceOnRemoteLinks)
 {
     PollRig p;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -416,6 +417,26 @@ TEST_F(DialogWindows, OldFirmwareWarningKeepsTheFirmwareNumberOnOneLine)
         EXPECT_LE(metrics.horizontalAdvance(line), form.lblInfo->contentsRect().width()) << line.toStdString();
     if (const QString shot = qEnvironmentVariable("KELVARA_SCREENSHOT"); !shot.isEmpty())
         EXPECT_TRUE(form.grab().save(shot));
+}
+
+TEST_F(DialogWindows, PlatformMessageShowsUnitTextAsPlainText)
+{
+    // A refusal quotes the model the unit reported: tags in it are shown, never applied.
+    const QString text = "|WinKelvara has detected an invalid model <b>KV</b> <a href=\"http://x\">1</a>.";
+    QString shown, title;
+    Qt::TextFormat format = Qt::AutoText;
+    whenShown([&] {
+        auto* box = shownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        title = box->windowTitle();
+        format = box->textFormat();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(title, "Kelvara II");
 }
 
 TEST_F(DialogWindows, AboutBoxWithTheLinkDown)
