@@ -136,6 +136,8 @@ void LinkEngine::InitLinkModule(const std::function<void()>& loadSettings)
 // it ends with the prompt, raw data while dialling or in the terminal.
 int LinkEngine::ReceivedFlags()
 {
+    for (const auto& hook : receiveHooks_)
+        hook();
     int flags = 0;
     if (EndsWithPrompt(ReceiveBuffer)) {
         flags = TaskEvent::ReplyComplete;

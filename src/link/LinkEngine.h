@@ -131,6 +131,10 @@ public:
     // Runs at every hand-over (NextTask), once the next task left the queue and
     // before it starts: a task that could not queue itself again retries here.
     void AddHandOverHook(std::function<void()> hook) { handOverHooks_.push_back(std::move(hook)); }
+    // Runs each time received text was added to ReceiveBuffer, before the
+    // current task hears of it: a reply that may grow without end (a unit's
+    // listing) is watched here while it arrives.
+    void AddReceiveHook(std::function<void()> hook) { receiveHooks_.push_back(std::move(hook)); }
     void StopAllTasks();
     bool DispatchTaskEvent(int flags);
     static void KeepLastReply(QByteArray& buffer);
@@ -185,6 +189,7 @@ public:
 private:
     void WaitTask(int flags);
     bool WriteToOpenLine(const QByteArray& text, bool discardWaiting);
+    // Runs the receive hooks, then returns the events of the text received.
     int ReceivedFlags();
     bool ProbeAnswered();
     void paintLamps();
@@ -197,6 +202,7 @@ private:
     std::function<void(int)> sleep_;
     std::array<TaskHandler, Task::Count> handlers_;
     std::vector<std::function<void()>> handOverHooks_;
+    std::vector<std::function<void()>> receiveHooks_;
     QString lastDevice_;
     int lastBaud_ = 57600;
 };

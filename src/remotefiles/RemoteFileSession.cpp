@@ -2,10 +2,14 @@
 
 #include "remotefiles/RemoteFileReplies.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
 const QString QueueFullText = "The unit is busy. Please try again.";
+const QByteArray LineEnd("\r\n");
+constexpr int ListingListType = 20;
 
 RequestResult withMessage(RequestResult r)
 {
@@ -48,6 +52,7 @@ RemoteFileSession::RemoteFileSession(LinkEngine& engine, RemoteFileTasks& tasks)
             r.Hvf0Owed = false;
         }
     };
+    engine_.AddReceiveHook([this] { watchListing(); });
 }
 
 // ---------------------------------------------------------------- reply readers
@@ -86,9 +91,50 @@ int RemoteFileSession::ParseDriveStatusReply(const QByteArray& received)
     return FeatureResult::Accepted;
 }
 
+void RemoteFileSession::watchListing()
+{
+    ListingWatch& w = watch_;
+    if (!w.armed || engine_.CurrentTask != Task::CommandList || state_.cmd.CommandListType != ListingListType)
+        return;
+    QByteArray& buffer = engine_.ReceiveBuffer;
+    // "fdir" sent again (the buffer emptied, or the runner's retry): counted anew.
+    if (buffer.size() < w.seen || state_.cmd.RetryCount != w.retry) {
+        w = ListingWatch{};
+        w.armed = true;
+        w.retry = state_.cmd.RetryCount;
+    }
+    if (!w.stopped) {
+        qsizetype at = 0;
+        while (w.lines <= MaxListingLines && (at = buffer.indexOf(LineEnd, w.from)) >= 0) {
+            w.from = at + LineEnd.size();
+            if (++w.lines <= MaxListingLines)
+                w.boundEnd = w.from;
+        }
+        // A line end may be split between two chunks.
+        w.from = std::max(w.from, buffer.size() - (LineEnd.size() - 1));
+        const bool overLines = w.lines > MaxListingLines;
+        const bool overBytes = buffer.size() > MaxListingBytes + UnitPrompt.size();
+        // A reply that is complete is the reader's to cut.
+        if ((!overLines && !overBytes) || LinkEngine::EndsWithPrompt(buffer)) {
+            w.seen = buffer.size();
+            return;
+        }
+        engine_.SendEscape();
+        w.stopped = true;
+        w.kept = overLines ? std::min(w.boundEnd, MaxListingBytes) : MaxListingBytes;
+    }
+    // Stopped: only the last bytes of what follows are kept, so the prompt
+    // that answers ESC is still seen.
+    if (const qsizetype extra = buffer.size() - w.kept - UnitPrompt.size(); extra > 0)
+        buffer.remove(w.kept, extra);
+    w.seen = buffer.size();
+}
+
 int RemoteFileSession::ParseListingReply(const QByteArray& received)
 {
     RemoteFileState& r = state_.remote;
+    const bool stopped = watch_.stopped;
+    watch_ = ListingWatch{};
     const QByteArray text = ReplyWithoutPrompt(received);
     if (text.endsWith('?'))
         return FeatureResult::Rejected;
@@ -98,7 +144,7 @@ int RemoteFileSession::ParseListingReply(const QByteArray& received)
     Listing listing = ParseDirectoryListing(text);
     r.RemoteDirEntries = std::move(listing.entries);
     r.RemoteDirCount = int(r.RemoteDirEntries.size());
-    r.ListingCut = listing.cut;
+    r.ListingCut = listing.cut || stopped;
     return FeatureResult::Accepted;
 }
 
@@ -134,10 +180,15 @@ RequestResult RemoteFileSession::beginVisit()
 RequestResult RemoteFileSession::requestListing()
 {
     state_.remote.BlockPhase = 0;
+    state_.remote.ListingCut = false;
     state_.cmd.ListWithoutTimeout = true;
-    RequestResult result = requestList(20, "fdir");
-    if (!result)
+    RequestResult result = requestList(ListingListType, "fdir");
+    if (result) {
+        watch_ = ListingWatch{};
+        watch_.armed = true;
+    } else {
         state_.cmd.ListWithoutTimeout = false;
+    }
     return result;
 }
 

@@ -65,6 +65,21 @@ public:
     ProgramState& state() { return state_; }
 
 private:
+    // The listing while it arrives (bounded as the reader bounds it): complete
+    // lines counted from where the last look stopped; past the bounds the
+    // unit is stopped with ESC and what it sends until its prompt is dropped.
+    struct ListingWatch {
+        bool armed = false;
+        bool stopped = false;
+        int retry = 0;         // the runner's retry count when counting began
+        int lines = 0;         // complete lines so far
+        qsizetype from = 0;    // where the next line end is looked for
+        qsizetype boundEnd = 0; // the end of the last line the reader takes
+        qsizetype kept = 0;    // what stays once the unit was stopped
+        qsizetype seen = 0;    // the buffer's size at the last look
+    };
+    void watchListing();
+
     RequestResult requestList(int type, const QByteArray& word);
     RequestResult requestWalk(int code);
 
@@ -72,6 +87,7 @@ private:
     ProgramState& state_;
     RemoteFileTasks& tasks_;
     bool inUse_ = false;
+    ListingWatch watch_;
 };
 
 } // namespace kv

@@ -1,10 +1,14 @@
 // The Remote Data and Flash Drive windows in the whole program against the
-// simulated unit and its flash drive, over a pseudo-terminal (a local serial
-// link): a visit from the drive status to the filtered list, every drive
-// status with its alert, halting a recording, deleting files, the include
-// boxes, link loss, a 40,000-name listing, and the "hvf1"/"hvf0" pairs of a
-// unit with interface option 01.
+// simulated unit and its flash drive, over both lines: a pseudo-terminal (a
+// local serial link) and direct TCP/IP (a remote session, logged in with the
+// right to the unit's data). A visit from the drive status to the filtered
+// list, every drive status with its alert, halting a recording, deleting
+// files, the include boxes, link loss, listings stopped with ESC at their
+// bounds; over the pseudo-terminal alone, the "hvf1"/"hvf0" pairs of a unit
+// with interface option 01.
 
+#include "connection/ui/PasswordWindows.h"
+#include "core/ProgramSettings.h"
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
@@ -14,6 +18,7 @@
 #include "sim/SimFlash.h"
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
+#include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
 #include "support/SimProgram.h"
 
@@ -76,28 +81,53 @@ T* shownWindow()
     return nullptr;
 }
 
+// The program on one line; serial: the pseudo-terminal, else TCP/IP.
 struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     std::shared_ptr<kvsim::SimFlash> flash;
+    bool serial = true;
     bool scriptDone = false;
+    QTimer loginAnswer;
 
     void start(const QByteArray& interfaceOption = "02", const std::function<void(kvsim::SimFlash&)>& drive = {})
     {
         installUnits([&](kvsim::SimChain& chain) {
             kvsim::SimProfile p = kvsim::defaultProfile(0);
             p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT " + interfaceOption + ")";
+            if (!serial) {
+                p.record1 = kvsim::scrambledTestRecord(true, true, "Alpha123");
+                p.record2 = kvsim::scrambledTestRecord(false, false, "Bravo456");
+            }
             kvsim::installProfile(chain.unit(0), p);
             flash = kvsim::installFlashDrive(chain, 0, kvsim::installStatusReplies(chain.unit(0)));
             if (drive)
                 drive(*flash);
         });
-        ASSERT_TRUE(pointAtSim(true));
+        ASSERT_TRUE(pointAtSim(serial));
         store.setValue("General", "DownloadDirectory", dir.path() + "/downloads");
+        if (!serial) {
+            // A remote session: logged in with the record that may reach the data.
+            const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
+            ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key)));
+            ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText));
+            QObject::connect(&loginAnswer, &QTimer::timeout, [] {
+                if (auto* login = shownWindow<RemoteLoginForm>()) {
+                    login->txtPwrd->setText("Alpha123");
+                    login->butOK->click();
+                }
+            });
+            loginAnswer.start(50);
+        }
         build();
         ui.mailboxes = &app->mailboxes;
         ASSERT_TRUE(app->start());
         ASSERT_TRUE(linkUp(LinkUpMs));
+        ASSERT_FALSE(app->state.access.ReadOnlyAccess);
     }
-    void TearDown() override { closeProgram(); }
+    void TearDown() override
+    {
+        loginAnswer.stop();
+        closeProgram();
+    }
 
     template <class F>
     auto onDrive(F f)
@@ -112,6 +142,23 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
             if (c.startsWith("fdat ") || c.startsWith("fsiz ") || c.startsWith("fdel "))
                 out << c;
         return out;
+    }
+    // A listing streamed quickly, as a unit on a fast line would send it
+    // (4 MB/s at most).
+    void fastStreams()
+    {
+        host.withChain([](kvsim::SimChain& c) {
+            c.knobs.streamPaceTicks = 0;
+            c.knobs.streamChunkBytes = 4096;
+        });
+    }
+    // The unit was stopped with ESC while it still sent its listing.
+    void expectListingStopped()
+    {
+        const QStringList l = log();
+        const qsizetype fdir = l.lastIndexOf("fdir");
+        EXPECT_GT(l.indexOf("<ESC>", fdir), fdir);
+        EXPECT_EQ(onDrive([](kvsim::SimFlash& d) { return *d.listingsSentWhole; }), 0);
     }
 
     // Runs the script as soon as a window of the kind is shown (it runs inside
@@ -141,7 +188,7 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     // The file list once the visit has shown it.
     static bool listed(RemoteDirForm& f)
     {
-        return QTest::qWaitFor([&] { return f.lblFileCount->text().endsWith("Data Files") && f.butCancel->isEnabled(); },
+        return QTest::qWaitFor([&] { return f.lblFileCount->text().contains("Data Files") && f.butCancel->isEnabled(); },
                                WaitMs);
     }
     static QStringList lines(RemoteDirForm& f)
@@ -168,12 +215,19 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     }
 };
 
+// The main paths run over both lines.
+struct RemoteDataLines : RemoteData, ::testing::WithParamInterface<bool> {
+    RemoteDataLines() { serial = GetParam(); }
+};
+
 } // namespace
 
-TEST_F(RemoteData, VisitListsDatesAndSizesThroughTheIncludeBoxes)
+TEST_P(RemoteDataLines, VisitListsDatesAndSizesThroughTheIncludeBoxes)
 {
-    start();
-    ASSERT_EQ(app->state.logon.InterfaceOptionCode, "02");
+    // Interface option 01 over TCP/IP: still no "hvf1" (only on a local link).
+    const QByteArray option = serial ? "02" : "01";
+    start(option);
+    ASSERT_EQ(app->state.logon.InterfaceOptionCode, option);
     QStringList waitTexts;
     openRemoteData([&](RemoteDirForm& f) {
         EXPECT_EQ(f.windowTitle(), "Remote Data Files");
@@ -219,7 +273,7 @@ TEST_F(RemoteData, VisitListsDatesAndSizesThroughTheIncludeBoxes)
     EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
 }
 
-TEST_F(RemoteData, EveryDriveStatusHasItsAlert)
+TEST_P(RemoteDataLines, EveryDriveStatusHasItsAlert)
 {
     start();
     struct Case {
@@ -262,7 +316,7 @@ TEST_F(RemoteData, EveryDriveStatusHasItsAlert)
     EXPECT_TRUE(ui.questions.isEmpty());
 }
 
-TEST_F(RemoteData, RecordingQuestionHaltsWithPrisOrCloses)
+TEST_P(RemoteDataLines, RecordingQuestionHaltsWithPrisOrCloses)
 {
     start("02", [](kvsim::SimFlash& d) { d.recordingPri = true; });
     ui.answer = 0;
@@ -286,7 +340,7 @@ TEST_F(RemoteData, RecordingQuestionHaltsWithPrisOrCloses)
     EXPECT_EQ(ui.questions.size(), 2);
 }
 
-TEST_F(RemoteData, DeletingTwoFilesSendsTwoFdelAndStartsANewVisit)
+TEST_P(RemoteDataLines, DeletingTwoFilesSendsTwoFdelAndStartsANewVisit)
 {
     start();
     openRemoteData([&](RemoteDirForm& f) {
@@ -312,7 +366,7 @@ TEST_F(RemoteData, DeletingTwoFilesSendsTwoFdelAndStartsANewVisit)
     EXPECT_TRUE(onDrive([](kvsim::SimFlash& d) { return d.file("KVA_0001.AU") != nullptr; }));
 }
 
-TEST_F(RemoteData, UnusableNamesAreShownMarkedAndNeverSent)
+TEST_P(RemoteDataLines, UnusableNamesAreShownMarkedAndNeverSent)
 {
     start("02", [](kvsim::SimFlash& d) {
         d.extraListingLines = {"KVA_0001.DATX", "KVA_../1.DAT", "KVA_\x1b[2J.DAT", "KVA_0\x01\x02\x03.DAT"};
@@ -341,9 +395,14 @@ TEST_F(RemoteData, UnusableNamesAreShownMarkedAndNeverSent)
         EXPECT_TRUE(IsUsableRemoteFileName(c.mid(5).toLatin1())) << c.toStdString();
 }
 
-TEST_F(RemoteData, HugeListingIsBoundedAndTheWindowStaysResponsive)
+TEST_P(RemoteDataLines, AListingPastItsLineBoundIsStoppedWithEscAndTheWindowStaysResponsive)
 {
-    start("02", [](kvsim::SimFlash& d) { d.generatedNames = 40000; });
+    // Five million names (70 MB): far more than a listing may hold.
+    start("02", [](kvsim::SimFlash& d) {
+        d.generatedNames = 5000000;
+        d.streamListing = true;
+    });
+    fastStreams();
     openRemoteData([&](RemoteDirForm& f) {
         // Progress shows while the dates come in: the window keeps drawing.
         auto progress = [&] {
@@ -354,6 +413,7 @@ TEST_F(RemoteData, HugeListingIsBoundedAndTheWindowStaysResponsive)
         const QString first = lines(f).value(6);
         EXPECT_TRUE(QTest::qWaitFor([&] { return progress() && lines(f).value(6) != first; }, WaitMs));
         EXPECT_TRUE(f.butCancel->isEnabled());
+        expectListingStopped();
         // 32,767 lines read: the listing's own lines for the text file and the
         // directory count too.
         EXPECT_EQ(app->state.remote.RemoteDirCount, MaxListingLines - 2);
@@ -367,7 +427,28 @@ TEST_F(RemoteData, HugeListingIsBoundedAndTheWindowStaysResponsive)
     EXPECT_TRUE(app->state.unit.LinkEstablished);
 }
 
-TEST_F(RemoteData, LinkLossClosesTheWindowAndEndsTheWalk)
+// Over TCP/IP alone: 8 MB take too long over the pseudo-terminal.
+TEST_F(RemoteData, AListingPastItsByteBoundIsStoppedWithEscAndTheListSaysSo)
+{
+    serial = false;
+    // 50,000 long lines (50 MB) that name no data file after the drive's own files.
+    start("02", [](kvsim::SimFlash& d) {
+        d.generatedOtherLines = 50000;
+        d.streamListing = true;
+    });
+    fastStreams();
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f)) << lines(f).join('|').toStdString();
+        EXPECT_EQ(f.lblFileCount->text(), "2 Data Files (listing cut short: more files than can be shown)");
+        EXPECT_EQ(lines(f), (QStringList{expectedLine("KVA_0001.DAT"), expectedLine("KVA_0002.DAT")}));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    expectListingStopped();
+    EXPECT_EQ(fileCommands().size(), 12) << "the drive's own files were listed, dated and sized";
+    EXPECT_TRUE(app->state.unit.LinkEstablished);
+}
+
+TEST_P(RemoteDataLines, LinkLossClosesTheWindowAndEndsTheWalk)
 {
     start();
     openRemoteData([&](RemoteDirForm& f) {
@@ -383,7 +464,7 @@ TEST_F(RemoteData, LinkLossClosesTheWindowAndEndsTheWalk)
     EXPECT_LT(count("fsiz KVA_0001.AU"), 1) << "the walk did not go on after the link came back";
 }
 
-TEST_F(RemoteData, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)
+TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)
 {
     start();
     auto script = [&](FlashDrive& f) {
@@ -515,3 +596,6 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
     EXPECT_EQ(count("hvf1") + count("hvf0"), sent);
     EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteDataLines, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });

@@ -1,7 +1,8 @@
 // The date, size and delete walks, the flash-drive information task and the
 // "hvf" command on the fake line with explicit ticks: one command per file,
 // resends within the budget, the progress and completion codes, quiet stops,
-// and the "gtfs"/"fdir" reply readers with the command-list runner.
+// the "gtfs"/"fdir" reply readers with the command-list runner, and listings
+// stopped with ESC at their bounds while they arrive.
 
 #include "link/CommandListTask.h"
 #include "remotefiles/RemoteFileReplies.h"
@@ -242,6 +243,58 @@ TEST(RemoteFileLists, ListingAfterADateErrorAndListingDroppedAfterAStop)
     stopped.reply("KVA_0001.DAT");
     EXPECT_EQ(stopped.state.remote.RemoteDirCount, 0);
     EXPECT_TRUE(stopped.codes().isEmpty());
+}
+
+TEST(RemoteFileLists, AListingPastItsBoundsIsStoppedWithEscWhileItArrives)
+{
+    struct Case {
+        const char* what;
+        QByteArray line;
+        int lines;
+        int entries; // read once the unit's prompt came
+    };
+    const QByteArray longLine = "NOTES" + QByteArray(995, ' ') + "\r\n";
+    const Case cases[] = {
+        {"names past the line bound", "KVA_0001.DAT\r\n", MaxListingLines + 5000, MaxListedFiles},
+        {"long lines past the byte bound", longLine, 10000, 0},
+        {"one line that never ends", QByteArray(1000, 'K'), 10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkRig rig;
+        rig.start(rig.session.requestListing());
+        const QByteArray all = c.line.repeated(c.lines);
+        qsizetype escAt = -1;
+        for (qsizetype at = 0; at < all.size(); at += 4093) { // chunks that split line ends
+            rig.serial.receive(all.mid(at, 4093));
+            const qsizetype escapes = rig.serial.written.count(QByteArray(1, ESC));
+            ASSERT_LE(escapes, 1);
+            if (escapes == 1 && escAt < 0)
+                escAt = at;
+            ASSERT_LE(rig.engine.ReceiveBuffer.size(), MaxListingBytes + 3 + 4093);
+        }
+        ASSERT_GE(escAt, 0) << "ESC sent while the listing still came";
+        EXPECT_LE(escAt, MaxListingBytes);
+        EXPECT_LE(rig.engine.ReceiveBuffer.size(), MaxListingBytes + 3) << "what came after the bound was dropped";
+        EXPECT_TRUE(rig.codes().isEmpty());
+        rig.serial.receive("KVA_00" + Prompt); // the unit stops mid-line and answers ESC
+        EXPECT_EQ(rig.codes(), QStringList{"7"});
+        EXPECT_EQ(rig.state.remote.RemoteDirCount, c.entries);
+        EXPECT_TRUE(rig.state.remote.ListingCut);
+        EXPECT_EQ(rig.serial.written.count(QByteArray(1, ESC)), 1);
+    }
+
+    // A whole reply over the bounds that came at once: the unit is done, no ESC.
+    WalkRig whole;
+    whole.start(whole.session.requestListing());
+    whole.reply(QByteArray("KVA_0001.DAT\r\n").repeated(MaxListingLines + 10));
+    EXPECT_EQ(whole.serial.written.count(QByteArray(1, ESC)), 0);
+    EXPECT_EQ(whole.state.remote.RemoteDirCount, MaxListedFiles);
+    EXPECT_TRUE(whole.state.remote.ListingCut);
+    // The next visit's listing starts with no note.
+    whole.start(whole.session.requestListing());
+    whole.reply("KVA_0001.DAT");
+    EXPECT_FALSE(whole.state.remote.ListingCut);
 }
 
 TEST(RemoteFileHvf, EachWordIsItsOwnCommandAndTheOwedHvf0GoesOutAtTheEnd)

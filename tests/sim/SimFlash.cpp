@@ -26,15 +26,16 @@ QByteArray pattern(int size, int seed)
     return out;
 }
 
-QByteArray base36(int value)
+// The generated lines of a listing: the names, then the long other lines.
+QByteArray generatedLine(int index, int names)
 {
+    if (index >= names)
+        return ("NOTES" + QByteArray::number(index - names)).leftJustified(1000, ' ') + "\r\n";
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QByteArray out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[i] = digits[value % 36];
-        value /= 36;
-    }
-    return out;
+    QByteArray id(4, '0');
+    for (int i = 3, value = index % (36 * 36 * 36 * 36); i >= 0; --i, value /= 36)
+        id[i] = digits[value % 36];
+    return "KVA_" + id + ".DAT\r\n";
 }
 
 } // namespace
@@ -160,22 +161,43 @@ QByteArray SimFlash::answer(const QByteArray& word, const QByteArray& arg)
         return {};
     }
     if (word == "fdir") {
-        // The unit's own order (not sorted), directories marked, a summary line.
-        QByteArray out;
-        int count = 0;
+        // The unit's own order (not sorted), directories marked, the
+        // generated lines, a summary line.
+        QByteArray head;
+        int count = int(extraListingLines.size()) + generatedNames;
         for (const SimFlashFile& f : files) {
-            out += f.directory ? f.name.leftJustified(13, ' ') + "DIR" : f.name.leftJustified(12, ' ');
-            out += "\r\n";
-            if (!f.directory)
-                ++count;
+            head += (f.directory ? f.name.leftJustified(13, ' ') + "DIR" : f.name.leftJustified(12, ' ')) + "\r\n";
+            count += f.directory ? 0 : 1;
         }
         for (const QByteArray& line : extraListingLines)
-            out += line + "\r\n";
-        for (int i = 0; i < generatedNames; ++i)
-            out += "KVA_" + base36(i) + ".DAT\r\n";
-        count += int(extraListingLines.size()) + generatedNames;
-        out += QByteArray::number(count) + " File(s) " + QByteArray::number(usedBytes()) + " bytes";
-        return out;
+            head += line + "\r\n";
+        const int names = generatedNames;
+        const int generated = generatedNames + generatedOtherLines;
+        const QByteArray summary = QByteArray::number(count) + " File(s) " + QByteArray::number(usedBytes()) + " bytes";
+        if (!streamListing || !chain) {
+            for (int i = 0; i < generated; ++i)
+                head += generatedLine(i, names);
+            return head + summary;
+        }
+        // Made as it is sent, ended by the prompt.
+        auto pending = std::make_shared<QByteArray>(head);
+        auto next = std::make_shared<int>(0);
+        auto ended = std::make_shared<bool>(false);
+        chain->startStream({[=, whole = listingsSentWhole](int maxBytes) {
+            while (pending->size() < maxBytes && !*ended) {
+                if (*next < generated) {
+                    *pending += generatedLine((*next)++, names);
+                } else {
+                    *pending += summary + Prompt;
+                    *ended = true;
+                    ++*whole;
+                }
+            }
+            const QByteArray piece = pending->left(maxBytes);
+            pending->remove(0, piece.size());
+            return piece;
+        }});
+        return SimUnit::NoReply;
     }
     if (fileCommand) {
         const SimFlashFile* f = file(arg);

@@ -44,8 +44,16 @@ public:
     std::int64_t capacity = 2000000000;
     // Extra lines of the listing, as the unit would send them (name cases).
     QList<QByteArray> extraListingLines;
-    // A listing of this many more generated names "KVA_xxxx.DAT".
+    // A listing of this many more generated names "KVA_xxxx.DAT" (the same
+    // again past 36^4), then this many lines of 1,000 characters that name no
+    // data file.
     int generatedNames = 0;
+    int generatedOtherLines = 0;
+    // The listing sent as the unit sends a long one: paced by the chain's
+    // stream knobs, ended by its prompt, or stopped early by an ESC.
+    bool streamListing = false;
+    // Streamed listings sent to their end (an ESC stops one before).
+    std::shared_ptr<int> listingsSentWhole = std::make_shared<int>(0);
 
     // The next n answers to the word: the reply text, or silence.
     void failNext(const QByteArray& word, const QByteArray& reply, int count = 1);
