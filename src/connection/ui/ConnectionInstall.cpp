@@ -86,10 +86,13 @@ void openPortConfig(Application& app)
         MDIMenu* main = app.mainWindow();
         const PortSettings& p = app.state.port;
         main->captionForConnection();
-        if (p.ConnectionType == 100)
+        if (p.ConnectionType == 100) {
             main->setEntryEnabled("MCommDial", p.UseServer == "YES");
-        else
-            main->setEntryEnabled("MCommInit", true);
+            return;
+        }
+        // A serial port: the modem entries, which no connection had disabled.
+        for (const char* entry : {"MCommDial", "MCommHang", "MCommInit"})
+            main->setEntryEnabled(entry, true);
     };
     PortConfig window(services);
     if (runConnectionModal(app, window) == QDialog::Accepted && app.state.port.ConnectionType == 0)

@@ -1,0 +1,291 @@
+// The communication settings dialog end to end, on the whole program against
+// the simulated unit and the simulated relay server: a typed TCP/IP address
+// and a typed pseudo-terminal path link up, a device the test holds open reads
+// "(In Use)" and refuses OK until freed, the relay probe reads the server's
+// greeting, and a relay connect chosen in the dialog goes on through the
+// remote login.
+#include "connection/ui/PasswordWindows.h"
+#include "connection/ui/PortConfig.h"
+#include "connection/SiteDatabase.h"
+#include "connection/ConnectionTestSupport.h"
+#include "core/ProgramSettings.h"
+#include "core/ui/MDIMenu.h"
+#include "link/ui/Frontpanel.h"
+#include "link/ui/QtLines.h"
+#include "sim/SimPasswords.h"
+#include "sim/SimRelay.h"
+#include "support/SimProgram.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LongWaitMs = 30000;
+const QByteArray Validation = "pc-relay-check-0016!"; // a test value
+
+struct PortConfigEndToEnd : ::testing::Test {
+    kvtest::SimProgram prog;
+    QString simPort;
+    // Drives the dialog each time the program shows it; null answers Cancel.
+    std::function<void(PortConfig&)> onPortConfig;
+    // Answers the other modal windows.
+    std::function<int(QDialog&)> otherWindows = [](QDialog&) { return int(QDialog::Rejected); };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(prog.make(false));
+        // The program starts with no connection and a direct address that goes nowhere.
+        simPort = prog.store.value("Serial Settings", "RemotePort", "");
+        prog.store.setValue("Serial Settings", "CommPort", "0");
+        prog.store.setValue("Serial Settings", "RemoteAddr", "010.000.000.009");
+        prog.store.setValue("Serial Settings", "RemotePort", "1");
+        prog.app->execDialog = [this](QDialog& d) {
+            if (auto* pc = qobject_cast<PortConfig*>(&d)) {
+                if (!onPortConfig)
+                    return int(QDialog::Rejected);
+                onPortConfig(*pc);
+                return pc->result();
+            }
+            return otherWindows(d);
+        };
+    }
+    void TearDown() override
+    {
+        if (prog.app && prog.app->mainWindow())
+            prog.app->mainWindow()->close();
+        prog.app.reset();
+    }
+    // The Options entry "Communication Port...".
+    void openSettings(std::function<void(PortConfig&)> drive)
+    {
+        onPortConfig = std::move(drive);
+        prog.app->mainWindow()->action("MOptSerial")->trigger();
+        onPortConfig = nullptr;
+    }
+    static void choose(PortConfig& w, const QString& prefix)
+    {
+        for (int i = 0; i < w.cboCommPort->count(); ++i)
+            if (w.cboCommPort->itemText(i).startsWith(prefix)) {
+                w.cboCommPort->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << prefix.toStdString();
+    }
+    // A link to a new pseudo-terminal of the simulated unit, in the test's folder.
+    QString ptyLink()
+    {
+        const QString pty = prog.host.startPty();
+        const QString link = prog.dir.path() + "/typed-pty";
+        if (pty.isEmpty() || !QFile::link(pty, link))
+            return {};
+        return link;
+    }
+};
+
+TEST_F(PortConfigEndToEnd, ATypedDirectAddressLinksUp)
+{
+    ASSERT_TRUE(prog.app->start());
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 0);
+    openSettings([this](PortConfig& w) {
+        choose(w, "TCP/IP");
+        QTest::mouseClick(w.ssoUseServer1, Qt::LeftButton);
+        w.mskRmtAddr->setText("127.000.000.001");
+        w.mskRmtPort->setText(simPort);
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+    });
+    const PortSettings& p = prog.app->state.port;
+    EXPECT_EQ(p.ConnectionType, 100);
+    EXPECT_EQ(p.RemoteAddr, "127.000.000.001");
+    EXPECT_EQ(p.RemotePort, simPort.toInt());
+    ASSERT_TRUE(prog.linkUp()) << prog.app->frontpanel()->linkCaption().toStdString();
+    EXPECT_GT(prog.host.tcpConnectionCount(), 0);
+    EXPECT_EQ(prog.app->mainWindow()->entryCaption("MCommDial"), "Connect");
+}
+
+TEST_F(PortConfigEndToEnd, ATypedPtyPathIsInUseWhileHeldThenLinksUp)
+{
+    const QString link = ptyLink();
+    ASSERT_FALSE(link.isEmpty());
+    ASSERT_TRUE(prog.app->start());
+    MDIMenu* main = prog.app->mainWindow();
+    main->onCommMenuOpening(); // no connection: the modem entries are grey
+    ASSERT_FALSE(main->entryEnabled("MCommDial"));
+
+    // Another holder of the device: listed "(In Use)", and OK is refused with
+    // the port's message while the dialog stays open.
+    auto held = std::make_unique<QtSerialLine>();
+    ASSERT_EQ(held->open(link, 57600), 0);
+    QString listedWhileHeld;
+    bool stayedOpen = false;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(link);
+        w.deviceLeft();
+        listedWhileHeld = w.cboCommPort->currentText();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        stayedOpen = w.result() != QDialog::Accepted && w.butOK->isEnabled();
+        QTest::mouseClick(w.butCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(listedWhileHeld, "Com1 (In Use)");
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(prog.ui.boxes.isEmpty());
+    EXPECT_EQ(prog.ui.boxes.last().text, "Serial port COM1 is already in use.");
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 0);
+
+    held.reset();
+    QString listedFree;
+    bool modemEntriesBack = false;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(link);
+        w.deviceLeft();
+        listedFree = w.cboCommPort->currentText();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        modemEntriesBack = main->entryEnabled("MCommDial") && main->entryEnabled("MCommInit");
+    });
+    EXPECT_EQ(listedFree, "Com1  ");
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 1);
+    EXPECT_EQ(prog.app->state.port.devicePath(1), link);
+    ASSERT_TRUE(prog.linkUp()) << prog.app->frontpanel()->linkCaption().toStdString();
+    EXPECT_EQ(main->entryCaption("MCommDial"), "&Dial");
+    EXPECT_TRUE(modemEntriesBack);
+}
+
+TEST_F(PortConfigEndToEnd, TheServerProbeReadsTheGreeting)
+{
+    kvsim::SimRelay relay{Validation};
+    const quint16 relayPort = relay.start();
+    ASSERT_NE(relayPort, 0);
+    QTcpServer closed; // a port where nothing listens
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+    ASSERT_TRUE(prog.app->start());
+
+    kvsim::SimRelayKnobs greeting, banner, silent;
+    banner.banner = "Relay server\r\n";
+    silent.silent = true;
+    const struct {
+        const char* name;
+        kvsim::SimRelayKnobs knobs;
+        quint16 port;
+        QString label;
+        QColor colour;
+    } cases[] = {
+        {"greeting", greeting, relayPort, "Server Available", QColor(0, 128, 0)},
+        {"banner", banner, relayPort, "No Connectivity", QColor(255, 0, 0)},
+        {"silence", silent, relayPort, "No Connectivity", QColor(255, 0, 0)},
+        {"refused", greeting, refusedPort, "No Connectivity", QColor(255, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        relay.setKnobs(c.knobs);
+        prog.app->state.shell.secrets.RelayServerAddress = "127.0.0.1:" + QString::number(c.port);
+        QString label;
+        QColor colour;
+        bool timerOff = false, socketKept = false;
+        openSettings([&](PortConfig& w) {
+            choose(w, "TCP/IP");
+            QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
+            EXPECT_EQ(w.lblConnectivity->text(), "--");
+            QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000);
+            label = w.lblConnectivity->text();
+            colour = w.connectivityColour();
+            timerOff = !w.probeTimer().isActive();
+            socketKept = w.probeSocket().state() == QAbstractSocket::ConnectedState;
+            QTest::mouseClick(w.butCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(label, c.label) << c.name;
+        EXPECT_EQ(colour, c.colour) << c.name;
+        EXPECT_TRUE(timerOff) << c.name;
+        // Only the time-out leaves the socket open: a late answer still counts.
+        EXPECT_EQ(socketKept, QByteArray(c.name) == "silence") << c.name;
+    }
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 0) << "Cancel keeps the settings";
+}
+
+TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPastTheRecords)
+{
+    kvsim::SimRelay relay{Validation};
+    relay.attach("C:10001", prog.host);
+    const quint16 relayPort = relay.start();
+    ASSERT_NE(relayPort, 0);
+    prog.host.withChain([](kvsim::SimChain& chain) {
+        kvsim::installRemoteRecords(chain, 0, kvsim::scrambledTestRecord(true, true, "Alpha123"),
+                                    kvsim::scrambledTestRecord(false, false, "Bravo456"));
+    });
+    const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
+    ASSERT_TRUE(StoreProtectedSetting(prog.store, prog.secrets, "ScramblerKey", QString::fromLatin1(k.key)));
+    ASSERT_TRUE(StoreProtectedSetting(prog.store, prog.secrets, "ScramblerPermutation", k.permutationText));
+    ASSERT_TRUE(StoreProtectedSetting(prog.store, prog.secrets, "RelayServerAddress",
+                                      "127.0.0.1:" + QString::number(relayPort)));
+    ASSERT_TRUE(StoreProtectedSetting(prog.store, prog.secrets, "RelayValidationLine",
+                                      QString::fromLatin1(Validation)));
+    ASSERT_TRUE(prog.app->start());
+    ProgramState& s = prog.app->state;
+    s.connection.SiteDatabasePath = prog.dir.path() + "/KELVARA.MDB";
+    {
+        SiteDatabase db;
+        ASSERT_NE(db.open(s.connection.SiteDatabasePath), SiteDatabase::OpenResult::Failed);
+        ASSERT_TRUE(db.insert({"Depot", "10001", ""}));
+    }
+
+    QString probe;
+    openSettings([&](PortConfig& w) {
+        choose(w, "TCP/IP");
+        QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
+        QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000);
+        probe = w.lblConnectivity->text();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(probe, "Server Available");
+    EXPECT_EQ(s.port.ConnectionType, 100);
+    EXPECT_EQ(s.port.UseServer, "YES");
+    MDIMenu* main = prog.app->mainWindow();
+    EXPECT_EQ(main->entryCaption("MCommDial"), "Connect");
+    EXPECT_TRUE(main->entryEnabled("MCommDial"));
+
+    // The remote login window, seen shown, gets the first record's password.
+    int loginsShown = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* login = qobject_cast<RemoteLoginForm*>(w); login && login->isVisible()) {
+                ++loginsShown;
+                login->txtPwrd->setText("Alpha123");
+                login->butOK->click();
+            }
+    });
+    watcher.start(50);
+    kvtest::DialScript script;
+    script.siteToChoose = "Depot";
+    script.cancelWhen = [](DialProc& w) { return w.lblContinue->isVisible(); };
+    otherWindows = [&](QDialog& d) { return script.answer(d); };
+    main->commEntry("MCommDial");
+
+    EXPECT_TRUE(relay.log().contains("unit C:10001")) << relay.log().join(',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.unit.LinkEstablished; }, LongWaitMs))
+        << prog.host.commandLog().join(',').toStdString();
+    watcher.stop();
+    EXPECT_EQ(loginsShown, 1);
+    EXPECT_TRUE(s.access.RemoteLoginDone);
+    EXPECT_FALSE(s.access.RemoteLoginRequired);
+    EXPECT_FALSE(s.access.ReadOnlyAccess);
+    // Past the records: the status poll runs through the relay.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prog.count("winr 00") >= 1; }, LongWaitMs));
+    const QStringList log = prog.host.commandLog();
+    ASSERT_TRUE(log.contains("rmpw"));
+    EXPECT_GT(log.lastIndexOf("winr 00"), log.indexOf("rmpw")) << log.join(',').toStdString();
+    for (const QString& t : relay.log() + prog.ui.platformMessages + script.statuses)
+        EXPECT_FALSE(t.contains(QString::fromLatin1(Validation))) << t.toStdString();
+}
+
+} // namespace
