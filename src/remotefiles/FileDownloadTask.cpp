@@ -110,7 +110,9 @@ void FileDownloadTask::send(const QByteArray& command, int ticks)
     engine_.RestartTickCount = true;
     engine_.TimeoutTicks = ticks;
     engine_.ReceiveLimit = wait_ == Wait::Block ? 2 * transfer.BlockRequest + 3 + BlockSlack : ShortReplyLimit;
-    engine_.SendCommand(command + "\r");
+    // A line that can no longer take the command is gone.
+    if (!engine_.SendCommand(command + "\r"))
+        fail(DownloadText::LinkLost);
 }
 
 // Files whose size the unit did not give are not fetched: they are named at

@@ -140,6 +140,7 @@ QByteArray SimDownload::fget(const QByteArray& arg)
         staged_.append(QByteArray(*length - staged_.size(), '\0'));
     }
     hasStaged_ = true;
+    stagedName_ = name;
     return name;
 }
 
@@ -171,8 +172,10 @@ QByteArray SimDownload::answer(const QByteArray& word, const QByteArray& arg)
         return withFault(word, fget(arg));
     if (word == "fupl") {
         const QByteArray out = withFault(word, fupl(arg));
-        if (keepReplies)
+        if (keepReplies) {
             fuplReplies << (out == SimUnit::NoReply ? QByteArray() : out);
+            fuplReplyFiles << stagedName_;
+        }
         return out;
     }
     if (word == "fsiz") {

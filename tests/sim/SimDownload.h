@@ -60,9 +60,11 @@ public:
     void addGeneratedFile(const QByteArray& name, std::int64_t size, int seed);
     static char GeneratedByte(std::int64_t i, int seed);
 
-    // Every "fupl" answer as it was sent (hex and faults, without the prompt).
+    // Every "fupl" answer as it was sent (hex and faults, without the prompt),
+    // and the file staged for it.
     bool keepReplies = true;
     QList<QByteArray> fuplReplies;
+    QList<QByteArray> fuplReplyFiles;
     int fgetCount = 0;
     int fuplCount = 0;
 
@@ -85,6 +87,7 @@ private:
     QMap<QByteArray, QList<Planned>> faults_;
     QMap<QByteArray, Generated> generated_;
     QByteArray staged_;
+    QByteArray stagedName_;
     bool hasStaged_ = false;
 };
 

@@ -93,7 +93,8 @@ QList<SimOutput> SimChain::reply(const QByteArray& text)
 
 void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
 {
-    commandLog << QString::fromLatin1(line);
+    if (keepLog)
+        commandLog << QString::fromLatin1(line);
     const QByteArray word = line.left(4);
     // "word" reads; "word " + argument writes, even an empty argument.
     std::optional<QByteArray> arg;

@@ -114,8 +114,10 @@ public:
     int streamsStarted = 0;
     // Every received chunk as it arrived.
     QList<QByteArray> arrivals;
-    // Keep every received chunk in arrivals (a long download turns it off).
+    // Keep every received chunk in arrivals and every command in commandLog
+    // (a long download turns them off).
     bool keepArrivals = true;
+    bool keepLog = true;
 
     // From a command handler that returned SimUnit::NoReply: bytes to send
     // as they are (no prompt added), after delayMs, then perhaps the line dropped.

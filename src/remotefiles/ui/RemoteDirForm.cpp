@@ -1,6 +1,7 @@
 #include "remotefiles/ui/RemoteDirForm.h"
 
 #include "core/ProgramState.h"
+#include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/SysWarningForm.h"
@@ -8,8 +9,10 @@
 #include "link/TaskRequests.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "remotefiles/RemoteFileSession.h"
+#include "remotefiles/SegmentedDownload.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -83,10 +86,7 @@ RemoteDirForm::RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, Rem
     connect(sscBrowse, &QPushButton::clicked, this, [this] { browseClicked(); });
     connect(butDelete, &QPushButton::clicked, this, [this] { deleteClicked(); });
     connect(butCancel, &QPushButton::clicked, this, [this] { cancelClicked(); });
-    connect(butDownload, &QPushButton::clicked, this, [this] {
-        if (startDownload)
-            startDownload();
-    });
+    connect(butDownload, &QPushButton::clicked, this, [this] { downloadClicked(); });
     connect(chkInclAudio, &QCheckBox::clicked, this, [this] { includeClicked(); });
     connect(chkInclResult, &QCheckBox::clicked, this, [this] { includeClicked(); });
 
@@ -331,6 +331,12 @@ void RemoteDirForm::handle(const QString& code)
     case 12:
         deleteAnswer();
         break;
+    case 15:
+        downloadAnswer();
+        break;
+    case 16:
+        directoryAnswer();
+        break;
     case 13:
         showWaitText(7, "           Deleting Remote Files",
                      "            File [" + QString::number(r.RemoteFileIndex) + " of "
@@ -463,11 +469,7 @@ void RemoteDirForm::deleteClicked()
     RemoteFileState& r = state_.remote;
     if (r.ListedFileCount == 0)
         return;
-    QList<int> chosen;
-    for (int row = 0; row < lstFiles->count() && row < listedEntries.size(); ++row)
-        if (lstFiles->item(row)->isSelected())
-            chosen << listedEntries[row];
-    session_.selectEntries(chosen);
+    session_.selectEntries(selectedEntries());
     DialogState& d = state_.dialogs;
     d.WarningInfoText.clear();
     d.WarningAlertText.clear();
@@ -489,29 +491,34 @@ void RemoteDirForm::deleteClicked()
 
 void RemoteDirForm::deleteAnswer()
 {
-    DialogState& d = state_.dialogs;
     state_.remote.BlockPhase = 0;
-    if (d.WarningAnswer != 1) {
-        ui_.SetPointer(Pointer::Default);
-        d.WarningClosed = true;
-        d.WarningPendingCode = 0;
-        SysWarningForm::Unload();
-        return;
-    }
+    answerWork("19", &RemoteDirForm::startDeletion);
+}
+
+// The answer to the delete or download question. Cancel keeps the list;
+// Continue starts the work at once or, where the unit needs "hvf1", 500 ms
+// after the unit answered it (timerCode "19" or "18").
+void RemoteDirForm::answerWork(const QString& timerCode, void (RemoteDirForm::*start)())
+{
+    DialogState& d = state_.dialogs;
     d.WarningClosed = true;
     d.WarningPendingCode = 0;
     SysWarningForm::Unload();
-    if (session_.hvfApplies()) {
-        setListControlsEnabled(false);
-        QPointer<RemoteDirForm> self(this);
-        if (!session_.sendHvf1([self] {
-                if (self && !self->closing_)
-                    self->onMailbox("19");
-            }))
-            closeWithAlert("The unit is busy. Please try again.");
+    if (d.WarningAnswer != 1) {
+        ui_.SetPointer(Pointer::Default);
         return;
     }
-    startDeletion();
+    if (!session_.hvfApplies()) {
+        (this->*start)();
+        return;
+    }
+    setListControlsEnabled(false);
+    QPointer<RemoteDirForm> self(this);
+    if (!session_.sendHvf1([self, timerCode] {
+            if (self && !self->closing_)
+                self->onMailbox(timerCode);
+        }))
+        closeWithAlert("The unit is busy. Please try again.");
 }
 
 void RemoteDirForm::startDeletion()
@@ -525,6 +532,120 @@ void RemoteDirForm::startDeletion()
     refused(session_.startDeletion());
 }
 
+QList<int> RemoteDirForm::selectedEntries() const
+{
+    QList<int> chosen;
+    for (int row = 0; row < lstFiles->count() && row < listedEntries.size(); ++row)
+        if (lstFiles->item(row)->isSelected())
+            chosen << listedEntries[row];
+    return chosen;
+}
+
+// ---------------------------------------------------------------- download
+
+void RemoteDirForm::downloadClicked()
+{
+    // The directory as it is used: blanks around it taken off, "~" and a
+    // relative path under the home directory; the box shows it so.
+    downloadDirectory_ = ResolveDownloadDirectory(txtDir->text(), QDir::homePath());
+    if (!downloadDirectory_.isEmpty())
+        txtDir->setText(downloadDirectory_);
+    if (DirectoryExists(downloadDirectory_)) {
+        confirmDownload();
+        return;
+    }
+    DialogState& d = state_.dialogs;
+    d.WarningInfoText.clear();
+    d.WarningAlertText.clear();
+    d.WarningQuestionText = "Local Dowload Directory does not exist.\r\n[" + downloadDirectory_
+        + "]\r\nCreate this directory and continue download?";
+    d.WarningPendingCode = 16;
+    ui_.ShowSystemWarning();
+}
+
+void RemoteDirForm::directoryAnswer()
+{
+    DialogState& d = state_.dialogs;
+    d.WarningClosed = true;
+    d.WarningPendingCode = 0;
+    SysWarningForm::Unload();
+    if (d.WarningAnswer != 1)
+        return;
+    // The next dialog opens once the question is gone.
+    if (!MakeDirectoryPath(downloadDirectory_)) {
+        askLater([this] {
+            DialogState& d = state_.dialogs;
+            d.WarningInfoText.clear();
+            d.WarningQuestionText.clear();
+            d.WarningAlertText = "Can't create Local Download Directory:\r\n[" + downloadDirectory_
+                + "]\r\nDownload Canceled.";
+            d.WarningClosed = true;
+            ui_.ShowSystemWarning();
+            d.WarningAlertText.clear();
+        });
+        return;
+    }
+    askLater([this] { confirmDownload(); });
+}
+
+void RemoteDirForm::confirmDownload()
+{
+    RemoteFileState& r = state_.remote;
+    if (r.ListedFileCount < 1)
+        return;
+    session_.selectEntries(selectedEntries());
+    DialogState& d = state_.dialogs;
+    d.WarningInfoText.clear();
+    d.WarningAlertText.clear();
+    d.WarningQuestionText.clear();
+    if (r.SelectedFileCount == 0) {
+        d.WarningClosed = true;
+        d.WarningAlertText = "Please select files you want to download \r\nfrom the \"Remote Files\" list.";
+        ui_.ShowSystemWarning();
+        d.WarningAlertText.clear();
+        return;
+    }
+    r.RemoteFileIndex = 0;
+    d.WarningQuestionText = DownloadQuestion(r.SelectedFileCount, r.SelectedFileNames[0], r.SelectedTotalBytes,
+                                             r.profile.AssumedTransferRate);
+    d.WarningPendingCode = 15;
+    ui_.ShowSystemWarning();
+}
+
+void RemoteDirForm::downloadAnswer()
+{
+    answerWork("18", &RemoteDirForm::startDownload);
+}
+
+void RemoteDirForm::startDownload()
+{
+    state_.dialogs.WarningClosed = true;
+    state_.dialogs.WarningPendingCode = 0;
+    lstFiles->clear();
+    listedEntries.clear();
+    lstFiles->setEnabled(false);
+    setListControlsEnabled(false);
+    state_.remote.BlockPhase = 0;
+    ui_.SetPointer(Pointer::Hourglass);
+    // The progress window opens from the event loop, over this window (which
+    // stays shown: hiding a dialog ends its modal loop), and this window
+    // closes after it.
+    QPointer<RemoteDirForm> self(this);
+    const QString directory = downloadDirectory_;
+    QTimer::singleShot(100, this, [self, directory] {
+        if (!self || self->closing_)
+            return;
+        const QString alert = self->runDownload ? self->runDownload(directory)
+                                                : QStringLiteral("Remote file download is not available.");
+        if (!self)
+            return;
+        if (alert.isEmpty())
+            self->closeWindow();
+        else
+            self->closeWithAlert(alert);
+    });
+}
+
 // ---------------------------------------------------------------- other controls
 
 void RemoteDirForm::onOpt1Timer()
@@ -534,7 +655,7 @@ void RemoteDirForm::onOpt1Timer()
     DirTimerAction = 0;
     if (action == 1)
         session_.sendHvf0();
-    else if (action == 2 && startDownload)
+    else if (action == 2)
         startDownload();
     else if (action == 3)
         startDeletion();

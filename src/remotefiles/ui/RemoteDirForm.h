@@ -46,8 +46,10 @@ public:
 
     // The folder picker; tests answer it (empty: the user cancelled).
     std::function<QString()> chooseDirectory;
-    // The download (its own window); empty: not available yet.
-    std::function<void()> startDownload;
+    // Runs the download of the selection into the directory with its
+    // progress window; returns once that window has closed, with the alert
+    // to show (empty: none).
+    std::function<QString(const QString& directory)> runDownload;
 
     // ---- controls (object names as the window names them)
     QGroupBox* Frame1 = nullptr;
@@ -85,6 +87,13 @@ private:
     void deleteClicked();
     void deleteAnswer();
     void startDeletion();
+    QList<int> selectedEntries() const;
+    void downloadClicked();
+    void directoryAnswer();
+    void confirmDownload();
+    void downloadAnswer();
+    void answerWork(const QString& timerCode, void (RemoteDirForm::*start)());
+    void startDownload();
     void includeClicked();
     void browseClicked();
     void cancelClicked();
@@ -103,6 +112,7 @@ private:
     UiServices& ui_;
     MailboxRegistry& mailboxes_;
     QString closingAlert_;
+    QString downloadDirectory_;
     bool oldFirmwareDue_ = false;
     bool unloaded_ = false;
     bool closing_ = false;

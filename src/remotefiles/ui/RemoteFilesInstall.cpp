@@ -3,7 +3,9 @@
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
+#include "remotefiles/FileDownloadTask.h"
 #include "remotefiles/RemoteFileSession.h"
+#include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/FlashDrive.h"
 #include "remotefiles/ui/RemoteDirForm.h"
 
@@ -17,11 +19,15 @@ const QString RemoteDir = "RemoteDirForm";
 const QString Flash = "FlashDrive";
 
 struct RemoteFiles {
-    explicit RemoteFiles(Application& a) : app(a), tasks(a.engine(), a.mailboxes), session(a.engine(), tasks) {}
+    explicit RemoteFiles(Application& a)
+        : app(a), tasks(a.engine(), a.mailboxes), session(a.engine(), tasks), download(a.engine(), a.mailboxes)
+    {
+    }
 
     Application& app;
     RemoteFileTasks tasks;
     RemoteFileSession session;
+    FileDownloadTask download;
     QTimer hvfTimer;
 
     // Both windows are modal and registered as open while shown (D-L16): the
@@ -65,6 +71,7 @@ struct RemoteFiles {
     void showRemoteData()
     {
         RemoteDirForm form(app.engine(), session, tasks, app.ui(), app.mailboxes, app.mainWindow());
+        form.runDownload = [this](const QString& directory) { return runDownload(directory); };
         {
             ModalWindows::Scope open(modal(), RemoteDir, form);
             form.runModal();
@@ -75,6 +82,30 @@ struct RemoteFiles {
             alert(message);
         else if (oldFirmware)
             app.ui().ShowOldFirmwareWarning(false);
+    }
+
+    // The download with its progress window, modal over the Remote Data
+    // window; the alert its end leaves (empty when none).
+    QString runDownload(const QString& directory)
+    {
+        FileDownloadForm progress(download, app.state, app.mailboxes, app.mainWindow());
+        QString message;
+        download.onEnded = [&message, &progress](DownloadOutcome outcome, const QString& text) {
+            message = text;
+            progress.ended(outcome);
+        };
+        const RequestResult started = download.start(directory);
+        if (!started) {
+            download.onEnded = {};
+            return started.message;
+        }
+        if (!progress.hasEnded()) {
+            ModalWindows::Scope open(modal(), FileDownloadTask::ProgressWindow, progress);
+            progress.exec();
+        }
+        // A download still winding down after Cancel ends quietly on its own.
+        download.onEnded = {};
+        return message;
     }
 
     void alert(const QString& text)
@@ -99,6 +130,9 @@ struct RemoteFiles {
     void linkLost()
     {
         hvfTimer.stop();
+        // A download under way fails with its message and removes its
+        // temporary file; its window closes.
+        download.linkLost();
         // The session's work ends first, so closing the window sends nothing.
         session.onLinkLost();
         if (!modal().close(RemoteDir))
@@ -115,6 +149,7 @@ void installRemoteFiles(Application& app)
     app.installed << rf;
     RemoteFiles* r = rf.get();
     r->tasks.install();
+    r->download.install();
     r->session.registerReplyBranches(app.featureReplies);
     app.registerWindow(RemoteDir, [r] { r->openRemoteData(); });
     app.registerWindow(Flash, [r] { r->showFlashDrive(); });

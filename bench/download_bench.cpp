@@ -1,0 +1,325 @@
+// Speed and memory of the segmented download against the simulated unit, in
+// a release build:
+//
+//   download_bench [megabytes of the long run, default 256] [seconds a paced run, default 8]
+//
+//   1. paced: the unit's line at 19200, 57600 and 115200 baud (10 bits a
+//      byte, both directions counted as the line carries them one after the
+//      other) with blocks of 512, 1024 and 2048 bytes, over TCP and over a
+//      pseudo-terminal: payload bytes a second against the line's ceiling
+//      C = S*r / ((S/B)*(2B+18) + 51) for whole segments (and against the
+//      exact line time of the commands the file needs, which adds the last
+//      segment's rounding and the closing "fsiz");
+//   2. the program's turnaround: from reading a block's prompt to writing the
+//      next "fupl", median and 99th percentile;
+//   3. unpaced over TCP loopback: a long file made on demand by the unit,
+//      bytes a second and the growth of resident memory.
+//
+// Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced >= 2 MB/s,
+// memory growth <= 16 MB for 256 MB.
+
+#include "core/ProgramState.h"
+#include "link/LinkEngine.h"
+#include "link/Mailbox.h"
+#include "link/ui/QtLines.h"
+#include "remotefiles/FileDownloadTask.h"
+#include "remotefiles/SegmentedDownload.h"
+#include "sim/SimDownload.h"
+#include "sim/SimHost.h"
+#include "sim/SimScenario.h"
+#include "support/Fakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+std::int64_t residentKb(const char* field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The program's turnaround, seen at the line: a block's prompt read, the next
+// "fupl" written.
+struct Turnaround {
+    QElapsedTimer clock;
+    qint64 promptAt = -1;
+    std::vector<double> ms;
+    Turnaround() { clock.start(); }
+    void read(const QByteArray& data)
+    {
+        if (data.endsWith(UnitPrompt))
+            promptAt = clock.nsecsElapsed();
+    }
+    void wrote(const QByteArray& data)
+    {
+        if (promptAt >= 0 && data.startsWith("fupl"))
+            ms.push_back(double(clock.nsecsElapsed() - promptAt) / 1e6);
+        promptAt = -1;
+    }
+};
+
+class TimedSerial : public SerialLine {
+public:
+    explicit TimedSerial(Turnaround& t) : t_(t)
+    {
+        inner_.onCommEvent = [this](int e) {
+            if (onCommEvent)
+                onCommEvent(e);
+        };
+    }
+    int open(const QString& d, int b) override { return inner_.open(d, b); }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void setRts(bool on) override { inner_.setRts(on); }
+    bool dsrHolding() const override { return inner_.dsrHolding(); }
+    int bytesWaiting() override { return inner_.bytesWaiting(); }
+    std::optional<QByteArray> readAll() override
+    {
+        auto d = inner_.readAll();
+        if (d)
+            t_.read(*d);
+        return d;
+    }
+    bool write(const QByteArray& d) override
+    {
+        t_.wrote(d);
+        return inner_.write(d);
+    }
+    void waitForInput(int ms) override { inner_.waitForInput(ms); }
+
+private:
+    QtSerialLine inner_;
+    Turnaround& t_;
+};
+
+class TimedSocket : public SocketLine {
+public:
+    explicit TimedSocket(Turnaround& t) : t_(t)
+    {
+        inner_.onConnect = [this] { if (onConnect) onConnect(); };
+        inner_.onClose = [this] { if (onClose) onClose(); };
+        inner_.onDataArrival = [this] { if (onDataArrival) onDataArrival(); };
+        inner_.onError = [this](int n, const QString& s) { if (onError) onError(n, s); };
+    }
+    int connectTo(const QString& h, int p) override { return inner_.connectTo(h, p); }
+    int state() const override { return inner_.state(); }
+    void close() override { inner_.close(); }
+    qint64 bytesReceived() override { return inner_.bytesReceived(); }
+    QByteArray readAll() override
+    {
+        QByteArray d = inner_.readAll();
+        t_.read(d);
+        return d;
+    }
+    bool send(const QByteArray& d) override
+    {
+        t_.wrote(d);
+        return inner_.send(d);
+    }
+
+private:
+    QtSocketLine inner_;
+    Turnaround& t_;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+struct Rig {
+    ProgramState state;
+    Turnaround turnaround;
+    TimedSerial serial{turnaround};
+    TimedSocket socket{turnaround};
+    kvtest::RecordingUi ui;
+    LinkEngine engine{state, serial, socket, ui};
+    MailboxRegistry mailboxes;
+    FileDownloadTask task{engine, mailboxes};
+    kvsim::SimHost sim{1};
+    std::shared_ptr<kvsim::SimDownload> unit;
+    QTimer tick;
+    QTemporaryDir dir;
+    bool ended = false;
+    DownloadOutcome outcome = DownloadOutcome::Failed;
+    QString message;
+
+    Rig()
+    {
+        sim.withChain([this](kvsim::SimChain& c) {
+            kvsim::installDefaultUnits(c);
+            unit = kvsim::installDownload(c, 0, nullptr);
+            unit->keepReplies = false;
+            c.keepArrivals = false;
+            c.keepLog = false;
+        });
+        task.install();
+        engine.StartTaskTimer();
+        QObject::connect(&tick, &QTimer::timeout, [this] { engine.OnTick(); });
+        tick.start(state.timeouts.TimerIntervalMs);
+        state.unit.LinkEstablished = true;
+        task.onEnded = [this](DownloadOutcome o, const QString& m) {
+            ended = true;
+            outcome = o;
+            message = m;
+        };
+    }
+    bool open(bool pty)
+    {
+        PortSettings& p = state.port;
+        if (pty) {
+            const QString path = sim.startPty();
+            p.ConnectionType = 1;
+            p.SerialDevices[1] = path;
+            return !path.isEmpty() && engine.OpenLink();
+        }
+        const quint16 port = sim.startTcp();
+        p.ConnectionType = 100;
+        p.UseServer = "NO";
+        p.RemoteAddr = "127.000.000.001";
+        p.RemotePort = port;
+        return port != 0 && engine.OpenLink()
+            && waitFor([this] { return socket.state() == SocketState::Connected && sim.tcpConnectionCount() > 0; },
+                       5000);
+    }
+    // Downloads one generated file; returns the seconds it took (-1 on failure).
+    double download(std::int64_t size, int segment, int block, int rate)
+    {
+        static int seed = 0;
+        const QByteArray name = "KVA_B" + QByteArray::number(++seed % 1000).rightJustified(3, '0') + ".DAT";
+        sim.withChain([&](kvsim::SimChain& c) {
+            unit->addGeneratedFile(name, size, seed);
+            c.knobs.paceBytesPerSecond = rate;
+            c.knobs.turnaroundMs = 0;
+        });
+        state.remote.profile.SegmentSize = segment;
+        state.remote.profile.BlockSize = block;
+        state.remote.SelectedFileNames = {name};
+        state.remote.SelectedFileSizes = {std::int32_t(size)};
+        state.remote.SelectedSizeKnown = {true};
+        state.remote.SelectedFileDates = {QDateTime()};
+        state.remote.SelectedFileCount = 1;
+        state.remote.SelectedTotalBytes = size;
+        ended = false;
+        turnaround.ms.clear();
+        QElapsedTimer t;
+        t.start();
+        if (!task.start(dir.path()).ok())
+            return -1;
+        if (engine.CurrentTask != Task::FileDownload)
+            engine.NextTask();
+        waitFor([this] { return ended; }, 3600 * 1000);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        QFile::remove(dir.path() + "/" + name);
+        if (outcome != DownloadOutcome::Finished) {
+            std::printf("  failed: %s\n", qPrintable(message));
+            return -1;
+        }
+        return seconds;
+    }
+};
+
+// Line bytes of the whole exchange as the program makes it: every command
+// with its CR, every reply with its prompt.
+double lineBytes(std::int64_t size, int segment, int block, const QByteArray& name)
+{
+    double total = 0;
+    for (const QByteArray& c : DownloadCommands(size, segment, block, name)) {
+        total += c.size() + 1;
+        if (c.startsWith("fget"))
+            total += name.size() + 3;
+        else
+            total += 2 * c.mid(10, 4).toLongLong(nullptr, 16) + 3;
+    }
+    total += QByteArray("fsiz " + name + "\r").size() + name.size() + 16 + 3;
+    return total;
+}
+
+double median(std::vector<double> v, double q = 0.5)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min<size_t>(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int longMb = argc > 1 ? std::atoi(argv[1]) : 256;
+    const double pacedSeconds = argc > 2 ? std::atof(argv[2]) : 8;
+
+    std::printf("paced runs (payload bytes/s; C = S*r/((S/B)*(2B+18)+51))\n");
+    std::printf("%-4s %6s %5s %5s %8s %9s %8s %6s %8s %9s %9s\n", "line", "baud", "S", "B", "bytes", "payload/s",
+                "C", "%C", "exact", "%exact", "turn ms");
+    for (const bool pty : {false, true}) {
+        Rig rig;
+        if (!rig.open(pty)) {
+            std::printf("%s: the line did not open\n", pty ? "pty" : "tcp");
+            continue;
+        }
+        for (const int baud : {19200, 57600, 115200}) {
+            const int r = baud / 10;
+            for (const int block : {512, 1024, 2048}) {
+                const int segment = 32768;
+                const double c = double(segment) * r / ((double(segment) / block) * (2.0 * block + 18) + 51);
+                // Whole segments, about pacedSeconds of line time.
+                const std::int64_t segments = std::max<std::int64_t>(1, std::int64_t(c * pacedSeconds / segment + 0.5));
+                const std::int64_t size = segments * segment;
+                const double seconds = rig.download(size, segment, block, r);
+                if (seconds <= 0)
+                    continue;
+                const double payload = double(size) / seconds;
+                const double exact = double(size) / (lineBytes(size, segment, block, "KVA_B000.DAT") / r);
+                std::printf("%-4s %6d %5d %5d %8lld %9.0f %8.0f %5.1f%% %8.0f %8.1f%% %5.2f/%.2f\n", pty ? "pty" : "tcp",
+                            baud, segment, block, (long long)size, payload, c, 100 * payload / c, exact,
+                            100 * payload / exact, median(rig.turnaround.ms), median(rig.turnaround.ms, 0.99));
+                std::fflush(stdout);
+            }
+        }
+    }
+
+    std::printf("\nunpaced over TCP loopback, %d MB, blocks of 2048 in segments of 32768\n", longMb);
+    Rig rig;
+    if (!rig.open(false)) {
+        std::printf("tcp: the line did not open\n");
+        return 1;
+    }
+    // A first small run so that every buffer the program keeps exists already.
+    rig.download(1 << 20, 32768, 2048, 0);
+    // The peak counts from here on.
+    if (QFile refs("/proc/self/clear_refs"); refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    const std::int64_t before = residentKb("VmRSS:");
+    const std::int64_t size = std::int64_t(longMb) * 1024 * 1024;
+    const double seconds = rig.download(size, 32768, 2048, 0);
+    const std::int64_t peak = residentKb("VmHWM:");
+    const std::int64_t after = residentKb("VmRSS:");
+    std::printf("  %.1f s, %.2f MB/s, turnaround median %.3f ms (99%% %.3f ms)\n", seconds,
+                double(size) / 1e6 / seconds, median(rig.turnaround.ms), median(rig.turnaround.ms, 0.99));
+    std::printf("  resident memory: %lld kB before, %lld kB after, peak %lld kB: growth %.1f MB (peak - before)\n",
+                (long long)before, (long long)after, (long long)peak, double(peak - before) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,444 @@
+// The download end to end in the whole program against the simulated unit,
+// over TCP and over a pseudo-terminal (a local serial link of a unit with
+// interface option 01, so "hvf1" and "hvf0" go out around the work): three
+// files of the drive arrive byte for byte as the unit holds them (sha256sum),
+// the raw "fupl" replies turned back into bytes by xxd -r -p give the same
+// bytes, the progress window shows each file and full bars at the end; Cancel,
+// the close box and a lost link leave the old file as it was and no stray one.
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "remotefiles/ui/FileDownloadForm.h"
+#include "remotefiles/ui/RemoteDirForm.h"
+#include "sim/SimDownload.h"
+#include "sim/SimLogon.h"
+#include "support/SimProgram.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int WaitMs = 60000;
+
+// The warning dialog as the user answers it: questions with Continue, alerts noted.
+struct AnsweringUi : kvtest::RecordingUi {
+    ProgramState* state = nullptr;
+    MailboxRegistry* mailboxes = nullptr;
+    QStringList alerts;
+    QStringList questions;
+    // Answers to the next questions (1 Continue, 0 Cancel); Continue once used up.
+    QList<int> answers;
+
+    void ShowSystemWarning() override
+    {
+        DialogState& d = state->dialogs;
+        switch (ChooseWarningMode(d)) {
+        case WarningMode::Question:
+            questions << d.WarningQuestionText;
+            d.WarningClosed = true;
+            d.WarningAnswer = answers.isEmpty() ? 1 : answers.takeFirst();
+            mailboxes->post("RemoteDirForm", QString::number(d.WarningPendingCode));
+            break;
+        case WarningMode::Warning:
+            alerts << d.WarningAlertText;
+            d.WarningClosed = true;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+template <typename T>
+T* shownWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QByteArray bytes(int size, int seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        out[i] = kvsim::SimDownload::GeneratedByte(i, seed);
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList listing(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What the progress window showed while it was up.
+struct Seen {
+    QStringList totals;
+    QStringList currents;
+    int lastTotalBar = -1;
+    int lastFileBar = -1;
+    bool barsFullAtEnd = false;
+};
+
+class Download : public ::testing::TestWithParam<bool> {
+protected:
+    kvtest::SimProgramWith<AnsweringUi> program;
+    AnsweringUi& ui = program.ui;
+    std::shared_ptr<kvsim::SimFlash> flash;
+    std::shared_ptr<kvsim::SimDownload> unit;
+    QString downloads;
+
+    bool serial() const { return GetParam(); }
+
+    void start()
+    {
+        program.installUnits([&](kvsim::SimChain& chain) {
+            if (serial()) {
+                kvsim::SimProfile p = kvsim::defaultProfile(0);
+                p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT 01)";
+                kvsim::installProfile(chain.unit(0), p);
+            }
+            flash = kvsim::installFlashDrive(chain, 0, kvsim::installStatusReplies(chain.unit(0)));
+            unit = kvsim::installDownload(chain, 0, flash);
+            // A third capture of three segments.
+            flash->files << kvsim::SimFlashFile{"KVA_0003.DAT", bytes(70000, 3), kvsim::FatTime(10, 11, 12),
+                                                kvsim::FatDate(2012, 3, 4)};
+        });
+        ASSERT_TRUE(program.pointAtSim(serial()));
+        downloads = program.dir.path() + "/downloads";
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        program.store.setValue("General", "DownloadDirectory", downloads);
+        program.build();
+        ui.mailboxes = &program.app->mailboxes;
+        ASSERT_TRUE(program.startLinked());
+    }
+    // Opens Remote Data as a user with full access (a remote session would
+    // have logged in for it; the simulated unit's default profile knows no
+    // remote login and so looks like old firmware over TCP).
+    void openRemoteData()
+    {
+        QTimer::singleShot(0, qApp, [this] {
+            program.app->state.access.ReadOnlyAccess = false;
+            program.app->state.logon.OldFirmware = false;
+            program.app->mainWindow()->remoteDataEntry();
+        });
+    }
+    void TearDown() override { program.closeProgram(); }
+    template <class F>
+    auto onUnit(F f)
+    {
+        return program.host.withChain([&](kvsim::SimChain& chain) { return f(chain, *flash, *unit); });
+    }
+
+    // Opens Remote Data, selects the files named, clicks Download; `during`
+    // runs once while the progress window is up. Returns what it showed.
+    Seen download(const QStringList& names, std::function<void(FileDownloadForm&)> during = {})
+    {
+        Seen seen;
+        bool listedAndClicked = false;
+        bool ran = false;
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            if (!listedAndClicked) {
+                RemoteDirForm* f = shownWindow<RemoteDirForm>();
+                if (!f || !f->butDownload->isEnabled() || !f->lblFileCount->text().endsWith("Data Files"))
+                    return;
+                listedAndClicked = true;
+                for (int row = 0; row < f->lstFiles->count(); ++row)
+                    if (names.contains(f->lstFiles->item(row)->text().left(12).trimmed()))
+                        f->lstFiles->item(row)->setSelected(true);
+                QTest::mouseClick(f->butDownload, Qt::LeftButton);
+                return;
+            }
+            FileDownloadForm* p = shownWindow<FileDownloadForm>();
+            if (!p)
+                return;
+            if (seen.totals.isEmpty() || seen.totals.last() != p->lblTotal->text())
+                seen.totals << p->lblTotal->text();
+            if (seen.currents.isEmpty() || seen.currents.last() != p->lblCurrent->text())
+                seen.currents << p->lblCurrent->text();
+            seen.lastTotalBar = p->Total_ProgressBar->value();
+            seen.lastFileBar = p->File_ProgressBar->value();
+            if (p->EndTimer.isActive())
+                seen.barsFullAtEnd = seen.lastTotalBar == 100 && seen.lastFileBar == 100;
+            if (during && !ran) {
+                ran = true;
+                during(*p);
+            }
+        });
+        poll->start(2);
+        openRemoteData();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listedAndClicked; }, WaitMs))
+            << "the list never came: " << log().mid(std::max<qsizetype>(0, log().size() - 8)).join("|").toStdString()
+            << " alerts " << ui.alerts.join("|").toStdString() << " old "
+            << program.app->state.logon.OldFirmware << " ro " << program.app->state.access.ReadOnlyAccess << " shown "
+            << program.app->shownWindows.join(",").toStdString() << " open "
+            << program.app->modalWindows().openNames().join(",").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); },
+                                    WaitMs));
+        poll->stop();
+        poll->deleteLater();
+        return seen;
+    }
+
+    QStringList log() { return program.host.commandLog(); }
+    QByteArray sha256sum(const QString& path)
+    {
+        QProcess p;
+        p.start("sha256sum", {path});
+        if (!p.waitForFinished(30000))
+            return "<sha256sum did not run>";
+        return p.readAllStandardOutput().left(64);
+    }
+    // "hvf1" and "hvf0" alternate from "hvf1", end with "hvf0", and every
+    // "fget" lies between a "hvf1" and the next "hvf0".
+    void expectHvfPairs()
+    {
+        bool inEffect = false;
+        int pairs = 0;
+        for (const QString& c : log()) {
+            if (c == "hvf1") {
+                EXPECT_FALSE(inEffect) << "hvf1 twice";
+                inEffect = true;
+            } else if (c == "hvf0") {
+                EXPECT_TRUE(inEffect) << "hvf0 without hvf1";
+                inEffect = false;
+                ++pairs;
+            } else if (c.startsWith("fget ")) {
+                EXPECT_TRUE(inEffect) << "fget outside hvf1/hvf0";
+            }
+        }
+        EXPECT_FALSE(inEffect) << "hvf0 owed at the end";
+        EXPECT_GE(pairs, 1);
+    }
+    void finishHvf()
+    {
+        if (serial()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return log().count("hvf1") == log().count("hvf0"); }, 10000));
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(Download, ThreeFilesArriveAsTheUnitHoldsThem)
+{
+    start();
+    const QString old = downloads + "/KVA_0001.DAT";
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("OLD CONTENT");
+    }
+    const Seen seen = download({"KVA_0001.DAT", "KVA_0002.DAT", "KVA_0003.DAT"});
+    finishHvf();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith("You selected 3 remote files. \r\nTypical download time is "))
+        << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.alerts.isEmpty()) << ui.alerts.join("|").toStdString();
+    EXPECT_EQ(listing(downloads), (QStringList{"KVA_0001.DAT", "KVA_0002.DAT", "KVA_0003.DAT"}));
+
+    for (const char* name : {"KVA_0001.DAT", "KVA_0002.DAT", "KVA_0003.DAT"}) {
+        SCOPED_TRACE(name);
+        const QString path = downloads + "/" + name;
+        const QByteArray held = onUnit([&](auto&, kvsim::SimFlash& d, auto&) { return d.file(name)->content; });
+        EXPECT_EQ(sha256sum(path), QCryptographicHash::hash(held, QCryptographicHash::Sha256).toHex());
+        // The unit's own hex replies, read back by xxd: the file, then only padding.
+        const QByteArray hex = onUnit([&](auto&, auto&, kvsim::SimDownload& u) {
+            QByteArray all;
+            for (int i = 0; i < u.fuplReplies.size(); ++i)
+                if (u.fuplReplyFiles.value(i) == name)
+                    all += u.fuplReplies[i];
+            return all;
+        });
+        QFile hexFile(program.dir.path() + "/replies.hex");
+        ASSERT_TRUE(hexFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hexFile.write(hex);
+        hexFile.close();
+        QProcess xxd;
+        xxd.start("xxd", {"-r", "-p", hexFile.fileName()});
+        ASSERT_TRUE(xxd.waitForFinished(30000));
+        const QByteArray back = xxd.readAllStandardOutput();
+        EXPECT_EQ(back.left(held.size()), held);
+        EXPECT_EQ(back.mid(held.size()), QByteArray(back.size() - held.size(), '\0'));
+        EXPECT_EQ(readFile(path), held);
+    }
+    EXPECT_EQ(QFileInfo(downloads + "/KVA_0003.DAT").lastModified(), QDateTime(QDate(2012, 3, 4), QTime(10, 11, 12)));
+
+    EXPECT_EQ(seen.totals.first(), "Download Progress: [File 1 of 3]");
+    EXPECT_TRUE(seen.totals.contains("Download Progress: [File 2 of 3]"));
+    EXPECT_EQ(seen.totals.last(), "Download Progress: [File 3 of 3]");
+    EXPECT_EQ(seen.currents.first(), "Current file: [KVA_0001.DAT]");
+    EXPECT_TRUE(seen.currents.contains("Current file: [KVA_0002.DAT]"));
+    EXPECT_EQ(seen.currents.last(), "Current file: [KVA_0003.DAT]");
+    EXPECT_TRUE(seen.barsFullAtEnd);
+    if (serial()) {
+        expectHvfPairs();
+    } else {
+        EXPECT_EQ(log().count("hvf1") + log().count("hvf0"), 0);
+    }
+}
+
+TEST_P(Download, CancelAndTheCloseBoxLeaveTheOldFile)
+{
+    start();
+    const QString old = downloads + "/KVA_0003.DAT";
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("OLD CONTENT");
+    }
+    // A slow line, so that the window is up long enough.
+    onUnit([](kvsim::SimChain& c, auto&, auto&) { c.knobs.paceBytesPerSecond = 20000; });
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        const int fuplsBefore = onUnit([](auto&, auto&, kvsim::SimDownload& u) { return u.fuplCount; });
+        download({"KVA_0003.DAT"}, [&](FileDownloadForm& p) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p.File_ProgressBar->value() > 0; }, WaitMs));
+            if (closeBox)
+                p.close();
+            else
+                QTest::mouseClick(p.butCancel, Qt::LeftButton);
+        });
+        // The task stops at its next event and takes its temporary file along.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listing(downloads) == QStringList{"KVA_0003.DAT"}; }, WaitMs))
+            << listing(downloads).join(" ").toStdString();
+        EXPECT_EQ(readFile(old), "OLD CONTENT");
+        EXPECT_TRUE(ui.alerts.isEmpty());
+        const int fupls = onUnit([](auto&, auto&, kvsim::SimDownload& u) { return u.fuplCount; }) - fuplsBefore;
+        EXPECT_LT(fupls, 35) << "the download stopped";
+        finishHvf();
+    }
+    if (serial())
+        expectHvfPairs();
+}
+
+TEST_P(Download, LostLinkFailsTheDownload)
+{
+    start();
+    const QString old = downloads + "/KVA_0003.DAT";
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("OLD CONTENT");
+    }
+    onUnit([](kvsim::SimChain& c, auto&, auto&) { c.knobs.paceBytesPerSecond = 20000; });
+    // Over the pseudo-terminal the program's link-loss clean-up runs (as when
+    // the link task gives up); over TCP the unit's side drops the connection
+    // in the middle of a block, which the block's time-out finds.
+    download({"KVA_0003.DAT"}, [&](FileDownloadForm& p) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.File_ProgressBar->value() > 0; }, WaitMs));
+        if (serial())
+            program.app->engine().HandleLinkLost();
+        else
+            program.host.dropTcpConnections();
+    });
+    const QString alert = serial() ? DownloadText::LinkLost : DownloadText::NoResponse;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.alerts.contains(alert); }, WaitMs)) << ui.alerts.join("|").toStdString();
+    EXPECT_EQ(listing(downloads), QStringList{"KVA_0003.DAT"});
+    EXPECT_EQ(readFile(old), "OLD CONTENT");
+    EXPECT_FALSE(shownWindow<RemoteDirForm>());
+    EXPECT_FALSE(shownWindow<FileDownloadForm>());
+}
+
+TEST_P(Download, DirectoryRulesAndQuestions)
+{
+    if (serial())
+        GTEST_SKIP() << "the same window over TCP";
+    start();
+    const QString home = program.dir.path() + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", home.toLocal8Bit());
+    bool done = false;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        RemoteDirForm* f = shownWindow<RemoteDirForm>();
+        if (done || !f || !f->butDownload->isEnabled() || !f->lblFileCount->text().endsWith("Data Files"))
+            return;
+        done = true;
+        poll->stop();
+        auto click = [&](const QString& typed) {
+            ui.questions.clear();
+            ui.alerts.clear();
+            f->txtDir->setText(typed);
+            QTest::mouseClick(f->butDownload, Qt::LeftButton);
+            QTest::qWait(50);
+        };
+        // Nothing selected.
+        click(downloads);
+        EXPECT_EQ(ui.alerts, QStringList{"Please select files you want to download \r\nfrom the \"Remote Files\" list."});
+        EXPECT_TRUE(ui.questions.isEmpty());
+
+        // Blanks around a new directory: asked about trimmed, made, then the
+        // download question (cancelled: the list and its selection stay).
+        f->lstFiles->item(1)->setSelected(true);
+        ui.answers = {1, 0};
+        click("  " + program.dir.path() + "/new/sub  ");
+        ASSERT_EQ(ui.questions.size(), 2);
+        EXPECT_EQ(ui.questions[0], "Local Dowload Directory does not exist.\r\n[" + program.dir.path()
+                                       + "/new/sub]\r\nCreate this directory and continue download?");
+        EXPECT_TRUE(QFileInfo(program.dir.path() + "/new/sub").isDir());
+        EXPECT_TRUE(ui.questions[1].startsWith("You selected KVA_0002.DAT remote file. \r\nTypical download time is "));
+        EXPECT_EQ(f->txtDir->text(), program.dir.path() + "/new/sub");
+        EXPECT_EQ(f->lstFiles->count(), 3);
+        EXPECT_TRUE(f->lstFiles->item(1)->isSelected());
+        EXPECT_TRUE(f->butDownload->isEnabled());
+
+        // "~" and a relative path are the home directory's, shown resolved.
+        ui.answers = {0};
+        click("~/kv data");
+        EXPECT_EQ(ui.questions.value(0), "Local Dowload Directory does not exist.\r\n[" + home
+                                             + "/kv data]\r\nCreate this directory and continue download?");
+        EXPECT_EQ(f->txtDir->text(), home + "/kv data");
+        EXPECT_FALSE(QFileInfo::exists(home + "/kv data")) << "Cancel makes nothing";
+        ui.answers = {0};
+        click("captures");
+        EXPECT_EQ(f->txtDir->text(), home + "/captures");
+
+        // An empty box: nothing between the brackets, and it cannot be made.
+        ui.answers = {1};
+        click("   ");
+        EXPECT_EQ(ui.questions.value(0),
+                  "Local Dowload Directory does not exist.\r\n[]\r\nCreate this directory and continue download?");
+        EXPECT_EQ(ui.alerts, QStringList{"Can't create Local Download Directory:\r\n[]\r\nDownload Canceled."});
+        QTest::mouseClick(f->butCancel, Qt::LeftButton);
+    });
+    poll->start(5);
+    openRemoteData();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done && !shownWindow<RemoteDirForm>(); }, WaitMs));
+    poll->deleteLater();
+    EXPECT_EQ(log().filter("fget").size(), 0) << "nothing was downloaded";
+}
+
+TEST(FileDownloadForm, Percent)
+{
+    EXPECT_EQ(ProgressPercent(0, 0), 0);
+    EXPECT_EQ(ProgressPercent(500, 0), 0) << "unreadable sizes keep the bar at 0";
+    EXPECT_EQ(ProgressPercent(999, 1000), 99);
+    EXPECT_EQ(ProgressPercent(1000, 1000), 100);
+    EXPECT_EQ(ProgressPercent(5000, 1000), 100) << "a file larger than listed stops at 100";
+    EXPECT_EQ(ProgressPercent(std::int64_t(3) << 31, std::int64_t(4) << 31), 75) << "past 32 bits";
+}
+
+INSTANTIATE_TEST_SUITE_P(OverEachLine, Download, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
