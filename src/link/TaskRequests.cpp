@@ -2,6 +2,8 @@
 
 #include "link/CommandBuilder.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kv {
@@ -26,8 +28,39 @@ bool queueHasRoom(const LinkEngine& engine)
 
 } // namespace
 
+bool IsWriteCommandWord(const QByteArray& word)
+{
+    static const QSet<QByteArray> words{"capt", "chnm", "skip", "dwel", "sigc", "sigs", "sigt", "fdel",
+                                        "fget", "pris", "pwrd", "rmpw", "rmp2", "evnc", "clrr", "nbcr",
+                                        "sbcr", "nbps", "sbps", "tst1"};
+    return words.contains(word);
+}
+
+QByteArray TaskCommandWord(int code)
+{
+    switch (code) {
+    case Task::Capture: return "capt";
+    case Task::SkipChannel: return "skip";
+    case Task::DwellTime: return "dwel";
+    case Task::NetworkBerReset: return "nbcr";
+    case Task::SiteBerReset: return "sbcr";
+    case Task::NetworkBerPattern: return "nbps";
+    case Task::SiteBerPattern: return "sbps";
+    case Task::SetUnitPassword: return "pwrd";
+    case Task::SetRemotePassword1: return "rmpw";
+    case Task::SetRemotePassword2: return "rmp2";
+    case Task::ClearEventMemory: return "evnc";
+    case Task::ClearResults: return "clrr";
+    case Task::FileDelete: return "fdel";
+    case Task::FileDownload: return "fget";
+    default: return {};
+    }
+}
+
 bool IsWriteTask(int code)
 {
+    if (IsWriteCommandWord(TaskCommandWord(code)))
+        return true;
     switch (code) {
     case Task::Capture:
     case Task::SetUnitPassword:
@@ -73,7 +106,10 @@ RequestResult RequestCommandList(LinkEngine& engine, const QString& owner, int t
     ProgramState& state = engine.state();
     if (type < 1 || type > ListType::Last || lines.isEmpty() || lines.size() > CommandListState::Capacity)
         return refuse(Refusal::BadList);
-    if (state.access.ReadOnlyAccess && IsWriteListType(type))
+    if (state.access.ReadOnlyAccess
+        && (IsWriteListType(type)
+            || std::any_of(lines.begin(), lines.end(),
+                           [](const CommandLine& line) { return IsWriteCommandWord(line.word); })))
         return refuse(Refusal::ReadOnly, ReadOnlyText);
     if (CommandListBusy(engine))
         return refuse(Refusal::Busy, BusyText);

@@ -49,8 +49,19 @@ struct CommandLine {
 };
 
 // Tasks that change the unit: captures, passwords, the channel scan, remote
-// files and clearing.
+// files, clearing and the bit-error-rate test's resets and patterns.
 bool IsWriteTask(int code);
+
+// Command words that change the unit whichever list or task carries them (a
+// feature list may start a capture, "capt", so list types alone do not
+// separate reads from writes): captures and scans, channel choices, the
+// signaling capture, remote files, passwords, clearing, the bit-error-rate
+// test and the PRI settings test.
+bool IsWriteCommandWord(const QByteArray& word);
+
+// The word a single-command task sends (empty for tasks that send none, or
+// several words).
+QByteArray TaskCommandWord(int code);
 
 // True while a command list waits in the queue or is the current task.
 bool CommandListBusy(LinkEngine& engine);

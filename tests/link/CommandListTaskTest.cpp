@@ -388,6 +388,47 @@ TEST(CommandListRequests, ReadOnlyRefusesWritesAtTheQueue)
     EXPECT_EQ(RequestTask(rig.engine, Task::CommandList).refusal, Refusal::BadList);
 }
 
+// Feature lists (types below 23) may carry a word that changes the unit, so
+// the word decides too: every such word is refused while read-only whatever
+// list or task carries it; reads go on.
+TEST(CommandListRequests, ReadOnlyRefusesWriteWordsInAnyList)
+{
+    struct Case { const char* word; bool write; };
+    const Case cases[] = {
+        {"capt", true}, {"chnm", true}, {"skip", true}, {"dwel", true}, {"sigc", true}, {"sigs", true},
+        {"sigt", true}, {"fdel", true}, {"fget", true}, {"pris", true}, {"pwrd", true}, {"rmpw", true},
+        {"rmp2", true}, {"evnc", true}, {"clrr", true}, {"nbcr", true}, {"sbcr", true}, {"nbps", true},
+        {"sbps", true}, {"tst1", true},
+        {"prim", false}, {"sigm", false}, {"scap", false}, {"scan", false}, {"gtfs", false}, {"fdir", false},
+        {"iste", false}, {"view", false},
+    };
+    for (const Case& c : cases) {
+        for (bool readOnly : {true, false}) {
+            ListRig rig;
+            rig.state.access.ReadOnlyAccess = readOnly;
+            // "scap" then the word, as the single-channel capture asks (type 17).
+            const RequestResult r = RequestCommandList(rig.engine, "SigCapt", 17, {{"scap", {}}, {c.word, {}}});
+            const bool refused = readOnly && c.write;
+            EXPECT_EQ(r.refusal, refused ? Refusal::ReadOnly : Refusal::None) << c.word << " read-only " << readOnly;
+            EXPECT_EQ(r.message.isEmpty(), !refused) << c.word;
+            EXPECT_EQ(rig.engine.TaskQueue[0], refused ? -1 : Task::CommandList) << c.word;
+            EXPECT_EQ(rig.state.cmd.CommandListType, refused ? 0 : 17) << c.word;
+        }
+    }
+    // Every task whose word changes the unit is refused by that word.
+    ListRig rig;
+    rig.state.access.ReadOnlyAccess = true;
+    for (int code = 0; code < Task::Count; ++code) {
+        if (code == Task::CommandList)
+            continue;
+        const QByteArray word = TaskCommandWord(code);
+        if (!word.isEmpty() && IsWriteCommandWord(word))
+            EXPECT_EQ(RequestTask(rig.engine, code).refusal, Refusal::ReadOnly) << code;
+    }
+    EXPECT_EQ(RequestTask(rig.engine, Task::NetworkBerPattern).refusal, Refusal::ReadOnly);
+    EXPECT_TRUE(RequestTask(rig.engine, Task::View).ok());
+}
+
 TEST(CommandListRequests, FullQueueRefusesWithoutTouchingTheList)
 {
     ListRig rig;

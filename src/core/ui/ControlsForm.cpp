@@ -240,11 +240,16 @@ void ControlsForm::clearEventsClicked()
                                           "Do you really want to clear the Kelvara event memory?");
     if (answer != 1)
         return;
+    // Queued behind the current task. Refused while the user may only view:
+    // the user is told and the events stay shown.
+    const RequestResult r = RequestTask(engine_, Task::ClearEventMemory);
+    if (!r && !r.message.isEmpty()) {
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), r.message);
+        return;
+    }
     state_.events.EventCount = 0;
     if (clearEventsDisplay)
         clearEventsDisplay();
-    // Queued behind the current task; refused while the user may only view.
-    RequestTask(engine_, Task::ClearEventMemory);
 }
 
 void ControlsForm::clearResultsClicked()
@@ -253,7 +258,8 @@ void ControlsForm::clearResultsClicked()
                                           "Do you really want to clear the Kelvara Results?");
     if (answer != 1)
         return;
-    RequestTask(engine_, Task::ClearResults);
+    if (const RequestResult r = RequestTask(engine_, Task::ClearResults); !r && !r.message.isEmpty())
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), r.message);
 }
 
 } // namespace kv

@@ -91,6 +91,20 @@ TEST_F(ControlsFixture, ClearResultsQueuesOnlyOnYes)
     EXPECT_EQ(rig.state.events.EventCount, 0);
 }
 
+TEST_F(ControlsFixture, ReadOnlyClearIsRefusedWithAMessageAndKeepsTheEvents)
+{
+    rig.state.access.ReadOnlyAccess = true;
+    rig.state.events.EventCount = 7;
+    rig.ui.nextAnswer = 1;
+    form.clearEventsClicked();
+    form.clearResultsClicked();
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1);
+    EXPECT_EQ(rig.state.events.EventCount, 7);
+    EXPECT_EQ(eventsCleared, 0);
+    ASSERT_EQ(rig.ui.platformMessages.size(), 2);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("read-only"));
+}
+
 TEST_F(ControlsFixture, ChoosingTheConnectedUnitOnlyClosesTheList)
 {
     rig.state.shell.readFlags.SiteEventsRead = true;
