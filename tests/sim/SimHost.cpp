@@ -94,7 +94,7 @@ private:
             const int before = host_.chain_.streamsStarted;
             outputs = host_.chain_.feed(data);
             newStream = host_.chain_.streamsStarted != before;
-            paceMs = std::max(1, host_.chain_.knobs.streamPaceTicks * 250);
+            paceMs = host_.chain_.streamPaceMs();
         }
         if (newStream)
             startStream(socket, paceMs);
@@ -133,12 +133,16 @@ private:
             stream_ = new QTimer(this);
             connect(stream_, &QTimer::timeout, this, [this] {
                 QByteArray chunk;
+                bool waiting = false;
                 {
                     std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
                     chunk = host_.chain_.streamChunk();
+                    waiting = chunk.isEmpty() && host_.chain_.streamWaiting();
                 }
                 if (chunk.isEmpty()) {
-                    stream_->stop();
+                    // A paged stream waiting for its LF is asked again at the next pace.
+                    if (!waiting)
+                        stream_->stop();
                     return;
                 }
                 if (streamToPty_)

@@ -4,6 +4,7 @@
 #include "sim/SimDownload.h"
 #include "sim/SimFlash.h"
 #include "sim/SimHistory.h"
+#include "sim/SimLive.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSetup.h"
 #include "sim/SimStatus.h"
@@ -17,10 +18,12 @@ void installDefaultUnits(SimChain& chain)
         u.siteName = "KELVARA SITE " + QByteArray::number(i + 1);
         installProfile(u, defaultProfile(i));
         auto status = installStatusReplies(u);
-        installDownload(chain, i, installFlashDrive(chain, i, status));
+        auto flash = installFlashDrive(chain, i, status);
+        installDownload(chain, i, flash);
         installUnitCommands(chain, i, status);
         installSetupCommands(chain, i);
         installHistoryCommands(chain, i, status);
+        installLiveCommands(chain, i, status, flash);
     }
 }
 

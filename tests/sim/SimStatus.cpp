@@ -149,7 +149,10 @@ QByteArray SimStatus::reply(const QByteArray& arg)
     }
     lines << hex(std::uint16_t(slips), 4) + hex(siteAlarms, 2) + hex(networkAlarms, 2);
 
-    switch (mode) {
+    const QList<QByteArray> application = applicationLines ? applicationLines(mode) : QList<QByteArray>();
+    if (!application.isEmpty())
+        lines += application;
+    else switch (mode) {
     case 1:
         lines << "1;0000002A;0000;00001E";
         break;

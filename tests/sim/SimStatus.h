@@ -13,6 +13,7 @@
 #include <QList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kvsim {
@@ -53,6 +54,9 @@ public:
     QList<QByteArray> pendingEvents;
     // Extra lines appended after the event records (tests of odd replies).
     QList<QByteArray> extraLines;
+    // Called at every reply with the poll's mode digit; lines it returns stand
+    // in place of the built-in lines of that application mode.
+    std::function<QList<QByteArray>(int mode)> applicationLines;
 
     // ---- what the last reply carried ----
     int polls = 0;

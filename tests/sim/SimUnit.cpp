@@ -209,7 +209,9 @@ QList<SimOutput> SimChain::feed(const QByteArray& bytes)
             if (line_.isEmpty()) {
                 commandLog << "<LF>";
                 flushEcho();
-                if (unit(active_).nextPage)
+                if (stream_.next && stream_.lineFeed)
+                    stream_.lineFeed();
+                else if (unit(active_).nextPage)
                     out += reply(unit(active_).nextPage(QByteArray()));
             }
         } else if (c == '\b') {

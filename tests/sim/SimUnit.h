@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
     void setCommand(const QByteArray& word, CommandHandler handler);
     void removeCommand(const QByteArray& word);
     bool knows(const QByteArray& word) const;
+    // The handler of the word (empty when none), so a later one can hand on to it.
+    CommandHandler command(const QByteArray& word) const { return handlers_.value(word); }
     // Reply to a command; an unknown word is refused with word + "?".
     QByteArray answer(const QByteArray& word, const QByteArray& arg);
     QByteArray answer(const QByteArray& word, const std::optional<QByteArray>& arg);
@@ -72,6 +75,7 @@ struct SimKnobs {
     // and a further turnaroundMs.
     int paceBytesPerSecond = 0;
     int turnaroundMs = 0;
+    int streamPaceMs = 0;   // when above 0: one chunk every this many ms, in place of the ticks
 };
 
 // Output the unit sends on its own, paced, until it is done or an ESC arrives.
@@ -79,6 +83,11 @@ struct SimKnobs {
 // waits for ESC without a prompt).
 struct SimStream {
     std::function<QByteArray(int maxBytes)> next;
+    // A paged stream: true while it waits for a lone LF before its next page
+    // (next() returns empty meanwhile, but the stream has not ended).
+    std::function<bool()> waiting = {};
+    // A lone LF received while the stream runs.
+    std::function<void()> lineFeed = {};
 };
 
 struct SimOutput {
@@ -108,6 +117,10 @@ public:
     // ends it (and is answered with the prompt). The host polls streamChunk().
     void startStream(SimStream stream);
     bool streaming() const { return bool(stream_.next); }
+    // The running stream waits for a lone LF (its host keeps asking for pieces).
+    bool streamWaiting() const { return stream_.next && stream_.waiting && stream_.waiting(); }
+    // Milliseconds between two pieces of a stream.
+    int streamPaceMs() const { return knobs.streamPaceMs > 0 ? knobs.streamPaceMs : std::max(1, knobs.streamPaceTicks * 250); }
     // The next piece of the running stream (empty when none or ended).
     QByteArray streamChunk();
     // Counts streams started, so the host knows a new one began.
