@@ -28,6 +28,7 @@
 #include "link/ui/QtLines.h"
 #include "link/ui/TermScrn.h"
 #include "setup/ui/SetupInstall.h"
+#include "livetests/ui/LiveTestsInstall.h"
 #include "remotefiles/ui/RemoteFilesInstall.h"
 #include "results/ui/HistoryInstall.h"
 #include "priviewer/ui/PriViewerInstall.h"
@@ -127,6 +128,7 @@ void Application::installTasks()
     for (int code : unitCommands)
         installedTasks_.insert(code);
     installRemoteFiles(*this);
+    installLiveTests(*this);
     installConnection(*this);
     installHistory(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,

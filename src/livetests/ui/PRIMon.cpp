@@ -1,0 +1,826 @@
+#include "livetests/ui/PRIMon.h"
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkDisplay.h"
+#include "link/LinkEngine.h"
+#include "livetests/LiveReplies.h"
+#include "priviewer/PriViewerRules.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace kv {
+
+namespace {
+
+const QString Self = "PRIMon";
+const QColor Blue(0, 0, 255);
+const QString BusyText = "The unit is busy. Please try again.";
+
+constexpr double CaptureWidth = 6492, CaptureHeight = 5784;
+constexpr double ViewWidth = 4925, ViewHeight = 5790;
+constexpr double Close2Width = 1335;
+
+QFont frameFont()
+{
+    // Fixedsys where it exists, else a fixed-pitch font of the same size.
+    QFont f("Fixedsys");
+    f.setPointSizeF(9);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    if (!QFontInfo(f).fixedPitch()) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSizeF(9);
+    }
+    return f;
+}
+
+QString refusalText(const RequestResult& r) { return r.message.isEmpty() ? BusyText : r.message; }
+
+} // namespace
+
+PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks)
+    : QDialog(owner, fixedDialogFlags(true)), engine_(engine), state_(engine.state()), ui_(ui),
+      mailboxes_(mailboxes), owner_(owner), hooks_(std::move(hooks))
+{
+    setObjectName(Self);
+    setWindowTitle(PriMonitorText::CaptureCaption);
+    setModal(true);
+    setFont(dialogFont(8.25, true));
+    const QFont font = QDialog::font();
+
+    auto label = [&](QWidget* parent, const char* name, const QString& text, double l, double t, double w,
+                     bool blue = false) {
+        QLabel* lb = makeLabel(parent, name, text, font, blue ? Blue : Colours::Black, false);
+        setGeometryTwips(lb, l, t, w, 255);
+        return lb;
+    };
+    auto group = [&](const char* name, const QString& title, double l, double t, double w, double h) {
+        auto* g = new QGroupBox(title, this);
+        g->setObjectName(name);
+        setGeometryTwips(g, l, t, w, h);
+        return g;
+    };
+    auto button = [&](const char* name, const QString& text, double l, double t) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        setGeometryTwips(b, l, t, 1335, 420);
+        b->setEnabled(false);
+        return b;
+    };
+    auto entry = [&](QWidget* parent, const char* name, double l, double t, double w, const QString& pattern) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(name);
+        setGeometryTwips(e, l, t, w, 315);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+        e->installEventFilter(this);
+        return e;
+    };
+
+    // D-channel.
+    ssfDchan = group("ssfDchan", "D-Channel", 120, 120, 2040, 900);
+    Label1 = label(ssfDchan, "Label1", "Time Slot:", 120, 420, 960);
+    cbxDchan = new QComboBox(ssfDchan);
+    cbxDchan->setObjectName("cbxDchan");
+    setGeometryTwips(cbxDchan, 1140, 360, 780, 360);
+    const int timeSlots = state_.logon.FramingMode == 1 ? 32 : 24;
+    for (int i = 1; i <= timeSlots; ++i)
+        cbxDchan->addItem(QString::number(i).rightJustified(2, u'0'));
+    connect(cbxDchan, &QComboBox::activated, this, [this](int index) { timeSlotChosen(index); });
+
+    chkCTFL = new QCheckBox("Capture to Flash", this);
+    chkCTFL->setObjectName("chkCTFL");
+    setGeometryTwips(chkCTFL, 240, 1200, 1920, 300);
+    connect(chkCTFL, &QCheckBox::clicked, this, [this](bool ticked) { flashClicked(ticked); });
+
+    // Filters.
+    ssfFilter = group("ssfFilter", "Filters", 2280, 120, 4080, 2280);
+    lblLayer = label(ssfFilter, "lblLayer", "Layer:", 120, 390, 660);
+    layerGroup_ = new QButtonGroup(this);
+    const char* layerNames[] = {"All", "Layer 3 only"};
+    for (int i = 0; i < 2; ++i) {
+        optLayer[i] = new QRadioButton(layerNames[i], ssfFilter);
+        optLayer[i]->setObjectName(QString("optLayer(%1)").arg(i));
+        setGeometryTwips(optLayer[i], i == 0 ? 840 : 1800, 360, i == 0 ? 900 : 1800, 300);
+        layerGroup_->addButton(optLayer[i], i);
+    }
+    connect(layerGroup_, &QButtonGroup::idClicked, this, [this](int id) { layerClicked(id); });
+    filterGroup_ = new QButtonGroup(this);
+    QLabel** filterLabels[] = {&lblAll, &lblCRV, &LblCalled, &lblCalling};
+    const char* filterNames[] = {"lblAll", "lblCRV", "LblCalled", "lblCalling"};
+    const char* filterTexts[] = {"All", "CRV:", "Called Number:", "Calling Number:"};
+    for (int i = 0; i < 4; ++i) {
+        const double top = 810 + i * 360;
+        optFilter[i] = new QRadioButton(ssfFilter);
+        optFilter[i]->setObjectName(QString("optFilter(%1)").arg(i));
+        setGeometryTwips(optFilter[i], 180, top, 300, 300);
+        filterGroup_->addButton(optFilter[i], i);
+        *filterLabels[i] = label(ssfFilter, filterNames[i], filterTexts[i], 480, top + 30, 1500);
+    }
+    connect(filterGroup_, &QButtonGroup::idClicked, this, [this](int id) { filterClicked(id); });
+    mskCRV = entry(ssfFilter, "mskCRV", 2040, 1140, 600, "[0-9]{0,3}");
+    mskCRV->setFont(frameFont());
+    mskCRV->setMaxLength(3);
+    connect(mskCRV, &QLineEdit::textEdited, this, [this] { crvEdited(); });
+    tbxCalledParty = entry(ssfFilter, "tbxCalledParty", 2040, 1500, 1920, "[0-9#*]{0,24}");
+    txtCallingParty = entry(ssfFilter, "txtCallingParty", 2040, 1860, 1920, "[0-9#*]{0,24}");
+    for (QLineEdit* e : {tbxCalledParty, txtCallingParty})
+        e->setMaxLength(24);
+
+    // Capture memory.
+    ssfCapture = group("ssfCapture", "Capture Memory", 120, 2520, 6240, 1920);
+    lblFrmCnt = label(ssfCapture, "lblFrmCnt", "Frame Count:", 120, 360, 1500);
+    lblFrmCntVal = label(ssfCapture, "lblFrmCntVal", "--", 1680, 360, 1260, true);
+    lblFrmErr = label(ssfCapture, "lblFrmErr", "Frame Errors:", 120, 720, 1500);
+    lblFrmErrVal = label(ssfCapture, "lblFrmErrVal", "--", 1680, 720, 1260, true);
+    lblTime = label(ssfCapture, "lblTime", "Elapsed Time:", 120, 1080, 1500);
+    lblTimeVal = label(ssfCapture, "lblTimeVal", "--", 1680, 1080, 1260, true);
+    lblWritten = label(ssfCapture, "lblWritten", "Buffers to Flash:", 3060, 360, 1620);
+    lblWrittenVal = label(ssfCapture, "lblWrittenVal", "--", 4740, 360, 1380, true);
+    lblLost = label(ssfCapture, "lblLost", "Buffers Lost:", 3060, 720, 1620);
+    lblLostVal = label(ssfCapture, "lblLostVal", "--", 4740, 720, 1380, true);
+    lblStatus = label(ssfCapture, "lblStatus", QString(), 120, 1500, 6000, true);
+    lblStatus->setAlignment(Qt::AlignCenter);
+
+    butCapture = button("butCapture", PriMonitorText::NoAction, 300, 4620);
+    butView = button("butView", "View", 1815, 4620);
+    butPrint = button("butPrint", "Print", 3330, 4620);
+    butClose = button("butClose", "Close", 4845, 4620);
+    butTest = button("butTest", "Test", 4845, 5100);
+    butTest->hide();
+    connect(butCapture, &QPushButton::clicked, this, [this] { captureClicked(); });
+    connect(butView, &QPushButton::clicked, this, [this] { viewClicked(); });
+    connect(butPrint, &QPushButton::clicked, this, [this] { printClicked(); });
+    connect(butClose, &QPushButton::clicked, this, [this] { done(0); });
+    connect(butTest, &QPushButton::clicked, this, [this] { testClicked(); });
+
+    // View layout.
+    ssfCondensed = group("ssfCondensed", "Condensed", 120, 120, 4680, 2700);
+    listCondensed = new QListWidget(ssfCondensed);
+    listCondensed->setObjectName("listCondensed");
+    listCondensed->setFont(frameFont());
+    listCondensed->setUniformItemSizes(true);
+    listCondensed->setSelectionMode(QAbstractItemView::SingleSelection);
+    setGeometryTwips(listCondensed, 120, 300, 4440, 2280);
+    connect(listCondensed, &QListWidget::currentRowChanged, this, [this](int row) { chooseRow(row); });
+    ssfExpanded = group("ssfExpanded", "Expanded", 120, 2940, 4680, 2160);
+    txtExpanded = new QPlainTextEdit(ssfExpanded);
+    txtExpanded->setObjectName("txtExpanded");
+    txtExpanded->setFont(frameFont());
+    txtExpanded->setReadOnly(true);
+    txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setGeometryTwips(txtExpanded, 120, 300, 4440, 1740);
+    butClose2 = button("butClose2", "Close", (CaptureWidth - Close2Width) / 2, 5220);
+    connect(butClose2, &QPushButton::clicked, this, [this] { closeViewClicked(); });
+    ssfCondensed->hide();
+    ssfExpanded->hide();
+    butClose2->hide();
+
+    lblMailbox = new QLabel(this);
+    lblMailbox->setObjectName("lblMailbox");
+    lblMailbox->hide();
+
+    // Everything the unit's state or the settings read enables starts disabled.
+    setSettingsEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(lblFrmCnt), static_cast<QWidget*>(lblFrmErr),
+                       static_cast<QWidget*>(lblTime)})
+        w->setEnabled(false);
+    for (QLabel* l : {lblWritten, lblWrittenVal, lblLost, lblLostVal})
+        l->setEnabled(false);
+
+    setFixedSizeTwips(this, CaptureWidth, CaptureHeight);
+    if (owner_)
+        PlaceDialog(this, owner_);
+    mailboxes_.setLoaded(Self, this);
+}
+
+PRIMon::~PRIMon()
+{
+    closingSteps();
+    if (mailboxes_.window(Self) == this)
+        mailboxes_.setLoaded(Self, nullptr);
+}
+
+void PRIMon::runModal()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!closing_)
+            activate();
+    });
+    if (hooks_.runModal)
+        hooks_.runModal(*this);
+    else
+        exec();
+    closingSteps();
+}
+
+void PRIMon::done(int result)
+{
+    closing_ = true;
+    QDialog::done(result);
+    closingSteps();
+}
+
+void PRIMon::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    done(0);
+}
+
+void PRIMon::loading(bool on)
+{
+    if (LinkDisplay* d = engine_.display())
+        d->setLinkCaption(on ? "Loading..." : QString());
+    ui_.SetPointer(on ? Pointer::Hourglass : Pointer::Default);
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+void PRIMon::activate()
+{
+    if (activated_)
+        return;
+    activated_ = true;
+    state_.poll.PriMonitorOpen = true;
+    loading(true);
+    const RequestResult r = RequestCommandList(engine_, Self, 9, {{"prim", {}}});
+    if (!r) {
+        loading(false);
+        closing_ = true;
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        done(0);
+    }
+}
+
+void PRIMon::closingSteps()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    closing_ = true;
+    if (!activated_)
+        return;
+    state_.poll.PriMonitorOpen = false;
+    QByteArray& poll = state_.unit.PollCommand;
+    if (poll.size() > 5)
+        poll[5] = '0';
+    CancelCommandList(state_, Self);
+    ui_.SetPointer(Pointer::Default);
+    // ESC ends a listing the unit may still be sending (the listing task ends
+    // at its next event, as the window is no longer open).
+    if (state_.unit.LinkEstablished)
+        RequestTask(engine_, Task::StopStream);
+    if (LinkDisplay* d = engine_.display())
+        d->setLinkCaption(QString());
+}
+
+// ---------------------------------------------------------------- mailbox
+
+void PRIMon::onMailbox(const QString& code)
+{
+    if (code.isEmpty() || closing_)
+        return;
+    lblMailbox->setText(code);
+    if (code == "1")
+        settingsRead();
+    else if (code == "2")
+        statusArrived();
+    else if (code == "3")
+        listingPiece();
+    else if (code == "4")
+        expandedPiece();
+    else if (code == "5")
+        writeAcknowledged();
+    else if (code == "F")
+        failed();
+    lblMailbox->clear();
+}
+
+void PRIMon::settingsRead()
+{
+    loading(false);
+    CancelCommandList(state_, Self);
+    settingsRead_ = true;
+    fillFromSettings();
+    ssfCapture->setEnabled(true);
+    for (QLabel* l : {lblFrmCnt, lblFrmErr, lblTime})
+        l->setEnabled(true);
+    butClose->setEnabled(true);
+    QByteArray& poll = state_.unit.PollCommand;
+    if (poll.size() > 5)
+        poll[5] = '1';
+}
+
+void PRIMon::statusArrived()
+{
+    const std::optional<PriCaptureStatus> s = ReadPriCaptureStatus(state_.poll.ReplyLines[13]);
+    if (!s)
+        return; // not a capture status line: the labels stay as they are
+    lblFrmCntVal->setText(QString::number(s->Frames));
+    lblFrmErrVal->setText(QString::number(s->Errors));
+    lblTimeVal->setText(pri::DisplayLine(s->Elapsed));
+    if (s->FlashFields) {
+        lblWrittenVal->setText(lblWrittenVal->isEnabled() ? QString::number(s->BuffersWritten) : "--");
+        lblLostVal->setText(lblLostVal->isEnabled() ? QString::number(s->BuffersLost) : "--");
+    }
+
+    const bool readOnly = state_.access.ReadOnlyAccess;
+    const CaptureStatusEffect e = ApplyCaptureState(button_, s->State, s->Frames, readOnly);
+    butCapture->setText(button_.caption);
+    butCapture->setEnabled(button_.enabled);
+    lblStatus->setText(button_.status);
+    if (e.enableSettings)
+        setSettingsEnabled(true);
+    if (e.enableViewPrint) {
+        butView->setEnabled(true);
+        butPrint->setEnabled(true);
+    }
+    if (e.disableViewPrint) {
+        butView->setEnabled(false);
+        butPrint->setEnabled(false);
+    }
+    if (e.flashLabels)
+        setFlashLabels();
+    if (e.focusCapture && butCapture->isVisible())
+        butCapture->setFocus();
+    else if (e.focusClose && butClose->isVisible())
+        butClose->setFocus();
+    if (e.beep && hooks_.beep)
+        hooks_.beep();
+}
+
+void PRIMon::writeAcknowledged()
+{
+    ui_.SetPointer(Pointer::Default);
+    CancelCommandList(state_, Self);
+    pendingWrite_.clear();
+}
+
+void PRIMon::failed()
+{
+    closing_ = true;
+    if (LinkDisplay* d = engine_.display())
+        d->setLinkCaption(QString());
+    ui_.SetPointer(Pointer::Default);
+    CancelCommandList(state_, Self);
+    // A refused setting is said before the window closes.
+    if (!pendingWrite_.isEmpty())
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), PriMonitorText::WriteRefused(pendingWrite_));
+    pendingWrite_.clear();
+    done(0);
+}
+
+// ---------------------------------------------------------------- settings controls
+
+void PRIMon::fillFromSettings()
+{
+    const PriMonitorSettings& p = state_.live.pri;
+    filling_ = true;
+    optLayer[std::clamp(p.LayerFilter, 0, 1)]->setChecked(true);
+    optFilter[std::clamp(p.Layer3Filter, 0, 3)]->setChecked(true);
+    mskCRV->setText(CrvBox::Text(p.CrvFilter));
+    tbxCalledParty->setText(QString::fromLatin1(p.CalledNumberFilter));
+    txtCallingParty->setText(QString::fromLatin1(p.CallingNumberFilter));
+    chkCTFL->setChecked(p.CaptureToFlash != 0);
+    cbxDchan->setCurrentIndex(std::clamp(p.TimeSlotIndex, 0, cbxDchan->count() - 1));
+    filling_ = false;
+}
+
+void PRIMon::setSettingsEnabled(bool enabled)
+{
+    enabled = enabled && !state_.access.ReadOnlyAccess;
+    for (QWidget* w : {static_cast<QWidget*>(ssfDchan), static_cast<QWidget*>(Label1),
+                       static_cast<QWidget*>(cbxDchan), static_cast<QWidget*>(chkCTFL),
+                       static_cast<QWidget*>(ssfFilter), static_cast<QWidget*>(lblLayer),
+                       static_cast<QWidget*>(optLayer[0]), static_cast<QWidget*>(optLayer[1])})
+        w->setEnabled(enabled);
+    setLayer3Enabled(enabled && state_.live.pri.LayerFilter == 1);
+}
+
+// The four layer-3 options, their labels and the entry box of the current choice.
+void PRIMon::setLayer3Enabled(bool enabled)
+{
+    enabled = enabled && !state_.access.ReadOnlyAccess;
+    for (QRadioButton* o : optFilter)
+        o->setEnabled(enabled);
+    for (QLabel* l : {lblAll, lblCRV, LblCalled, lblCalling})
+        l->setEnabled(enabled);
+    mskCRV->setEnabled(false);
+    tbxCalledParty->setEnabled(false);
+    txtCallingParty->setEnabled(false);
+    if (enabled)
+        enableLayer3Entry();
+}
+
+void PRIMon::enableLayer3Entry()
+{
+    const int choice = state_.live.pri.Layer3Filter;
+    mskCRV->setEnabled(choice == 1);
+    tbxCalledParty->setEnabled(choice == 2);
+    txtCallingParty->setEnabled(choice == 3);
+}
+
+void PRIMon::setFlashLabels()
+{
+    const bool on = state_.live.pri.CaptureToFlash != 0;
+    for (QLabel* l : {lblWritten, lblWrittenVal, lblLost, lblLostVal})
+        l->setEnabled(on);
+    if (!on) {
+        lblWrittenVal->setText("--");
+        lblLostVal->setText("--");
+    }
+}
+
+bool PRIMon::write(const CommandLine& line)
+{
+    const RequestResult r = RequestCommandList(engine_, Self, 28, {line});
+    if (!r) {
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        return false;
+    }
+    pendingWrite_ = line.word;
+    ui_.SetPointer(Pointer::Hourglass);
+    return true;
+}
+
+void PRIMon::timeSlotChosen(int index)
+{
+    PriMonitorSettings& p = state_.live.pri;
+    if (filling_ || !cbxDchan->isEnabled() || index == p.TimeSlotIndex)
+        return;
+    if (write(TimeSlotWrite(index)))
+        p.TimeSlotIndex = index;
+    else
+        cbxDchan->setCurrentIndex(p.TimeSlotIndex);
+}
+
+void PRIMon::flashClicked(bool ticked)
+{
+    PriMonitorSettings& p = state_.live.pri;
+    if (filling_ || int(ticked) == p.CaptureToFlash)
+        return;
+    if (write(FlashWrite(ticked)))
+        p.CaptureToFlash = ticked ? 1 : 0;
+    else
+        chkCTFL->setChecked(p.CaptureToFlash != 0);
+}
+
+void PRIMon::layerClicked(int index)
+{
+    PriMonitorSettings& p = state_.live.pri;
+    if (filling_ || index == p.LayerFilter)
+        return;
+    if (!write(LayerWrite(index))) {
+        optLayer[std::clamp(p.LayerFilter, 0, 1)]->setChecked(true);
+        return;
+    }
+    p.LayerFilter = index;
+    setLayer3Enabled(index == 1);
+}
+
+void PRIMon::filterClicked(int index)
+{
+    PriMonitorSettings& p = state_.live.pri;
+    if (filling_ || index == p.Layer3Filter)
+        return;
+    if (!write(Layer3Write(index))) {
+        optFilter[std::clamp(p.Layer3Filter, 0, 3)]->setChecked(true);
+        return;
+    }
+    p.Layer3Filter = index;
+    enableLayer3Entry();
+}
+
+void PRIMon::crvEdited()
+{
+    PriMonitorSettings& p = state_.live.pri;
+    const std::optional<int> value = CrvBox::Changed(mskCRV->text(), p.CrvFilter);
+    if (!value)
+        return;
+    mskCRV->setText(CrvBox::Text(*value));
+    if (write(CrvWrite(*value)))
+        p.CrvFilter = *value;
+    else
+        mskCRV->setText(CrvBox::Text(p.CrvFilter));
+    if (butClose->isEnabled())
+        butClose->setFocus();
+}
+
+void PRIMon::crvEnter()
+{
+    PriMonitorSettings& p = state_.live.pri;
+    const QString text = CrvBox::Complete(mskCRV->text(), mskCRV->hasSelectedText() ? mskCRV->selectionStart()
+                                                                                   : mskCRV->cursorPosition());
+    const int value = text.toInt();
+    mskCRV->setText(text);
+    if (write(CrvWrite(value)))
+        p.CrvFilter = value;
+    else
+        mskCRV->setText(CrvBox::Text(p.CrvFilter));
+}
+
+void PRIMon::numberEnter(bool called)
+{
+    QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
+    QByteArray& stored = called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter;
+    const QByteArray typed = box->text().toLatin1();
+    if (write(NumberWrite(called, typed)))
+        stored = typed;
+    else
+        box->setText(QString::fromLatin1(stored));
+    butClose->setFocus();
+}
+
+void PRIMon::numberLeft(bool called)
+{
+    QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
+    const QByteArray& stored = called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter;
+    if (closing_ || !box->isEnabled() || box->text().toLatin1() == stored)
+        return;
+    const QByteArray typed = box->text().toLatin1();
+    if (write(NumberWrite(called, typed)))
+        (called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter) = typed;
+    else
+        box->setText(QString::fromLatin1(stored));
+}
+
+void PRIMon::numberEscape(bool called)
+{
+    QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
+    box->setText(QString::fromLatin1(called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter));
+    butClose->setFocus();
+}
+
+bool PRIMon::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool crv = watched == mskCRV;
+    const bool called = watched == tbxCalledParty;
+    const bool calling = watched == txtCallingParty;
+    if (!crv && !called && !calling)
+        return QDialog::eventFilter(watched, event);
+
+    if (event->type() == QEvent::FocusOut) {
+        if (crv && mskCRV->text().size() != 3)
+            mskCRV->setText(CrvBox::Text(state_.live.pri.CrvFilter));
+        else if (!crv)
+            numberLeft(called);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Keys that type nothing (arrows, Home, End, Delete) edit as usual.
+    if (!enter && key->key() != Qt::Key_Escape && (text.isEmpty() || key->key() == Qt::Key_Delete))
+        return false;
+    if (key->key() == Qt::Key_Backspace)
+        return false;
+
+    if (crv) {
+        const bool full = mskCRV->text().size() >= 3 && !mskCRV->hasSelectedText();
+        if (full)
+            return true;
+        if (enter) {
+            crvEnter();
+            return true;
+        }
+        return !CrvBox::Accepts(mskCRV->text(), mskCRV->hasSelectedText(), text.at(0));
+    }
+
+    QLineEdit* box = static_cast<QLineEdit*>(watched);
+    if (key->key() == Qt::Key_Escape) {
+        numberEscape(called);
+        return true;
+    }
+    if (enter) {
+        numberEnter(called);
+        return true;
+    }
+    const QChar c = text.at(0).toUpper();
+    if ((c.isDigit() || c == u'#' || c == u'*') && box->text().size() < 24)
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- capture
+
+void PRIMon::captureClicked()
+{
+    butClose->setFocus();
+    const bool viewWas = butView->isEnabled();
+    const bool printWas = butPrint->isEnabled();
+    const bool settingsWere = cbxDchan->isEnabled();
+    button_.enabled = false;
+    butCapture->setEnabled(false);
+    butView->setEnabled(false);
+    butPrint->setEnabled(false);
+    setSettingsEnabled(false);
+    const RequestResult r = RequestTask(engine_, Task::Capture);
+    if (r)
+        return;
+    // Refused: nothing was sent, the controls come back as they were.
+    button_.enabled = true;
+    butCapture->setEnabled(true);
+    butView->setEnabled(viewWas);
+    butPrint->setEnabled(printWas);
+    setSettingsEnabled(settingsWere);
+    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+}
+
+void PRIMon::testClicked() { write({"tst1", std::nullopt}); }
+
+void PRIMon::printClicked()
+{
+    state_.commands.print.CurrentReportType = 8;
+    if (hooks_.print)
+        hooks_.print();
+}
+
+// ---------------------------------------------------------------- view layout
+
+void PRIMon::viewClicked()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ssfDchan), static_cast<QWidget*>(ssfFilter),
+                       static_cast<QWidget*>(ssfCapture), static_cast<QWidget*>(butCapture),
+                       static_cast<QWidget*>(butClose), static_cast<QWidget*>(butPrint),
+                       static_cast<QWidget*>(butView), static_cast<QWidget*>(chkCTFL)})
+        w->hide();
+    setFixedSizeTwips(this, ViewWidth, ViewHeight);
+    setGeometryTwips(butClose2, (ViewWidth - Close2Width) / 2, 5220, Close2Width, 420);
+    butClose2->setEnabled(false);
+    butClose2->show();
+    setWindowTitle(PriMonitorText::ViewCaption);
+    if (owner_)
+        PlaceDialog(this, owner_);
+    ssfCondensed->show();
+    ssfExpanded->show();
+    {
+        const QSignalBlocker block(listCondensed);
+        listCondensed->clear();
+    }
+    // The list stays disabled while the listing arrives: a click would empty
+    // the reply buffer under it.
+    listCondensed->setEnabled(false);
+    txtExpanded->clear();
+    engine_.ReplyBuffer.clear();
+    listing_.reset();
+    listingTruncated_ = false;
+    lastListRow_ = 0;
+    loading(true);
+    const RequestResult r = RequestTask(engine_, Task::View);
+    if (!r) {
+        loading(false);
+        closeViewClicked();
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+    }
+}
+
+void PRIMon::listingPiece()
+{
+    const ListingStream::Piece piece = listing_.take(engine_.ReplyBuffer);
+    if (!piece.lines.isEmpty() && !listingTruncated_) {
+        const int before = listCondensed->count();
+        const int room = std::max(0, ListingRowCap - before);
+        QStringList rows;
+        rows.reserve(std::min<qsizetype>(room, piece.lines.size()) + 1);
+        for (const QByteArray& line : piece.lines) {
+            if (rows.size() == room) {
+                // Past the cap the unit is stopped (ESC at the listing's next time-out).
+                listingTruncated_ = true;
+                rows << PriMonitorText::ListingTruncated;
+                state_.commands.live.StreamStopRequest = true;
+                break;
+            }
+            rows << " " + pri::DisplayLine(line);
+        }
+        const QSignalBlocker block(listCondensed);
+        listCondensed->addItems(rows);
+        // The newest rows stay in view; the row selected is the one asked for
+        // last, so nothing is fetched.
+        if (listCondensed->count() > 7) {
+            lastListRow_ = listCondensed->count() - 5;
+            listCondensed->setCurrentRow(lastListRow_);
+        }
+    }
+    if (!piece.ended)
+        return;
+    lastListRow_ = -1;
+    state_.commands.live.StreamStopRequest = false;
+    CancelCommandList(state_, Self);
+    if (listCondensed->count() > 0) {
+        {
+            const QSignalBlocker block(listCondensed);
+            listCondensed->setCurrentRow(0);
+        }
+        chooseRow(0);
+        return;
+    }
+    // Nothing matched: back to the capture layout.
+    closeViewClicked();
+    lblStatus->setText(PriMonitorText::NoFrames);
+    button_.status = PriMonitorText::NoFrames;
+    if (hooks_.beep)
+        hooks_.beep();
+    loading(false);
+    if (state_.live.pri.LayerFilter == 1 && !state_.access.ReadOnlyAccess)
+        setLayer3Enabled(true);
+}
+
+void PRIMon::chooseRow(int row)
+{
+    if (row < 0 || row == lastListRow_ || closing_)
+        return;
+    lastListRow_ = row;
+    listCondensed->setEnabled(false);
+    engine_.ReplyBuffer.clear();
+    expanded_.reset();
+    expandedLines_ = 0;
+    expandedFirstLine_.clear();
+    txtExpanded->clear();
+    butClose2->setEnabled(false);
+    loading(true);
+    state_.commands.live.SelectedFrameIndex = row;
+    const RequestResult r = RequestTask(engine_, Task::ViewExpanded);
+    if (!r) {
+        loading(false);
+        lastListRow_ = -1;
+        listCondensed->setEnabled(true);
+        butClose2->setEnabled(true);
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+    }
+}
+
+void PRIMon::expandedPiece()
+{
+    const ListingStream::Piece piece = expanded_.take(engine_.ReplyBuffer);
+    if (!piece.lines.isEmpty()) {
+        QString text;
+        for (const QByteArray& line : piece.lines) {
+            if (expandedLines_++ == 0)
+                expandedFirstLine_ = line;
+            text += " " + pri::DisplayLine(line) + "\n";
+        }
+        QTextCursor end = txtExpanded->textCursor();
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+    if (!piece.ended)
+        return;
+    // The unit refused the frame number ("vexp?").
+    if (expandedLines_ == 1 && expandedFirstLine_.trimmed().endsWith('?')) {
+        txtExpanded->setPlainText(PriMonitorText::FrameNotAvailable);
+    } else {
+        QString all = txtExpanded->toPlainText();
+        if (all.endsWith('\n')) {
+            all.chop(1);
+            txtExpanded->setPlainText(all);
+        }
+    }
+    engine_.ReplyBuffer.clear();
+    expanded_.reset();
+    butClose2->setEnabled(true);
+    loading(false);
+    listCondensed->setEnabled(true);
+    listCondensed->setFocus();
+}
+
+void PRIMon::closeViewClicked() { captureLayout(); }
+
+void PRIMon::captureLayout()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ssfDchan), static_cast<QWidget*>(ssfFilter),
+                       static_cast<QWidget*>(ssfCapture), static_cast<QWidget*>(butCapture),
+                       static_cast<QWidget*>(butClose), static_cast<QWidget*>(butPrint),
+                       static_cast<QWidget*>(butView), static_cast<QWidget*>(chkCTFL)})
+        w->show();
+    ssfCondensed->hide();
+    ssfExpanded->hide();
+    setFixedSizeTwips(this, CaptureWidth, CaptureHeight);
+    setGeometryTwips(butClose2, (CaptureWidth - Close2Width) / 2, 5220, Close2Width, 420);
+    butClose2->hide();
+    setWindowTitle(PriMonitorText::CaptureCaption);
+    if (owner_)
+        PlaceDialog(this, owner_);
+}
+
+} // namespace kv
