@@ -1,0 +1,160 @@
+// The PRI capture window over a fake engine: the listing taken piece by piece
+// (3 rows, 10 rows one at a time, the prompt alone), the expanded text in
+// three pieces, the status line's odd field counts and large counts, and a
+// write refused as busy putting the stored value back.
+
+#include "livetests/ui/PRIMon.h"
+#include "support/Fakes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace kv;
+namespace T = PriMonitorText;
+
+namespace {
+
+struct WindowRig : ::testing::Test {
+    kvtest::EngineRig rig;
+    MailboxRegistry mailboxes;
+    int beeps = 0;
+    PRIMon window{rig.engine, rig.ui, mailboxes, nullptr, PRIMon::Hooks{[this] { ++beeps; }, {}, {}}};
+
+    WindowRig()
+    {
+        rig.state.unit.LinkEstablished = true;
+        rig.state.poll.PriMonitorOpen = true;
+        window.onMailbox("1");
+    }
+    void status(const QByteArray& line)
+    {
+        rig.state.poll.ReplyLines[13] = line;
+        window.onMailbox("2");
+    }
+    void piece(const QByteArray& bytes, const char* code = "3")
+    {
+        rig.engine.ReplyBuffer += bytes;
+        window.onMailbox(code);
+    }
+    bool queued(int code) const
+    {
+        return std::find(rig.engine.TaskQueue.begin(), rig.engine.TaskQueue.end(), code) != rig.engine.TaskQueue.end();
+    }
+    void openView()
+    {
+        status("0;10;0;00:00:10");
+        ASSERT_TRUE(window.butView->isEnabled());
+        window.viewClicked();
+        ASSERT_TRUE(queued(Task::View));
+        rig.engine.TaskQueue.fill(-1);
+    }
+};
+
+QByteArray row(int i) { return "frame " + QByteArray::number(i) + "\r\n"; }
+
+TEST_F(WindowRig, ListingOfThreeRowsSelectsRowZeroAtTheEnd)
+{
+    openView();
+    piece(row(0) + row(1) + row(2).left(4));
+    EXPECT_EQ(window.listCondensed->count(), 2);
+    EXPECT_EQ(window.listCondensed->currentRow(), -1);
+    EXPECT_FALSE(window.listCondensed->isEnabled());
+    piece(row(2).mid(4) + ">");
+    EXPECT_EQ(window.listCondensed->count(), 3);
+    EXPECT_EQ(window.listCondensed->item(2)->text(), " frame 2");
+    EXPECT_EQ(window.listCondensed->currentRow(), 0);
+    EXPECT_TRUE(queued(Task::ViewExpanded));
+    EXPECT_EQ(rig.state.commands.live.SelectedFrameIndex, 0);
+}
+
+TEST_F(WindowRig, ListingOfTenRowsKeepsTheNewestInViewWithoutFetching)
+{
+    openView();
+    QList<int> selected;
+    for (int i = 0; i < 10; ++i) {
+        piece(row(i));
+        selected << window.listCondensed->currentRow();
+    }
+    EXPECT_EQ(selected, (QList<int>{-1, -1, -1, -1, -1, -1, -1, 3, 4, 5}));
+    EXPECT_FALSE(queued(Task::ViewExpanded));
+    piece(">");
+    EXPECT_EQ(window.listCondensed->currentRow(), 0);
+    EXPECT_EQ(window.lastListRow(), 0);
+    EXPECT_TRUE(queued(Task::ViewExpanded));
+}
+
+TEST_F(WindowRig, PromptAloneReturnsWithNoMatchingFramesAndOneBeep)
+{
+    openView();
+    piece("\r\n>");
+    EXPECT_EQ(window.windowTitle(), T::CaptureCaption);
+    EXPECT_EQ(window.lblStatus->text(), T::NoFrames);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(queued(Task::ViewExpanded));
+}
+
+TEST_F(WindowRig, ExpandedTextGrowsInThreePiecesAndAnotherRowEmptiesIt)
+{
+    openView();
+    piece(row(0) + row(1) + ">");
+    rig.engine.TaskQueue.fill(-1);
+    piece("FRAME 1\r\nL2: SA", "4");
+    EXPECT_EQ(window.txtExpanded->toPlainText(), " FRAME 1\n");
+    EXPECT_FALSE(window.butClose2->isEnabled());
+    piece("PI 0\r\nL3", "4");
+    EXPECT_EQ(window.txtExpanded->toPlainText(), " FRAME 1\n L2: SAPI 0\n");
+    piece("HEX: 08\r\n>", "4");
+    EXPECT_EQ(window.txtExpanded->toPlainText(), " FRAME 1\n L2: SAPI 0\n L3HEX: 08");
+    EXPECT_TRUE(window.butClose2->isEnabled());
+    EXPECT_TRUE(window.listCondensed->isEnabled());
+
+    window.listCondensed->setCurrentRow(0);
+    EXPECT_FALSE(queued(Task::ViewExpanded)) << "the row already shown";
+    window.listCondensed->setCurrentRow(1);
+    EXPECT_TRUE(window.txtExpanded->toPlainText().isEmpty());
+    EXPECT_TRUE(queued(Task::ViewExpanded));
+    EXPECT_EQ(rig.state.commands.live.SelectedFrameIndex, 1);
+    piece("vexp?\r\n>", "4");
+    EXPECT_EQ(window.txtExpanded->toPlainText(), T::FrameNotAvailable);
+}
+
+TEST_F(WindowRig, StatusLineFieldsAndLargeCounts)
+{
+    status("0;40000;70000;01:02:03");
+    EXPECT_EQ(window.lblFrmCntVal->text(), "40000");
+    EXPECT_EQ(window.lblFrmErrVal->text(), "70000");
+    EXPECT_EQ(window.lblTimeVal->text(), "01:02:03");
+    EXPECT_TRUE(window.butView->isEnabled());
+    EXPECT_EQ(window.lblWrittenVal->text(), "--");
+    status("0;5;6");
+    status("0;5;6;7;8");
+    status("x;5;6;7");
+    EXPECT_EQ(window.lblFrmCntVal->text(), "40000") << "another field count leaves the labels alone";
+    rig.state.live.pri.CaptureToFlash = 1;
+    status("2;4294967295;0;00:00:01;12;3");
+    EXPECT_EQ(window.lblFrmCntVal->text(), "4294967295");
+    EXPECT_EQ(window.butCapture->text(), T::Stop);
+    EXPECT_EQ(window.lblWrittenVal->text(), "--") << "shown only once the labels are enabled";
+    status("2;4294967295;0;00:00:02;13;4");
+    EXPECT_EQ(window.lblWrittenVal->text(), "13");
+    EXPECT_EQ(window.lblLostVal->text(), "4");
+}
+
+TEST_F(WindowRig, WriteRefusedAsBusyPutsTheStoredValueBack)
+{
+    status("0;0;0;00:00:00");
+    ASSERT_TRUE(window.cbxDchan->isEnabled());
+    rig.engine.CurrentTask = Task::CommandList;
+    window.cbxDchan->setCurrentIndex(4);
+    emit window.cbxDchan->activated(4);
+    EXPECT_EQ(window.cbxDchan->currentIndex(), rig.state.live.pri.TimeSlotIndex);
+    EXPECT_EQ(rig.state.live.pri.TimeSlotIndex, 0);
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("busy"));
+}
+
+} // namespace
