@@ -7,13 +7,12 @@
 #include "link/LinkEngine.h"
 #include "livetests/LiveReplies.h"
 #include "priviewer/PriViewerRules.h"
+#include "priviewer/ui/PriViewerInstall.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,20 +36,6 @@ const QString BusyText = "The unit is busy. Please try again.";
 constexpr double CaptureWidth = 6492, CaptureHeight = 5784;
 constexpr double ViewWidth = 4925, ViewHeight = 5790;
 constexpr double Close2Width = 1335;
-
-QFont frameFont()
-{
-    // Fixedsys where it exists, else a fixed-pitch font of the same size.
-    QFont f("Fixedsys");
-    f.setPointSizeF(9);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    if (!QFontInfo(f).fixedPitch()) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPointSizeF(9);
-    }
-    return f;
-}
 
 QString refusalText(const RequestResult& r) { return r.message.isEmpty() ? BusyText : r.message; }
 
@@ -137,7 +122,7 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
     }
     connect(filterGroup_, &QButtonGroup::idClicked, this, [this](int id) { filterClicked(id); });
     mskCRV = entry(ssfFilter, "mskCRV", 2040, 1140, 600, "[0-9]{0,3}");
-    mskCRV->setFont(frameFont());
+    mskCRV->setFont(FrameTextFont());
     mskCRV->setMaxLength(3);
     connect(mskCRV, &QLineEdit::textEdited, this, [this] { crvEdited(); });
     tbxCalledParty = entry(ssfFilter, "tbxCalledParty", 2040, 1500, 1920, "[0-9#*]{0,24}");
@@ -176,7 +161,7 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
     ssfCondensed = group("ssfCondensed", "Condensed", 120, 120, 4680, 2700);
     listCondensed = new QListWidget(ssfCondensed);
     listCondensed->setObjectName("listCondensed");
-    listCondensed->setFont(frameFont());
+    listCondensed->setFont(FrameTextFont());
     listCondensed->setUniformItemSizes(true);
     listCondensed->setSelectionMode(QAbstractItemView::SingleSelection);
     setGeometryTwips(listCondensed, 120, 300, 4440, 2280);
@@ -184,7 +169,7 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
     ssfExpanded = group("ssfExpanded", "Expanded", 120, 2940, 4680, 2160);
     txtExpanded = new QPlainTextEdit(ssfExpanded);
     txtExpanded->setObjectName("txtExpanded");
-    txtExpanded->setFont(frameFont());
+    txtExpanded->setFont(FrameTextFont());
     txtExpanded->setReadOnly(true);
     txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
