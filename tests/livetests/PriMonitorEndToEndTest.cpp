@@ -269,7 +269,7 @@ TEST_P(PriListingEndToEnd, LongListingStaysBounded)
     app->state.timeouts.StreamTicks = 2;
     host.withChain([](kvsim::SimChain& c) {
         c.knobs.streamPaceMs = 10;
-        c.knobs.streamChunkBytes = 2 * 1024;
+        c.knobs.streamChunkBytes = 1536;
         kvsim::SimLiveModel& m = *kvsim::unitLive(c.unit(0));
         m.viewLines = 50000;
         m.longLineAt = 10;
