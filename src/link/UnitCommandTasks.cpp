@@ -644,7 +644,14 @@ void UnitCommandTasks::onTimeout(const Row& row)
         if (withText) {
             st.NoDataCountdown = 7;
             gather();
+            // The prompt may have come cut between its CR and its LF: then no
+            // piece ended with it and only the gathered text shows the end.
+            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             postToListingWindows("3");
+            if (ended) {
+                engine_.NextTask();
+                return;
+            }
             if (overCap()) {
                 failListing(QString(), "F");
                 return;
@@ -664,7 +671,12 @@ void UnitCommandTasks::onTimeout(const Row& row)
     case OnTimeout::ViewExpanded:
         if (withText) {
             gather();
+            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             post("PRIMon", "4");
+            if (ended) {
+                engine_.NextTask();
+                return;
+            }
             if (overCap()) {
                 failListing("PRIMon", "F");
                 return;

@@ -370,6 +370,27 @@ TEST(UnitCommandTasks, ExpandedListingCountsTenTimeOutsAndRefusesFramesPastNineT
     EXPECT_EQ(bad.ui.platformMessages.size(), 1);
 }
 
+// A prompt cut between its CR and its LF never ends a piece: the gathered
+// text shows the end at the next time-out, and the listing hands over there
+// instead of running into its quiet time-outs.
+TEST(UnitCommandTasks, ListingsEndOnAPromptCutBetweenCrAndLf)
+{
+    for (int code : {Task::View, Task::ViewExpanded}) {
+        TaskRig rig;
+        rig.state.poll.PriMonitorOpen = true;
+        rig.begin(code);
+        rig.data("frame 1\r\nframe 2\r");
+        rig.ticks(8);
+        EXPECT_EQ(rig.current(), code);
+        rig.data("\n>");
+        rig.ticks(8);
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << code;
+        const QString window = code == Task::View ? "PRIMon:3" : "PRIMon:4";
+        EXPECT_EQ(rig.windows.posts, (QStringList{window, window})) << code;
+        EXPECT_TRUE(rig.engine.ReplyBuffer.endsWith("frame 2\r\n>"));
+    }
+}
+
 TEST(UnitCommandTasks, StopStreamLastsExactlyThreeTicksWhateverTheUnitAnswers)
 {
     for (const QByteArray& answer : {QByteArray(), QByteArray("\r\n>"), QByteArray("junk\r\n>\r\n>")}) {
