@@ -7,10 +7,13 @@
 #include "support/Fakes.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -155,6 +158,50 @@ TEST_F(WindowRig, WriteRefusedAsBusyPutsTheStoredValueBack)
     EXPECT_EQ(rig.state.live.pri.TimeSlotIndex, 0);
     ASSERT_EQ(rig.ui.platformMessages.size(), 1);
     EXPECT_TRUE(rig.ui.platformMessages[0].contains("busy"));
+}
+
+TEST_F(WindowRig, CallReferenceAndNumberBoxKeys)
+{
+    rig.state.live.pri.LayerFilter = 1;
+    rig.state.live.pri.Layer3Filter = 1;
+    status("0;0;0;00:00:00");
+    ASSERT_TRUE(window.mskCRV->isEnabled());
+    ASSERT_FALSE(window.tbxCalledParty->isEnabled());
+    auto written = [&] { return rig.state.cmd.CommandList[0]; };
+    auto ack = [&] {
+        rig.engine.TaskQueue.fill(-1);
+        window.onMailbox("5");
+    };
+
+    // 5 and Enter with the caret after it: 005.
+    window.mskCRV->clear();
+    QTest::keyClick(window.mskCRV, Qt::Key_5);
+    QTest::keyClick(window.mskCRV, Qt::Key_X);
+    EXPECT_EQ(window.mskCRV->text(), "5");
+    QTest::keyClick(window.mskCRV, Qt::Key_Return);
+    EXPECT_EQ(window.mskCRV->text(), "005");
+    EXPECT_EQ(written(), "crvv 0005\r");
+    EXPECT_EQ(rig.state.live.pri.CrvFilter, 5);
+    ack();
+    // A fourth digit is dropped.
+    QTest::keyClick(window.mskCRV, Qt::Key_9);
+    EXPECT_EQ(window.mskCRV->text(), "005");
+
+    // Number boxes: 24 digits at most, ESC restores without a write.
+    rig.state.live.pri.Layer3Filter = 0;
+    QTest::mouseClick(window.optFilter[2], Qt::LeftButton);
+    EXPECT_EQ(written(), "l3fi called number\r");
+    ack();
+    ASSERT_TRUE(window.tbxCalledParty->isEnabled());
+    QTest::keyClicks(window.tbxCalledParty, QString(25, u'7') + "A");
+    EXPECT_EQ(window.tbxCalledParty->text(), QString(24, u'7'));
+    QTest::keyClick(window.tbxCalledParty, Qt::Key_Escape);
+    EXPECT_EQ(window.tbxCalledParty->text(), "");
+    EXPECT_EQ(written(), "l3fi called number\r") << "no write";
+    QTest::keyClicks(window.tbxCalledParty, "555#*");
+    QTest::keyClick(window.tbxCalledParty, Qt::Key_Return);
+    EXPECT_EQ(written(), "cpnu 555#*\r");
+    EXPECT_EQ(rig.state.live.pri.CalledNumberFilter, "555#*");
 }
 
 } // namespace
