@@ -12,6 +12,7 @@
 #include "remotefiles/ui/RemoteDirForm.h"
 #include "sim/SimDownload.h"
 #include "sim/SimLogon.h"
+#include "support/AnsweringUi.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -34,43 +35,8 @@ namespace {
 
 constexpr int WaitMs = 60000;
 
-// The warning dialog as the user answers it: questions with Continue, alerts noted.
-struct AnsweringUi : kvtest::RecordingUi {
-    ProgramState* state = nullptr;
-    MailboxRegistry* mailboxes = nullptr;
-    QStringList alerts;
-    QStringList questions;
-    // Answers to the next questions (1 Continue, 0 Cancel); Continue once used up.
-    QList<int> answers;
-
-    void ShowSystemWarning() override
-    {
-        DialogState& d = state->dialogs;
-        switch (ChooseWarningMode(d)) {
-        case WarningMode::Question:
-            questions << d.WarningQuestionText;
-            d.WarningClosed = true;
-            d.WarningAnswer = answers.isEmpty() ? 1 : answers.takeFirst();
-            mailboxes->post("RemoteDirForm", QString::number(d.WarningPendingCode));
-            break;
-        case WarningMode::Warning:
-            alerts << d.WarningAlertText;
-            d.WarningClosed = true;
-            break;
-        default:
-            break;
-        }
-    }
-};
-
-template <typename T>
-T* shownWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
+using kvtest::AnsweringUi;
+using kvtest::shownWindow;
 
 QByteArray bytes(int size, int seed)
 {

@@ -20,6 +20,7 @@
 #include "sim/SimLogon.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
+#include "support/AnsweringUi.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -41,45 +42,8 @@ namespace {
 constexpr int LinkUpMs = 30000;
 constexpr int WaitMs = 20000;
 
-// The warning dialog as the user answers it: alerts and questions are noted,
-// a question is answered with Continue (1) or Cancel (0).
-struct AnsweringUi : kvtest::RecordingUi {
-    ProgramState* state = nullptr;
-    MailboxRegistry* mailboxes = nullptr;
-    QStringList alerts;
-    QStringList questions;
-    int oldFirmwareWarnings = 0;
-    int answer = 1;
-
-    void ShowSystemWarning() override
-    {
-        DialogState& d = state->dialogs;
-        switch (ChooseWarningMode(d)) {
-        case WarningMode::Question:
-            questions << d.WarningQuestionText;
-            d.WarningClosed = true;
-            d.WarningAnswer = answer;
-            mailboxes->post("RemoteDirForm", QString::number(d.WarningPendingCode));
-            break;
-        case WarningMode::Warning:
-            alerts << d.WarningAlertText;
-            d.WarningClosed = true;
-            break;
-        default:
-            break;
-        }
-    }
-    void ShowOldFirmwareWarning(bool) override { ++oldFirmwareWarnings; }
-};
-
-template <typename T>
-T* shownWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
+using kvtest::AnsweringUi;
+using kvtest::shownWindow;
 
 // The program on one line; serial: the pseudo-terminal, else TCP/IP.
 struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {

@@ -59,14 +59,6 @@ struct WalkRig : kvtest::EngineRig {
         ASSERT_TRUE(r.ok()) << r.message.toStdString();
         engine.NextTask();
     }
-    void reply(const QByteArray& text) { serial.receive(text + Prompt); }
-    QStringList written() const
-    {
-        QStringList out;
-        for (const QByteArray& w : serial.written)
-            out << QString::fromLatin1(w);
-        return out;
-    }
     QStringList codes() const { return windows.get("RemoteDirForm")->codes; }
     // Answers every date command with the same good date until the walk ends.
     void answerDates(int count)

@@ -11,6 +11,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
+#include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,8 @@ namespace {
 constexpr int LongWaitMs = 30000;
 
 struct RemoteLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
-    // Run against the login window each time it is seen shown.
-    std::function<void(RemoteLoginForm&)> onLogin;
-    QTimer watcher;
+    // Its onLogin runs against the login window each time it is seen shown.
+    kvtest::RemoteLoginWatcher watcher;
 
     void SetUp() override
     {
@@ -44,16 +43,10 @@ struct RemoteLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
         ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key)));
         ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText));
         build();
-        QObject::connect(&watcher, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* login = qobject_cast<RemoteLoginForm*>(w); login && login->isVisible() && onLogin)
-                    onLogin(*login);
-        });
-        watcher.start(50);
     }
     void TearDown() override
     {
-        watcher.stop();
+        watcher.timer.stop();
         closeProgram();
     }
 };
@@ -67,7 +60,7 @@ TEST_F(RemoteLoginEndToEnd, AWrongPasswordHidesTheWindowThenTheSecondRecordLogsI
     int keptAlive = 0;
     int commandsWhenShown = 0;
     bool cameBackEmpty = false;
-    onLogin = [&](RemoteLoginForm& w) {
+    watcher.onLogin = [&](RemoteLoginForm& w) {
         if (step == First) {
             commandsWhenShown = int(host.commandLog().size());
             step = Wrong;
@@ -109,7 +102,7 @@ TEST_F(RemoteLoginEndToEnd, AWrongPasswordHidesTheWindowThenTheSecondRecordLogsI
 
 TEST_F(RemoteLoginEndToEnd, TheFirstRecordGivesFullAccess)
 {
-    onLogin = [](RemoteLoginForm& w) {
+    watcher.onLogin = [](RemoteLoginForm& w) {
         w.txtPwrd->setText("Alpha123");
         w.butOK->click();
     };
@@ -125,7 +118,7 @@ TEST_F(RemoteLoginEndToEnd, TheFirstRecordGivesFullAccess)
 TEST_F(RemoteLoginEndToEnd, CancelLeavesTheLinkUpReadOnly)
 {
     int shown = 0;
-    onLogin = [&](RemoteLoginForm& w) {
+    watcher.onLogin = [&](RemoteLoginForm& w) {
         ++shown;
         w.butCancel->click();
     };
@@ -155,7 +148,7 @@ TEST_F(RemoteLoginEndToEnd, NoPasswordRecordOrKeyReachesAnyMessage)
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     qDebug("the handler sees this");
     int tries = 0;
-    onLogin = [&](RemoteLoginForm& w) {
+    watcher.onLogin = [&](RemoteLoginForm& w) {
         w.txtPwrd->setText(tries++ == 0 ? "Wrong999" : "Alpha123");
         w.butOK->click();
     };
