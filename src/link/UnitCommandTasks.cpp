@@ -486,19 +486,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
             return;
         }
         gather();
-        const int type = c.print.CurrentReportType;
-        if (type >= 1 && type <= 3) {
-            engine_.ReceiveBuffer = engine_.ReplyBuffer;
-            engine_.ReplyBuffer.clear();
-            post(LinkWindow::PrintAbt, "4");
-        } else if (type == 5 || type == 6) {
-            post(LinkWindow::PrintAbt, "1");
-        } else if (type == 8 || type == 9) {
-            engine_.ReceiveBuffer = engine_.ReplyBuffer;
-            post(LinkWindow::PrintAbt, "11");
-            engine_.ReplyBuffer.clear();
-        }
-        engine_.NextTask();
+        finishPrintFetch();
         return;
     }
     case OnReply::View:
@@ -560,6 +548,25 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
                                                       : UnitCommandText::ResultsNotCleared);
         return;
     }
+}
+
+// A report's text has come whole: hand it to the print window as its type
+// asks and end the task.
+void UnitCommandTasks::finishPrintFetch()
+{
+    const int type = state_.commands.print.CurrentReportType;
+    if (type >= 1 && type <= 3) {
+        engine_.ReceiveBuffer = engine_.ReplyBuffer;
+        engine_.ReplyBuffer.clear();
+        post(LinkWindow::PrintAbt, "4");
+    } else if (type == 5 || type == 6) {
+        post(LinkWindow::PrintAbt, "1");
+    } else if (type == 8 || type == 9) {
+        engine_.ReceiveBuffer = engine_.ReplyBuffer;
+        post(LinkWindow::PrintAbt, "11");
+        engine_.ReplyBuffer.clear();
+    }
+    engine_.NextTask();
 }
 
 void UnitCommandTasks::onTimeout(const Row& row)
@@ -626,6 +633,12 @@ void UnitCommandTasks::onTimeout(const Row& row)
         }
         st.NoDataCountdown = 7;
         gather();
+        // The prompt may have come cut between its CR and its LF: then no
+        // piece ended with it and only the gathered text shows the end.
+        if (LinkEngine::EndsWithPrompt(engine_.ReplyBuffer)) {
+            finishPrintFetch();
+            return;
+        }
         const int type = c.print.CurrentReportType;
         if (type == 8 || type == 9)
             post(LinkWindow::PrintAbt, "11");

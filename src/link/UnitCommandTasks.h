@@ -79,6 +79,7 @@ private:
     void gather();
     bool overCap() const;
     void failListing(const QString& window, const QString& code);
+    void finishPrintFetch();
     void post(const QString& window, const QString& code);
     void postToListingWindows(const QString& code);
     void closeWindow(const QString& window);

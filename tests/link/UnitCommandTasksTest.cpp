@@ -391,6 +391,27 @@ TEST(UnitCommandTasks, ListingsEndOnAPromptCutBetweenCrAndLf)
     }
 }
 
+// The same for a report fetched for printing: the text is handed to the print
+// window as a whole report, not ended as an abort after the quiet time-outs.
+TEST(UnitCommandTasks, PrintFetchEndsOnAPromptCutBetweenCrAndLf)
+{
+    const struct { int type; const char* post; } cases[] = {{1, "PrintAbt:4"}, {8, "PrintAbt:11"}};
+    for (const auto& k : cases) {
+        TaskRig rig;
+        rig.state.commands.print.PrintJobOpen = true;
+        rig.state.commands.print.CurrentReportType = k.type;
+        rig.begin(Task::PrintFetch);
+        rig.data("report line\r\nlast line\r");
+        rig.ticks(8);
+        EXPECT_EQ(rig.current(), Task::PrintFetch) << k.type;
+        rig.data("\n>");
+        rig.ticks(8);
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << k.type;
+        EXPECT_EQ(rig.windows.posts.last(), k.post) << k.type;
+        EXPECT_FALSE(rig.windows.posts.contains("PrintAbt:D")) << k.type;
+    }
+}
+
 TEST(UnitCommandTasks, StopStreamLastsExactlyThreeTicksWhateverTheUnitAnswers)
 {
     for (const QByteArray& answer : {QByteArray(), QByteArray("\r\n>"), QByteArray("junk\r\n>\r\n>")}) {
