@@ -327,10 +327,12 @@ TEST_P(Download, LostLinkFailsTheDownload)
     EXPECT_FALSE(shownWindow<FileDownloadForm>());
 }
 
-TEST_P(Download, DirectoryRulesAndQuestions)
+// The directory rules and questions are the window's own, whatever the line:
+// they run over TCP only.
+using DownloadOverTcp = Download;
+
+TEST_P(DownloadOverTcp, DirectoryRulesAndQuestions)
 {
-    if (serial())
-        GTEST_SKIP() << "the same window over TCP";
     start();
     const QString home = program.dir.path() + "/home";
     ASSERT_TRUE(QDir().mkpath(home));
@@ -408,3 +410,5 @@ TEST(FileDownloadForm, Percent)
 
 INSTANTIATE_TEST_SUITE_P(OverEachLine, Download, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(OverTcp, DownloadOverTcp, ::testing::Values(false),
+                         [](const auto&) { return "Tcp"; });
