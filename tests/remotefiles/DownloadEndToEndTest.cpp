@@ -11,6 +11,7 @@
 #include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/RemoteDirForm.h"
 #include "sim/SimDownload.h"
+#include "support/FileContents.h"
 #include "sim/SimLogon.h"
 #include "support/AnsweringUi.h"
 #include "support/SimProgram.h"
@@ -40,17 +41,10 @@ using kvtest::shownWindow;
 
 QByteArray bytes(int size, int seed)
 {
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        out[i] = kvsim::SimDownload::GeneratedByte(i, seed);
-    return out;
+    return kvsim::SimDownload::GeneratedBytes(size, seed);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using kvtest::readFile;
 
 QStringList listing(const QString& dir)
 {

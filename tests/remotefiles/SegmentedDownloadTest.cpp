@@ -7,6 +7,7 @@
 #include "remotefiles/FileDownloadTask.h"
 #include "remotefiles/SegmentedDownload.h"
 #include "sim/SimDownload.h"
+#include "support/FileContents.h"
 #include "support/Fakes.h"
 #include "support/StandIns.h"
 
@@ -23,17 +24,10 @@ namespace {
 
 QByteArray pattern(int size, int seed)
 {
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        out[i] = kvsim::SimDownload::GeneratedByte(i, seed);
-    return out;
+    return kvsim::SimDownload::GeneratedBytes(size, seed);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using kvtest::readFile;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

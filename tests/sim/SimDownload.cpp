@@ -32,6 +32,14 @@ char SimDownload::GeneratedByte(std::int64_t i, int seed)
     return char(x * 0x94D049BB133111EBull >> 56);
 }
 
+QByteArray SimDownload::GeneratedBytes(int size, int seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        out[i] = GeneratedByte(i, seed);
+    return out;
+}
+
 void SimDownload::addFault(const QByteArray& word, const SimDownloadFault& fault, int count, int skip)
 {
     for (int i = 0; i < count; ++i)

@@ -59,6 +59,8 @@ public:
     // known to "fget", "fupl" and "fsiz" only.
     void addGeneratedFile(const QByteArray& name, std::int64_t size, int seed);
     static char GeneratedByte(std::int64_t i, int seed);
+    // The first `size` bytes of such a file.
+    static QByteArray GeneratedBytes(int size, int seed);
 
     // Every "fupl" answer as it was sent (hex and faults, without the prompt),
     // and the file staged for it.

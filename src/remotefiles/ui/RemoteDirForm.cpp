@@ -464,16 +464,24 @@ void RemoteDirForm::includeClicked()
 
 // ---------------------------------------------------------------- delete
 
-void RemoteDirForm::deleteClicked()
+// The list's selection goes to the session, and the warning texts are
+// emptied for the question about it.
+void RemoteDirForm::takeSelectionForQuestion()
 {
-    RemoteFileState& r = state_.remote;
-    if (r.ListedFileCount == 0)
-        return;
     session_.selectEntries(selectedEntries());
     DialogState& d = state_.dialogs;
     d.WarningInfoText.clear();
     d.WarningAlertText.clear();
     d.WarningQuestionText.clear();
+}
+
+void RemoteDirForm::deleteClicked()
+{
+    RemoteFileState& r = state_.remote;
+    if (r.ListedFileCount == 0)
+        return;
+    takeSelectionForQuestion();
+    DialogState& d = state_.dialogs;
     if (r.SelectedFileCount == 0) {
         d.WarningClosed = true;
         d.WarningAlertText = "Please select files you want to delete \r\nfrom the \"Remote Files\" list.";
@@ -593,11 +601,8 @@ void RemoteDirForm::confirmDownload()
     RemoteFileState& r = state_.remote;
     if (r.ListedFileCount < 1)
         return;
-    session_.selectEntries(selectedEntries());
+    takeSelectionForQuestion();
     DialogState& d = state_.dialogs;
-    d.WarningInfoText.clear();
-    d.WarningAlertText.clear();
-    d.WarningQuestionText.clear();
     if (r.SelectedFileCount == 0) {
         d.WarningClosed = true;
         d.WarningAlertText = "Please select files you want to download \r\nfrom the \"Remote Files\" list.";

@@ -84,6 +84,7 @@ private:
     void fillFileList();
     void enableListControls();
     void setListControlsEnabled(bool enabled);
+    void takeSelectionForQuestion();
     void deleteClicked();
     void deleteAnswer();
     void startDeletion();
