@@ -18,9 +18,9 @@
 // Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced >= 2 MB/s,
 // memory growth <= 16 MB for 256 MB.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "link/ui/QtLines.h"
 #include "remotefiles/FileDownloadTask.h"
 #include "remotefiles/SegmentedDownload.h"

@@ -14,7 +14,7 @@
 //      of them.
 
 #include "../tests/priviewer/PriViewerFixtures.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "priviewer/ui/OpenFile.h"
 

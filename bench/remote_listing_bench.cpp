@@ -14,8 +14,8 @@
 // The window must show a full listing within 1 s; each figure is the median
 // and the worst of the runs.
 
-#include "core/ProgramState.h"
-#include "link/Mailbox.h"
+#include "state/ProgramState.h"
+#include "core/Mailbox.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "remotefiles/RemoteFileSession.h"
 #include "remotefiles/ui/RemoteDirForm.h"

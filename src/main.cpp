@@ -1,6 +1,6 @@
 // Kelvara Desktop: companion program of the Kelvara II line monitor.
 
-#include "core/ui/Application.h"
+#include "shell/ui/Application.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // remote access password, and what each answer in the remote login window does
 // to the access state. Passwords and records are never logged or shown.
 
-#include "core/AccessState.h"
+#include "state/AccessState.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/Lines.h"
-#include "link/LogonState.h"
+#include "state/LogonState.h"
 #include "link/Session.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 // port boxes, the answer of the relay server's probe, and the steps that put
 // new settings in force (with the fall-back to the old link when they fail).
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 
 #include <QByteArray>
 #include <QList>

@@ -10,6 +10,8 @@
 // Nothing in this module writes to a log: records, keys and passwords must not
 // appear in one.
 
+#include "state/ScramblerTables.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -18,12 +20,6 @@ namespace kv {
 
 inline constexpr int RemotePasswordRecordLength = 26;
 inline constexpr int ScrambledRecordLength = 52;
-
-struct ScramblerTables {
-    QByteArray ScramblerKey;                    // 26 printable ASCII characters
-    std::array<int, 26> PositionPermutation{};  // entry n-1: input position (1..26) for output position n
-    bool ready = false;
-};
 
 // Installs the key and the permutation. The key must be 26 printable ASCII
 // characters (no blank), the permutation each of 1..26 exactly once; the text

@@ -7,7 +7,7 @@
 // 200 records, entry 0 a copy of the first), the pager that moves the Events
 // panel's scroll bar to the newest records, and the page the panel draws.
 
-#include "core/EventMemory.h"
+#include "state/EventMemory.h"
 
 #include <QByteArray>
 #include <QString>

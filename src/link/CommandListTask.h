@@ -5,7 +5,7 @@
 // the requesting window through its mailbox.
 
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,7 +8,7 @@
 // the test), and the baud probe's pauses go through the injectable sleeper and
 // the serial line's input wait.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "link/LinkDisplay.h"
 #include "link/Lines.h"

@@ -1,6 +1,6 @@
 #include "link/Session.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace kv {
 

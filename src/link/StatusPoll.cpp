@@ -1,7 +1,7 @@
 #include "link/StatusPoll.h"
 
 #include "link/CommandBuilder.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <algorithm>
 

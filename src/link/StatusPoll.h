@@ -18,7 +18,7 @@
 #include "core/EventRecord.h"
 #include "core/ResultsRecord.h"
 #include "link/LinkEngine.h"
-#include "link/StatusPollState.h"
+#include "state/StatusPollState.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "link/UnitCommandTasks.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/CommandBuilder.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "link/LinkLossView.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "link/ReplyFields.h"
 #include "link/UnitIdentification.h"
 #include "setup/SetupReplies.h"

@@ -3,7 +3,7 @@
 // not support, and the logon reads: the init list ("iopt", "waev") and the
 // reader of their replies and of the daisy-chain scan's "site" reply.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 
 #include <QByteArray>
 #include <QString>

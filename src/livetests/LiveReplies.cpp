@@ -1,6 +1,6 @@
 #include "livetests/LiveReplies.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/FeatureReply.h"
 #include "link/ReplyFields.h"
 #include "link/StatusPoll.h"

@@ -2,7 +2,7 @@
 // The live-test branches of the feature reply reader ("prim", the single PRI
 // settings, "sigm", "scap"/"capt", "scan") and the PRI capture status line.
 
-#include "livetests/LiveTestState.h"
+#include "state/LiveTestState.h"
 
 #include <QByteArray>
 #include <QList>

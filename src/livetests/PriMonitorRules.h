@@ -3,7 +3,7 @@
 // capture status moves the Capture button and the status line, the call
 // reference box's key rules, and the settings writes' command lines.
 
-#include "livetests/LiveTestState.h"
+#include "state/LiveTestState.h"
 #include "link/TaskRequests.h"
 
 #include <QByteArray>

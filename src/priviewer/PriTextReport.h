@@ -11,6 +11,7 @@
 // ends written as "?".
 
 #include "priviewer/CaptureLoadingRun.h"
+#include "state/PriViewerState.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,14 +22,7 @@ class QIODevice;
 
 namespace kv::pri {
 
-// The site and first-frame lines of a report heading, from the first listed
-// frame: the site line without blanks at either end and without line
-// breaks, and characters 12-19 and 21-28 of the expanded text's second line
-// joined by " At " (each piece shorter or empty when the line ends sooner).
-struct ReportHeading {
-    QByteArray siteName;
-    QByteArray firstFrameTime;
-};
+// A report heading (state/PriViewerState.h) from the first listed frame.
 ReportHeading SetReportHeading(QByteArrayView firstExpandedText, QByteArrayView firstSiteLine);
 
 // A frame's block: its expanded text without trailing blanks, empty lines
@@ -45,16 +39,6 @@ QByteArray ReportUtf8(QByteArrayView text);
 // failed (writing stops there: the caller discards the file).
 int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
                        const PriFrameSet& frames, qsizetype count);
-
-// The hand-over of the viewer's frames to a content filter: one shared,
-// immutable frame set (never copied), the number of rows, the heading, and
-// the files a filter's Save as Text must never overwrite.
-struct FilterHandOver {
-    std::shared_ptr<const PriFrameSet> frames;
-    qsizetype frameCount = 0;
-    ReportHeading heading;
-    QStringList protectedPaths; // every capture file of the run and its companion ".AU"
-};
 
 // The paths a report may not be written over: each capture file and the
 // companion audio file its name calls for.

@@ -13,7 +13,7 @@
 // ended through onEnded; it shows nothing itself.
 
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "link/TaskRequests.h"
 #include "remotefiles/DownloadSink.h"
 

@@ -4,7 +4,7 @@
 // means for the Remote Data window, the date and size replies, the kind
 // filter of the file list, and the flash-drive information.
 
-#include "remotefiles/RemoteFileState.h"
+#include "state/RemoteFileState.h"
 
 #include <QByteArray>
 #include <QList>

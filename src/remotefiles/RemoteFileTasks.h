@@ -6,7 +6,7 @@
 // reply.
 
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QByteArray>
 #include <QList>

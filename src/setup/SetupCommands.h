@@ -4,7 +4,7 @@
 // commands, the write lists of the event windows, and the failure box.
 
 #include "link/TaskRequests.h"
-#include "setup/UnitParameterSet.h"
+#include "state/UnitParameterSet.h"
 
 #include <QList>
 #include <QString>

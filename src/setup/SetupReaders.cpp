@@ -1,6 +1,6 @@
 #include "setup/SetupReaders.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/CommandListTask.h"
 #include "setup/SetupReplies.h"
 

@@ -6,7 +6,7 @@
 // -2 when the reply is not what the word expects.
 
 #include "link/FeatureReply.h"
-#include "setup/UnitParameterSet.h"
+#include "state/UnitParameterSet.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 
 #include "connection/DialView.h"
 #include "connection/ui/DialWindows.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DisInput.h"
 #include "support/Fakes.h"
 

@@ -2,7 +2,7 @@
 // path gives when opened, the address and port box rules, the relay probe's
 // answer, and OK's apply with its fall-back to the old link.
 #include "connection/PortConfigModel.h"
-#include "link/LogonState.h"
+#include "state/LogonState.h"
 #include "support/Fakes.h"
 
 #include <QHash>

@@ -6,9 +6,9 @@
 
 #include "StatusPollFakes.h"
 #include "core/EventText.h"
-#include "core/ui/Events.h"
-#include "core/ui/Results.h"
-#include "core/ui/ShellViews.h"
+#include "shell/ui/Events.h"
+#include "shell/ui/Results.h"
+#include "shell/ui/ShellViews.h"
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
 #include "link/ui/Frontpanel.h"

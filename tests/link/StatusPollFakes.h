@@ -5,7 +5,7 @@
 
 #include "core/EventRecord.h"
 #include "core/ResultsRecord.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "link/StatusPoll.h"
 #include "support/PanelFakes.h"
 

@@ -4,8 +4,8 @@
 // password and the remote-password records are written and read back; a
 // refused password keeps the old one; a listing that never ends is capped.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/UnitCommandTasks.h"
 #include "sim/SimCommands.h"
 #include "sim/SimHost.h"

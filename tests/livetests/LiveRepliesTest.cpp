@@ -1,7 +1,7 @@
 // The live-test branches of the feature reply reader, read through the same
 // dispatcher the command-list runner uses, and the PRI capture status line.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/FeatureReply.h"
 #include "livetests/LiveReplies.h"
 

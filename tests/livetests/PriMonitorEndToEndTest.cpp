@@ -6,8 +6,8 @@
 // come, stopped by Close, given up after a stall, and bounded; link loss and a
 // refused setting close the window.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "livetests/PriMonitorRules.h"
 #include "livetests/ui/LiveTestsInstall.h"

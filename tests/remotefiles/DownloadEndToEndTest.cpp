@@ -6,8 +6,8 @@
 // bytes, the progress window shows each file and full bars at the end; Cancel,
 // the close box and a lost link leave the old file as it was and no stray one.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/RemoteDirForm.h"
 #include "sim/SimDownload.h"

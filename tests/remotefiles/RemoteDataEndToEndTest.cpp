@@ -9,8 +9,8 @@
 
 #include "connection/ui/PasswordWindows.h"
 #include "core/ProgramSettings.h"
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "remotefiles/ui/FlashDrive.h"

@@ -5,9 +5,9 @@
 // its code is posted to "RemoteDirForm" as the dialog would. The test sets
 // `state` and `mailboxes` to the program's.
 
-#include "core/DialogState.h"
-#include "core/ProgramState.h"
-#include "link/Mailbox.h"
+#include "state/DialogState.h"
+#include "state/ProgramState.h"
+#include "core/Mailbox.h"
 #include "support/Fakes.h"
 
 #include <QApplication>

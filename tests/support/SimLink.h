@@ -2,7 +2,7 @@
 // Points an engine at the simulated unit: over TCP on 127.0.0.1 or over its
 // pseudo-terminal, the way the communication settings would.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "link/LinkEngine.h"
 #include "link/ui/Frontpanel.h"

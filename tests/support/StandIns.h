@@ -7,7 +7,7 @@
 
 #include "link/CommandListTask.h"
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QSet>
 #include <QStringList>

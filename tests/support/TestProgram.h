@@ -6,7 +6,7 @@
 
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
-#include "core/ui/Application.h"
+#include "shell/ui/Application.h"
 #include "support/Fakes.h"
 
 #include <QStringList>

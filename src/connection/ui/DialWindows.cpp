@@ -2,7 +2,7 @@
 
 #include "connection/ModemTasks.h"
 #include "connection/ui/ConnectionWidgets.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"

@@ -3,7 +3,7 @@
 #include "connection/PasswordRules.h"
 #include "connection/Scrambler.h"
 #include "connection/ui/ConnectionWidgets.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"

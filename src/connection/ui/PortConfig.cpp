@@ -1,7 +1,7 @@
 #include "connection/ui/PortConfig.h"
 
 #include "connection/RelayTasks.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"

@@ -1,7 +1,7 @@
 #include "core/ui/MboxFrm.h"
 
 #include "core/DialogLayout.h"
-#include "core/DialogState.h"
+#include "state/DialogState.h"
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
 

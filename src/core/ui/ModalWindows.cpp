@@ -1,6 +1,6 @@
 #include "core/ui/ModalWindows.h"
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 namespace kv {
 

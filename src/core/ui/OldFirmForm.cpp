@@ -1,6 +1,6 @@
 #include "core/ui/OldFirmForm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
 

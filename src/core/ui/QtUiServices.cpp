@@ -1,6 +1,6 @@
 #include "core/ui/QtUiServices.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DisInput.h"
 #include "core/ui/MboxFrm.h"
 #include "core/ui/OldFirmForm.h"

@@ -1,10 +1,10 @@
 #include "core/ui/SysWarningForm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QLabel>
 #include <QPushButton>

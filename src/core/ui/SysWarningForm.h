@@ -4,7 +4,7 @@
 // Continue and Cancel of a question post the pending code to the Remote Data
 // window, whose handler unloads this window.
 
-#include "core/DialogState.h"
+#include "state/DialogState.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "link/ui/TermScrn.h"
 
 #include "core/Twips.h"
-#include "core/ui/Application.h"
+#include "shell/ui/Application.h"
 #include "core/ui/DialogSupport.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/LinkEngine.h"
 #include "link/Terminal.h"
 

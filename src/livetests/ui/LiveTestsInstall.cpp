@@ -1,7 +1,7 @@
 #include "livetests/ui/LiveTestsInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
 #include "livetests/ui/PRIMon.h"
 

@@ -7,7 +7,7 @@
 
 #include "livetests/ListingStream.h"
 #include "livetests/PriMonitorRules.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "priviewer/ui/DTMFDecode.h"
 
 #include "core/UiServices.h"
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "core/ui/DialogSupport.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 

@@ -1,6 +1,6 @@
 #include "priviewer/ui/OpenFile.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"

@@ -1,7 +1,7 @@
 #include "priviewer/ui/PriViewerInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "priviewer/ui/DTMFDecode.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/OpenFile.h"

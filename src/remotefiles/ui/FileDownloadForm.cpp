@@ -1,6 +1,6 @@
 #include "remotefiles/ui/FileDownloadForm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 
 #include <QCloseEvent>

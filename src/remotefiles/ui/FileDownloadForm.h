@@ -5,7 +5,7 @@
 // and full bars for 800 ms (a timer) and closes itself. Cancel and the close
 // box stop the download alike.
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "remotefiles/FileDownloadTask.h"
 
 #include <QDialog>

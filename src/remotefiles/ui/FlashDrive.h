@@ -4,7 +4,7 @@
 // the unit still works out the free space, the window says so; the status
 // poll closes and reopens it when the unit is done.
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "remotefiles/RemoteFileReplies.h"
 
 #include <QDialog>

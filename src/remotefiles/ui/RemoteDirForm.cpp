@@ -1,6 +1,6 @@
 #include "remotefiles/ui/RemoteDirForm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"

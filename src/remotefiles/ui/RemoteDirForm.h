@@ -4,7 +4,7 @@
 // is a step of the remote-file session; each ends with a code in this
 // window's mailbox, whose handler draws the result and asks for the next step.
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -7,7 +7,7 @@
 //
 // It reaches the unit through task 16 and hears back through its mailbox ("1").
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "results/HistoryReplies.h"
 
 #include <QChartView>

@@ -7,7 +7,7 @@
 // It reaches the unit through tasks 13 (the list), 14 (one period) and 15 (the
 // newest period) and hears back through its mailbox: "1", "2" and "3".
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "results/HistoryReplies.h"
 
 #include <QDialog>

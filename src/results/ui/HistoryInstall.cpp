@@ -1,7 +1,7 @@
 #include "results/ui/HistoryInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "results/ui/Graph.h"
 #include "results/ui/History.h"
 

@@ -1,6 +1,6 @@
 #include "setup/ui/SetupEvents.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 #include "setup/ui/SetupRows.h"
 

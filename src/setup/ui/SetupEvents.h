@@ -4,7 +4,7 @@
 // unit notifies for each of these 19 events, on three tabs.
 
 #include "setup/SetupCommands.h"
-#include "setup/UnitParameterSet.h"
+#include "state/UnitParameterSet.h"
 #include "setup/ui/SetupWindow.h"
 #include "setup/ui/ThresholdBox.h"
 

@@ -1,7 +1,7 @@
 #include "setup/ui/SetupInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "setup/SetupCommands.h"
 #include "setup/SetupReaders.h"
 #include "setup/ui/SetupEvents.h"

@@ -3,7 +3,7 @@
 // full event memory, the external alarm input, and the two clock-slip
 // thresholds with their notifications.
 
-#include "setup/UnitParameterSet.h"
+#include "state/UnitParameterSet.h"
 #include "setup/ui/SetupWindow.h"
 #include "setup/ui/ThresholdBox.h"
 

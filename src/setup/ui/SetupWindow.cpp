@@ -1,6 +1,6 @@
 #include "setup/ui/SetupWindow.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/ModalWindows.h"

@@ -9,7 +9,7 @@
 // The windows are created hidden at start-up and live until the program ends:
 // an unload is turned into a hide unless the program is really ending.
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "link/TaskRequests.h"
 
 #include <QDialog>

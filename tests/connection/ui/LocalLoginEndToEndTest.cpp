@@ -3,9 +3,9 @@
 // password gives full access after a restart of the program.
 
 #include "connection/ui/PasswordWindows.h"
-#include "core/ui/Application.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"

@@ -4,9 +4,9 @@
 
 #include "connection/ui/PasswordWindows.h"
 #include "core/ProgramSettings.h"
-#include "core/ui/Application.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"

@@ -8,8 +8,8 @@
 
 #include "connection/ui/PasswordWindows.h"
 #include "core/ProgramSettings.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/UnitCommandTasks.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimCommands.h"

@@ -4,7 +4,7 @@
 #include "connection/PasswordRules.h"
 #include "connection/Scrambler.h"
 #include "connection/ui/PasswordWindows.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkLossView.h"
 
 #include "support/Fakes.h"

@@ -9,7 +9,7 @@
 #include "connection/SiteDatabase.h"
 #include "connection/ConnectionTestSupport.h"
 #include "core/ProgramSettings.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
 #include "sim/SimPasswords.h"

@@ -2,7 +2,7 @@
 // list and the boxes offer for each choice, OK with the box rules, a failed
 // apply that leaves the window usable, Cancel, and the relay probe's socket.
 #include "connection/ui/PortConfig.h"
-#include "link/LogonState.h"
+#include "state/LogonState.h"
 #include "support/Fakes.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // tool; the manual entry and the modem settings.
 #include "connection/SiteDatabase.h"
 #include "connection/ui/DialWindows.h"
-#include "core/ProgramState.h"
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "state/ProgramState.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
 #include "support/Fakes.h"

@@ -1,16 +1,16 @@
 // The message box, the wait box and the warning, about and support windows,
 // exercised offscreen.
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/DisInput.h"
-#include "core/ui/HelpAbout.h"
+#include "shell/ui/HelpAbout.h"
 #include "core/ui/MboxFrm.h"
 #include "core/ui/OldFirmForm.h"
 #include "core/ui/QtUiServices.h"
 #include "core/ui/Support.h"
 #include "core/ui/SysWarningForm.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "support/Fakes.h"
 
 #include <QApplication>

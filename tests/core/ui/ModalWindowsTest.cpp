@@ -2,10 +2,10 @@
 // it posts "D" to an open print window, closes the windows it closes and hides
 // the setup windows, each through done(0) from inside their own exec().
 
-#include "core/ui/Application.h"
+#include "shell/ui/Application.h"
 #include "core/ui/ModalWindows.h"
 #include "link/LinkLoss.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "support/TestProgram.h"
 
 #include <QTimer>

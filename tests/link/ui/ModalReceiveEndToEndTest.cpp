@@ -6,9 +6,9 @@
 // loss), and the link stays up after the window closes.
 
 #include "core/ResultsRecord.h"
-#include "core/ui/Application.h"
+#include "shell/ui/Application.h"
 #include "core/ui/OldFirmForm.h"
-#include "core/ui/Results.h"
+#include "shell/ui/Results.h"
 #include "link/TaskRequests.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"

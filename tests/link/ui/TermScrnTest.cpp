@@ -2,8 +2,8 @@
 // size, keys, what is shown, activation of other child windows, closing, the
 // start-up option, and the refusal while the terminal is not allowed.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"

@@ -3,8 +3,8 @@
 // a babbling unit keeps the terminal settling; another child window hands the
 // line back to link establishment and the terminal settles again on return.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"
 #include "sim/SimHost.h"

@@ -5,8 +5,8 @@
 
 #include "connection/ConnectionTestSupport.h"
 #include "connection/ui/DialWindows.h"
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"

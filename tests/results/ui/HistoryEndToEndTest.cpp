@@ -3,8 +3,8 @@
 // windows' modal show runs inside the menu entry, so each test acts from
 // inside it (see run).
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "results/HistoryReplies.h"
 #include "results/ui/Graph.h"

@@ -5,8 +5,8 @@
 // refused. The windows' modal show runs inside the link's receive handling, so
 // each test acts from inside it (see runWhileShown).
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/TaskRequests.h"
 #include "link/ui/Frontpanel.h"
 #include "setup/ui/SetupEvents.h"

@@ -3,7 +3,7 @@
 // the red caption bar of a full memory, and the link clean-up's reset.
 
 #include "core/Twips.h"
-#include "core/ui/Events.h"
+#include "shell/ui/Events.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

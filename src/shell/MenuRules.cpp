@@ -1,4 +1,4 @@
-#include "core/MenuRules.h"
+#include "shell/MenuRules.h"
 
 #include "link/Lines.h"
 

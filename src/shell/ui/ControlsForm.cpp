@@ -1,6 +1,6 @@
-#include "core/ui/ControlsForm.h"
+#include "shell/ui/ControlsForm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"

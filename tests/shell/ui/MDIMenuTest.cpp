@@ -2,11 +2,11 @@
 // Application menus, the firmware gate, File > Open dispatch, the View choices,
 // the Remote Data timer and the load placement.
 
-#include "core/MenuRules.h"
+#include "shell/MenuRules.h"
 #include "core/Twips.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/MDIMenu.h"
-#include "link/Mailbox.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/MDIMenu.h"
+#include "core/Mailbox.h"
 #include "support/Fakes.h"
 
 #include <QMenuBar>

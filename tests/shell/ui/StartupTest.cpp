@@ -3,12 +3,12 @@
 // dial entries on TCP/IP.
 
 #include "core/ProgramSettings.h"
-#include "core/ui/Application.h"
-#include "core/ui/ControlsForm.h"
-#include "core/AboutInfo.h"
-#include "core/ui/MDIMenu.h"
-#include "core/ui/Opening.h"
-#include "core/ui/Results.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/AboutInfo.h"
+#include "shell/ui/MDIMenu.h"
+#include "shell/ui/Opening.h"
+#include "shell/ui/Results.h"
 #include "connection/ui/PortConfig.h"
 
 #include <QComboBox>

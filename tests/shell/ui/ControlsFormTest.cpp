@@ -2,7 +2,7 @@
 // switches units only on a real choice of another unit.
 
 #include "core/Twips.h"
-#include "core/ui/ControlsForm.h"
+#include "shell/ui/ControlsForm.h"
 #include "support/Fakes.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 // "About Kelvara II": the program's title, version and legal notice, and the
 // connected unit's identity while the link is up (or the unit was refused).
 
-#include "core/AboutInfo.h"
+#include "shell/AboutInfo.h"
 
 #include <QDialog>
 #include <array>

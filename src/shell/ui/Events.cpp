@@ -1,4 +1,4 @@
-#include "core/ui/Events.h"
+#include "shell/ui/Events.h"
 
 #include "core/Twips.h"
 #include "core/ui/PanelSupport.h"

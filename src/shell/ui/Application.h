@@ -3,14 +3,14 @@
 // link engine, the mailbox registry and the windows; wires every hook between
 // them; runs the start-up steps and the shutdown order.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
-#include "core/SingleInstance.h"
+#include "shell/SingleInstance.h"
 #include "core/ui/ModalWindows.h"
 #include "link/FeatureReply.h"
 #include "link/LinkEngine.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <QHash>

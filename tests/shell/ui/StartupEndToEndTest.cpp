@@ -4,10 +4,10 @@
 // screenshots/main-window.png under the test's working directory, or where
 // KELVARA_SCREENSHOT says (tools/screenshot.sh runs it under Xvfb).
 
-#include "core/ui/Application.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/HelpAbout.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/HelpAbout.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"

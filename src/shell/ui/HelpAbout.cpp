@@ -1,4 +1,4 @@
-#include "core/ui/HelpAbout.h"
+#include "shell/ui/HelpAbout.h"
 
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"

@@ -4,7 +4,7 @@
 // events). Menu entries open the windows of the other parts of the program,
 // start or queue link tasks, or change program-wide variables.
 
-#include "core/MenuRules.h"
+#include "shell/MenuRules.h"
 #include "link/TaskRequests.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "core/ui/StandIns.h"
+#include "shell/ui/StandIns.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "core/AboutInfo.h"
+#include "shell/AboutInfo.h"
 
 namespace kv {
 

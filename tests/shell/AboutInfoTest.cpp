@@ -1,5 +1,5 @@
 // What the about box shows of the connected unit.
-#include "core/AboutInfo.h"
+#include "shell/AboutInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // One instance lives in the application object and is handed to whoever needs
 // it, so every test starts from a fresh state.
 
-#include "connection/ConnectionState.h"
-#include "connection/Scrambler.h"
-#include "core/AccessState.h"
-#include "core/DialogState.h"
-#include "core/ShellState.h"
-#include "core/EventMemory.h"
-#include "link/CommandListState.h"
-#include "link/StatusPollState.h"
-#include "link/LogonState.h"
-#include "link/UnitCommandState.h"
-#include "setup/UnitParameterSet.h"
-#include "remotefiles/RemoteFileState.h"
-#include "livetests/LiveTestState.h"
-#include "priviewer/PriViewerState.h"
+#include "state/ConnectionState.h"
+#include "state/AccessState.h"
+#include "state/DialogState.h"
+#include "state/ShellState.h"
+#include "state/EventMemory.h"
+#include "state/CommandListState.h"
+#include "state/StatusPollState.h"
+#include "state/LogonState.h"
+#include "state/UnitCommandState.h"
+#include "state/UnitParameterSet.h"
+#include "state/RemoteFileState.h"
+#include "state/LiveTestState.h"
+#include "state/PriViewerState.h"
+#include "state/ScramblerTables.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,7 +2,7 @@
 // link clean-up's reset.
 
 #include "core/Twips.h"
-#include "core/ui/Results.h"
+#include "shell/ui/Results.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

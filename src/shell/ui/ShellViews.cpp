@@ -1,15 +1,15 @@
-#include "core/ui/ShellViews.h"
+#include "shell/ui/ShellViews.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ResultsRecord.h"
 #include "core/UiServices.h"
-#include "core/ui/ControlsForm.h"
-#include "core/ui/Events.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/Events.h"
+#include "shell/ui/MDIMenu.h"
 #include "core/ui/ModalWindows.h"
-#include "core/ui/Results.h"
+#include "shell/ui/Results.h"
 #include "link/LinkLoss.h"
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "core/ui/Results.h"
+#include "shell/ui/Results.h"
 
 #include "core/Twips.h"
 #include "core/ui/PanelSupport.h"

@@ -1,6 +1,6 @@
-#include "core/ui/Opening.h"
+#include "shell/ui/Opening.h"
 
-#include "core/AboutInfo.h"
+#include "shell/AboutInfo.h"
 #include "core/Twips.h"
 
 #include <QApplication>
