@@ -37,6 +37,13 @@ constexpr double DtmfBand = 0.04;
 constexpr double FixedMatch = 0.03;
 constexpr double FixedMatchMinHz = 40.0;
 constexpr int FixedBandBins = 3;
+// The stability check of a fixed tone: stretches of 64 ms, the first one
+// beginning 12 ms after the tone's start edge and the last one ending 12 ms
+// before its end edge (so that no stretch holds an edge); a stretch waits
+// until the newest frame lies 24 ms past its end.
+constexpr int StretchSize = 512;
+constexpr int StretchEdgeMargin = 96;
+constexpr int StretchLag = 192;
 
 double toAmplitude(double levelDb)
 {
@@ -56,8 +63,9 @@ char DtmfKey(int low, int high)
     return keys[low][high];
 }
 
-ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024)
+ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024), stretchSpectrum_(StretchSize)
 {
+    stretch_.assign(StretchSize, 0.0f);
     history_.assign(HistorySize, 0.0f);
     scratch_.assign(1024, 0.0f);
     begin();
@@ -250,23 +258,32 @@ double ToneDetector::dtmfEnvelope(const Frame& f, const Run& r) const
     return (f.amp[lo] / s0 + f.amp[hi] / s1) / 2.0;
 }
 
-double ToneDetector::fixedEnvelope(const Frame& f, const Run& r) const
+// The amplitude of a frame in the bands of a fixed tone's frequencies.
+double ToneDetector::fixedBandAmplitude(const Frame& f, const std::vector<double>& refHz) const
 {
     const double bw = frameSpectrum_.binWidth();
     double e = 0;
     int lastAdded = -1;
-    std::vector<int> centres;
-    for (double hz : r.refHz)
-        centres.push_back(int(std::lround(hz / bw)));
-    std::sort(centres.begin(), centres.end());
-    for (int c : centres)
-        for (int k = std::max(1, c - FixedBandBins); k <= std::min(FrameSize / 2 - 1, c + FixedBandBins); ++k)
+    std::array<int, 2> centres{};
+    const int n = int(std::min<std::size_t>(refHz.size(), centres.size()));
+    for (int i = 0; i < n; ++i)
+        centres[i] = int(std::lround(refHz[i] / bw));
+    if (n == 2 && centres[1] < centres[0])
+        std::swap(centres[0], centres[1]);
+    for (int i = 0; i < n; ++i)
+        for (int k = std::max(1, centres[i] - FixedBandBins);
+             k <= std::min(FrameSize / 2 - 1, centres[i] + FixedBandBins); ++k)
             if (k > lastAdded) {
                 e += f.power[k];
                 lastAdded = k;
             }
+    return std::sqrt(e);
+}
+
+double ToneDetector::fixedEnvelope(const Frame& f, const Run& r) const
+{
     const double steady = r.sumAmp[0] / std::max(1, r.count);
-    return steady > 0 ? std::sqrt(e) / steady : 0.0;
+    return steady > 0 ? fixedBandAmplitude(f, r.refHz) / steady : 0.0;
 }
 
 // The sample where the run's envelope rises through half its steady value:
@@ -357,12 +374,12 @@ void ToneDetector::updateFixed(const Frame& f)
         }
         fixed_.lastFrame = t;
         ++fixed_.count;
-        Run probe = fixed_;
-        probe.sumAmp[0] = 1;
-        probe.count = 1;
-        fixed_.sumAmp[0] += fixedEnvelope(f, probe);
-        if (!fixed_.startSample && fixed_.count >= StartEdgeFrames)
+        fixed_.sumAmp[0] += fixedBandAmplitude(f, fixed_.refHz);
+        if (!fixed_.startSample && fixed_.count >= StartEdgeFrames) {
             fixed_.startSample = startEdge(fixed_, [this](const Frame& x) { return fixedEnvelope(x, fixed_); });
+            fixed_.nextStretch = std::int64_t(std::lround(*fixed_.startSample)) + StretchEdgeMargin;
+        }
+        checkStretches(fixed_, samplesIn_ - StretchLag);
     } else if (fixed_.active && t - fixed_.lastFrame > BridgeFrames) {
         finishFixed();
     }
@@ -414,11 +431,67 @@ void ToneDetector::finishFixed()
     FixedTone t;
     t.start = std::int64_t(std::lround(start));
     t.end = std::int64_t(std::lround(end));
-    if (ms(t.end - t.start) < MinFixedToneMs)
+    if (ms(t.end - t.start) < MinFixedToneMs - FixedToneEdgeAllowanceMs)
+        return;
+    if (r.nextStretch < 0)
+        r.nextStretch = t.start + StretchEdgeMargin;
+    const std::int64_t last = t.end - StretchEdgeMargin;
+    checkStretches(r, last);
+    // The rest of the tone, when it is more than half a stretch, in a stretch
+    // that ends with it.
+    if (last - r.nextStretch > StretchSize / 2 && last - StretchSize >= t.start)
+        checkStretch(r, last - StretchSize);
+    if (r.unstable || r.firstStretch.empty())
         return;
     if (!measureFixed(t))
         return;
     handleFixed(t);
+}
+
+void ToneDetector::checkStretches(Run& r, std::int64_t upTo)
+{
+    if (r.nextStretch < 0)
+        return;
+    while (!r.unstable && r.nextStretch + StretchSize <= upTo) {
+        checkStretch(r, r.nextStretch);
+        r.nextStretch += StretchSize;
+    }
+}
+
+// One stretch of a fixed tone against the first: the part of its normalised
+// spectrum that it shares with the first one's, and its level.
+void ToneDetector::checkStretch(Run& r, std::int64_t first)
+{
+    if (r.unstable)
+        return;
+    if (first < 0 || first <= samplesIn_ - HistorySize) {
+        r.unstable = true; // no longer held: cannot be shown stable
+        return;
+    }
+    for (int i = 0; i < StretchSize; ++i)
+        stretch_[i] = history_[(first + i) & HistoryMask];
+    stretchSpectrum_.compute(stretch_.data());
+    const auto& p = stretchSpectrum_.power();
+    double total = 0;
+    for (float v : p)
+        total += v;
+    if (total <= 0) {
+        r.unstable = true;
+        return;
+    }
+    const double levelDb = 10.0 * std::log10(total);
+    if (r.firstStretch.empty()) {
+        r.firstStretch.resize(p.size());
+        for (std::size_t k = 0; k < p.size(); ++k)
+            r.firstStretch[k] = float(p[k] / total);
+        r.firstStretchDb = levelDb;
+        return;
+    }
+    double shared = 0;
+    for (std::size_t k = 0; k < p.size(); ++k)
+        shared += std::min(double(r.firstStretch[k]), p[k] / total);
+    if (shared < MinFixedToneSpectrumOverlap || std::abs(levelDb - r.firstStretchDb) > MaxFixedToneLevelChangeDb)
+        r.unstable = true;
 }
 
 // Frequencies and levels from Hann-windowed FFTs of up to four 1024-point

@@ -30,14 +30,17 @@ inline constexpr double RejectFrequencyDeviation = 0.035;
 inline constexpr double AcceptFrequencyDeviation = 0.025;
 // Power level per frequency: operate from 0 down to -25 dBm0.
 inline constexpr double MinOperateLevelDbm0 = -25.0;
-// Level difference between the two frequencies (twist): the high-group tone
-// up to 8 dB above the low-group tone ("normal" twist), or up to 4 dB below
-// it ("reverse" twist).
-inline constexpr double MaxHighAboveLowDb = 8.0;
-inline constexpr double MaxLowAboveHighDb = 4.0;
+// Level difference between the two frequencies (twist). Lines lose more of
+// the high group than of the low group, so the low-group tone may lie up to
+// 8 dB above the high-group tone ("standard" twist) and the high-group tone up
+// to 4 dB above the low-group tone ("reverse" twist).
+inline constexpr double MaxLowAboveHighDb = 8.0;
+inline constexpr double MaxHighAboveLowDb = 4.0;
 // Q.24 sets no "must not operate" twist; a digit at the limit stays accepted
-// through 1 dB of measurement spread (the decision lies at 9 and 5 dB).
-inline constexpr double TwistAllowanceDb = 1.0;
+// through half a dB of measurement spread (the decision lies at 8.5 dB for
+// the low group above the high group and at 4.5 dB for the high group above
+// the low).
+inline constexpr double TwistAllowanceDb = 0.5;
 // Signal duration: operate at 40 ms and more, must not operate at 23 ms and less.
 inline constexpr double OperateDurationMs = 40.0;
 inline constexpr double RejectDurationMs = 23.0;
@@ -100,9 +103,19 @@ inline constexpr std::array<Code, 8> Codes{{
 }};
 } // namespace sit
 
-// Fixed tones: our own floor and minimum length of a reported tone.
+// Fixed tones: our own floor and minimum length of a reported tone. Call
+// progress tones and SIT segments last 250 ms or more (the shortest, reorder
+// and a short SIT segment, 250 and 274 ms less their tolerance); the decision
+// lies 10 ms lower for the spread of the measured edges.
 inline constexpr double MinFixedToneLevelDb = -40.0;
-inline constexpr double MinFixedToneMs = 100.0;
+inline constexpr double MinFixedToneMs = 250.0;
+inline constexpr double FixedToneEdgeAllowanceMs = 10.0;
+// A fixed tone keeps its spectrum and its level over its whole length: each
+// 64-ms stretch of it shares at least this part of its spectrum with the
+// first one and lies within this many dB of it. Speech glides in pitch and
+// level and never passes.
+inline constexpr double MinFixedToneSpectrumOverlap = 0.85;
+inline constexpr double MaxFixedToneLevelChangeDb = 3.0;
 // The reported on-time of a digit is its length less this, so that the
 // decoder's "on-time + 24 ms" shows the length heard.
 inline constexpr int DtmfReportedOffsetMs = 24;
@@ -170,6 +183,11 @@ private:
         double sumAmp[2]{};
         double sumFreqW[2]{};
         std::optional<double> startSample;
+        // Fixed-tone runs: the stability check over 64-ms stretches.
+        std::vector<float> firstStretch;   // normalised spectrum of the first
+        double firstStretchDb = 0;
+        std::int64_t nextStretch = -1;     // first sample of the next stretch
+        bool unstable = false;
     };
     struct FixedTone {
         std::int64_t start = 0;
@@ -184,6 +202,7 @@ private:
     void classifyTonal(Frame& f);
     const Frame* frameAt(std::int64_t index) const;
     double dtmfEnvelope(const Frame& f, const Run& r) const;
+    double fixedBandAmplitude(const Frame& f, const std::vector<double>& refHz) const;
     double fixedEnvelope(const Frame& f, const Run& r) const;
     template <class Env>
     std::optional<double> startEdge(const Run& r, Env env) const;
@@ -194,6 +213,8 @@ private:
     void finishDtmf();
     void finishFixed();
     bool measureFixed(FixedTone& t) const;
+    void checkStretches(Run& r, std::int64_t upTo);
+    void checkStretch(Run& r, std::int64_t first);
     void handleFixed(const FixedTone& t);
     bool sitPart(const FixedTone& t, int part, bool& isLong, bool& isHigh) const;
     void flushHeld();
@@ -204,6 +225,8 @@ private:
     ToneEvents* listener_ = nullptr;
     HannSpectrum frameSpectrum_;
     mutable HannSpectrum longSpectrum_;
+    HannSpectrum stretchSpectrum_;
+    std::vector<float> stretch_;
     std::vector<float> history_;          // the latest samples, a ring
     std::int64_t samplesIn_ = 0;          // samples taken since begin
     std::int64_t validEnd_ = 0;           // end of the real audio

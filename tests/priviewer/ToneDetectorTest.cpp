@@ -84,10 +84,11 @@ TEST(ToneDetector, Q24LimitsJustInsideAndJustOutside)
         {"high frequency -3.5 %", digit(low(2), high(2, -10, -0.035)), ""},
         {"level just above -25 dBm0", digit(low(1, minLevel + 0.7), high(2, minLevel + 0.7)), "6"},
         {"level just below -25 dBm0", digit(low(1, minLevel - 1), high(2, minLevel - 1)), ""},
-        {"high group 8 dB above low", digit(low(2, -19), high(0, -11)), "7"},
-        {"high group 10 dB above low", digit(low(2, -21), high(0, -11)), ""},
-        {"low group 4 dB above high", digit(low(2, -10), high(1, -14)), "8"},
-        {"low group 6 dB above high", digit(low(2, -10), high(1, -16)), ""},
+        // Twist: the low group may be up to 8 dB louder, the high group up to 4 dB.
+        {"low group 8 dB above high", digit(low(2, -11), high(0, -19)), "7"},
+        {"low group 9 dB above high", digit(low(2, -11), high(0, -20)), ""},
+        {"high group 4 dB above low", digit(low(2, -14), high(1, -10)), "8"},
+        {"high group 5 dB above low", digit(low(2, -15), high(1, -10)), ""},
         {"duration 40 ms", digit(low(3), high(1), 40), "0"},
         {"duration 23 ms", digit(low(3), high(1), 23), ""},
     };
@@ -226,4 +227,77 @@ TEST(ToneDetector, LevelAtAFrequency)
     EXPECT_EQ(*d.levelAt(-1), NoToneLevelDb);
     EXPECT_FALSE(d.levelAt(4000).has_value());
     EXPECT_FALSE(d.levelAt(std::nan("")).has_value());
+}
+
+TEST(ToneDetector, FixedToneOnlyWhenSteadyForAQuarterSecond)
+{
+    struct Case {
+        const char* name;
+        Signal signal;
+        std::size_t tones;
+    };
+    auto after = [](Signal s) {
+        s.silence(300);
+        return s;
+    };
+    std::vector<Case> cases;
+    {
+        Signal s;
+        s.silence(100).tone({{1004, -10}}, 200);
+        cases.push_back({"1004 Hz for 200 ms", after(s), 0});
+    }
+    {
+        Signal s;
+        s.silence(100).tone({{1004, -10}}, 260);
+        cases.push_back({"1004 Hz for 260 ms", after(s), 1});
+    }
+    {
+        Signal s; // reorder: 250 ms on, 250 ms off
+        s.silence(100);
+        for (int i = 0; i < 3; ++i)
+            s.tone({{480, -24}, {620, -24}}, 250).silence(250);
+        cases.push_back({"reorder", after(s), 3});
+    }
+    {
+        Signal s; // the level steps by 6 dB half-way
+        s.silence(100).tone({{1004, -10}}, 400).tone({{1004, -16}}, 400);
+        cases.push_back({"level step", after(s), 0});
+    }
+    for (const Case& c : cases) {
+        ToneDetector d;
+        Recorder r = Detect(d, c.signal);
+        EXPECT_EQ(r.tones.size(), c.tones) << c.name;
+        EXPECT_EQ(r.digits, "") << c.name;
+    }
+    {
+        // A glide from 1000 to 1030 Hz over 800 ms at a steady level.
+        std::vector<std::int16_t> glide(800, 0);
+        double phase = 0;
+        for (int i = 0; i < 6400; ++i) {
+            phase += 2.0 * std::numbers::pi * (1000.0 + 30.0 * i / 6400.0) / 8000.0;
+            glide.push_back(std::int16_t(10000 * std::sin(phase)));
+        }
+        glide.insert(glide.end(), 2400, 0);
+        ToneDetector d;
+        Recorder r(d);
+        RunDetector(d, glide);
+        EXPECT_TRUE(r.tones.empty());
+    }
+    {
+        // A vowel-like sound: harmonics of a voice whose pitch glides by 5 %
+        // and whose level rises and falls over 600 ms.
+        std::vector<std::int16_t> vowel(800, 0);
+        double phase = 0;
+        for (int i = 0; i < 4800; ++i) {
+            const double t = i / 4800.0;
+            phase += 2.0 * std::numbers::pi * 120.0 * (1.0 + 0.05 * t) / 8000.0;
+            const double envelope = std::sin(std::numbers::pi * t);
+            vowel.push_back(std::int16_t(envelope * (8000 * std::sin(4 * phase) + 3000 * std::sin(5 * phase))));
+        }
+        vowel.insert(vowel.end(), 2400, 0);
+        ToneDetector d;
+        Recorder r(d);
+        RunDetector(d, vowel);
+        EXPECT_TRUE(r.tones.empty());
+    }
 }
