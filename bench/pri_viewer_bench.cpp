@@ -11,11 +11,16 @@
 //   3. a row click: the frame view of a row picked at random, on average and
 //      at worst;
 //   4. the content-filter hand-over of the 32,766 frames, and Save as Text
-//      of them.
+//      of them;
+//   5. the loading run alone on the 32,766 frames (the work from Open to the
+//      list), and a content filter's scan of every expanded text: the first
+//      (each text decoded on demand) and a second one.
 
 #include "../tests/priviewer/PriViewerFixtures.h"
+#include "BenchSupport.h"
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "priviewer/CaptureLoadingRun.h"
 #include "priviewer/ui/OpenFile.h"
 
 #include <QApplication>
@@ -34,6 +39,8 @@
 #include <string>
 
 using namespace kv;
+using kv::bench::BenchUi;
+using kv::bench::spinUntil;
 
 namespace {
 
@@ -46,22 +53,6 @@ long residentKiB()
             return std::stol(line.substr(6));
     return -1;
 }
-
-class BenchUi : public UiServices {
-public:
-    std::function<void()> onMessage;
-    int ShowMessageBox(double, double, int, const QString&, const QString&, const QString&, const QString&) override
-    {
-        return 1;
-    }
-    void ShowPlatformMessage(MessageIcon, const QString&, const QString&) override
-    {
-        if (onMessage)
-            onMessage();
-    }
-    void SetPointer(Pointer) override {}
-    void CloseMessageBox() override {}
-};
 
 // The longest time between two turns of the event loop while it is running.
 class GapMeter {
@@ -86,21 +77,6 @@ private:
     qint64 last_ = -1;
     qint64 worst_ = 0;
 };
-
-// Spins the event loop until the condition holds.
-void spinUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-}
 
 QByteArray maximumSizeRecords(int count)
 {
@@ -177,6 +153,26 @@ int main(int argc, char** argv)
         std::printf("Save as Text of 32,766 frames: %.1f ms, %lld octets (target 1,000 ms)\n", s.nsecsElapsed() / 1e6,
                     static_cast<long long>(QFileInfo(reportPath).size()));
         viewer.done(0);
+    }
+
+    // 5. The loading run alone, and full scans of the expanded texts.
+    {
+        pri::CaptureLoadingRun run(listPath);
+        QElapsedTimer t;
+        t.start();
+        run.finish();
+        const double loadMs = t.nsecsElapsed() / 1e6;
+        const auto frames = run.frames();
+        std::printf("loading run alone: %lld frames listed after %.1f ms of work (target 50 ms)\n",
+                    static_cast<long long>(frames->size()), loadMs);
+        for (const char* pass : {"first", "second"}) {
+            qsizetype characters = 0;
+            t.restart();
+            for (qsizetype i = 0; i < frames->size(); ++i)
+                characters += frames->texts.expandedText(i).size();
+            std::printf("%s scan of every expanded text: %.1f ms (%lld characters)\n", pass, t.nsecsElapsed() / 1e6,
+                        static_cast<long long>(characters));
+        }
     }
 
     // 2. A 2 GiB capture.

@@ -1,19 +1,33 @@
-// Speed of the tone decoder's analysis: expansion of one side of a 128-ms
-// block and the detector over it, per block and as a multiple of real time.
+// Speed of the tone decoder, offscreen, in a release build:
 //
 //   tone_analysis_bench [seconds]
 //
-// The audio (default 600 s) is a mix that exercises every path: DTMF digits,
-// dial tone, a SIT sequence, speech-like noise bursts and silence, as mu-law
-// octet pairs. The target is 1000 times real time per side, that is at most
-// 128 microseconds for a block.
+//   1. the analysis alone: expansion of one side of a 128-ms block and the
+//      detector over it, per block and as a multiple of real time (target
+//      1,000 times real time per side, at most 128 us a block);
+//   2. the whole window: "Tone Decoder and Analysis" shown, Start clicked, the
+//      run played through the silent player (no audio output) to its end,
+//      with the analysis text and the spectrum kept up to date (target 2,000
+//      times real time on either side).
+//
+// The audio (default one hour) is a mix that exercises every path on the
+// network side: DTMF digits, dial tone, a SIT sequence, speech-like harmonic
+// bursts, noise and silence; the site side is silent. Mu-law octet pairs.
 
 #include "../tests/priviewer/ToneTestUtil.h"
+#include "BenchSupport.h"
 #include "priviewer/AuFile.h"
 #include "priviewer/G711.h"
 #include "priviewer/ToneDetector.h"
+#include "priviewer/TonePlayer.h"
+#include "priviewer/ui/DTMFDecode.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,7 +64,9 @@ std::uint8_t muLaw(int sample)
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3600.0;
     // A 20-second scene, repeated.
     Signal scene;
     scene.silence(300);
@@ -94,5 +110,36 @@ int main(int argc, char** argv)
                     side == 0 ? "tones" : "silence", blocks, perBlockUs, 128000.0 / perBlockUs);
     }
     std::printf("events: %d statuses, %d tones, %d pauses\n", counter.statuses, counter.tones, counter.pauses);
+
+    // The whole window on the same audio, as a file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KVA_0001.AU");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(AuTestHeader(24, 1)) != 24
+            || f.write(reinterpret_cast<const char*>(pairs.data()), qint64(pairs.size())) != qint64(pairs.size())) {
+            std::printf("cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    pairs = {};
+    kv::bench::BenchUi ui;
+    for (int side = 0; side < 2; ++side) {
+        int option = side;
+        SilentBlockPlayer player;
+        kv::DTMFDecodeParts parts;
+        parts.player = &player;
+        kv::DTMFDecode window(nullptr, ui, path, option, parts);
+        window.show();
+        QElapsedTimer w;
+        w.start();
+        window.butStart->click();
+        kv::bench::spinUntil([&] { return window.session().state() == DecodeState::Idle; });
+        const double s = w.nsecsElapsed() / 1e9;
+        std::printf("window, side %d (%s): %.0f s of audio in %.2f s, %.0fx real time (target 2,000x), %lld text "
+                    "lines\n",
+                    side, side == 0 ? "tones" : "silence", seconds, s, seconds / s,
+                    static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
+    }
     return 0;
 }

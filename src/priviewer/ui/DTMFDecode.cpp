@@ -30,9 +30,12 @@ constexpr double ButtonWidth = 1335;
 constexpr double ButtonHeight = 425;
 constexpr double ButtonTop = 4896;
 constexpr double FloorDb = -80.0;
+// The display rate of a run: 30 times a second.
+constexpr int DisplayIntervalMs = 33;
 } // namespace
 
-SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent), spectrum_(256), bands_(Bands, FloorDb)
+SpectrumView::SpectrumView(QWidget* parent)
+    : QWidget(parent), spectrum_(256), latest_(std::size_t(spectrum_.size()), 0), bands_(Bands, FloorDb)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -42,7 +45,16 @@ void SpectrumView::showBlock(const std::int16_t* samples, int count)
     if (count < spectrum_.size())
         return;
     // The last 32 ms of the block.
-    spectrum_.compute(samples + count - spectrum_.size());
+    std::copy(samples + count - spectrum_.size(), samples + count, latest_.begin());
+    pending_ = true;
+}
+
+void SpectrumView::refresh()
+{
+    if (!pending_)
+        return;
+    pending_ = false;
+    spectrum_.compute(latest_.data());
     const auto& p = spectrum_.power();
     const int binsPerBand = (spectrum_.size() / 2) / Bands;
     const double norm = double(spectrum_.size()) * spectrum_.size() / 16.0; // |X|^2 of a unit sine's peak
@@ -58,6 +70,7 @@ void SpectrumView::showBlock(const std::int16_t* samples, int count)
 
 void SpectrumView::clear()
 {
+    pending_ = false;
     std::fill(bands_.begin(), bands_.end(), FloorDb);
     update();
 }
@@ -136,23 +149,32 @@ DTMFDecode::DTMFDecode(QWidget* mainWindow, UiServices& ui, QString audioPath, i
         ownDetector_ = std::make_unique<tone::ToneDetector>();
         detector = ownDetector_.get();
     }
+    displayTimer_ = new QTimer(this);
+    displayTimer_->setSingleShot(true);
+    connect(displayTimer_, &QTimer::timeout, this, &DTMFDecode::refreshDisplay);
+    lastDisplay_.start();
+
     tone::DecodeView view;
     view.append = [this](const QString& text) {
-        // Lines end with CR LF; the box breaks at LF.
-        QString shown = text;
-        shown.remove(QLatin1Char('\r'));
-        QTextCursor c(txtToneAnalysis->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(shown);
-        txtToneAnalysis->moveCursor(QTextCursor::End);
+        pendingText_ += text;
+        displayChanged();
     };
-    view.clearText = [this] { txtToneAnalysis->clear(); };
-    view.stateChanged = [this](DecodeState s) { applyState(s); };
+    view.clearText = [this] {
+        pendingText_.clear();
+        txtToneAnalysis->clear();
+    };
+    view.stateChanged = [this](DecodeState s) {
+        refreshDisplay();
+        applyState(s);
+    };
     view.warnCannotOpen = [this](const QString& path) {
         ui_.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II - System Warning",
                                 "The audio file cannot be opened:\r\n" + path);
     };
-    view.blockAnalysed = [this](const std::int16_t* s, int n) { SpectrumView1->showBlock(s, n); };
+    view.blockAnalysed = [this](const std::int16_t* s, int n) {
+        SpectrumView1->showBlock(s, n);
+        displayChanged();
+    };
     session_ = std::make_unique<tone::ToneDecodeSession>(*detector, *player, view);
 
     PlaceDialog(this, mainWindow);
@@ -161,6 +183,34 @@ DTMFDecode::DTMFDecode(QWidget* mainWindow, UiServices& ui, QString audioPath, i
 DTMFDecode::~DTMFDecode()
 {
     session_.reset();
+}
+
+void DTMFDecode::displayChanged()
+{
+    if (displayTimer_->isActive())
+        return;
+    const qint64 since = lastDisplay_.elapsed();
+    if (since >= DisplayIntervalMs)
+        refreshDisplay();
+    else
+        displayTimer_->start(int(DisplayIntervalMs - since));
+}
+
+void DTMFDecode::refreshDisplay()
+{
+    displayTimer_->stop();
+    lastDisplay_.restart();
+    if (!pendingText_.isEmpty()) {
+        // Lines end with CR LF; the box breaks at LF.
+        QString shown;
+        shown.swap(pendingText_);
+        shown.remove(QLatin1Char('\r'));
+        QTextCursor c(txtToneAnalysis->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(shown);
+        txtToneAnalysis->moveCursor(QTextCursor::End);
+    }
+    SpectrumView1->refresh();
 }
 
 void DTMFDecode::showEvent(QShowEvent* e)

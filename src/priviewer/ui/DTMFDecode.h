@@ -10,6 +10,8 @@
 #include "priviewer/ToneDetector.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -36,7 +38,10 @@ class SpectrumView : public QWidget {
 public:
     static constexpr int Bands = 16;
     explicit SpectrumView(QWidget* parent = nullptr);
+    // Keeps the last 32 ms of the block; refresh() shows them.
     void showBlock(const std::int16_t* samples, int count);
+    // Computes and repaints the bands of the latest block, if one came since.
+    void refresh();
     void clear();
     // Levels of the bands in dB against a full-scale sine.
     const std::vector<double>& bands() const { return bands_; }
@@ -46,6 +51,8 @@ protected:
 
 private:
     tone::HannSpectrum spectrum_;
+    std::vector<std::int16_t> latest_;
+    bool pending_ = false;
     std::vector<double> bands_;
 };
 
@@ -85,6 +92,10 @@ protected:
 private:
     void onStartClicked();
     void applyState(tone::DecodeState s);
+    // The text and the spectrum are brought up to date at most 30 times a
+    // second while a run goes on, and at once when its state changes.
+    void displayChanged();
+    void refreshDisplay();
 
     UiServices& ui_;
     QString audioPath_;
@@ -92,6 +103,9 @@ private:
     std::unique_ptr<tone::BlockPlayer> ownPlayer_;
     std::unique_ptr<tone::ToneAnalyzer> ownDetector_;
     std::unique_ptr<tone::ToneDecodeSession> session_;
+    QString pendingText_;
+    QTimer* displayTimer_ = nullptr;
+    QElapsedTimer lastDisplay_;
 };
 
 } // namespace kv

@@ -104,11 +104,29 @@ TEST_F(DTMFDecodeWindow, SilentRunListsEachSidesDigits)
         ASSERT_TRUE(win.runToIdle());
         const QString text = win.w->txtToneAnalysis->toPlainText();
         EXPECT_EQ(Digits(text), side == 0 ? "159#" : "260*") << text.toStdString();
+        // Every line the run gave is shown, though the box is brought up to
+        // date only at the display rate.
+        EXPECT_EQ(text, QString(win.w->session().text()).remove(QLatin1Char('\r')));
         EXPECT_TRUE(text.contains("Pause: ")) << text.toStdString();
         EXPECT_EQ(win.w->butStart->text(), "Start");
         EXPECT_TRUE(win.w->butClose->isEnabled());
         EXPECT_EQ(win.ui.pointers.last(), Pointer::Default);
     }
+}
+
+TEST(SpectrumView, ShowsTheLatestBlockWhenRefreshed)
+{
+    SpectrumView view;
+    Signal s;
+    s.tone({{1100, -10}}, 128);
+    const auto block = s.samples();
+    view.showBlock(block.data(), int(block.size()));
+    EXPECT_LT(*std::max_element(view.bands().begin(), view.bands().end()), -70); // not yet
+    view.refresh();
+    const auto& bands = view.bands();
+    const auto loudest = std::max_element(bands.begin(), bands.end());
+    EXPECT_EQ(loudest - bands.begin(), 4); // 1000 to 1250 Hz
+    EXPECT_NEAR(*loudest, -10, 1.5);
 }
 
 TEST_F(DTMFDecodeWindow, CloseRefusedUnlessIdleAndStopWaitsForThePlayer)
