@@ -102,6 +102,8 @@ int main(int argc, char** argv)
     t.start();
     for (qsizetype r = 0; CaptureRecordAt(data, r); r = NextCaptureRecord(data, r))
         texts.appendRecord(data, r);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        texts.expandedText(i); // decoded on demand, then kept
     const double fullSeconds = t.nsecsElapsed() / 1e9;
     const long rssAfter = residentKiB("VmRSS:");
 
@@ -111,11 +113,11 @@ int main(int argc, char** argv)
     {
         PriFrameTexts lines;
         lines.reserveFrames(records);
-        QByteArray condensed, expanded;
+        QByteArray condensed;
         QElapsedTimer t;
         t.start();
         for (qsizetype r = 0; CaptureRecordAt(data, r); r = NextCaptureRecord(data, r)) {
-            DecodeCaptureRecord(data, r, condensed, expanded);
+            DecodeCondensedLine(data, r, condensed);
             lines.append(condensed, {});
         }
         condensedSeconds = t.nsecsElapsed() / 1e9;

@@ -91,70 +91,74 @@ int decodeInformationElement(const Record& rec, int p, TextWriter& x)
     return next;
 }
 
-// The Q.931 message of an information frame. Writes the layer-3 block and
-// gives the message name and the displayed call reference value; false when
-// the record ends before the message type.
-bool decodeQ931Message(const Record& rec, TextWriter& x, std::string_view& name, unsigned& callRef)
+// The Q.931 message header of an information frame: absent when the record
+// ends before the message type.
+struct MessageHeader {
+    std::uint8_t pd = 0;
+    int crl = 0;
+    bool flag = false;
+    std::uint8_t type = 0;
+    unsigned callRef = 0;
+    std::string_view name;
+};
+
+bool messageHeader(const Record& rec, MessageHeader& h)
 {
-    if (!rec.has(17) || !rec.has(17 + rec.d[16])) {
-        writeLine(x, kHeaderIncompleteMarker);
+    if (!rec.has(17) || !rec.has(17 + rec.d[16]))
         return false;
-    }
-    const std::uint8_t pd = rec.d[15];
-    const int crl = rec.d[16];
-    const bool flag = (rec.d[17] & 0x80) != 0;
-    const std::uint8_t type = rec.d[17 + crl];
-    callRef = rec.d[16 + crl] & 0x7Fu;
-    name = LookupName(pd == 0x03 ? MaintenanceMessageNames : MessageTypeNames, type);
-
-    x.lit("L3:  PD: ");
-    x.put(LookupName(ProtocolDiscriminatorNames, pd));
-    if (flag)
-        x.lit("CR(DEST): ");
-    else
-        x.lit("CR(ORIG): ");
-    x.dec(callRef);
-    x.crlf();
-    x.put('M');
-    x.hex2(type);
-    x.lit(": ");
-    writeLine(x, name);
-
-    for (int p = 18 + crl; p < rec.present;)
-        p = decodeInformationElement(rec, p, x);
+    h.pd = rec.d[15];
+    h.crl = rec.d[16];
+    h.flag = (rec.d[17] & 0x80) != 0;
+    h.type = rec.d[17 + h.crl];
+    h.callRef = rec.d[16 + h.crl] & 0x7Fu;
+    h.name = LookupName(h.pd == 0x03 ? MaintenanceMessageNames : MessageTypeNames, h.type);
     return true;
 }
 
-void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x)
+// The layer-3 block of an information frame's Q.931 message.
+void decodeQ931Message(const Record& rec, TextWriter& x)
 {
-    const Record rec = recordAt(data, r);
-    const std::uint8_t* d = rec.d;
-    bool incomplete = rec.present < rec.length || rec.present == 0;
-    const qsizetype lineStart = c.size();
+    MessageHeader h;
+    if (!messageHeader(rec, h)) {
+        writeLine(x, kHeaderIncompleteMarker);
+        return;
+    }
+    x.lit("L3:  PD: ");
+    x.put(LookupName(ProtocolDiscriminatorNames, h.pd));
+    if (h.flag)
+        x.lit("CR(DEST): ");
+    else
+        x.lit("CR(ORIG): ");
+    x.dec(h.callRef);
+    x.crlf();
+    x.put('M');
+    x.hex2(h.type);
+    x.lit(": ");
+    writeLine(x, h.name);
 
-    // Frame number.
-    x.lit("FRAME: ");
+    for (int p = 18 + h.crl; p < rec.present;)
+        p = decodeInformationElement(rec, p, x);
+}
+
+// The condensed line: frame number, direction and frame or message name,
+// with an information frame's call reference from column 31.
+void condensedLineOf(const Record& rec, TextWriter& c)
+{
+    const std::uint8_t* d = rec.d;
+    const qsizetype lineStart = c.size();
     if (rec.has(10)) {
         const unsigned number = 100u * bcd(d[10]) + bcd(d[9]);
         if (number < 1000) {
-            const int lead = number < 10 ? 3 : number < 100 ? 2 : 1;
-            c.blanks(lead);
+            c.blanks(number < 10 ? 3 : number < 100 ? 2 : 1);
             c.dec(number);
             c.blanks(3);
-            x.dec(number);
-            x.blanks(3 + lead);
         } else {
             writeGrouped(c, number);
             c.blanks(2);
-            writeGrouped(x, number);
-            x.blanks(2);
         }
     } else {
         c.blanks(7);
-        x.blanks(7);
     }
-
-    // Direction.
     const std::uint8_t direction = rec.has(1) ? (d[1] & 0x03) : 0;
     if (direction == 1)
         c.lit("NETWORK  ");
@@ -162,6 +166,51 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
         c.lit("SITE     ");
     else
         c.lit("--");
+    if (!rec.has(13)) {
+        c.lit("--");
+        return;
+    }
+    const std::uint8_t control = d[13];
+    if ((control & 0x01) == 0) {
+        MessageHeader h;
+        if (messageHeader(rec, h)) {
+            c.put(h.name);
+            c.blanks(15);
+            if (c.size() > lineStart + 30)
+                c.truncate(lineStart + 30);
+            c.dec(h.callRef);
+        } else {
+            c.lit("INFO");
+        }
+    } else {
+        c.put(LookupName(LapdControlNames, control & 0xEF));
+    }
+}
+
+// The expanded text: every line ended by CR LF.
+void expandedTextOf(const Record& rec, TextWriter& x)
+{
+    const std::uint8_t* d = rec.d;
+    bool incomplete = rec.present < rec.length || rec.present == 0;
+
+    // Frame number.
+    x.lit("FRAME: ");
+    if (rec.has(10)) {
+        const unsigned number = 100u * bcd(d[10]) + bcd(d[9]);
+        if (number < 1000) {
+            const int lead = number < 10 ? 3 : number < 100 ? 2 : 1;
+            x.dec(number);
+            x.blanks(3 + lead);
+        } else {
+            writeGrouped(x, number);
+            x.blanks(2);
+        }
+    } else {
+        x.blanks(7);
+    }
+
+    // Direction.
+    const std::uint8_t direction = rec.has(1) ? (d[1] & 0x03) : 0;
     x.lit("SRC: ");
     writeLine(x, LookupName(DirectionNames, direction));
 
@@ -202,7 +251,6 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
 
     if (!rec.has(13)) {
         // No control field: the frame kind is unknown.
-        c.lit("--");
         writeLine(x, "     --");
         x.lit("L2HEX: ");
         hexDump(x, d, 11, rec.present - 1, false);
@@ -236,28 +284,14 @@ void decodeRecord(QByteArrayView data, qsizetype r, TextWriter& c, TextWriter& x
         x.lit("N(s): ");
         x.decField(control >> 1, 4);
         receiveSequenceAndL2Hex();
-
-        std::string_view name;
-        unsigned callRef = 0;
-        if (decodeQ931Message(rec, x, name, callRef)) {
-            c.put(name);
-            c.blanks(15);
-            if (c.size() > lineStart + 30)
-                c.truncate(lineStart + 30);
-            c.dec(callRef);
-        } else {
-            c.lit("INFO");
-        }
-
+        decodeQ931Message(rec, x);
         x.lit("L3HEX: ");
         hexDump(x, d, 15, rec.present - 1, true);
         x.crlf();
     } else {
         // Supervisory or unnumbered frame, named with the P/F bit cleared.
-        const std::string_view name = LookupName(LapdControlNames, control & 0xEF);
-        c.put(name);
         x.blanks(5);
-        writeLine(x, name);
+        writeLine(x, LookupName(LapdControlNames, control & 0xEF));
         if ((control & 0x03) == 0x03) {
             x.blanks(26);
             x.lit("P/F=");
@@ -283,9 +317,27 @@ void DecodeCaptureRecord(QByteArrayView data, qsizetype r, QByteArray& condensed
 {
     condensedLine.resize(0);
     expandedText.resize(0);
-    TextWriter c(condensedLine, 64);
+    const Record rec = recordAt(data, r);
+    {
+        TextWriter c(condensedLine, 64);
+        condensedLineOf(rec, c);
+    }
     TextWriter x(expandedText, 2048);
-    decodeRecord(data, r, c, x);
+    expandedTextOf(rec, x);
+}
+
+void DecodeCondensedLine(QByteArrayView data, qsizetype r, QByteArray& condensedLine)
+{
+    condensedLine.resize(0);
+    TextWriter c(condensedLine, 64);
+    condensedLineOf(recordAt(data, r), c);
+}
+
+void DecodeExpandedText(QByteArrayView data, qsizetype r, QByteArray& expandedText)
+{
+    expandedText.resize(0);
+    TextWriter x(expandedText, 2048);
+    expandedTextOf(recordAt(data, r), x);
 }
 
 DecodedFrame DecodeCaptureRecord(QByteArrayView data, qsizetype r)

@@ -29,6 +29,10 @@ inline constexpr std::string_view kElementIncompleteMarker = "     ** Element In
 void DecodeCaptureRecord(QByteArrayView data, qsizetype r, QByteArray& condensedLine,
                          QByteArray& expandedText);
 
+// Each of the two texts alone, the same as DecodeCaptureRecord gives.
+void DecodeCondensedLine(QByteArrayView data, qsizetype r, QByteArray& condensedLine);
+void DecodeExpandedText(QByteArrayView data, qsizetype r, QByteArray& expandedText);
+
 struct DecodedFrame {
     QByteArray condensedLine;
     QByteArray expandedText;

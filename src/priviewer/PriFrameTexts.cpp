@@ -12,15 +12,14 @@ namespace kv::pri {
 
 namespace {
 // Blocks start small, so a short capture stays small, and grow to 4 MB.
-constexpr qsizetype kFirstBlock = 64 * 1024;
 constexpr qsizetype kLargestBlock = 4 * 1024 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 } // namespace
 
-char* PriFrameTexts::place(qsizetype length, Slot& slot)
+char* PriFrameTexts::Arena::place(qsizetype length)
 {
-    if (blocks_.empty() || blocks_.back().size - used_ < length) {
-        qsizetype size = blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().size, kLargestBlock);
+    if (left_ < length) {
+        qsizetype size = blocks_.empty() ? firstBlock_ : std::min(2 * blocks_.back().size, kLargestBlock);
         size = std::max(size, length);
         Block block;
         if (size == kLargestBlock) {
@@ -37,23 +36,43 @@ char* PriFrameTexts::place(qsizetype length, Slot& slot)
         if (!block.data)
             throw std::bad_alloc();
         block.size = size;
+        next_ = block.data.get();
+        left_ = size;
         blocks_.push_back(std::move(block));
-        used_ = 0;
     }
-    slot.block = static_cast<std::uint32_t>(blocks_.size() - 1);
-    slot.offset = static_cast<std::uint32_t>(used_);
-    char* at = blocks_.back().data.get() + used_;
-    used_ += length;
-    textBytes_ += length;
+    char* at = next_;
+    next_ += length;
+    left_ -= length;
+    total_ += length;
     return at;
 }
+
+qsizetype PriFrameTexts::Arena::memoryBytes() const
+{
+    qsizetype bytes = 0;
+    for (const Block& b : blocks_)
+        bytes += b.size;
+    return bytes;
+}
+
+void PriFrameTexts::Arena::clear()
+{
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+    total_ = 0;
+}
+
+PriFrameTexts::PriFrameTexts() : decoded_(std::make_unique<Decoded>()) {}
+PriFrameTexts::~PriFrameTexts() = default;
 
 void PriFrameTexts::append(QByteArrayView condensedLine, QByteArrayView expandedText)
 {
     Slot slot{};
     slot.condensedLength = static_cast<std::uint32_t>(condensedLine.size());
-    slot.expandedLength = static_cast<std::uint32_t>(expandedText.size());
-    char* at = place(condensedLine.size() + expandedText.size(), slot);
+    slot.secondLength = static_cast<std::uint32_t>(expandedText.size()) & ~kRecordOctets;
+    char* at = arena_.place(condensedLine.size() + expandedText.size());
+    slot.at = at;
     if (!condensedLine.isEmpty())
         std::memcpy(at, condensedLine.data(), static_cast<std::size_t>(condensedLine.size()));
     if (!expandedText.isEmpty())
@@ -63,37 +82,69 @@ void PriFrameTexts::append(QByteArrayView condensedLine, QByteArrayView expanded
 
 void PriFrameTexts::appendRecord(QByteArrayView data, qsizetype r)
 {
-    DecodeCaptureRecord(data, r, scratchCondensed_, scratchExpanded_);
-    append(scratchCondensed_, scratchExpanded_);
+    DecodeCondensedLine(data, r, scratchCondensed_);
+    // The octets the decoder may read: from the length octet to the record's
+    // end or the data's, whichever comes first.
+    QByteArrayView octets;
+    if (r >= 0 && r < data.size())
+        octets = data.sliced(r, std::min<qsizetype>(static_cast<quint8>(data[r]), data.size() - r));
+    append(scratchCondensed_, octets);
+    frames_.back().secondLength |= kRecordOctets;
 }
 
 QByteArrayView PriFrameTexts::condensedLine(qsizetype i) const
 {
     const Slot& s = frames_[static_cast<std::size_t>(i)];
-    return QByteArrayView(blocks_[s.block].data.get() + s.offset, s.condensedLength);
+    return QByteArrayView(s.at, s.condensedLength);
 }
 
 QByteArrayView PriFrameTexts::expandedText(qsizetype i) const
 {
     const Slot& s = frames_[static_cast<std::size_t>(i)];
-    return QByteArrayView(blocks_[s.block].data.get() + s.offset + s.condensedLength, s.expandedLength);
+    if (!(s.secondLength & kRecordOctets))
+        return QByteArrayView(s.at + s.condensedLength, s.secondLength);
+    Decoded& d = *decoded_;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.texts.size() < frames_.size())
+        d.texts.resize(frames_.size(), nullptr);
+    const char*& text = d.texts[static_cast<std::size_t>(i)];
+    if (!text) {
+        DecodeExpandedText(QByteArrayView(s.at + s.condensedLength, s.secondLength & ~kRecordOctets), 0, d.scratch);
+        const auto length = static_cast<std::uint32_t>(d.scratch.size());
+        char* at = d.arena.place(static_cast<qsizetype>(sizeof length) + d.scratch.size());
+        std::memcpy(at, &length, sizeof length);
+        std::memcpy(at + sizeof length, d.scratch.constData(), length);
+        text = at;
+    }
+    std::uint32_t length = 0;
+    std::memcpy(&length, text, sizeof length);
+    return QByteArrayView(text + sizeof length, length);
+}
+
+qsizetype PriFrameTexts::textBytes() const
+{
+    std::lock_guard<std::mutex> lock(decoded_->mutex);
+    return arena_.used() + decoded_->arena.used();
 }
 
 qsizetype PriFrameTexts::memoryBytes() const
 {
-    qsizetype bytes = static_cast<qsizetype>(frames_.capacity() * sizeof(Slot));
-    for (const Block& b : blocks_)
-        bytes += b.size;
-    return bytes + scratchCondensed_.capacity() + scratchExpanded_.capacity();
+    std::lock_guard<std::mutex> lock(decoded_->mutex);
+    return static_cast<qsizetype>(frames_.capacity() * sizeof(Slot)) + arena_.memoryBytes()
+        + decoded_->arena.memoryBytes()
+        + static_cast<qsizetype>(decoded_->texts.capacity() * sizeof(const char*)) + decoded_->scratch.capacity()
+        + scratchCondensed_.capacity();
 }
 
 void PriFrameTexts::clear()
 {
     frames_.clear();
     frames_.shrink_to_fit();
-    blocks_.clear();
-    used_ = 0;
-    textBytes_ = 0;
+    arena_.clear();
+    std::lock_guard<std::mutex> lock(decoded_->mutex);
+    decoded_->texts.clear();
+    decoded_->texts.shrink_to_fit();
+    decoded_->arena.clear();
 }
 
 } // namespace kv::pri

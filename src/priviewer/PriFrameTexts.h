@@ -4,22 +4,35 @@
 // a capture of a million frames costs little more than its text. Frames are
 // added one by one (a binary record decoded in place, or the ready texts of a
 // text-variant file), so a caller can stop and yield between any two.
+//
+// A binary record gives its condensed line at once and keeps its own octets;
+// its expanded text is decoded the first time it is asked for (a row shown, a
+// report, a filter's scan) and kept from then on. The readers may be called
+// from any thread once the frames are all added: the first decoding of an
+// expanded text is serialised, and a text given out stays where it is until
+// clear() or the store's end.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kv::pri {
 
 class PriFrameTexts {
 public:
+    PriFrameTexts();
+    ~PriFrameTexts();
+    PriFrameTexts(const PriFrameTexts&) = delete;
+    PriFrameTexts& operator=(const PriFrameTexts&) = delete;
+
     void reserveFrames(qsizetype count) { frames_.reserve(static_cast<std::size_t>(count)); }
 
-    // Decodes the binary record at position r of the capture bytes and adds
-    // its two texts.
+    // Decodes the condensed line of the binary record at position r of the
+    // capture bytes and keeps the record's octets for its expanded text.
     void appendRecord(QByteArrayView data, qsizetype r);
     // Adds a frame's texts as they are.
     void append(QByteArrayView condensedLine, QByteArrayView expandedText);
@@ -28,35 +41,56 @@ public:
     QByteArrayView condensedLine(qsizetype i) const;
     QByteArrayView expandedText(qsizetype i) const;
 
-    // Characters of all texts together, and what the store holds in memory.
-    qsizetype textBytes() const { return textBytes_; }
+    // Characters held (texts, and the octets of records whose expanded text
+    // is still to be decoded), and what the store holds in memory.
+    qsizetype textBytes() const;
     qsizetype memoryBytes() const;
 
     void clear();
 
 private:
-    struct Slot {
-        std::uint32_t block;
-        std::uint32_t offset;
-        std::uint32_t condensedLength;
-        std::uint32_t expandedLength;
-    };
-    char* place(qsizetype length, Slot& slot);
+    // Characters in large blocks that never move.
+    class Arena {
+    public:
+        explicit Arena(qsizetype firstBlock) : firstBlock_(firstBlock) {}
+        char* place(qsizetype length);
+        qsizetype memoryBytes() const;
+        qsizetype used() const { return total_; }
+        void clear();
 
-    struct Block {
-        struct Free {
-            void operator()(char* p) const { std::free(p); }
+    private:
+        struct Block {
+            struct Free {
+                void operator()(char* p) const { std::free(p); }
+            };
+            std::unique_ptr<char, Free> data;
+            qsizetype size = 0;
         };
-        std::unique_ptr<char, Free> data;
-        qsizetype size = 0;
+        qsizetype firstBlock_;
+        std::vector<Block> blocks_;
+        char* next_ = nullptr;
+        qsizetype left_ = 0;
+        qsizetype total_ = 0;
+    };
+    struct Slot {
+        const char* at;                 // condensed line, then the second part
+        std::uint32_t condensedLength;
+        std::uint32_t secondLength;     // expanded text, or record octets with kRecordOctets
+    };
+    static constexpr std::uint32_t kRecordOctets = 0x80000000u;
+
+    // The expanded texts decoded so far, each a 32-bit length and its characters.
+    struct Decoded {
+        std::mutex mutex;
+        std::vector<const char*> texts; // by frame; nullptr until decoded
+        Arena arena{4 * 1024};
+        QByteArray scratch;
     };
 
     std::vector<Slot> frames_;
-    std::vector<Block> blocks_;
-    qsizetype used_ = 0; // characters used in the last block
-    qsizetype textBytes_ = 0;
+    Arena arena_{64 * 1024};
+    std::unique_ptr<Decoded> decoded_;
     QByteArray scratchCondensed_;
-    QByteArray scratchExpanded_;
 };
 
 } // namespace kv::pri

@@ -1,3 +1,4 @@
+#include "PriCaptureGenerator.h"
 #include "PriTestUtil.h"
 #include "priviewer/PriCaptureFile.h"
 #include "priviewer/PriFrameDecoder.h"
@@ -5,6 +6,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace kv::pri;
@@ -348,7 +351,48 @@ TEST(PriFrameDecode, FrameTextStoreKeepsEveryFrame)
     EXPECT_EQ(store.condensedLine(2), "   3   SITE     UA");
     EXPECT_EQ(store.expandedText(2), "FRAME: 3\r\n");
     EXPECT_EQ(store.expandedText(5002).toByteArray().toStdString(), Expanded(data, 0));
+    // Once every expanded text has been asked for, the store is still little
+    // more than its text.
+    for (qsizetype i = 0; i < store.size(); ++i)
+        store.expandedText(i);
     EXPECT_LT(store.memoryBytes(), 2 * store.textBytes());
+}
+
+TEST(PriFrameDecode, ExpandedTextsDecodedOnDemandFromSeveralThreads)
+{
+    // Records cut short by the end of the data are kept as far as they go.
+    const std::vector<testgen::Frame> generated = testgen::Generate(5, 3000);
+    QByteArray data;
+    for (const testgen::Frame& f : generated)
+        data += testgen::CaptureRecord(f);
+    data.chop(7);
+    PriFrameTexts store;
+    std::vector<qsizetype> offsets;
+    for (qsizetype r = 0; CaptureRecordAt(data, r); r = NextCaptureRecord(data, r)) {
+        store.appendRecord(data, r);
+        offsets.push_back(r);
+    }
+    const QByteArrayView first = store.expandedText(0);
+    // Four readers at once, each over every frame from its own starting row.
+    std::vector<std::thread> readers;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            const qsizetype n = store.size();
+            for (qsizetype k = 0; k < n; ++k) {
+                const qsizetype i = (k + t * n / 4) % n;
+                const DecodedFrame frame = DecodeCaptureRecord(data, offsets[static_cast<std::size_t>(i)]);
+                if (store.expandedText(i) != frame.expandedText || store.condensedLine(i) != frame.condensedLine)
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(store.size(), qsizetype(generated.size()));
+    EXPECT_TRUE(store.expandedText(store.size() - 1).endsWith("** Record Incomplete **\r\n"));
+    // A text handed out stays where it was.
+    EXPECT_EQ(store.expandedText(0).data(), first.data());
 }
 
 TEST(PriFrameDecode, FixtureFileMatchesItsGoldenText)

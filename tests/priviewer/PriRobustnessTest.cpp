@@ -106,6 +106,12 @@ TEST(PriRobustness, RecordTextsDependOnlyOnTheRecord)
         const QByteArray own = record.left(length);
         const DecodedFrame alone = DecodeCaptureRecord(own, 0);
         expectSaneTexts(alone);
+        // Each text alone is the same as with the other.
+        QByteArray single;
+        DecodeCondensedLine(own, 0, single);
+        ASSERT_EQ(single, alone.condensedLine) << own.toHex(' ').toStdString();
+        DecodeExpandedText(own, 0, single);
+        ASSERT_EQ(single, alone.expandedText) << own.toHex(' ').toStdString();
 
         const QByteArray prefix = rng.bytes(static_cast<int>(rng.next() % 8));
         if (own.size() == length) {

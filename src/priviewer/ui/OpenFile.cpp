@@ -359,6 +359,9 @@ void OpenFile::closingSteps()
     listLoadInfo->clear();
     listCondensed->show();
     listLoadInfo->hide();
+    // The arrow keys move through the frames at once.
+    if (model_.holdsFrames())
+        listCondensed->setFocus(Qt::OtherFocusReason);
     updateMenus();
     if (closeAfterRun_)
         done(QDialog::Rejected);

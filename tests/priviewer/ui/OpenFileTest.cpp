@@ -63,6 +63,7 @@ TEST_F(ViewerEndToEnd, OneFileKeepsItsRecordingOnEveryRow)
         EXPECT_TRUE(v.listCondensed->uniformItemSizes());
         EXPECT_TRUE(QFontInfo(v.txtExpanded->font()).fixedPitch());
         EXPECT_EQ(v.listCondensed->currentIndex().row(), 0);
+        EXPECT_EQ(v.focusWidget(), v.listCondensed); // the arrow keys move through the frames
         EXPECT_TRUE(v.listCondensed->isVisible());
         EXPECT_FALSE(v.listLoadInfo->isVisible());
         EXPECT_FALSE(v.CancelButton->isVisible());
