@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -157,14 +158,22 @@ int main(int argc, char** argv)
 
     // 5. The loading run alone, and full scans of the expanded texts.
     {
-        pri::CaptureLoadingRun run(listPath);
+        // Five runs: the least is the work itself, the others show the load
+        // of the machine.
+        std::vector<double> loads;
+        std::shared_ptr<pri::PriFrameSet> frames;
         QElapsedTimer t;
-        t.start();
-        run.finish();
-        const double loadMs = t.nsecsElapsed() / 1e6;
-        const auto frames = run.frames();
-        std::printf("loading run alone: %lld frames listed after %.1f ms of work (target 50 ms)\n",
-                    static_cast<long long>(frames->size()), loadMs);
+        for (int i = 0; i < 5; ++i) {
+            pri::CaptureLoadingRun run(listPath);
+            t.start();
+            run.finish();
+            loads.push_back(t.nsecsElapsed() / 1e6);
+            frames = run.frames();
+        }
+        std::sort(loads.begin(), loads.end());
+        std::printf("loading run alone: %lld frames listed after %.1f ms of work at least, %.1f ms in the middle of "
+                    "five runs (target 50 ms)\n",
+                    static_cast<long long>(frames->size()), loads.front(), loads[2]);
         for (const char* pass : {"first", "second"}) {
             qsizetype characters = 0;
             t.restart();
