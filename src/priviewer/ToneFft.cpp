@@ -64,24 +64,38 @@ void HannSpectrum::transform()
 {
     // The even samples as the real part and the odd ones as the imaginary
     // part, transformed at half size, then split into the real spectrum.
+    // The products are written out in real arithmetic: std::complex's own
+    // carries a test for infinities on every multiplication.
+    auto* d = reinterpret_cast<float(*)[2]>(data_.data());
+    const auto* w = reinterpret_cast<const float(*)[2]>(twiddle_.data());
     for (int len = 2; len <= half_; len <<= 1) {
         const int h = len / 2;
         const int step = half_ / len;
         for (int start = 0; start < half_; start += len) {
             for (int j = 0; j < h; ++j) {
-                const std::complex<float> t = twiddle_[j * step] * data_[start + j + h];
-                const std::complex<float> u = data_[start + j];
-                data_[start + j] = u + t;
-                data_[start + j + h] = u - t;
+                const float wr = w[j * step][0], wi = w[j * step][1];
+                float* a = d[start + j];
+                float* b = d[start + j + h];
+                const float tr = wr * b[0] - wi * b[1];
+                const float ti = wr * b[1] + wi * b[0];
+                b[0] = a[0] - tr;
+                b[1] = a[1] - ti;
+                a[0] += tr;
+                a[1] += ti;
             }
         }
     }
+    const auto* sp = reinterpret_cast<const float(*)[2]>(split_.data());
     for (int k = 0; k <= half_; ++k) {
-        const std::complex<float> zk = data_[k % half_];
-        const std::complex<float> zc = std::conj(data_[(half_ - k) % half_]);
-        const std::complex<float> even = 0.5f * (zk + zc);
-        const std::complex<float> odd = std::complex<float>(0.0f, -0.5f) * (zk - zc);
-        power_[k] = std::norm(even + split_[k] * odd);
+        const float* zk = d[k == half_ ? 0 : k];
+        const float* zm = d[k == 0 ? 0 : half_ - k];
+        // even = (zk + conj(zm)) / 2, odd = -i (zk - conj(zm)) / 2
+        const float er = 0.5f * (zk[0] + zm[0]), ei = 0.5f * (zk[1] - zm[1]);
+        const float dr = zk[0] - zm[0], di = zk[1] + zm[1];
+        const float orr = 0.5f * di, oi = -0.5f * dr;
+        const float xr = er + sp[k][0] * orr - sp[k][1] * oi;
+        const float xi = ei + sp[k][0] * oi + sp[k][1] * orr;
+        power_[k] = xr * xr + xi * xi;
     }
 }
 
