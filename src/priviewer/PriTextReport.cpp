@@ -97,8 +97,11 @@ QByteArray ReportUtf8(QByteArrayView text)
     return s.toUtf8();
 }
 
-int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
-                       const PriFrameSet& frames, qsizetype count)
+namespace {
+
+// The report of `count` frames; frameAt(k) is the index of the k-th.
+int writeReport(QIODevice& out, const ReportHeading& heading, const QString& condition, const PriFrameSet& frames,
+                qsizetype count, const std::function<qsizetype(qsizetype)>& frameAt)
 {
     auto write = [&out](const QByteArray& bytes) -> int {
         errno = 0;
@@ -120,16 +123,36 @@ int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QStri
     head += kCrLf;
     if (int e = write(head))
         return e;
-    count = std::min(count, frames.size());
-    for (qsizetype i = 0; i < count; ++i)
-        if (int e = write(ReportUtf8(frames.texts.condensedLine(i)) + kCrLf))
+    for (qsizetype k = 0; k < count; ++k)
+        if (int e = write(ReportUtf8(frames.texts.condensedLine(frameAt(k))) + kCrLf))
             return e;
     if (int e = write(kCrLf + "------------------------------- PRI ISDN Expanded  -------------------------" + kCrLf + kCrLf))
         return e;
-    for (qsizetype i = 0; i < count; ++i)
-        if (int e = write(ReportUtf8(ReportFrameBlock(frames.texts.expandedText(i)))))
+    for (qsizetype k = 0; k < count; ++k)
+        if (int e = write(ReportUtf8(ReportFrameBlock(frames.texts.expandedText(frameAt(k))))))
             return e;
     return 0;
+}
+
+} // namespace
+
+int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
+                       const PriFrameSet& frames, qsizetype count)
+{
+    count = std::min(count, frames.size());
+    return writeReport(out, heading, condition, frames, count, [](qsizetype k) { return k; });
+}
+
+int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
+                       const PriFrameSet& frames, const std::vector<std::int32_t>& indexes)
+{
+    std::vector<std::int32_t> valid;
+    valid.reserve(indexes.size());
+    for (std::int32_t i : indexes)
+        if (i >= 0 && i < frames.size())
+            valid.push_back(i);
+    return writeReport(out, heading, condition, frames, qsizetype(valid.size()),
+                       [&valid](qsizetype k) { return qsizetype(valid[std::size_t(k)]); });
 }
 
 QStringList ProtectedReportPaths(const PriFrameSet& frames, const QStringList& capturePaths)

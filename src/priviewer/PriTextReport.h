@@ -16,7 +16,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -39,6 +42,10 @@ QByteArray ReportUtf8(QByteArrayView text);
 // failed (writing stops there: the caller discards the file).
 int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
                        const PriFrameSet& frames, qsizetype count);
+// The same report of the frames whose indexes are listed, in list order (a
+// content filter's call).
+int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
+                       const PriFrameSet& frames, const std::vector<std::int32_t>& indexes);
 
 // The paths a report may not be written over: each capture file and the
 // companion audio file its name calls for.

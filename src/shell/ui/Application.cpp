@@ -32,6 +32,7 @@
 #include "remotefiles/ui/RemoteFilesInstall.h"
 #include "results/ui/HistoryInstall.h"
 #include "priviewer/ui/PriViewerInstall.h"
+#include "prifilters/ui/PriFiltersInstall.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -71,6 +72,7 @@ Application::Application(ApplicationParts parts)
     engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
     installTasks();
     installPriViewer(*this);
+    installPriFilters(*this);
 }
 
 Application::~Application()

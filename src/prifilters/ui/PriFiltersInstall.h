@@ -1,0 +1,12 @@
+#pragma once
+// Wires the content filters into the program: each filter window is
+// registered by its name, so the viewer's Content Filter entries open it
+// modally over the main window.
+
+namespace kv {
+
+class Application;
+
+void installPriFilters(Application& app);
+
+} // namespace kv

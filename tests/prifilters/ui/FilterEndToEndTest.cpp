@@ -1,0 +1,130 @@
+// The content filters reached as a user reaches them: File > Open of a
+// scenario capture, the viewer's Content Filter entry, Find/Next/Previous
+// and Save as Text, checked against a report built from the scenario's
+// ground truth; the viewer comes back on the row it showed.
+
+#include "../CallScenario.h"
+#include "priviewer/PriReportFile.h"
+#include "priviewer/PriTextReport.h"
+#include "priviewer/PriViewerRules.h"
+#include "priviewer/ui/ViewerTestRig.h"
+#include "prifilters/ui/FilterCauseCode.h"
+#include "prifilters/ui/FilterControls.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace kv;
+using namespace kv::pri::testgen;
+
+namespace {
+
+struct FilterEndToEnd : kvtest::ViewerRig {
+    CallScenario scenario;
+
+    void writeScenario()
+    {
+        ASSERT_TRUE(WriteFile(path("KVA_0001.DAT"), scenario.capture("  Main Street PBX  ")));
+    }
+    static QByteArray read(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The report a filter must write for these frames of the scenario.
+    QByteArray golden(const QString& condition, const std::vector<std::int32_t>& frames) const
+    {
+        const auto set = scenario.frameSet();
+        QByteArray r = "\r\n             Dravenholt, Inc. Kelvara II - Captured PRI ISDN Data\r\n"
+                       "                        Site:  Main Street PBX \r\n"
+                       "                        First Frame: 03/09/24 At 12:00:00\r\n \r\n";
+        r += "             Filter Condition: " + condition.toUtf8() + "\r\n \r\n";
+        r += "------------------------------ PRI ISDN Condensed --------------------------\r\n\r\n";
+        for (std::int32_t i : frames)
+            r += set->texts.condensedLine(i).toByteArray() + "\r\n";
+        r += "\r\n------------------------------- PRI ISDN Expanded  -------------------------\r\n\r\n";
+        for (std::int32_t i : frames)
+            r += pri::ReportFrameBlock(set->texts.expandedText(i));
+        return r;
+    }
+};
+
+TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
+{
+    scenario.wholeCall(5, "5551234", "2015550123", 30, 16); // 0..6
+    scenario.supervisory();                                  // 7
+    scenario.setup(7, "9085551234", "0404");                 // 8
+    scenario.wholeCall(9, "5551234", "2015550123", 4, 17);   // 9..15
+    scenario.message(7, msg::Disconnect, CauseElement(16));  // 16
+    scenario.message(7, msg::ReleaseComplete, CauseElement(16)); // 17
+    writeScenario();
+
+    bool ran = false;
+    whileChildOpen = [&](QDialog& dialog) {
+        auto* f = dynamic_cast<FilterCauseCode*>(&dialog);
+        ASSERT_NE(f, nullptr) << dialog.objectName().toStdString();
+        ran = true;
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        f->activateWindow();
+        EXPECT_EQ(f->parentWidget(), app->mainWindow());
+        EXPECT_EQ(f->keys().size(), scenario.size());
+        QTest::mouseClick(f->butFind, Qt::LeftButton);
+        EXPECT_EQ(f->listedFrames(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6}));
+        for (int k = 0; k < 3; ++k)
+            QTest::mouseClick(f->butFind, Qt::LeftButton);
+        // Call 7: its SETUP, its DISCONNECT and RELEASE COMPLETE.
+        EXPECT_EQ(f->listedFrames(), (std::vector<std::int32_t>{8, 16, 17}));
+        EXPECT_TRUE(f->butPrevious->isVisible());
+        QTest::mouseClick(f->butPrevious, Qt::LeftButton);
+        EXPECT_EQ(f->listedFrames(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6}));
+        QTest::mouseClick(f->butFind, Qt::LeftButton);
+        EXPECT_EQ(f->listedFrames(), (std::vector<std::int32_t>{8, 16, 17}));
+
+        // Save: the call's frames by their indexes, the condition line.
+        f->chooseSavePath = [this] { return path("call.txt"); };
+        QTest::mouseClick(f->butSaveAsText, Qt::LeftButton);
+        EXPECT_EQ(read(path("call.txt")), golden("[CAUSE CODE] IS [016]", {8, 16, 17}));
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+        EXPECT_TRUE(f->butSaveAsText->hasFocus());
+        EXPECT_EQ(f->butFind->text(), "Next"); // a save changes nothing
+        EXPECT_TRUE(f->mskCauseCode->isEnabled());
+        EXPECT_TRUE(f->listCondensed->isEnabled());
+
+        // "Not" ticked: the condition reads so.
+        QTest::mouseClick(f->optCauseCode, Qt::LeftButton);
+        QTest::mouseClick(f->butFind, Qt::LeftButton);
+        EXPECT_EQ(f->lblCauseCodeRslt->text(), "17  -  USER BUSY");
+        QTest::mouseClick(f->butSaveAsText, Qt::LeftButton);
+        EXPECT_EQ(read(path("call.txt")),
+                  golden("[CAUSE CODE] [IS NOT] [016]", {9, 10, 11, 12, 13, 14, 15}));
+
+        // Never over the capture file or its recording.
+        const QByteArray capture = read(path("KVA_0001.DAT"));
+        for (const QString& target : {path("KVA_0001.DAT"), path("KVA_0001.AU")}) {
+            ui.platformMessages.clear();
+            f->chooseSavePath = [target] { return target; };
+            QTest::mouseClick(f->butSaveAsText, Qt::LeftButton);
+            EXPECT_EQ(ui.platformMessages, QStringList{pri::SystemWarningTitle + "|" + pri::ProtectedPathText(target)});
+        }
+        EXPECT_EQ(read(path("KVA_0001.DAT")), capture);
+        EXPECT_FALSE(QFile::exists(path("KVA_0001.AU")));
+        EXPECT_TRUE(f->butSaveAsText->hasFocus());
+    };
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(3, 0));
+        const QString shown = v.txtExpanded->toPlainText();
+        ASSERT_TRUE(v.contentFilterEnabled());
+        v.MCauseCode->trigger();
+        EXPECT_EQ(children, QStringList{"FilterCauseCode"});
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_EQ(v.listCondensed->currentIndex().row(), 3);
+        EXPECT_EQ(v.txtExpanded->toPlainText(), shown);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(app->state.shell.general.CauseCodeNot, 1); // kept for the next opening
+}
+
+} // namespace
