@@ -23,6 +23,7 @@ struct FrameTruth {
     int messageType = -1;
     int cause = -1;
     int timeOfDay = -1;
+    int connectTime = -1; // on the release frame that ends a measured call
     QByteArray calling;
     QByteArray called;
 };
@@ -109,7 +110,8 @@ public:
         message(crv, msg::Connect, {}, false);
         wait(connected);
         message(crv, msg::Disconnect, CauseElement(cause));
-        message(crv, msg::Release, CauseElement(cause), false);
+        const qsizetype release = message(crv, msg::Release, CauseElement(cause), false);
+        truth[std::size_t(release)].connectTime = connected;
         message(crv, msg::ReleaseComplete, CauseElement(cause));
     }
 

@@ -2,7 +2,10 @@
 
 #include "core/ui/Application.h"
 #include "core/ui/MDIMenu.h"
+#include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCauseCode.h"
+#include "prifilters/ui/FilterCnctTime.h"
+#include "prifilters/ui/FilterNumber.h"
 
 #include <QPointer>
 
@@ -10,11 +13,11 @@ namespace kv {
 
 namespace {
 
-template <class Window>
-void registerFilter(Application& app, const QString& name)
+template <class Window, class... Args>
+void registerFilter(Application& app, const QString& name, Args... args)
 {
-    app.registerWindow(name, [&app, name] {
-        QPointer<Window> window = new Window(app.state, app.ui(), app.mainWindow());
+    app.registerWindow(name, [&app, name, args...] {
+        QPointer<Window> window = new Window(app.state, app.ui(), app.mainWindow(), args...);
         app.ui().SetPointer(Pointer::Default);
         app.execModal(name, *window);
         delete window.data();
@@ -26,6 +29,10 @@ void registerFilter(Application& app, const QString& name)
 void installPriFilters(Application& app)
 {
     registerFilter<FilterCauseCode>(app, "FilterCauseCode");
+    registerFilter<FilterCnctTime>(app, "FilterCnctTime");
+    registerFilter<FilterNumber>(app, "FilterCallingNumber", NumberSide::Calling);
+    registerFilter<FilterNumber>(app, "FilterCalledNumber", NumberSide::Called);
+    registerFilter<FilterCRValue>(app, "FilterCRValue");
 }
 
 } // namespace kv
