@@ -8,13 +8,17 @@
 #include "priviewer/PriTextReport.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/ViewerTestRig.h"
+#include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCauseCode.h"
+#include "prifilters/ui/FilterCnctTime.h"
+#include "prifilters/ui/FilterNumber.h"
 #include "prifilters/ui/FilterControls.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace kv;
 using namespace kv::pri::testgen;
@@ -125,6 +129,103 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(app->state.shell.general.CauseCodeNot, 1); // kept for the next opening
+}
+
+// Opens the scenario, picks the viewer's menu entry and runs `inside` in the
+// filter window; each save goes to "call.txt".
+template <class Window>
+void runFilter(FilterEndToEnd& rig, QAction* OpenFile::*entry, const QString& name,
+               const std::function<void(Window&, const std::function<QByteArray()>&)>& inside)
+{
+    rig.writeScenario();
+    bool ran = false;
+    rig.whileChildOpen = [&](QDialog& dialog) {
+        auto* f = dynamic_cast<Window*>(&dialog);
+        ASSERT_NE(f, nullptr) << dialog.objectName().toStdString();
+        ran = true;
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        f->activateWindow();
+        f->chooseSavePath = [&rig] { return rig.path("call.txt"); };
+        inside(*f, [&rig, f] {
+            QTest::mouseClick(f->butSaveAsText, Qt::LeftButton);
+            return FilterEndToEnd::read(rig.path("call.txt"));
+        });
+    };
+    rig.openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        (v.*entry)->trigger();
+        EXPECT_EQ(rig.children, QStringList{name});
+    });
+    EXPECT_TRUE(ran);
+}
+
+void retype(FilterEntryBox* box, const char* text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+
+TEST_F(FilterEndToEnd, ConnectTimeFilterSavesItsCondition)
+{
+    scenario.wholeCall(5, "5551234", "2015550123", 30, 16); // 0..6
+    scenario.wholeCall(6, "5551234", "2015550123", 90, 16); // 7..13
+    app->state.shell.general.ConnectTime = 60;
+    runFilter<FilterCnctTime>(*this, &OpenFile::MConnectTime, "FilterCnctTime", [&](FilterCnctTime& f, auto save) {
+        QTest::mouseClick(f.optConnectTime[0], Qt::LeftButton);
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblConnectTimeRslt->text(), "00:00:30");
+        EXPECT_EQ(save(), golden("[CONNECT TIME] [LESS THAN] [060] Sec", {0, 1, 2, 3, 4, 5, 6}));
+        QTest::mouseClick(f.optConnectTime[1], Qt::LeftButton);
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblConnectTimeRslt->text(), "00:01:30");
+        EXPECT_TRUE(f.optConnectTime[1]->isEnabled());
+        EXPECT_EQ(save(), golden("[CONNECT TIME] [MORE THAN] [060] Sec", {7, 8, 9, 10, 11, 12, 13}));
+    });
+    EXPECT_EQ(app->state.shell.general.ConnectTimeOpt, 1);
+}
+
+TEST_F(FilterEndToEnd, NumberFiltersSaveTheirConditions)
+{
+    scenario.wholeCall(5, "5551234", "2015550123", 30, 16); // 0..6
+    scenario.wholeCall(6, "9085550100", "0404", 90, 16);    // 7..13
+    runFilter<FilterNumber>(*this, &OpenFile::MCallingNumber, "FilterCallingNumber", [&](FilterNumber& f, auto save) {
+        retype(f.mskNumber, "555-1234");
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblNumberRslt->text(), "555-1234");
+        EXPECT_EQ(save(), golden("[CALLING NUMBER] IS [5551234]", {0, 1, 2, 3, 4, 5, 6}));
+        QTest::mouseClick(f.optNumber, Qt::LeftButton);
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(save(), golden("[CALLING NUMBER] [IS NOT] [5551234]", {7, 8, 9, 10, 11, 12, 13}));
+    });
+    children.clear();
+    runFilter<FilterNumber>(*this, &OpenFile::MCalledNumber, "FilterCalledNumber", [&](FilterNumber& f, auto save) {
+        retype(f.mskNumber, "404");
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblNumberRslt->text(), "404");
+        EXPECT_EQ(save(), golden("[CALLED NUMBER] IS [404]", {7, 8, 9, 10, 11, 12, 13}));
+    });
+    EXPECT_EQ(app->state.shell.general.CallingNumber, "5551234");
+    EXPECT_EQ(app->state.shell.general.CallingNumOpt, 1);
+    EXPECT_EQ(app->state.shell.general.CalledNumber, "404");
+}
+
+TEST_F(FilterEndToEnd, CallReferenceFilterSavesItsCondition)
+{
+    scenario.wholeCall(5, "5551234", "2015550123", 30, 16); // 0..6
+    scenario.supervisory();                                  // 7
+    scenario.wholeCall(6, "9085550100", "0404", 90, 16);    // 8..14
+    runFilter<FilterCRValue>(*this, &OpenFile::MCallReference, "FilterCRValue", [&](FilterCRValue& f, auto save) {
+        retype(f.mskCallRef, "006");
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblCallRefRslt->text(), "6");
+        EXPECT_EQ(save(), golden("[CALL REFERENCE VALUE] IS [006]", {8, 9, 10, 11, 12, 13, 14}));
+        QTest::mouseClick(f.optCallRef, Qt::LeftButton);
+        QTest::mouseClick(f.butFind, Qt::LeftButton);
+        EXPECT_EQ(f.lblCallRefRslt->text(), "5");
+        EXPECT_EQ(save(), golden("[CALL REFERENCE VALUE] [IS NOT] [006]", {0, 1, 2, 3, 4, 5, 6}));
+    });
 }
 
 } // namespace
