@@ -7,12 +7,19 @@
 //      set;
 //   2. Find, Next and Previous when every frame matches, no frame is a
 //      release line, and so the one call has 32,766 lines (list filling
-//      included).
+//      included);
+//   3. the same steps of the connect-time filter over 128 overlapping calls,
+//      of the call reference filter with "Not" over interleaved calls
+//      without release lines, and of a number filter where every frame
+//      holds the number.
 
 #include "../tests/prifilters/CallScenario.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCauseCode.h"
+#include "prifilters/ui/FilterCnctTime.h"
+#include "prifilters/ui/FilterNumber.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,6 +58,22 @@ double worstMs(int runs, const std::function<void()>& step)
         worst = std::max(worst, t.nsecsElapsed() / 1e6);
     }
     return worst;
+}
+
+// Find once, then Next and Previous: the worst of each.
+template <class Window>
+void steps(const char* what, Window& dialog)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    const double find = worstMs(3, [&] {
+        dialog.resetFilterView();
+        dialog.findClicked();
+    });
+    const double next = worstMs(20, [&] { dialog.findClicked(); });
+    const double previous = worstMs(20, [&] { dialog.previousClicked(); });
+    std::printf("%s: Find %.1f ms, Next %.1f ms, Previous %.1f ms (target 100 each; %zu lines shown last)\n", what,
+                find, next, previous, dialog.listedFrames().size());
 }
 
 void handOver(ProgramState& state, const std::shared_ptr<pri::PriFrameSet>& set)
@@ -100,6 +123,47 @@ int main(int argc, char** argv)
         std::printf("one call of %zu lines, every frame a match: Find %.1f ms, Next %.1f ms, Previous %.1f ms "
                     "(target 100 each)\n",
                     dialog.listedFrames().size(), find, next, previous);
+    }
+    {
+        // 128 calls connected at once, released in turn: every call measured.
+        CallScenario s;
+        for (int crv = 0; crv < 128; ++crv)
+            s.message(crv, msg::Connect);
+        for (int i = 128; i < kFrames; ++i) {
+            s.wait(1);
+            s.message(i % 128, i % 2 ? msg::Release : msg::Connect);
+        }
+        ProgramState state;
+        state.shell.general.ConnectTime = 900;
+        state.shell.general.ConnectTimeOpt = 0;
+        handOver(state, s.frameSet());
+        FilterCnctTime dialog(state, ui, &main);
+        steps("connect time, 128 overlapping calls", dialog);
+    }
+    {
+        CallScenario s;
+        for (int i = 0; i < kFrames; ++i)
+            s.message(i % 128, msg::Status);
+        ProgramState state;
+        state.shell.general.CallRefValue = 127;
+        state.shell.general.CallRefOpt = 1;
+        handOver(state, s.frameSet());
+        FilterCRValue dialog(state, ui, &main);
+        steps("call reference with Not, interleaved calls without release lines", dialog);
+        // The steps after every call was shown pass over the rest.
+        for (int k = 0; k < 130; ++k)
+            dialog.findClicked();
+        steps("the same, once all 128 calls were shown", dialog);
+    }
+    {
+        CallScenario s;
+        for (int i = 0; i < kFrames; ++i)
+            s.setup(i % 128, "5551234", "2015550123");
+        ProgramState state;
+        state.shell.general.CalledNumber = "2015550123";
+        handOver(state, s.frameSet());
+        FilterNumber dialog(state, ui, &main, NumberSide::Called);
+        steps("called number in every frame", dialog);
     }
     return 0;
 }

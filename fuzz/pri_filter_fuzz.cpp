@@ -4,10 +4,14 @@
 // into a condensed line and an expanded text, as a text-variant capture may
 // give them. The keys must come out in range, and Find, Next and Previous
 // (for every value of the cause condition the input names) must list only
-// frames of the set, in order, the matched frame among them.
+// frames of the set, in order, the matched frame among them; so must the
+// connect-time measure and the call reference search, and the number result
+// line keeps every digit of the value.
 
+#include "prifilters/CallRefSearch.cpp"
 #include "prifilters/CallSearch.cpp"
 #include "prifilters/FilterFrameKeys.cpp"
+#include "prifilters/FilterMeasures.cpp"
 #include "prifilters/FilterTexts.cpp"
 
 #include <cstdint>
@@ -55,8 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 QByteArrayView(x.get(), expanded.size()));
         check(k.callRef >= -1 && k.callRef <= 127 && k.lineCallRef >= -1 && k.lineCallRef <= 127);
         check(k.firstCause >= -1 && k.firstCause <= 127 && k.timeOfDay >= -1 && k.timeOfDay < 86400);
-        check(k.callingDigits.isEmpty() || IsDigitsOnly(k.callingDigits));
-        check(k.calledDigits.isEmpty() || IsDigitsOnly(k.calledDigits));
+        for (const QByteArray& digits : {k.callingDigits, k.calledDigits}) {
+            check(digits.isEmpty() || IsDigitsOnly(digits));
+            QString shown = NumberResultText(digits);
+            shown.remove(u'-');
+            const QByteArrayView value = WithoutLeadingZeros(digits);
+            check(shown == (value.isEmpty() ? QString("0") : QString::fromLatin1(value)) || shown.isEmpty());
+        }
         set->texts.append(condensed, expanded);
     }
     const FilterFrames keys(set, set->size());
@@ -64,6 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int sense = 0; sense < 2; ++sense) {
         const int code = size > 0 ? data[0] & 0x7F : 16;
         CallSearch search(keys, [&](qsizetype i) { return CauseMatches(keys.firstCause(i), code, sense); });
+        checkOutcome(search.find(), keys.size());
+        for (int step = 0; step < 8; ++step)
+            checkOutcome(search.next(), keys.size());
+        for (int step = 0; step < 10; ++step)
+            checkOutcome(search.previous(), keys.size());
+    }
+    const std::vector<std::int32_t> measured = MeasureConnectTimes(keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        check(measured[std::size_t(i)] >= -1 && measured[std::size_t(i)] < 86400);
+    for (int sense = 0; sense < 2; ++sense) {
+        CallRefSearch search(keys);
+        search.setCondition(size > 1 ? data[1] & 0x7F : 0, sense);
         checkOutcome(search.find(), keys.size());
         for (int step = 0; step < 8; ++step)
             checkOutcome(search.next(), keys.size());

@@ -117,7 +117,7 @@ void LoadGeneralSettings(const SettingsStore& store, ProgramState& state, const 
     g.DownloadDirectory = store.value(Section::General, "DownloadDirectory", "");
     if (g.DownloadDirectory.isEmpty())
         g.DownloadDirectory = DefaultDownloadDirectory();
-    g.ConnectTime = readNumber(store, Section::General, "ConnectTime", 60, 1, 900);
+    g.ConnectTime = readNumber(store, Section::General, "ConnectTime", 60, 0, 900);
     g.ConnectTimeOpt = readNumber(store, Section::General, "ConnectTimeOpt", 0, 0, 1);
 
     state.unit.PollCommand = "winr 0" + QByteArray::number(readResultCategory(store));

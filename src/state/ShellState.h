@@ -44,7 +44,7 @@ struct GeneralSettings {
     int DownloadAudioOpt = 0;
     int DownloadResultsOpt = 0;
     QString DownloadDirectory;       // "Kelvara_Data" in the home directory when empty
-    int ConnectTime = 60;            // seconds, 1..900
+    int ConnectTime = 60;            // seconds, 0..900 (0: no call is shorter)
     int ConnectTimeOpt = 0;
 };
 

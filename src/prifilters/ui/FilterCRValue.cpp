@@ -1,13 +1,12 @@
 #include "prifilters/ui/FilterCRValue.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/FilterFrameKeys.h"
 #include "prifilters/FilterTexts.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterControls.h"
-#include "priviewer/PriViewerRules.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -71,8 +70,7 @@ bool FilterCRValue::beginFind()
 {
     const QString text = mskCallRef->text().trimmed();
     if (!pri::IsDigitsOnly(text.toLatin1())) {
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle,
-                                "Call Reference Number is not valid.      \r\nValid numbers are between 0 and 127.  \r\n");
+        warn("Call Reference Number is not valid.      \r\nValid numbers are between 0 and 127.  \r\n");
         mskCallRef->setFocus();
         mskCallRef->repaint();
         return false;

@@ -1,10 +1,9 @@
 #include "prifilters/ui/FilterCauseCode.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/FilterTexts.h"
 #include "prifilters/ui/FilterControls.h"
-#include "priviewer/ui/PriViewerInstall.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -25,7 +24,7 @@ std::unique_ptr<pri::ThreeDigitEntry> WireThreeDigitBox(FilterDialog& dialog, Fi
     auto entry = std::make_unique<pri::ThreeDigitEntry>(setting, limit, replacement, std::move(hooks));
     pri::ThreeDigitEntry* e = entry.get();
     box->setMaxLength(64);
-    box->setFont(FrameTextFont());
+    box->setFont(FilterDialog::entryFont());
     box->onChange = [e] { e->changed(); };
     box->onTyped = [e, box](QChar c) {
         return e->typed(c, box->hasSelectedText(), box->hasSelectedText() ? box->selectionStart() == 0

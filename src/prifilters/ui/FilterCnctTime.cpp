@@ -1,6 +1,6 @@
 #include "prifilters/ui/FilterCnctTime.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/FilterMeasures.h"
 #include "prifilters/FilterTexts.h"

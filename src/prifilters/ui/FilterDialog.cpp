@@ -1,10 +1,11 @@
 #include "prifilters/ui/FilterDialog.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/ui/FilterControls.h"
+#include "priviewer/PriTextReport.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/PriViewerInstall.h"
 #include "priviewer/ui/SaveAsText.h"
@@ -96,6 +97,16 @@ void FilterDialog::placeOnMainWindow()
 {
     PlaceDialog(this, mainWindow_);
     move(x(), std::max(0, y() - twipsToPixels(layout_.moveUp)));
+}
+
+QFont FilterDialog::entryFont()
+{
+    return FrameTextFont();
+}
+
+void FilterDialog::warn(const QString& text)
+{
+    ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle, text);
 }
 
 QStringList FilterDialog::listedRows() const

@@ -12,9 +12,10 @@
 #include "prifilters/FilterFrameKeys.h"
 #include "prifilters/CallSearch.h"
 #include "prifilters/FilterTexts.h"
-#include "priviewer/PriTextReport.h"
+#include "state/PriViewerState.h"
 
 #include <QDialog>
+#include <QFont>
 #include <functional>
 
 class QGroupBox;
@@ -77,6 +78,9 @@ public:
     void resetFilterView();
     void layOutFilterButtons();
 
+    // The fixed-pitch font of frame lines, for the entry boxes.
+    static QFont entryFont();
+
 protected:
     // Runs at the start of a Find (the button read "Find"); false ends the
     // Find there (an entry was refused).
@@ -97,6 +101,8 @@ protected:
     virtual void stepFoundNothing(bool isNext) {}
 
     void placeOnMainWindow();
+    // A warning about an input, in the program's system warning box.
+    void warn(const QString& text);
     ProgramState& state_;
     UiServices& ui_;
     QWidget* mainWindow_;

@@ -1,13 +1,11 @@
 #include "prifilters/ui/FilterNumber.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/FilterMeasures.h"
 #include "prifilters/FilterTexts.h"
 #include "prifilters/ui/FilterControls.h"
-#include "priviewer/PriViewerRules.h"
-#include "priviewer/ui/PriViewerInstall.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -50,7 +48,7 @@ FilterNumber::FilterNumber(ProgramState& state, UiServices& ui, QWidget* mainWin
                                              "Not");
     mskNumber = makeControl<FilterEntryBox>(this, calling ? "mskCallingNum" : "mskCalledNum",
                                             {2640, calling ? 192.0 : 195.0, 2055, 300});
-    mskNumber->setFont(FrameTextFont());
+    mskNumber->setFont(entryFont());
     mskNumber->setMaxLength(calling ? 13 : 24);
     ssfNumber = makeControl<QGroupBox>(this, calling ? "ssfCallingNumber" : "ssfCalledNumber", {48, 5400, 4710, 630},
                                        calling ? "Calling Party Number" : "Called Party Number");
@@ -118,8 +116,7 @@ bool FilterNumber::beginFind()
     if (!pri::ValidNumberEntry(cleaned)) {
         const QString first = side_ == NumberSide::Calling ? "Calling Party Number is not valid.      "
                                                            : "Called Party Number is not valid.      ";
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle,
-                                first + "\r\nPlease enter the numbers only.  \r\n");
+        warn(first + "\r\nPlease enter the numbers only.  \r\n");
         mskNumber->setFocus();
         return false;
     }

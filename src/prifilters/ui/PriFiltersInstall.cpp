@@ -1,7 +1,7 @@
 #include "prifilters/ui/PriFiltersInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterCnctTime.h"

@@ -3,7 +3,7 @@
 // user sees them.
 
 #include "../CallScenario.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterControls.h"
 #include "support/Fakes.h"

@@ -3,7 +3,7 @@
 // Previous show.
 
 #include "../CallScenario.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCnctTime.h"
 #include "prifilters/ui/FilterControls.h"
