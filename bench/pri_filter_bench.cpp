@@ -112,17 +112,7 @@ int main(int argc, char** argv)
         ProgramState state;
         handOver(state, s.frameSet());
         FilterCauseCode dialog(state, ui, &main);
-        dialog.show();
-        QCoreApplication::processEvents();
-        const double find = worstMs(3, [&] {
-            dialog.resetFilterView();
-            dialog.findClicked();
-        });
-        const double next = worstMs(20, [&] { dialog.findClicked(); });
-        const double previous = worstMs(20, [&] { dialog.previousClicked(); });
-        std::printf("one call of %zu lines, every frame a match: Find %.1f ms, Next %.1f ms, Previous %.1f ms "
-                    "(target 100 each)\n",
-                    dialog.listedFrames().size(), find, next, previous);
+        steps("cause code, every frame a match, one call of every frame", dialog);
     }
     {
         // 128 calls connected at once, released in turn: every call measured.

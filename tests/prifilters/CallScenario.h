@@ -177,4 +177,18 @@ private:
     int nr_ = 0;
 };
 
+// Six frames whose call reference values are 5, 7, 5, 9, 9, 7, frames 2, 4
+// and 5 being RELEASE COMPLETE messages.
+inline CallScenario SixFrameScript()
+{
+    CallScenario s;
+    s.message(5, msg::Setup);
+    s.message(7, msg::Setup);
+    s.message(5, msg::ReleaseComplete);
+    s.message(9, msg::Setup);
+    s.message(9, msg::ReleaseComplete);
+    s.message(7, msg::ReleaseComplete);
+    return s;
+}
+
 } // namespace kv::pri::testgen

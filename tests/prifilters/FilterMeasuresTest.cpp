@@ -139,22 +139,9 @@ struct CrvRig {
 
 Frames shown(const FilterOutcome& o) { return o.callShown ? o.frames : Frames{-1}; }
 
-CallScenario sixFrames()
-{
-    // Values 5, 7, 5, 9, 9, 7; frames 2, 4 and 5 RELEASE COMPLETE.
-    CallScenario s;
-    s.message(5, msg::Setup);
-    s.message(7, msg::Setup);
-    s.message(5, msg::ReleaseComplete);
-    s.message(9, msg::Setup);
-    s.message(9, msg::ReleaseComplete);
-    s.message(7, msg::ReleaseComplete);
-    return s;
-}
-
 TEST(CallRefSearch, SixFrameScript)
 {
-    CrvRig r(sixFrames());
+    CrvRig r(SixFrameScript());
     r.search.setCondition(3, 1);
     EXPECT_EQ(shown(r.search.find()), (Frames{0, 2}));
     EXPECT_EQ(shown(r.search.next()), (Frames{1, 5}));

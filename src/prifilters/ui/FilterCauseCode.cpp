@@ -36,12 +36,12 @@ std::unique_ptr<pri::ThreeDigitEntry> WireThreeDigitBox(FilterDialog& dialog, Fi
 }
 
 FilterCauseCode::FilterCauseCode(ProgramState& state, UiServices& ui, QWidget* mainWindow)
-    : FilterDialog(state, ui, mainWindow, "FilterCauseCode", "Filter on Cause Code", FilterFrameLayout{}),
-      search_(keys(), [this](qsizetype i) {
-          const GeneralSettings& g = state_.shell.general;
-          return pri::CauseMatches(keys().firstCause(i), g.CauseCode, g.CauseCodeNot);
-      })
+    : FilterDialog(state, ui, mainWindow, "FilterCauseCode", "Filter on Cause Code", FilterFrameLayout{})
 {
+    searchCalls([this](qsizetype i) {
+        const GeneralSettings& g = state_.shell.general;
+        return pri::CauseMatches(keys().firstCause(i), g.CauseCode, g.CauseCodeNot);
+    });
     const QFont bold = dialogFont(8.25, true);
     lblCauseCode = makeLabel(this, "lblCauseCode", "Cause Code:", bold, Colours::Black, false);
     setGeometryTwips(lblCauseCode, 996, 240, 1176, 288);

@@ -32,20 +32,13 @@ public:
     QLabel* lblCauseCodeRslt = nullptr;
 
     QLabel* resultLabel() const override { return lblCauseCodeRslt; }
-    pri::CallSearch& search() { return search_; }
 
 protected:
-    pri::FilterOutcome find() override { return search_.find(); }
-    pri::FilterOutcome next() override { return search_.next(); }
-    pri::FilterOutcome previous() override { return search_.previous(); }
-    int historyDepth() const override { return search_.historyDepth(); }
-    void emptyHistory() override { search_.reset(); }
     QString resultText(qsizetype matchedFrame) const override;
     QString conditionText() const override;
     void setConditionEnabled(bool enabled) override;
 
 private:
-    pri::CallSearch search_;
     std::unique_ptr<pri::ThreeDigitEntry> entry_;
 };
 

@@ -30,11 +30,12 @@ FilterFrameLayout connectTimeLayout()
 
 FilterCnctTime::FilterCnctTime(ProgramState& state, UiServices& ui, QWidget* mainWindow)
     : FilterDialog(state, ui, mainWindow, "FilterCnctTime", "Filter on Connect Time", connectTimeLayout()),
-      measured_(pri::MeasureConnectTimes(keys())), search_(keys(), [this](qsizetype i) {
-          const GeneralSettings& g = state_.shell.general;
-          return pri::ConnectTimeMatches(measured_[std::size_t(i)], g.ConnectTime, g.ConnectTimeOpt);
-      })
+      measured_(pri::MeasureConnectTimes(keys()))
 {
+    searchCalls([this](qsizetype i) {
+        const GeneralSettings& g = state_.shell.general;
+        return pri::ConnectTimeMatches(measured_[std::size_t(i)], g.ConnectTime, g.ConnectTimeOpt);
+    });
     const QFont bold = dialogFont(8.25, true);
     const QColor navy(0, 0, 128);
     lblConnectTime = makeLabel(this, "lblConnectTime", "Connect Time:", bold, Colours::Black, false);

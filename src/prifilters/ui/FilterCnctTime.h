@@ -34,11 +34,6 @@ public:
     const std::vector<std::int32_t>& measured() const { return measured_; }
 
 protected:
-    pri::FilterOutcome find() override { return search_.find(); }
-    pri::FilterOutcome next() override { return search_.next(); }
-    pri::FilterOutcome previous() override { return search_.previous(); }
-    int historyDepth() const override { return search_.historyDepth(); }
-    void emptyHistory() override { search_.reset(); }
     QString resultText(qsizetype matchedFrame) const override;
     QString noMatchResult() const override;
     QString conditionText() const override;
@@ -46,7 +41,6 @@ protected:
 
 private:
     std::vector<std::int32_t> measured_;
-    pri::CallSearch search_;
     std::unique_ptr<pri::ThreeDigitEntry> entry_;
 };
 

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFont>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -85,11 +86,21 @@ protected:
     // Runs at the start of a Find (the button read "Find"); false ends the
     // Find there (an entry was refused).
     virtual bool beginFind() { return true; }
-    virtual pri::FilterOutcome find() = 0;
-    virtual pri::FilterOutcome next() = 0;
-    virtual pri::FilterOutcome previous() = 0;
-    virtual int historyDepth() const = 0;
-    virtual void emptyHistory() = 0;
+    // The search: unless a filter has its own, the call search over the
+    // condition given to searchCalls().
+    virtual pri::FilterOutcome find() { return calls_->find(); }
+    virtual pri::FilterOutcome next() { return calls_->next(); }
+    virtual pri::FilterOutcome previous() { return calls_->previous(); }
+    virtual int historyDepth() const { return calls_ ? calls_->historyDepth() : 0; }
+    virtual void emptyHistory()
+    {
+        if (calls_)
+            calls_->reset();
+    }
+    void searchCalls(pri::CallSearch::Condition condition)
+    {
+        calls_ = std::make_unique<pri::CallSearch>(keys_, std::move(condition));
+    }
     // The result line of a match on the frame.
     virtual QString resultText(qsizetype matchedFrame) const = 0;
     virtual QString noMatchResult() const { return pri::NoResultText; }
@@ -119,6 +130,7 @@ private:
     pri::ReportHeading heading_;
     QStringList protectedPaths_;
     FilterListModel* model_ = nullptr;
+    std::unique_ptr<pri::CallSearch> calls_;
 };
 
 } // namespace kv

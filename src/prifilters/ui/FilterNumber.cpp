@@ -37,8 +37,9 @@ bool numberKeyLands(QChar c)
 FilterNumber::FilterNumber(ProgramState& state, UiServices& ui, QWidget* mainWindow, NumberSide side)
     : FilterDialog(state, ui, mainWindow, side == NumberSide::Calling ? "FilterCallingNumber" : "FilterCalledNumber",
                    side == NumberSide::Calling ? "Filter on Calling Number" : "Filter on Called Number", numberLayout()),
-      side_(side), search_(keys(), [this](qsizetype i) { return pri::NumberMatches(digitsOf(i), searched_, sense()); })
+      side_(side)
 {
+    searchCalls([this](qsizetype i) { return pri::NumberMatches(digitsOf(i), searched_, sense()); });
     const bool calling = side_ == NumberSide::Calling;
     const QFont bold = dialogFont(8.25, true);
     lblNumber = makeLabel(this, "lblCallingNumber", calling ? "Calling Number:" : "Called Number:", bold,

@@ -35,11 +35,6 @@ public:
 
 protected:
     bool beginFind() override;
-    pri::FilterOutcome find() override { return search_.find(); }
-    pri::FilterOutcome next() override { return search_.next(); }
-    pri::FilterOutcome previous() override { return search_.previous(); }
-    int historyDepth() const override { return search_.historyDepth(); }
-    void emptyHistory() override { search_.reset(); }
     QString resultText(qsizetype matchedFrame) const override;
     QString conditionText() const override;
     void setConditionEnabled(bool enabled) override;
@@ -51,7 +46,6 @@ private:
 
     NumberSide side_;
     QByteArray searched_; // the number of the last Find
-    pri::CallSearch search_;
 };
 
 } // namespace kv

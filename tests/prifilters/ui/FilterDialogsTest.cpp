@@ -217,15 +217,8 @@ TEST_F(DialogRig, ConnectTimeWindow)
 
 TEST_F(DialogRig, CallReferenceWindow)
 {
-    CallScenario s;
-    s.message(5, msg::Setup);
-    s.message(7, msg::Setup);
-    s.message(5, msg::ReleaseComplete);
-    s.message(9, msg::Setup);
-    s.message(9, msg::ReleaseComplete);
-    s.message(7, msg::ReleaseComplete);
     state.shell.general.CallRefValue = 5;
-    FilterCRValue& f = open<FilterCRValue>(s);
+    FilterCRValue& f = open<FilterCRValue>(SixFrameScript());
     EXPECT_EQ(f.windowTitle(), "Filter on Call Reference Value");
     EXPECT_EQ(f.mskCallRef->text(), "005");
     EXPECT_EQ(f.lblCallingNumber->text(), "Call Reference Number:");
