@@ -1,12 +1,15 @@
 // libFuzzer target over the live-test readers: the feature reply branches
 // ("prim", the single PRI settings, "sigm", "scap"/"capt", "scan"), the PRI
-// capture status line, and the listing stream fed in pieces.
+// capture status line, the listing stream fed in pieces, the bit-error-rate
+// status and counter lines, and the channel signaling line.
 //
 // The readers' source is compiled into this target so that libFuzzer sees its
 // coverage. The first byte chooses the reader (and the word, framing and cut).
 
 #include "livetests/ListingStream.cpp"
 #include "livetests/LiveReplies.cpp"
+#include "livetests/SignalingDisplayRules.cpp"
+#include "livetests/SingleChannelRules.cpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +76,32 @@ void stream(std::uint8_t selector, const QByteArray& text)
         std::abort();
 }
 
+// One BER side: a pattern stays in the list, counters show only when read.
+void ber(std::uint8_t selector, const QByteArray& text)
+{
+    const qsizetype cut = text.isEmpty() ? 0 : (selector >> 3) % (text.size() + 1);
+    int pattern = (selector >> 3) % 16;
+    const kv::BerSidePoll poll = kv::ApplyBerPoll(pattern, text.left(cut), text.mid(cut));
+    if (pattern < 0 || pattern > 15)
+        std::abort();
+    if (poll.show && (text.mid(cut).size() != 12 || poll.show->seconds.size() > 8 || poll.show->errors.size() > 8))
+        std::abort();
+}
+
+// A signaling line: a nibble per channel (-1 for a bad digit) or nothing.
+void signaling(std::uint8_t selector, const QByteArray& text)
+{
+    const int channels = selector & 0x80 ? kv::E1Channels : kv::T1Channels;
+    const auto nibbles = kv::ReadChannelSignalingLine(text, channels);
+    if (!nibbles)
+        return;
+    if (text.size() != channels || nibbles->size() != channels)
+        std::abort();
+    for (int n : *nibbles)
+        if (n < -1 || n > 15)
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,11 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArray text(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    switch (data[0] & 0x03) {
+    switch (data[0] & 0x07) {
     case 0:
     case 1: feature(data[0], text); break;
     case 2: status(text); break;
-    default: stream(data[0], text); break;
+    case 3: stream(data[0], text); break;
+    case 4: ber(data[0], text); break;
+    case 5: signaling(data[0], text); break;
+    default: break;
     }
     return 0;
 }

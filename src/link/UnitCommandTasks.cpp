@@ -188,7 +188,7 @@ std::optional<QByteArray> UnitCommandLine(int code, const ProgramState& s)
             return std::nullopt;
         return BuildCommand("pwrd", *c.passwords.NewLocalPassword);
     case Task::SkipChannel: return BuildCommand("skip");
-    case Task::DwellTime: return BuildCommand("dwel", DwellTimeWord(c.live.DwellTimeIndex));
+    case Task::DwellTime: return BuildCommand("dwel", DwellTimeWord(s.live.DwellTimeIndex));
     case Task::SetRemotePassword1:
     case Task::SetRemotePassword2:
         if (!isHexRecord(c.passwords.ScrambledRemotePassword))
@@ -501,11 +501,18 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     case OnReply::Ignore:
         return;
-    case OnReply::BerDone:
+    case OnReply::BerDone: {
+        // The pending change ends either way; a reply the unit refused is said
+        // (a time-out is not: the unit may simply be slow).
         if (state_.windows.BerTestOpen)
             state_.windows.BerChangePending = false;
+        const bool refusedByUnit = !timedOut && !writeAccepted();
+        const bool pattern = row.code == Task::NetworkBerPattern || row.code == Task::SiteBerPattern;
         engine_.NextTask();
+        if (refusedByUnit)
+            message(pattern ? UnitCommandText::PatternRefused : UnitCommandText::ResetRefused);
         return;
+    }
     case OnReply::DwellTime:
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)

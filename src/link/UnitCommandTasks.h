@@ -38,6 +38,8 @@ inline const QString PeriodReadFailed = "The unit did not send the history perio
 inline const QString EventsNotCleared = "The unit did not clear its event memory.";
 inline const QString ResultsNotCleared = "The unit did not clear its results.";
 inline const QString FrameOutOfRange = "The frame number must be 0 to 9999.";
+inline const QString PatternRefused = "The unit did not accept the pattern.";
+inline const QString ResetRefused = "The unit did not accept the reset.";
 }
 
 // The word of a bit-error-rate pattern index ("t1-daly" for any index past 14).

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 
 namespace kv {
 
@@ -30,7 +31,11 @@ struct LiveTestState {
     PriMonitorSettings pri;
     QByteArray ChannelMask;          // 16 hexadecimal characters ("sigm")
     CaptureInfo capture;
-    int DwellTimeIndex = 0;          // channel scan dwell time choice 0-3 ("scan")
+    int DwellTimeIndex = 0;          // channel scan dwell time choice 0-3 ("scan"; task 29 sends it)
+    // The held single-channel capture's events (CapturedEventCount is their
+    // number): 10 hexadecimal characters each, 8 for the milliseconds since
+    // CaptureStartTime, then the network and the site bits (A 8, B 4, C 2, D 1).
+    QList<QByteArray> CapturedSignalingEvents;
 };
 
 } // namespace kv

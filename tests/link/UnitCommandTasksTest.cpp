@@ -106,7 +106,7 @@ QList<Member> members()
         {27, [](ProgramState& s) { s.commands.passwords.NewLocalPassword = QByteArray("secret1"); },
          "pwrd secret1\r", "", 3, "", {}, Member::Next, {}, false},
         {28, none, "skip\r", "skip\r", 3, "", {}, Member::Again, {}, true},
-        {29, [](ProgramState& s) { s.commands.live.DwellTimeIndex = 3; s.poll.ChannelScanOpen = true; },
+        {29, [](ProgramState& s) { s.live.DwellTimeIndex = 3; s.poll.ChannelScanOpen = true; },
          "dwel 60 SECONDS\r", "dwel CONTINUOUS\r", 3, "", {"ChanScan:4"}, Member::Again, {}, true},
         {30, [](ProgramState& s) { s.commands.passwords.ScrambledRemotePassword = Record; },
          "rmpw " + Record + "\r", "", 3, "", {}, Member::Next, {}, false},

@@ -7,6 +7,7 @@
 #include "sim/SimLive.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSetup.h"
+#include "sim/SimSignaling.h"
 #include "sim/SimStatus.h"
 
 namespace kvsim {
@@ -24,6 +25,7 @@ void installDefaultUnits(SimChain& chain)
         installSetupCommands(chain, i);
         installHistoryCommands(chain, i, status);
         installLiveCommands(chain, i, status, flash);
+        installSignalingCommands(chain, i, status);
     }
 }
 

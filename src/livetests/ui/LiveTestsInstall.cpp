@@ -3,7 +3,11 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
+#include "livetests/ui/BERTesting.h"
+#include "livetests/ui/ChanScan.h"
+#include "livetests/ui/FuncTraf.h"
 #include "livetests/ui/PRIMon.h"
+#include "livetests/ui/SigCapt.h"
 
 #include <QApplication>
 #include <QHash>
@@ -18,6 +22,7 @@ struct LiveTests {
 
     Application& app;
     QPointer<PRIMon> priMon;
+    QHash<QString, QPointer<LiveWindow>> open; // the other live windows, by name
     std::function<void()> beep = [] { QApplication::beep(); };
 
     void showPriMonitor()
@@ -37,10 +42,48 @@ struct LiveTests {
         priMon.clear();
     }
 
-    void close()
+    LiveWindow::Hooks hooks(const QString& name)
+    {
+        LiveWindow::Hooks h;
+        h.beep = [this] {
+            if (beep)
+                beep();
+        };
+        h.print = [this] { app.showWindow("PrintFrm"); };
+        h.runModal = [this, name](QDialog& dialog) { return app.execModal(name, dialog); };
+        return h;
+    }
+
+    // Shows the window made by `make` modally, once at a time.
+    template <class Make>
+    void show(const QString& name, Make make)
+    {
+        if (open.value(name))
+            return;
+        auto window = make(hooks(name));
+        open[name] = window.get();
+        window->runModal();
+        open.remove(name);
+    }
+
+    void registerLive(const QString& name, std::function<void()> showIt)
+    {
+        app.registerWindow(name, std::move(showIt), [this, name] { close(name); });
+    }
+
+    void close(const QString& name)
+    {
+        if (LiveWindow* w = open.value(name))
+            w->done(0);
+    }
+
+    void closeAll()
     {
         if (priMon)
             priMon->done(0);
+        for (const QPointer<LiveWindow>& w : open)
+            if (w)
+                w->done(0);
     }
 };
 
@@ -61,8 +104,38 @@ void installLiveTests(Application& app)
     app.installed << live;
     LiveTests* l = live.get();
     registry()[&app] = l;
-    app.registerWindow("PRIMon", [l] { l->showPriMonitor(); }, [l] { l->close(); });
-    app.linkLoss().linkLostHooks.push_back([l] { l->close(); });
+    app.registerWindow("PRIMon", [l] { l->showPriMonitor(); }, [l] {
+        if (l->priMon)
+            l->priMon->done(0);
+    });
+    l->registerLive("BERTesting", [l] {
+        l->show("BERTesting", [l](LiveWindow::Hooks h) {
+            return std::make_unique<BERTesting>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
+                                                std::move(h));
+        });
+    });
+    for (bool e1 : {false, true}) {
+        const QString name = e1 ? "FuncTrafE1" : "FuncTraf";
+        l->registerLive(name, [l, e1, name] {
+            l->show(name, [l, e1](LiveWindow::Hooks h) {
+                return std::make_unique<FuncTraf>(e1, l->app.engine(), l->app.ui(), l->app.mailboxes,
+                                                  l->app.mainWindow(), std::move(h));
+            });
+        });
+    }
+    l->registerLive("SigCapt", [l] {
+        l->show("SigCapt", [l](LiveWindow::Hooks h) {
+            return std::make_unique<SigCapt>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
+                                             std::move(h));
+        });
+    });
+    l->registerLive("ChanScan", [l] {
+        l->show("ChanScan", [l](LiveWindow::Hooks h) {
+            return std::make_unique<ChanScan>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
+                                              std::move(h));
+        });
+    });
+    app.linkLoss().linkLostHooks.push_back([l] { l->closeAll(); });
 }
 
 void setLiveTestBeep(Application& app, std::function<void()> beep)

@@ -1,0 +1,122 @@
+#include "livetests/SignalingDisplayRules.h"
+
+#include "livetests/SingleChannelRules.h"
+
+namespace kv {
+
+namespace {
+
+std::optional<std::uint32_t> hexField(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + std::uint32_t(d);
+    }
+    return value;
+}
+
+} // namespace
+
+const QStringList& BerPatternTexts()
+{
+    static const QStringList texts{" AUTO",    " 63",     " 127",    " 511",     " 2047",   " 2E15-1",
+                                   " 2E20-1",  " QRSS",   " 2E23-1", " ALL 0'S", " 1:7",    " 2 IN 8",
+                                   " 3 IN 24", " ALT 1/0", " ALL 1'S", " T1-DALY"};
+    return texts;
+}
+
+std::optional<BerStatus> ReadBerStatus(const QByteArray& line)
+{
+    if (line.size() != 6 || !hexField(line))
+        return std::nullopt;
+    BerStatus s;
+    s.pattern = int(*hexField(line.left(2)));
+    s.sync = int(*hexField(line.mid(3, 1)));
+    s.errorIndication = int(*hexField(line.mid(5, 1)));
+    s.hasResult = *hexField(line.mid(2, 4)) != 0;
+    return s;
+}
+
+std::optional<BerCounters> ReadBerCounters(const QByteArray& line)
+{
+    if (line.size() != 12)
+        return std::nullopt;
+    const std::optional<std::uint32_t> errors = hexField(line.left(6));
+    const std::optional<std::uint32_t> seconds = hexField(line.mid(6));
+    if (!errors || !seconds)
+        return std::nullopt;
+    return BerCounters{*errors, *seconds};
+}
+
+QString BerCounterText(std::uint32_t value)
+{
+    if (value > 999999)
+        return "+999,999";
+    return GroupedNumber(value);
+}
+
+BerSidePoll ApplyBerPoll(int& pattern, const QByteArray& statusLine, const QByteArray& countersLine)
+{
+    BerSidePoll poll;
+    const std::optional<BerStatus> status = ReadBerStatus(statusLine);
+    if (!status)
+        return poll;
+    // A pattern number outside the list selects nothing.
+    if (status->sync == 1 && status->pattern != pattern && status->pattern < BerPatternTexts().size()) {
+        pattern = status->pattern;
+        poll.patternChanged = true;
+    }
+    if (pattern == 0 || !status->hasResult)
+        return poll;
+    const std::optional<BerCounters> counters = ReadBerCounters(countersLine);
+    if (!counters)
+        return poll;
+    BerSideShow show;
+    show.seconds = BerCounterText(counters->seconds);
+    if (counters->seconds < 1) {
+        show.errors = "- -";
+        show.errorsColour = BerLabelColour::Black;
+    } else {
+        show.errors = BerCounterText(counters->errors);
+        show.errorsColour = counters->errors > 0 ? BerLabelColour::Red : BerLabelColour::Green;
+    }
+    poll.show = show;
+    return poll;
+}
+
+std::optional<QList<int>> ReadChannelSignalingLine(const QByteArray& line, int channels)
+{
+    if (line.size() != channels || channels % 2 != 0)
+        return std::nullopt;
+    QList<int> nibbles;
+    nibbles.reserve(channels);
+    for (int i = 1; i <= channels; ++i) {
+        const int at = (i % 2 ? i + 1 : i - 1) - 1; // 0-based character
+        const std::optional<std::uint32_t> d = hexField(line.mid(at, 1));
+        nibbles << (d ? int(*d) : -1);
+    }
+    return nibbles;
+}
+
+SignalingCaption SignalingSideCaption(std::uint16_t statusWord, bool site)
+{
+    const std::uint16_t signal = site ? 0x0020 : 0x0002;
+    const std::uint16_t frame = site ? 0x2000 : 0x0200;
+    const QString name = site ? "Site" : "Network";
+    if ((statusWord & signal) && (statusWord & frame))
+        return {name, true};
+    return {name + ((statusWord & signal) ? " - No Frame Sync" : " - No Signal Present"), false};
+}
+
+} // namespace kv

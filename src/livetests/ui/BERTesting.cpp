@@ -1,0 +1,242 @@
+#include "livetests/ui/BERTesting.h"
+
+#include "core/ProgramState.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkEngine.h"
+#include "link/TaskRequests.h"
+#include "link/ui/Frontpanel.h"
+#include "livetests/SignalingDisplayRules.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv {
+
+namespace {
+
+const QString Self = "BERTesting";
+const QColor Blue(0, 0, 255);
+
+QColor labelColour(BerLabelColour c, const LedColours& colours)
+{
+    switch (c) {
+    case BerLabelColour::Blue: return Blue;
+    case BerLabelColour::Red: return QColor::fromRgb(0xFF000000u | colours.AlarmLedColour);
+    case BerLabelColour::Green: return QColor::fromRgb(0xFF000000u | colours.OkLedColour);
+    case BerLabelColour::Black: break;
+    }
+    return Colours::Black;
+}
+
+void paint(QLabel* label, const QColor& colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+BERTesting::BERTesting(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks)
+    : LiveWindow(Self, engine, ui, mailboxes, owner, std::move(hooks))
+{
+    setWindowTitle("Bit Error Rate Testing");
+    setFont(dialogFont(8.25, true));
+    const QFont font = QDialog::font();
+
+    auto label = [&](QWidget* parent, const char* name, const QString& text, double l, double t, double w,
+                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        QLabel* lb = makeLabel(parent, name, text, font, Colours::Black, false);
+        lb->setAlignment(align);
+        setGeometryTwips(lb, l, t, w, 255);
+        return lb;
+    };
+    auto frame = [&](const char* name, const QString& title, double left) {
+        auto* g = new QGroupBox(title, this);
+        g->setObjectName(name);
+        setGeometryTwips(g, left, 120, 3000, 2520);
+        return g;
+    };
+    auto list = [&](QWidget* parent, const char* name) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(name);
+        c->addItems(BerPatternTexts());
+        setGeometryTwips(c, 1500, 330, 1380, 330);
+        return c;
+    };
+    auto lamp = [&](QWidget* parent, int index) {
+        auto* l = new Lamp(parent);
+        l->setObjectName(QString("LEDStat(%1)").arg(index));
+        setGeometryTwips(l, 2040, 840, 240, 240);
+        l->setColour(state_.colours.OffLedColour);
+        return l;
+    };
+    auto button = [&](QWidget* parent, const char* name, const QString& text, double l, double t) {
+        QPushButton* b = makeButton(parent, name, text);
+        setGeometryTwips(b, l, t, 1215, 390);
+        return b;
+    };
+
+    ssfNetwork = frame("ssfNetwork", "Network", 120);
+    ssfSite = frame("ssfSite", "Site", 3240);
+    Label1 = label(ssfNetwork, "Label1", "BERT Pattern:", 120, 375, 1380);
+    Label2 = label(ssfSite, "Label2", "BERT Pattern:", 120, 375, 1380);
+    cbxnbps = list(ssfNetwork, "cbxnbps");
+    cbxsbps = list(ssfSite, "cbxsbps");
+    Label4 = label(ssfNetwork, "Label4", "Pattern Sync:", 120, 840, 1800);
+    Label5 = label(ssfSite, "Label5", "Pattern Sync:", 120, 840, 1800);
+    LEDStat[0] = lamp(ssfNetwork, 0);
+    LEDStat[1] = lamp(ssfSite, 1);
+    lblBITerrs = label(ssfNetwork, "lblBITerrs", "BIT Errors:", 120, 1260, 1560);
+    Label3 = label(ssfSite, "Label3", "BIT Errors:", 120, 1260, 1560);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    NtwkBitErrors = label(ssfNetwork, "NtwkBitErrors", "--", 1680, 1260, 1200, right);
+    SiteBitErrors = label(ssfSite, "SiteBitErrors", "--", 1680, 1260, 1200, right);
+    Label6 = label(ssfNetwork, "Label6", "In-Sync Seconds:", 120, 1620, 1560);
+    Label7 = label(ssfSite, "Label7", "In-Sync Seconds:", 120, 1620, 1560);
+    NtwkInSyncSeconds = label(ssfNetwork, "NtwkInSyncSeconds", "--", 1680, 1620, 1200, right);
+    SiteInSyncSeconds = label(ssfSite, "SiteInSyncSeconds", "--", 1680, 1620, 1200, right);
+    sscNtwkReset = button(ssfNetwork, "sscNtwkReset", "Reset", 892, 2010);
+    sscSiteReset = button(ssfSite, "sscSiteReset", "Reset", 892, 2010);
+    sscNtwkReset->setEnabled(false);
+    sscSiteReset->setEnabled(false);
+    sscClose = button(this, "sscClose", "Close", 2572, 2790);
+
+    connect(cbxnbps, &QComboBox::currentIndexChanged, this, [this](int i) { patternChosen(false, i); });
+    connect(cbxsbps, &QComboBox::currentIndexChanged, this, [this](int i) { patternChosen(true, i); });
+    connect(sscNtwkReset, &QPushButton::clicked, this, [this] { resetClicked(false); });
+    connect(sscSiteReset, &QPushButton::clicked, this, [this] { resetClicked(true); });
+    connect(sscClose, &QPushButton::clicked, this, [this] { done(0); });
+
+    // Load: the stored patterns selected without a command, both status texts
+    // without a result.
+    selectPattern(false, state_.logon.NetworkBerPattern);
+    selectPattern(true, state_.logon.SiteBerPattern);
+    if (state_.access.ReadOnlyAccess) {
+        cbxnbps->setEnabled(false);
+        cbxsbps->setEnabled(false);
+    }
+    state_.unit.BerStatusLines[0] = "000000";
+    state_.unit.BerStatusLines[2] = "000000";
+
+    setFixedSizeTwips(this, 6360, 3390);
+    place();
+}
+
+BERTesting::Side BERTesting::side(bool site) const
+{
+    if (site)
+        return {cbxsbps, SiteBitErrors, SiteInSyncSeconds, sscSiteReset, LEDStat[1]};
+    return {cbxnbps, NtwkBitErrors, NtwkInSyncSeconds, sscNtwkReset, LEDStat[0]};
+}
+
+int& BERTesting::storedPattern(bool site) { return site ? state_.logon.SiteBerPattern : state_.logon.NetworkBerPattern; }
+
+void BERTesting::selectPattern(bool site, int index)
+{
+    QComboBox* list = side(site).list;
+    // A pattern number outside the list selects nothing.
+    if (index < 0 || index >= list->count())
+        return;
+    selecting_ = true;
+    list->setCurrentIndex(index);
+    selecting_ = false;
+}
+
+void BERTesting::activate()
+{
+    setMonitorMode('3');
+    state_.windows.BerTestOpen = true;
+    engine_.paintBerLamp = [this](int lamp, std::uint32_t colour) {
+        if (lamp == 0 || lamp == 1)
+            LEDStat[lamp]->setColour(colour);
+    };
+    sscClose->setFocus();
+}
+
+void BERTesting::unload()
+{
+    state_.windows.BerTestOpen = false;
+    setMonitorMode('0');
+    engine_.paintBerLamp = nullptr;
+}
+
+void BERTesting::suspend(bool site)
+{
+    const Side s = side(site);
+    for (QLabel* l : {s.errors, s.seconds}) {
+        l->setText("- -");
+        paint(l, Colours::Black);
+    }
+    s.reset->setEnabled(false);
+    s.lamp->setColour(state_.colours.OffLedColour);
+    state_.windows.BerChangePending = true;
+}
+
+void BERTesting::patternChosen(bool site, int index)
+{
+    if (selecting_ || closing())
+        return;
+    int& stored = storedPattern(site);
+    if (index >= 0 && index != stored && side(site).list->isEnabled()) {
+        const int before = stored;
+        stored = index; // the task sends the stored pattern
+        const RequestResult r = RequestTask(engine_, site ? Task::SiteBerPattern : Task::NetworkBerPattern);
+        if (!r) {
+            stored = before;
+            selectPattern(site, before);
+            refused(r);
+        } else {
+            suspend(site);
+        }
+    }
+    if (state_.windows.BerTestOpen)
+        sscClose->setFocus();
+}
+
+void BERTesting::resetClicked(bool site)
+{
+    const Side s = side(site);
+    if (!s.reset->isEnabled())
+        return;
+    const RequestResult r = RequestTask(engine_, site ? Task::SiteBerReset : Task::NetworkBerReset);
+    sscClose->setFocus();
+    if (!r) {
+        refused(r);
+        return;
+    }
+    suspend(site);
+}
+
+void BERTesting::mailbox(const QString& code)
+{
+    if (code == "1")
+        statusArrived();
+}
+
+void BERTesting::statusArrived()
+{
+    if (state_.windows.BerChangePending)
+        return;
+    const auto& lines = state_.unit.BerStatusLines;
+    for (bool site : {false, true}) {
+        const BerSidePoll poll = ApplyBerPoll(storedPattern(site), lines[site ? 2 : 0], lines[site ? 3 : 1]);
+        if (poll.patternChanged)
+            selectPattern(site, storedPattern(site));
+        if (!poll.show)
+            continue;
+        const Side s = side(site);
+        if (!state_.access.ReadOnlyAccess)
+            s.reset->setEnabled(true);
+        if (s.seconds->text() != poll.show->seconds)
+            s.seconds->setText(poll.show->seconds);
+        paint(s.seconds, Blue);
+        if (s.errors->text() != poll.show->errors)
+            s.errors->setText(poll.show->errors);
+        paint(s.errors, labelColour(poll.show->errorsColour, state_.colours));
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,253 @@
+// The bit-error-rate and live signaling windows end to end: the whole program
+// offscreen against the simulated unit over the pseudo-terminal (and once
+// over TCP): pattern changes and resets reach the unit and the counters
+// follow it, the sync lamp blinks on its error indication, AUTO follows the
+// detected pattern, a refused pattern is said; the signaling lamps show the
+// unit's nibbles on ESF, SF and E1, a lost frame sync reddens the caption;
+// read-only sends nothing; link loss closes the windows.
+
+#include "core/ui/Application.h"
+#include "core/ui/MDIMenu.h"
+#include "link/LinkLoss.h"
+#include "link/UnitCommandTasks.h"
+#include "link/ui/Frontpanel.h"
+#include "livetests/SignalingDisplayRules.h"
+#include "livetests/ui/BERTesting.h"
+#include "livetests/ui/FuncTraf.h"
+#include "sim/SimLogon.h"
+#include "sim/SimSignaling.h"
+#include "support/SimProgram.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int WaitMs = 30000;
+constexpr std::uint32_t Green = 0x00C000, Grey = 0x808080;
+
+struct LiveEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
+    bool shown = false;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(make(GetParam()));
+        host.withChain([this](kvsim::SimChain& c) { configure(c); });
+        ASSERT_TRUE(app->start());
+        app->state.timeouts.TimerIntervalMs = 50;
+        app->frontpanel()->startTimer1();
+        ASSERT_TRUE(linkUp());
+        app->state.access.ReadOnlyAccess = false;
+    }
+    void TearDown() override
+    {
+        if (app && app->mainWindow())
+            app->mainWindow()->close();
+    }
+    virtual void configure(kvsim::SimChain&) {}
+
+    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
+    template <class F>
+    auto onSignaling(F f)
+    {
+        return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::unitSignaling(c.unit(0))); });
+    }
+
+    // Opens the window from the Application menu entry and runs body while it
+    // is shown; returns once it has closed.
+    template <class W>
+    void withWindow(const QString& entry, const QString& name, const std::function<void(W&)>& body)
+    {
+        shown = false;
+        app->execDialog = [&](QDialog& d) {
+            if (d.objectName() != name)
+                return int(QDialog::Rejected);
+            shown = true;
+            d.show();
+            body(static_cast<W&>(d));
+            if (d.isVisible())
+                static_cast<W&>(d).done(0);
+            return d.result();
+        };
+        app->mainWindow()->applicationEntry(entry);
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        EXPECT_TRUE(shown) << name.toStdString();
+    }
+    int polls(char mode) { return count(QString("winr %1").arg(mode) + "0"); }
+    // Waits for n more polls in the mode.
+    bool pollsPass(char mode, int n) { const int from = polls(mode); return waitFor([&] { return polls(mode) >= from + n; }); }
+};
+
+// ---------------------------------------------------------------- BER
+
+using BerEndToEnd = LiveEndToEnd;
+
+TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
+{
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        EXPECT_EQ(w.cbxnbps->currentText(), " AUTO");
+        ASSERT_TRUE(pollsPass('3', 1));
+        // The site is on AUTO: the unit's detected pattern is selected without a command.
+        ASSERT_TRUE(waitFor([&] { return w.cbxsbps->currentText() == " QRSS"; }));
+        EXPECT_EQ(count("sbps qrss"), 0);
+        ASSERT_TRUE(waitFor([&] { return w.SiteInSyncSeconds->text() != "--"; }));
+
+        // Slow the unit's answer so the suspension can be seen.
+        host.withChain([](kvsim::SimChain& c) { c.knobs.delayMs = 600; });
+        w.cbxnbps->setCurrentIndex(5);
+        EXPECT_EQ(w.NtwkBitErrors->text(), "- -");
+        EXPECT_EQ(w.NtwkInSyncSeconds->text(), "- -");
+        EXPECT_EQ(w.LEDStat[0]->colour(), Grey);
+        ASSERT_TRUE(waitFor([&] { return count("nbps 2e15-1") == 1; }));
+        EXPECT_TRUE(app->state.windows.BerChangePending);
+        EXPECT_EQ(w.LEDStat[0]->colour(), Grey);
+        ASSERT_TRUE(waitFor([&] { return !app->state.windows.BerChangePending; }));
+        host.withChain([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
+        // The counters follow the unit.
+        ASSERT_TRUE(waitFor([&] { return w.NtwkInSyncSeconds->text() != "- -" && w.NtwkInSyncSeconds->text() != "0"; }));
+        ASSERT_TRUE(pollsPass('3', 2));
+        const auto [errors, seconds] =
+            onSignaling([](kvsim::SimSignalingModel& m) { return std::pair{m.ber[0].errors, m.ber[0].seconds}; });
+        EXPECT_LE(w.NtwkInSyncSeconds->text().toInt(), int(seconds));
+        EXPECT_GE(w.NtwkInSyncSeconds->text().toInt(), int(seconds) - 2);
+        EXPECT_TRUE(w.sscNtwkReset->isEnabled());
+        EXPECT_EQ(errors > 0, w.NtwkBitErrors->palette().color(QPalette::WindowText) == QColor(255, 0, 0));
+
+        // The lamp: steady green in sync, blinking with the error indication.
+        ASSERT_TRUE(waitFor([&] { return w.LEDStat[0]->colour() == Green; }));
+        onSignaling([](kvsim::SimSignalingModel& m) { m.ber[0].errorIndication = true; });
+        ASSERT_TRUE(pollsPass('3', 2));
+        QSet<std::uint32_t> seen;
+        for (int i = 0; i < 20 && seen.size() < 2; ++i) {
+            QTest::qWait(50);
+            seen << w.LEDStat[0]->colour();
+        }
+        EXPECT_EQ(seen, (QSet<std::uint32_t>{Green, Grey})) << "blinks";
+        onSignaling([](kvsim::SimSignalingModel& m) { m.ber[0].sync = false; });
+        ASSERT_TRUE(pollsPass('3', 2));
+        ASSERT_TRUE(waitFor([&] { return w.LEDStat[0]->colour() == Grey; }));
+
+        // Reset of the site side.
+        ASSERT_TRUE(waitFor([&] { return w.sscSiteReset->isEnabled(); }));
+        QTest::mouseClick(w.sscSiteReset, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return count("sbcr") == 1; }));
+        EXPECT_EQ(onSignaling([](kvsim::SimSignalingModel& m) { return m.ber[1].resets; }), 1);
+
+        // A refused pattern is said; the change is no longer pending.
+        onSignaling([](kvsim::SimSignalingModel& m) { m.refuse << "nbps"; });
+        ASSERT_TRUE(waitFor([&] { return !app->state.windows.BerChangePending; }));
+        w.cbxnbps->setCurrentIndex(2);
+        ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + UnitCommandText::PatternRefused); }));
+        EXPECT_FALSE(app->state.windows.BerChangePending);
+    });
+    EXPECT_FALSE(app->state.windows.BerTestOpen);
+    EXPECT_EQ(app->state.unit.PollCommand.at(5), '0');
+    ASSERT_TRUE(waitFor([&] { return polls('0') > 0; }));
+}
+
+TEST_P(BerEndToEnd, ReadOnlySendsNothing)
+{
+    app->state.access.ReadOnlyAccess = true;
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        ASSERT_TRUE(waitFor([&] { return w.SiteInSyncSeconds->text() != "--"; }));
+        EXPECT_FALSE(w.cbxnbps->isEnabled());
+        EXPECT_FALSE(w.sscSiteReset->isEnabled());
+        w.resetClicked(true);
+        w.patternChosen(false, 3);
+        ASSERT_TRUE(pollsPass('3', 2));
+        EXPECT_FALSE(w.sscSiteReset->isEnabled());
+    });
+    EXPECT_EQ(count("sbcr") + count("nbps 511"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BerEndToEnd, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+
+// ---------------------------------------------------------------- signaling
+
+using SignalingEndToEnd = LiveEndToEnd;
+
+TEST_P(SignalingEndToEnd, EsfThenSfLampsFollowTheUnitAndLostSyncReddens)
+{
+    onSignaling([](kvsim::SimSignalingModel& m) { m.status->statusWord |= 0x2222 | 0x0200; });
+    withWindow<FuncTraf>("MFuncTraf", "FuncTraf", [&](FuncTraf& w) {
+        ASSERT_TRUE(pollsPass('2', 2));
+        const auto nibbles = onSignaling([](kvsim::SimSignalingModel& m) { return m.nibbles; });
+        for (int side = 0; side < 2; ++side)
+            for (int c = 1; c <= 24; ++c)
+                for (int bit = 1; bit <= 4; ++bit)
+                    ASSERT_EQ(w.lampColour(SignalingLampIndex(c, bit, side, 24)),
+                              (nibbles[side][c - 1] & (8 >> (bit - 1))) ? Green : Grey)
+                        << side << " " << c << " " << bit;
+        EXPECT_EQ(w.ssfLeft->title(), "Network");
+
+        onSignaling([](kvsim::SimSignalingModel& m) {
+            m.status->statusWord &= ~0x0200;
+            m.nibbles[0].fill(0);
+        });
+        ASSERT_TRUE(waitFor([&] { return w.ssfLeft->title() == "Network - No Frame Sync"; }));
+        EXPECT_EQ(w.captionColour(false), QColor(255, 0, 0));
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(1, 4, false, 24)), Green) << "frozen";
+    });
+    EXPECT_FALSE(app->state.poll.SignalingDisplayOpen);
+    ASSERT_TRUE(waitFor([&] { return polls('0') > 0; }));
+
+    // SF framing: only A and B.
+    onSignaling([](kvsim::SimSignalingModel& m) {
+        m.status->framingCode = 1;
+        m.status->statusWord |= 0x0200;
+        m.nibbles[0][0] = 1;
+        m.nibbles[0][7] = 8;
+    });
+    ASSERT_TRUE(waitFor([&] { return !app->state.poll.CrcFraming; }));
+    withWindow<FuncTraf>("MFuncTraf", "FuncTraf", [&](FuncTraf& w) {
+        EXPECT_TRUE(w.lamp(SignalingLampIndex(1, 3, false, 24))->isHidden());
+        ASSERT_TRUE(pollsPass('2', 2));
+        // Channel 1 is 1 (D only): with two bits nothing lit; channel 8 is 8: A.
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(1, 1, false, 24)), Grey);
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(8, 1, false, 24)), Green);
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(8, 3, false, 24)), Grey);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SignalingEndToEnd, ::testing::Values(true),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+
+struct E1SignalingEndToEnd : LiveEndToEnd {
+    void configure(kvsim::SimChain& c) override { kvsim::unitProfile(c.unit(0))->options = "0103010000000000"; }
+};
+
+TEST_P(E1SignalingEndToEnd, ThirtyChannelsAndLinkLossClosesTheWindows)
+{
+    onSignaling([](kvsim::SimSignalingModel& m) { m.status->statusWord |= 0x2222 | 0x0200; });
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        ASSERT_TRUE(pollsPass('3', 1));
+        app->linkLoss().HandleLinkLost();
+        ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    });
+    EXPECT_FALSE(app->state.windows.BerTestOpen);
+    ASSERT_TRUE(linkUp());
+    withWindow<FuncTraf>("MFuncTraf", "FuncTrafE1", [&](FuncTraf& w) {
+        EXPECT_EQ(w.channels(), 30);
+        ASSERT_TRUE(pollsPass('2', 2));
+        // Channel 29 carries 13 (A, B, D), channel 30 14 (A, B, C).
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(29, 4, false, 30)), Green);
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(29, 3, false, 30)), Grey);
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(30, 3, false, 30)), Green);
+        EXPECT_EQ(w.lampColour(SignalingLampIndex(30, 4, false, 30)), Grey);
+        host.closePty();
+        ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    });
+    EXPECT_FALSE(app->state.poll.SignalingDisplayE1Open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, E1SignalingEndToEnd, ::testing::Values(true),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+
+} // namespace
