@@ -1,7 +1,8 @@
 // libFuzzer target over the live-test readers: the feature reply branches
 // ("prim", the single PRI settings, "sigm", "scap"/"capt", "scan"), the PRI
 // capture status line, the listing stream fed in pieces, the bit-error-rate
-// status and counter lines, and the channel signaling line.
+// status and counter lines, the channel signaling line, the single-channel
+// events, their listing and the channel scan status line.
 //
 // The readers' source is compiled into this target so that libFuzzer sees its
 // coverage. The first byte chooses the reader (and the word, framing and cut).
@@ -102,6 +103,34 @@ void signaling(std::uint8_t selector, const QByteArray& text)
             std::abort();
 }
 
+// Events, mode-5 lines and the scan status line: whatever reads, reads in range.
+void singleChannel(std::uint8_t selector, const QByteArray& text)
+{
+    if (const auto e = kv::ReadSignalingEvent(text)) {
+        if (text.size() != 10 || e->network < 0 || e->network > 15 || e->site < 0 || e->site > 15)
+            std::abort();
+        const QString row = kv::SignalingEventRow(*e, QDateTime(), selector & 0x80, selector & 0x40);
+        if (row.size() < 26 || row.contains(QChar('\n')))
+            std::abort();
+    }
+    if (const auto s = kv::ReadScanStatus(text)) {
+        if (text.size() != 6 || s->state < 0 || s->state > 99 || (s->channel && (*s->channel < 0 || *s->channel > 255)))
+            std::abort();
+        (void)kv::DwellStatusText(selector & 3, s->seconds.value_or(0));
+    }
+    kv::SignalingEventListing listing;
+    QList<QByteArray> events;
+    QByteArray buffer;
+    const int step = 1 + (selector & 0x1F);
+    for (qsizetype at = 0; at < text.size(); at += step) {
+        buffer += text.mid(at, step);
+        listing.take(buffer, events);
+    }
+    for (const QByteArray& e : events)
+        if (!kv::ReadSignalingEvent(e))
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -116,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: stream(data[0], text); break;
     case 4: ber(data[0], text); break;
     case 5: signaling(data[0], text); break;
-    default: break;
+    default: singleChannel(data[0], text); break;
     }
     return 0;
 }

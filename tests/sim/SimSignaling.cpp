@@ -47,7 +47,7 @@ SimStream eventStream(std::shared_ptr<SimSignalingModel> m)
             return {};
         while (!v->finished && v->pending.size() < maxBytes) {
             if (v->next >= m->events.size()) {
-                v->pending += ">";
+                v->pending += m->viewLinesSent == 0 ? QByteArray("\r\n>") : QByteArray(">");
                 v->finished = true;
                 m->viewEnded = true;
                 break;

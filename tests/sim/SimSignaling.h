@@ -84,7 +84,7 @@ struct SimSignalingModel {
     QList<QByteArray> events;          // held events, oldest first
     std::uint32_t elapsedMs = 0;
     int eventsPerPoll = 2;
-    int viewPageLines = 500;           // lines per page of "view" before it waits for LF
+    int viewPageLines = 0;             // lines per page of "view" before it waits for LF (0: no pages)
     QList<QByteArray> extraViewLines;  // odd lines listed first (9, 11 characters, not hex)
     int viewsStarted = 0;
     int viewLinesSent = 0;

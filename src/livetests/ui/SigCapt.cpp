@@ -181,6 +181,7 @@ void SigCapt::mailbox(const QString& code)
 void SigCapt::descriptionRead()
 {
     CancelCommandList(state_, Self);
+    awaitingToggle_ = false;
     const CaptureInfo& c = state_.live.capture;
     fourBit_ = c.CapturedFraming != "  SF";
     lblTime->setText(CaptureHeaderLine(c.CaptureStartTime, fourBit_));
@@ -207,6 +208,8 @@ void SigCapt::statusArrived()
         unitEventCount_ = int(std::min<std::uint32_t>(*count, 0x7FFFFFFF));
     lblEventCntRslt->setText(GroupedNumber(unitEventCount_));
 
+    if (awaitingToggle_)
+        return;
     const bool readOnly = state_.access.ReadOnlyAccess;
     if (state_.poll.UnitStatusFlags & 0x04) {
         lblStatus->clear();
@@ -415,6 +418,7 @@ void SigCapt::captureClicked()
         return;
     }
     scapFirst_ = false;
+    awaitingToggle_ = true;
     if (caption == "Capture")
         setChannelControls(false);
     showScrollBar(false);

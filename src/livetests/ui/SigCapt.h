@@ -80,6 +80,7 @@ private:
     int lastUnitEventCount_ = 0;
     bool fourBit_ = true;
     bool retrieving_ = false;
+    bool awaitingToggle_ = false; // Capture or Stop sent: status data tell nothing until the unit answered
     bool scapFirst_ = false;     // a retrieval was cancelled: "scap" goes before the next "capt"
     bool selecting_ = false;     // the program moves a list or the bar: no command, no repaint
 };
