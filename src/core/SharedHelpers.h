@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace kv {
 
@@ -38,5 +39,9 @@ bool DirectoryExists(const QString& path);
 // Creates every missing directory of the path; true when the directory exists
 // afterwards. A creation that fails shows only in the result.
 bool MakeDirectoryPath(const QString& path);
+
+// The value of 1 to 8 hexadecimal digits (either case), nothing else: no sign,
+// no blank, no prefix. Empty for any other text.
+std::optional<std::uint32_t> ReadHexNumber(const QByteArray& text);
 
 } // namespace kv

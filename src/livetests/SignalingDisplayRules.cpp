@@ -1,32 +1,9 @@
 #include "livetests/SignalingDisplayRules.h"
 
+#include "core/SharedHelpers.h"
 #include "livetests/SingleChannelRules.h"
 
 namespace kv {
-
-namespace {
-
-std::optional<std::uint32_t> hexField(const QByteArray& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + std::uint32_t(d);
-    }
-    return value;
-}
-
-} // namespace
 
 const QStringList& BerPatternTexts()
 {
@@ -38,13 +15,13 @@ const QStringList& BerPatternTexts()
 
 std::optional<BerStatus> ReadBerStatus(const QByteArray& line)
 {
-    if (line.size() != 6 || !hexField(line))
+    if (line.size() != 6 || !ReadHexNumber(line))
         return std::nullopt;
     BerStatus s;
-    s.pattern = int(*hexField(line.left(2)));
-    s.sync = int(*hexField(line.mid(3, 1)));
-    s.errorIndication = int(*hexField(line.mid(5, 1)));
-    s.hasResult = *hexField(line.mid(2, 4)) != 0;
+    s.pattern = int(*ReadHexNumber(line.left(2)));
+    s.sync = int(*ReadHexNumber(line.mid(3, 1)));
+    s.errorIndication = int(*ReadHexNumber(line.mid(5, 1)));
+    s.hasResult = *ReadHexNumber(line.mid(2, 4)) != 0;
     return s;
 }
 
@@ -52,8 +29,8 @@ std::optional<BerCounters> ReadBerCounters(const QByteArray& line)
 {
     if (line.size() != 12)
         return std::nullopt;
-    const std::optional<std::uint32_t> errors = hexField(line.left(6));
-    const std::optional<std::uint32_t> seconds = hexField(line.mid(6));
+    const std::optional<std::uint32_t> errors = ReadHexNumber(line.left(6));
+    const std::optional<std::uint32_t> seconds = ReadHexNumber(line.mid(6));
     if (!errors || !seconds)
         return std::nullopt;
     return BerCounters{*errors, *seconds};
@@ -103,7 +80,7 @@ std::optional<QList<int>> ReadChannelSignalingLine(const QByteArray& line, int c
     nibbles.reserve(channels);
     for (int i = 1; i <= channels; ++i) {
         const int at = (i % 2 ? i + 1 : i - 1) - 1; // 0-based character
-        const std::optional<std::uint32_t> d = hexField(line.mid(at, 1));
+        const std::optional<std::uint32_t> d = ReadHexNumber(line.mid(at, 1));
         nibbles << (d ? int(*d) : -1);
     }
     return nibbles;

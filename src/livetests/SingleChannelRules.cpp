@@ -1,31 +1,13 @@
 #include "livetests/SingleChannelRules.h"
 
+#include "core/SharedHelpers.h"
+
 #include <QStringList>
 #include <QTimeZone>
 
 namespace kv {
 
 namespace {
-
-std::optional<std::uint32_t> hexValue(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 8)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        v = v * 16 + std::uint32_t(d);
-    }
-    return v;
-}
 
 QString two(qint64 v) { return QString::number(v).rightJustified(2, u'0'); }
 
@@ -40,9 +22,9 @@ std::optional<SignalingEvent> ReadSignalingEvent(const QByteArray& text)
 {
     if (text.size() != 10)
         return std::nullopt;
-    const auto ms = hexValue(text.left(8));
-    const auto network = hexValue(text.mid(8, 1));
-    const auto site = hexValue(text.mid(9, 1));
+    const auto ms = ReadHexNumber(text.left(8));
+    const auto network = ReadHexNumber(text.mid(8, 1));
+    const auto site = ReadHexNumber(text.mid(9, 1));
     if (!ms || !network || !site)
         return std::nullopt;
     return SignalingEvent{*ms, int(*network), int(*site)};
@@ -144,9 +126,9 @@ std::optional<ScanStatus> ReadScanStatus(const QByteArray& line)
         return std::nullopt;
     ScanStatus s;
     s.state = line.left(2).toInt();
-    if (const auto c = hexValue(line.mid(2, 2)))
+    if (const auto c = ReadHexNumber(line.mid(2, 2)))
         s.channel = int(*c);
-    if (const auto d = hexValue(line.mid(4, 2)))
+    if (const auto d = ReadHexNumber(line.mid(4, 2)))
         s.seconds = int(*d);
     return s;
 }

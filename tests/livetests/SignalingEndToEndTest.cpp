@@ -6,8 +6,8 @@
 // unit's nibbles on ESF, SF and E1, a lost frame sync reddens the caption;
 // read-only sends nothing; link loss closes the windows.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
 #include "link/UnitCommandTasks.h"
 #include "link/ui/Frontpanel.h"

@@ -3,7 +3,7 @@
 // refused, read-only), the lamp painting of the engine's tick, the lamp grid
 // of both signaling windows and their red captions.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 #include "link/UnitCommandTasks.h"

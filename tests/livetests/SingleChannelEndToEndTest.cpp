@@ -5,8 +5,8 @@
 // choice; the scan's chaser, dwell, skip and dwell choice; read-only; link
 // loss.
 
-#include "core/ui/Application.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
 #include "link/ui/Frontpanel.h"
 #include "livetests/SingleChannelRules.h"

@@ -3,7 +3,7 @@
 // pieces with its end, marking and delta times, paging by keys, the channel
 // choice, Cancel then Capture; the scan's states, chaser, dwell and refusals.
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 #include "link/ui/Frontpanel.h"

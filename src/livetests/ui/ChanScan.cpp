@@ -1,6 +1,6 @@
 #include "livetests/ui/ChanScan.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"

@@ -1,6 +1,6 @@
 #include "livetests/ui/FuncTraf.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/ui/Frontpanel.h"

@@ -1,6 +1,6 @@
 #include "livetests/ui/LiveWindow.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkDisplay.h"

@@ -5,7 +5,7 @@
 // (never on an activation event), and runs its closing steps exactly once,
 // however it closes (Close, the close box, a failure, the link-loss clean-up).
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,8 @@
 #include "livetests/ui/SigCapt.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/SharedHelpers.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -24,14 +25,6 @@ const QColor Blue(0, 0, 255);
 constexpr int Rows = 8;
 constexpr double ListWide = 4140, ListNarrow = 3804;
 
-std::optional<std::uint32_t> hexLine(const QByteArray& line)
-{
-    bool ok = false;
-    const std::uint32_t v = line.toUInt(&ok, 16);
-    if (!ok || line.isEmpty() || line.size() > 8 || line.startsWith('+') || line.startsWith('-'))
-        return std::nullopt;
-    return v;
-}
 
 } // namespace
 
@@ -203,8 +196,8 @@ void SigCapt::selectChannel(int index)
 void SigCapt::statusArrived()
 {
     const auto& lines = state_.poll.ReplyLines;
-    lblElapsedTimeRslt->setText(ElapsedText(hexLine(lines[13]).value_or(0)));
-    if (const auto count = hexLine(lines[14]))
+    lblElapsedTimeRslt->setText(ElapsedText(ReadHexNumber(lines[13]).value_or(0)));
+    if (const auto count = ReadHexNumber(lines[14]))
         unitEventCount_ = int(std::min<std::uint32_t>(*count, 0x7FFFFFFF));
     lblEventCntRslt->setText(GroupedNumber(unitEventCount_));
 
