@@ -273,7 +273,10 @@ void UnitCommandTasks::start(const Row& row)
 
     switch (row.code) {
     case Task::ReadClock: c.clock.ClockPhase = 0; break;
-    case Task::SetClock: c.clock.ClockWriteCode = c.clock.DateEdited ? 4 : c.clock.TimeEdited ? 5 : 0; break;
+    case Task::SetClock:
+        c.clock.ClockWriteCode = c.clock.DateEdited ? 4 : c.clock.TimeEdited ? 5 : 0;
+        c.clock.ClockWriteText = c.clock.DateEdited ? c.clock.DateText : c.clock.TimeText;
+        break;
     case Task::PeriodList:
     case Task::GraphData:
         c.history.ExtensionCount = 0;
@@ -434,6 +437,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     case OnReply::SetClock: {
         // The window queues the other value's write before the hand-over.
+        c.clock.ClockWriteAccepted = accepted;
         if (c.clock.ClockWriteCode)
             post("SetupHrdw", QString::number(c.clock.ClockWriteCode));
         engine_.NextTask();

@@ -18,6 +18,8 @@ struct ClockTaskState {
     QByteArray TimeText;        // the time box, "HH:MM:SS"
     int ClockPhase = 0;         // task 12: 0 "date" outstanding, 1 "time" outstanding
     int ClockWriteCode = 0;     // task 11: 4 the date was sent, 5 the time was sent
+    bool ClockWriteAccepted = false; // task 11: the unit answered the write with one line, no "?"
+    QByteArray ClockWriteText;  // task 11: the date or time it sent
 };
 
 // History and Graph windows (tasks 13 to 16). HistoryMode lives in ShellState.

@@ -1,5 +1,8 @@
 #include "sim/SimSetup.h"
 
+#include "sim/SimCommands.h"
+#include "sim/SimLogon.h"
+
 #include <QHash>
 
 namespace kvsim {
@@ -89,6 +92,34 @@ int enableArgument(const QByteArray& arg)
 
 enum class Kind { Enable, Threshold, Target };
 
+// The index of a word in the list, -1 when it is not there.
+int wordIndex(const QByteArray& arg, std::initializer_list<const char*> words)
+{
+    int i = 0;
+    for (const char* w : words) {
+        if (arg == w)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// Sets hexadecimal pair `pair` (1-based) of the "iopt" options line.
+void setOption(SimUnit& unit, int pair, int value)
+{
+    if (SimProfile* p = unitProfile(unit)) {
+        if (p->options.size() < pair * 2)
+            p->options = p->options.leftJustified(pair * 2, '0');
+        p->options.replace((pair - 1) * 2, 2, QByteArray::number(value, 16).toUpper().rightJustified(2, '0'));
+    }
+}
+
+int option(SimUnit& unit, int pair)
+{
+    SimProfile* p = unitProfile(unit);
+    return p ? p->options.mid((pair - 1) * 2, 2).toInt(nullptr, 16) : 0;
+}
+
 } // namespace
 
 QByteArray SiteEventsLine(const SimSetupModel& m)
@@ -130,6 +161,91 @@ SimSetupModel* setupModel(SimUnit& unit)
     auto it = models().find(&unit);
     return it == models().end() ? nullptr : it.value().get();
 }
+
+namespace {
+
+// The hardware options, the call destinations and the GPRS words.
+void installHardwareAndCallWords(SimChain& chain, int index, SimSetupModel* m)
+{
+    SimUnit& unit = chain.unit(index);
+    SimUnit* u = &unit;
+    // The setup knobs, then the word's own work; a read has no argument.
+    auto add = [u, m](const QByteArray& word, std::function<QByteArray(const std::optional<QByteArray>&)> work) {
+        u->setCommand(word, [word, work, m](const std::optional<QByteArray>& arg) -> QByteArray {
+            if (arg)
+                m->writes << QString::fromLatin1(word + " " + *arg);
+            if (m->refuse.contains(word))
+                return word + "?";
+            if (m->twoLines.contains(word))
+                return work(arg) + "\r\n" + word;
+            return work(arg);
+        });
+    };
+
+    add("site", [u](const std::optional<QByteArray>& arg) -> QByteArray {
+        if (!arg)
+            return u->siteName;
+        if (arg->isEmpty() || arg->size() > 24)
+            return "site?";
+        for (char c : *arg)
+            if (c < ' ' || c > 'z')
+                return "site?";
+        u->siteName = *arg;
+        return {};
+    });
+    // A choice word: stored into its "iopt" pair, and what else it changes.
+    auto choice = [&add, u](const QByteArray& word, int pair, std::function<int(const QByteArray&)> value,
+                            std::function<void(int)> also) {
+        add(word, [word, pair, value, also, u](const std::optional<QByteArray>& arg) -> QByteArray {
+            if (!arg)
+                return QByteArray::number(option(*u, pair));
+            const int v = value(*arg);
+            if (v < 0)
+                return word + "?";
+            setOption(*u, pair, v);
+            if (also)
+                also(v);
+            return {};
+        });
+    };
+    choice("frmm", 1, [](const QByteArray& a) { return wordIndex(a, {"t1", "e1", "j1"}); }, {});
+    choice("lcod", 3, [](const QByteArray& a) { return wordIndex(a, {"ami", "b8zs"}); }, {});
+    choice("rlyl", 5, [](const QByteArray& a) { return wordIndex(a, {"disable", "enable"}); }, {});
+    choice("rlym", 6, [](const QByteArray& a) { return wordIndex(a, {"alarm", "control"}); }, {});
+    choice(
+        "frmg", 2,
+        [u](const QByteArray& a) {
+            if (option(*u, 1) == 1)
+                return wordIndex(a, {"auto", "fas", "fas+crc", "mfas", "mfas+crc"});
+            return wordIndex(a, {"auto", "sf", "esf"});
+        },
+        [u](int v) {
+            // The status poll reports the unit's framing from now on.
+            if (SimCommandsModel* c = unitCommands(*u); c && c->status)
+                c->status->framingCode = v;
+        });
+
+    // Texts: a bare read, or "word " + text (empty allowed) up to the limit.
+    auto text = [&add](const QByteArray& word, int limit, std::function<QByteArray&()> field) {
+        add(word, [word, limit, field](const std::optional<QByteArray>& arg) -> QByteArray {
+            if (!arg)
+                return field();
+            if (arg->size() > limit)
+                return word + "?";
+            field() = *arg;
+            return {};
+        });
+    };
+    text("ca1n", 44, [m]() -> QByteArray& { return m->callNumber[0]; });
+    text("ca2n", 44, [m]() -> QByteArray& { return m->callNumber[1]; });
+    text("ca1i", 24, [m]() -> QByteArray& { return m->pagerId[0]; });
+    text("ca2i", 24, [m]() -> QByteArray& { return m->pagerId[1]; });
+    text("apnn", 40, [m]() -> QByteArray& { return m->apn; });
+    text("usrn", 40, [m]() -> QByteArray& { return m->userName; });
+    text("pswd", 40, [m]() -> QByteArray& { return m->gprsPassword; });
+}
+
+} // namespace
 
 void installSetupCommands(SimChain& chain, int index)
 {
@@ -210,6 +326,8 @@ void installSetupCommands(SimChain& chain, int index)
             write(w(pathTargetStems[i]), Kind::Target, 7, [side, i](int v) { side().pathTarget[i] = v; });
         }
     }
+
+    installHardwareAndCallWords(chain, index, m);
 
     write("eaie", Kind::Enable, 1, [m](int v) { m->externalAlarmEnabled = v; });
     write("cks1", Kind::Threshold, 3600, [m](int v) { m->clockSlipThreshold[0] = v; });

@@ -5,6 +5,13 @@
 // unit's argument words ("enable"/"disable", the eight notification words,
 // thresholds as "3,600"). A write the unit does not take is answered word + "?".
 // Writes change later reads.
+//
+// The hardware options: "site <name>", "frmm t1|e1|j1", "lcod ami|b8zs",
+// "rlym alarm|control", "rlyl disable|enable" and "frmg" with the words of the
+// unit's framing mode change the site name, the "iopt" pairs and the status
+// poll's framing code. The call destinations "ca1n"/"ca2n" (44 characters),
+// the pager IDs "ca1i"/"ca2i" (24) and the GPRS words "apnn", "usrn", "pswd"
+// (40) are read bare and written "word " + text ("word " empties them).
 
 #include "sim/SimUnit.h"
 
@@ -34,6 +41,11 @@ struct SimSetupModel {
     int externalAlarmTarget = 0;
     std::array<int, 2> clockSlipThreshold{};
     std::array<int, 2> clockSlipTarget{};
+    std::array<QByteArray, 2> callNumber;
+    std::array<QByteArray, 2> pagerId;
+    QByteArray apn;
+    QByteArray userName;
+    QByteArray gprsPassword;
 
     // Fault knobs, by command word.
     QSet<QByteArray> refuse;      // answered word + "?"

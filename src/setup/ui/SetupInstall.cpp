@@ -4,7 +4,11 @@
 #include "shell/ui/MDIMenu.h"
 #include "setup/SetupCommands.h"
 #include "setup/SetupReaders.h"
+#include "core/ui/ControlsForm.h"
+#include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
+#include "setup/ui/SetupGPRS.h"
+#include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupMisc.h"
 
 namespace kv {
@@ -21,12 +25,31 @@ void installSetup(Application& app)
     // Loaded hidden, in this order, and kept until the program ends (the main
     // window owns them).
     const SetupContext context{app.state, app.engine(), app.mailboxes, main, &app.modalWindows()};
+    auto* hardware = new SetupHrdw(context);
+    Application* a = &app;
+    hardware->setLineCodingCaption = [a](const QString& text) {
+        if (ControlsForm* controls = a->controls())
+            controls->lblLineCoding->setText(text);
+    };
+    hardware->fillSiteList = [a](const QStringList& names, int selected) {
+        if (ControlsForm* controls = a->controls())
+            controls->fillSiteList(names, selected);
+    };
     QList<SetupWindow*> windows{new SetupEvents(EventSide::Site, context),
-                                new SetupEvents(EventSide::Network, context), new SetupMisc(context)};
+                                new SetupEvents(EventSide::Network, context), new SetupMisc(context), hardware,
+                                new SetupGPRS(context)};
     for (SetupWindow* w : windows) {
         app.mailboxes.setLoaded(w->name(), w);
         app.mailboxes.registerWindow(w->name(), [w] { return w; });
     }
+
+    // The call-operation window comes with its first post and goes with the link.
+    MailboxRegistry* mailboxes = &app.mailboxes;
+    mailboxes->registerWindow("SetupCall", [context] { return new SetupCall(context); });
+    app.registerWindow("SetupCall", {}, [mailboxes] {
+        if (auto* call = dynamic_cast<SetupCall*>(mailboxes->window("SetupCall")))
+            call->unload();
+    });
 }
 
 } // namespace kv

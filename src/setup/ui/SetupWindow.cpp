@@ -91,6 +91,7 @@ void SetupWindow::opened()
 {
     setLinkCaption(QString());
     ctx_.engine.ui().SetPointer(Pointer::Default);
+    writeOutstanding_ = false;
     fillControls();
     if (readFlag_)
         ctx_.state.shell.readFlags.*readFlag_ = true;
@@ -106,6 +107,10 @@ void SetupWindow::opened()
 
 void SetupWindow::written()
 {
+    listEnded(true);
+    if (writeOutstanding_ && heldOnlyOnceWritten_ && readFlag_)
+        ctx_.state.shell.readFlags.*readFlag_ = true; // the unit holds what was written
+    writeOutstanding_ = false;
     setLinkCaption(QString());
     ctx_.engine.ui().SetPointer(Pointer::Default);
     CancelCommandList(ctx_.state, name());
@@ -116,6 +121,8 @@ void SetupWindow::written()
 
 void SetupWindow::failed()
 {
+    listEnded(false);
+    writeOutstanding_ = false;
     setLinkCaption(QString());
     ctx_.engine.ui().SetPointer(Pointer::Default);
     if (readFlag_)
@@ -136,6 +143,8 @@ void SetupWindow::okClicked()
     // Boxes being edited settle first, as when the focus leaves them.
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
+    if (!checkBeforeWrite())
+        return;
     const QList<CommandLine> lines = prepareWrite();
     if (lines.isEmpty()) {
         hideWindow();
@@ -151,6 +160,7 @@ void SetupWindow::okClicked()
         return;
     }
     commitWrite();
+    writeOutstanding_ = true;
     ctx_.engine.ui().SetPointer(Pointer::Hourglass);
     setLinkCaption("Writing...");
     updateOkEnabled();
@@ -168,6 +178,14 @@ void SetupWindow::hideWindow()
     else
         hide();
     hiding_ = false;
+}
+
+void SetupWindow::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Until the list ends with "2", the held values may not be the unit's.
+    if (writeOutstanding_ && heldOnlyOnceWritten_ && readFlag_)
+        ctx_.state.shell.readFlags.*readFlag_ = false;
 }
 
 void SetupWindow::reject()

@@ -78,8 +78,20 @@ protected:
     virtual void placeWindow();
     // Each time the window becomes the active window.
     virtual void activated() {}
+    // Checks made when OK is pressed, before anything is compared or sent; a
+    // window that refuses says why and keeps its values (nothing is sent).
+    virtual bool checkBeforeWrite() { return true; }
+    // The window's list ended: "2" (done) or "F" (failed, CommandListIndex
+    // still names the failing line). Runs before anything else of the code.
+    virtual void listEnded(bool /*done*/) {}
+
+    // The group's read flag is cleared when a write list of the window ends
+    // without "2" (a failure, or the link lost before the end), so the next
+    // opening reads the unit again.
+    void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
 
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
     void changeEvent(QEvent* event) override;
 
@@ -95,6 +107,8 @@ private:
     bool ParameterReadFlags::*readFlag_;
     bool inModal_ = false;
     bool hiding_ = false;
+    bool heldOnlyOnceWritten_ = false;
+    bool writeOutstanding_ = false; // a write list was queued and has not ended
 };
 
 } // namespace kv

@@ -9,7 +9,12 @@
 #include "shell/ui/MDIMenu.h"
 #include "link/TaskRequests.h"
 #include "link/ui/Frontpanel.h"
+#include "core/ui/ControlsForm.h"
+#include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
+#include "setup/ui/SetupGPRS.h"
+#include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupMisc.h"
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
@@ -22,6 +27,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -282,6 +289,195 @@ TEST_F(SetupEndToEnd, SiteAndNetworkEvents)
     }));
     EXPECT_EQ(count("iste"), 2);
     EXPECT_EQ(count("intw"), 2);
+}
+
+// ---------------------------------------------------------------- options
+
+// The position of the first command in the unit's log that matches, -1 when none.
+int logIndex(const QStringList& log, const QString& command) { return int(log.indexOf(command)); }
+
+TEST_F(SetupEndToEnd, HardwareOptionsAndTheUnitClock)
+{
+    startProgram();
+    auto* hw = window<SetupHrdw>("SetupHrdw");
+    ASSERT_NE(hw, nullptr);
+    hw->now = [] { return QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)); };
+
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        // The boxes follow the unit's clock, read between polls.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hw->mskDate->text() == "03/15/11" && count("time") >= 2; },
+                                    LongWaitMs));
+        EXPECT_GE(count("winr 00"), 1);
+        // 12:30:00 and Enter: written at once, the window stays.
+        focusOn(hw->mskTime);
+        hw->mskTime->selectAll();
+        QTest::keyClicks(hw->mskTime, "123000");
+        QTest::keyClick(hw->mskTime, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count("time 12:30:00") == 1; }, LongWaitMs));
+        EXPECT_TRUE(hw->isVisible());
+        // Default: the PC's date, then its time, in two runs.
+        hw->sscDefault->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count("time 08:05:09") == 1; }, LongWaitMs));
+        const QStringList log = host.commandLog();
+        EXPECT_LT(logIndex(log, "date 02/29/24"), logIndex(log, "time 08:05:09"));
+        EXPECT_GE(logIndex(log, "date 02/29/24"), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hw->mskTime->text().startsWith("08:0"); }, LongWaitMs))
+            << "the boxes follow the unit's new clock";
+        hw->sscCancel->click();
+    }));
+
+    // The unit refuses "frmm": the box names it, nothing after it goes out,
+    // and the label keeps the unit's line code.
+    model([](kvsim::SimSetupModel& m) { m.refuse.insert("frmm"); });
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        hw->mskHrdw->setText("ELM ST");
+        hw->optFrmm[1]->click();
+        hw->optRLYM[1]->click();
+        hw->sscOK->click();
+        EXPECT_TRUE(hidden(hw));
+    }));
+    ASSERT_FALSE(ui.boxes.isEmpty());
+    EXPECT_EQ(ui.boxes.last().text, "Unable to write parameter \"frmm\".");
+    EXPECT_EQ(writes(), (QStringList{"site ELM ST", "frmm e1", "frmm e1", "frmm e1"}));
+    EXPECT_EQ(app->state.logon.SiteName, "ELM ST");
+    EXPECT_EQ(app->state.logon.FramingMode, 0);
+    EXPECT_EQ(app->controls()->lblLineCoding->text(), "B8ZS");
+    model([](kvsim::SimSetupModel& m) { m.refuse.clear(); });
+
+    // Line code and relay accepted; the poll then reports what the unit holds.
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        EXPECT_EQ(hw->mskHrdw->text(), "ELM ST");
+        hw->optLcod[0]->click();
+        hw->cbxFrmg->setCurrentIndex(1);
+        emit hw->cbxFrmg->activated(1);
+        hw->sscOK->click();
+        EXPECT_TRUE(hidden(hw));
+    }));
+    EXPECT_EQ(writes().mid(4), (QStringList{"lcod ami", "frmg sf"}));
+    EXPECT_EQ(app->controls()->lblLineCoding->text(), "AMI");
+    const int polls = count("winr 00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 2; }, LongWaitMs));
+    EXPECT_EQ(app->state.logon.FramingFormat, 1) << "the poll does not undo the write";
+
+    // After a link loss no clock read goes out.
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        host.closePty();
+        EXPECT_TRUE(hidden(hw));
+    }));
+    ASSERT_TRUE(plugPty());
+    ASSERT_TRUE(linkUp());
+    const int dates = count("date");
+    const int after = count("winr 00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > after + 3; }, LongWaitMs));
+    EXPECT_EQ(count("date"), dates);
+    EXPECT_EQ(app->state.logon.SiteName, "ELM ST") << "read back from the unit at logon";
+}
+
+TEST_F(SetupEndToEnd, CallOperationReadsOnceWritesChangesAndGoesWithTheLink)
+{
+    model([](kvsim::SimSetupModel& m) {
+        m.callNumber = {"one@site.example", "two@site.example"};
+        m.pagerId = {"11", "22"};
+    });
+    startProgram();
+    SetupCall* call = nullptr;
+    app->mainWindow()->action("MSCall")->setEnabled(true);
+    auto shown = [&](const std::function<void(SetupCall*)>& body) {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            call = window<SetupCall>("SetupCall");
+            if (ran || !call || !call->isVisible())
+                return;
+            ran = true;
+            poll.stop();
+            call->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(call));
+            body(call);
+        });
+        poll.start();
+        app->mainWindow()->action("MSCall")->trigger();
+        return QTest::qWaitFor([&] { return ran && (!call || !call->isVisible()); }, LongWaitMs);
+    };
+    ASSERT_TRUE(shown([&](SetupCall* w) {
+        EXPECT_EQ(w->mskCallNumber[1]->text(), "two@site.example");
+        w->sscCancel->click();
+    }));
+    EXPECT_EQ(count("ca1n") + count("ca2n") + count("ca1i") + count("ca2i"), 4);
+    // The second opening reads nothing; only call two's pager changed: one line.
+    ASSERT_TRUE(shown([&](SetupCall* w) {
+        w->mskPagerID[1]->setText("23");
+        w->sscOK->click();
+        EXPECT_TRUE(hidden(w));
+    }));
+    EXPECT_EQ(count("ca1n"), 1);
+    EXPECT_EQ(writes(), QStringList{"ca2i 23"});
+    // Call one emptied: "ca1n " and the unit holds nothing.
+    ASSERT_TRUE(shown([&](SetupCall* w) {
+        w->mskCallNumber[0]->clear();
+        w->sscOK->click();
+        EXPECT_TRUE(hidden(w));
+    }));
+    EXPECT_EQ(count("ca1n "), 1);
+    EXPECT_TRUE(model([](kvsim::SimSetupModel& m) { return m.callNumber[0]; }).isEmpty());
+    // The link goes while it is shown: destroyed; the next opening reads again.
+    QPointer<SetupCall> gone;
+    ASSERT_TRUE(shown([&](SetupCall* w) {
+        gone = w;
+        host.closePty();
+        EXPECT_TRUE(hidden(w));
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, LongWaitMs));
+    EXPECT_EQ(app->mailboxes.window("SetupCall"), nullptr);
+    ASSERT_TRUE(plugPty());
+    ASSERT_TRUE(linkUp());
+    app->mainWindow()->action("MSCall")->setEnabled(true);
+    ASSERT_TRUE(shown([&](SetupCall* w) {
+        EXPECT_TRUE(w->mskCallNumber[0]->text().isEmpty());
+        w->sscCancel->click();
+    }));
+    EXPECT_EQ(count("ca1n"), 2);
+}
+
+TEST_F(SetupEndToEnd, GprsWritesOnlyDifferencesAndRereadsAfterAFailure)
+{
+    host.withChain([](kvsim::SimChain& c) {
+        kvsim::SimProfile p = kvsim::defaultProfile(0);
+        p.interfaceLine = "INTERFACE OPTION: CELLULAR (GSM) (OPT 04)";
+        kvsim::installProfile(c.unit(0), p);
+    });
+    model([](kvsim::SimSetupModel& m) {
+        m.apn = "public";
+        m.userName = "me";
+        m.gprsPassword = "pw";
+    });
+    startProgram();
+    auto* gprs = window<SetupGPRS>("SetupGPRS");
+    ASSERT_NE(gprs, nullptr);
+    app->mainWindow()->action("MSGPRSSettings")->setEnabled(true);
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", gprs, [&] {
+        EXPECT_EQ(gprs->mskApnn->text(), "public");
+        EXPECT_EQ(gprs->mskPswd->text(), "pw");
+        gprs->mskUsrn->setText("  you ");
+        gprs->mskPswd->setText("pw");
+        gprs->sscOK->click();
+        EXPECT_TRUE(hidden(gprs));
+    }));
+    EXPECT_EQ(count("apnn"), 1);
+    EXPECT_EQ(writes(), QStringList{"usrn you"});
+    // A failed read: the next opening reads again.
+    model([](kvsim::SimSetupModel& m) { m.refuse.insert("usrn"); });
+    app->state.shell.readFlags.GprsSettingsRead = false;
+    app->mainWindow()->action("MSGPRSSettings")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.boxes.isEmpty(); }, LongWaitMs));
+    EXPECT_EQ(ui.boxes.last().text, "Unable to read parameter \"usrn\".");
+    model([](kvsim::SimSetupModel& m) { m.refuse.clear(); });
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", gprs, [&] {
+        EXPECT_EQ(gprs->mskUsrn->text(), "you");
+        gprs->sscCancel->click();
+    }));
+    EXPECT_EQ(count("apnn"), 3);
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+#include "setup/ui/EntryBox.h"
+
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+
+namespace kv {
+
+EntryBox::EntryBox(QWidget* parent) : QLineEdit(parent)
+{
+    setAcceptDrops(false);
+}
+
+void EntryBox::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        if (onEnter)
+            onEnter();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        event->accept();
+        if (onEscape)
+            onEscape();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        QString text = QGuiApplication::clipboard()->text();
+        text.replace('\r', ' ').replace('\n', ' ');
+        insertFiltered(text);
+        return;
+    }
+    const QString typed = event->text();
+    if (key == Qt::Key_Backspace || typed.isEmpty() || event->matches(QKeySequence::Copy)
+        || event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::Cut)) {
+        QLineEdit::keyPressEvent(event); // editing and moving keys
+        return;
+    }
+    for (QChar c : typed) {
+        if (c.unicode() < 0x20 || (accepts && !accepts(c))) {
+            event->accept(); // swallowed
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void EntryBox::insertFiltered(const QString& text)
+{
+    QString kept;
+    for (QChar c : text)
+        if (c.unicode() >= 0x20 && (!accepts || accepts(c)))
+            kept += c;
+    insert(kept);
+}
+
+void EntryBox::dropEvent(QDropEvent* event) { event->ignore(); }
+
+void EntryBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The platform menu's Paste would pass the filter.
+    event->accept();
+}
+
+void EntryBox::hideEvent(QHideEvent* event)
+{
+    QLineEdit::hideEvent(event);
+    inside_ = false; // the window went: the next visit starts afresh
+}
+
+void EntryBox::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (inside_)
+        return; // back from a box or a popup
+    inside_ = true;
+    if (onEnterBox)
+        onEnterBox();
+}
+
+void EntryBox::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    inside_ = false;
+    if (onLeave)
+        onLeave();
+}
+
+} // namespace kv

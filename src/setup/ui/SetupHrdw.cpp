@@ -1,0 +1,422 @@
+#include "setup/ui/SetupHrdw.h"
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkEngine.h"
+#include "link/ReplyFields.h"
+#include "setup/SetupCommands.h"
+#include "setup/ui/EntryBox.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace kv {
+
+namespace HardwareText {
+const QString DateHelp = "The date must be entered in the format MM/DD/YY\r\r"
+                         "     where:  MM -  month (01 to 12)\r"
+                         "                  DD  -  day    (01 to 31)\r"
+                         "                  YY  -  year   (00 to 99)";
+const QString TimeHelp = "The clock's time must be entered in the format HH:MM:SS\r\r"
+                         "     where:  HH  - hours      (00 to 23)\r"
+                         "                  MM  - minutes  (00 to 59)\r"
+                         "                  SS   - seconds (00 to 59)";
+const QString DateRefused = "The unit did not accept the date.";
+const QString TimeRefused = "The unit did not accept the time.";
+} // namespace HardwareText
+
+namespace {
+
+const QString BusyText = "The unit is busy with another request. Please try again.";
+
+QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, double left, double top,
+                     double width, double height)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    setGeometryTwips(frame, left, top, width, height);
+    return frame;
+}
+
+QRadioButton* makeOption(QGroupBox* frame, QButtonGroup* group, const QString& name, const QString& caption, int id,
+                         double left, double top, double width)
+{
+    auto* b = new QRadioButton(caption, frame);
+    b->setObjectName(name);
+    setGeometryTwips(b, left, top, width, 255);
+    group->addButton(b, id);
+    return b;
+}
+
+// Checks the button of the value, or none when the value has no button.
+void checkValue(QButtonGroup* group, int value)
+{
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+        b->setChecked(false);
+    if (QAbstractButton* b = group->button(value))
+        b->setChecked(true);
+    group->setExclusive(true);
+}
+
+bool waiting(const LinkEngine& engine, int code)
+{
+    return std::find(engine.TaskQueue.begin(), engine.TaskQueue.end(), code) != engine.TaskQueue.end();
+}
+
+QFont fixedFont()
+{
+    QFont f("Courier New", 10);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+} // namespace
+
+SetupHrdw::SetupHrdw(SetupContext context)
+    : SetupWindow("SetupHrdw", "Setup Miscellaneous Options", SetupListType::HardwareWrite, nullptr, context)
+{
+    setFixedSizeTwips(this, 7140, 4650);
+
+    QGroupBox* site = makeFrame(this, "frmSite", "Site Name", 120, 60, 4260, 705);
+    mskHrdw = new EntryBox(site);
+    mskHrdw->setObjectName("mskHrdw(0)");
+    mskHrdw->setMaxLength(HardwareSiteNameLength);
+    mskHrdw->setFont(fixedFont());
+    setGeometryTwips(mskHrdw, 120, 285, 4000, 315);
+    mskHrdw->accepts = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 'z'; };
+
+    QGroupBox* mode = makeFrame(this, "frmFrmm", "Framing Mode", 120, 870, 1935, 1365);
+    frmm_ = new QButtonGroup(this);
+    const char* modes[3] = {"T1", "E1", "J1"};
+    for (int i = 0; i < 3; ++i)
+        optFrmm[i] = makeOption(mode, frmm_, QString("optFrmm(%1)").arg(i), modes[i], i, 240, 300 + i * 330, 1500);
+
+    frmLcod = makeFrame(this, "frmLcod", "Line Code", 2175, 870, 2205, 1365);
+    lcod_ = new QButtonGroup(this);
+    optLcod[0] = makeOption(frmLcod, lcod_, "optLcod(0)", "AMI", 0, 240, 300, 1700);
+    optLcod[1] = makeOption(frmLcod, lcod_, "optLcod(1)", "B8ZS", 1, 240, 630, 1700);
+
+    QGroupBox* format = makeFrame(this, "frmFrmg", "Framing Format", 120, 2340, 4260, 765);
+    cbxFrmg = new QComboBox(format);
+    cbxFrmg->setObjectName("cbxFrmg");
+    setGeometryTwips(cbxFrmg, 240, 300, 2400, 315);
+
+    QGroupBox* relay = makeFrame(this, "frmRelay", "Relay Output", 4500, 60, 2520, 2175);
+    lblMode = makeLabel(relay, "lblMode", "Mode:", dialogFont(8.25, true), Colours::Black, false);
+    setGeometryTwips(lblMode, 180, 270, 2200, 255);
+    rlym_ = new QButtonGroup(this);
+    optRLYM[0] = makeOption(relay, rlym_, "optRLYM(0)", "Alarm (NC)", 0, 300, 540, 2100);
+    optRLYM[1] = makeOption(relay, rlym_, "optRLYM(1)", "Control (NO)", 1, 300, 840, 2100);
+    lblLatching = makeLabel(relay, "lblLatching", "Latching:", dialogFont(8.25, true), Colours::Black, false);
+    setGeometryTwips(lblLatching, 180, 1200, 2200, 255);
+    rlyl_ = new QButtonGroup(this);
+    optRLYL[0] = makeOption(relay, rlyl_, "optRLYL(0)", "Disabled", 0, 300, 1470, 2100);
+    optRLYL[1] = makeOption(relay, rlyl_, "optRLYL(1)", "Enabled", 1, 300, 1770, 2100);
+
+    QGroupBox* clock = makeFrame(this, "frmClock", "Time and Date", 4500, 2340, 2520, 1335);
+    mskTime = new EntryBox(clock);
+    mskTime->setObjectName("mskTime");
+    mskTime->setInputMask("99:99:99");
+    mskTime->setFont(fixedFont());
+    setGeometryTwips(mskTime, 180, 300, 1200, 315);
+    mskDate = new EntryBox(clock);
+    mskDate->setObjectName("mskDate");
+    mskDate->setInputMask("99/99/99");
+    mskDate->setFont(fixedFont());
+    setGeometryTwips(mskDate, 180, 780, 1200, 315);
+    sscDefault = new QPushButton("Default", clock);
+    sscDefault->setObjectName("sscDefault");
+    sscDefault->setAutoDefault(false);
+    setGeometryTwips(sscDefault, 1500, 520, 900, 375);
+
+    setGeometryTwips(sscOK, 1200, 3960, 1095, 425);
+    setGeometryTwips(sscCancel, 2520, 3960, 1095, 425);
+
+    connect(frmm_, &QButtonGroup::idClicked, this, [this](int id) { framingModeClicked(id); });
+    connect(rlym_, &QButtonGroup::idClicked, this, [this](int id) { relayModeClicked(id); });
+    connect(cbxFrmg, &QComboBox::activated, this, [this] { formatChosen_ = true; });
+    connect(sscDefault, &QPushButton::clicked, this, [this] { defaultClicked(); });
+
+    // Enter moves to OK (when it may be pressed), Esc to Cancel.
+    for (EntryBox* box : {mskHrdw, mskTime, mskDate}) {
+        box->onEnterBox = [this, box] {
+            textOnEntry_ = box->text();
+            keepTyped_ = true;
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        };
+        box->onEnter = [this] {
+            if (sscOK->isEnabled())
+                sscOK->setFocus(Qt::TabFocusReason);
+        };
+        box->onEscape = [this] {
+            keepTyped_ = false;
+            sscCancel->setFocus(Qt::TabFocusReason);
+        };
+    }
+    mskHrdw->onLeave = [this] {
+        mskHrdw->setText(keepTyped_ ? mskHrdw->text().trimmed() : textOnEntry_);
+    };
+    mskDate->onLeave = [this] { leaveClockBox(true); };
+    mskTime->onLeave = [this] { leaveClockBox(false); };
+    placeWindow();
+}
+
+void SetupHrdw::onMailbox(const QString& code)
+{
+    if (code == "3") {
+        clockRead();
+    } else if (code == "4" || code == "5") {
+        clockWritten(code.toInt());
+    } else {
+        SetupWindow::onMailbox(code);
+        return;
+    }
+    lblMailbox->clear();
+}
+
+void SetupHrdw::fillControls()
+{
+    const LogonState& l = ctx_.state.logon;
+    pending_.clear();
+    checkValue(frmm_, l.FramingMode);
+    checkValue(lcod_, l.LineCode);
+    checkValue(rlym_, l.RelayMode);
+    checkValue(rlyl_, l.RelayLatching);
+    framingModeClicked(l.FramingMode);
+    relayModeClicked(l.RelayMode);
+    mskHrdw->setText(QString::fromLatin1(l.SiteName));
+    mskTime->clear();
+    mskDate->clear();
+
+    ClockTaskState& clock = ctx_.state.commands.clock;
+    clock.ClockPolling = true;
+    clock.DateEdited = false;
+    clock.TimeEdited = false;
+    queueClockRead();
+}
+
+void SetupHrdw::showFormats(int mode)
+{
+    cbxFrmg->clear();
+    cbxFrmg->addItems(FramingFormatNames(mode));
+    cbxFrmg->setCurrentIndex(ShownFramingFormat(mode, ctx_.state.logon.FramingFormat));
+    formatChosen_ = false;
+}
+
+void SetupHrdw::framingModeClicked(int mode)
+{
+    showFormats(mode);
+    const bool e1 = mode == FramingModeE1;
+    frmLcod->setEnabled(!e1);
+    for (QRadioButton* b : optLcod)
+        b->setEnabled(!e1);
+}
+
+void SetupHrdw::relayModeClicked(int mode)
+{
+    const bool latching = mode != 1;
+    lblLatching->setEnabled(latching);
+    for (QRadioButton* b : optRLYL)
+        b->setEnabled(latching);
+}
+
+void SetupHrdw::activated() { sscDefault->setEnabled(!ctx_.state.access.ReadOnlyAccess); }
+
+// ---- the clock
+
+void SetupHrdw::queueClockRead()
+{
+    const ClockTaskState& clock = ctx_.state.commands.clock;
+    if (!clock.ClockPolling || ctx_.engine.CurrentTask == Task::ReadClock || waiting(ctx_.engine, Task::ReadClock))
+        return;
+    if (!RequestTask(ctx_.engine, Task::ReadClock))
+        QTimer::singleShot(250, this, [this] { queueClockRead(); }); // the queue is full: next tick
+}
+
+void SetupHrdw::queueClockWrite()
+{
+    if (waiting(ctx_.engine, Task::SetClock))
+        return; // the waiting run writes what is edited when it starts
+    const RequestResult r = RequestTask(ctx_.engine, Task::SetClock);
+    if (r)
+        return;
+    // Not sent: the next clock read shows the unit's clock again.
+    ClockTaskState& clock = ctx_.state.commands.clock;
+    clock.DateEdited = false;
+    clock.TimeEdited = false;
+    const QString text = r.message.isEmpty() ? BusyText : r.message;
+    post([this, text] { ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), text); });
+}
+
+void SetupHrdw::post(const std::function<void()>& show) { QTimer::singleShot(0, this, show); }
+
+void SetupHrdw::clockRead()
+{
+    const ClockTaskState& clock = ctx_.state.commands.clock;
+    const UnitClock& unit = ctx_.state.setup.Clock;
+    if (!clock.DateEdited && !mskDate->hasFocus()) {
+        mskDate->selectAll();
+        mskDate->setText(QString::fromLatin1(unit.UnitDate));
+    }
+    if (!clock.TimeEdited && !mskTime->hasFocus()) {
+        mskTime->selectAll();
+        mskTime->setText(QString::fromLatin1(unit.UnitTime));
+    }
+}
+
+void SetupHrdw::clockWritten(int code)
+{
+    ClockTaskState& clock = ctx_.state.commands.clock;
+    const bool date = code == 4;
+    // A value typed again while the last one was on its way still waits.
+    if ((date ? clock.DateText : clock.TimeText) == clock.ClockWriteText)
+        (date ? clock.DateEdited : clock.TimeEdited) = false;
+    if (!clock.ClockWriteAccepted) {
+        const QString text = date ? HardwareText::DateRefused : HardwareText::TimeRefused;
+        post([this, text] { ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), text); });
+    }
+    if (clock.DateEdited || clock.TimeEdited)
+        queueClockWrite();
+}
+
+void SetupHrdw::leaveClockBox(bool date)
+{
+    EntryBox* box = date ? mskDate : mskTime;
+    const QString text = box->text();
+    if (text == textOnEntry_ || !keepTyped_ || ctx_.state.access.ReadOnlyAccess)
+        return;
+    ClockTaskState& clock = ctx_.state.commands.clock;
+    const QByteArray value = text.toLatin1();
+    if (!(date ? IsValidDate(value) : IsValidTime(value))) {
+        // Nothing is sent; the box keeps the text until the next clock read.
+        post([this, date] {
+            if (date)
+                ctx_.engine.ui().ShowMessageBox(7470, 2760, 5, QString(), QString(), QString(), HardwareText::DateHelp);
+            else
+                ctx_.engine.ui().ShowMessageBox(8000, 2760, 5, QString(), QString(), QString(), HardwareText::TimeHelp);
+        });
+        return;
+    }
+    if (date) {
+        clock.DateEdited = true;
+        clock.DateText = value;
+    } else {
+        clock.TimeEdited = true;
+        clock.TimeText = value;
+    }
+    queueClockWrite();
+    if ((date || clock.ClockPolling) && sscOK->isEnabled() && isVisible())
+        sscOK->setFocus(Qt::TabFocusReason);
+}
+
+void SetupHrdw::defaultClicked()
+{
+    if (ctx_.state.access.ReadOnlyAccess)
+        return;
+    const QDateTime t = now();
+    ClockTaskState& clock = ctx_.state.commands.clock;
+    clock.TimeText = t.toString("hh:mm:ss").toLatin1();
+    clock.DateText = t.toString("MM/dd/yy").toLatin1();
+    clock.DateEdited = true;
+    clock.TimeEdited = true;
+    mskTime->setText(QString::fromLatin1(clock.TimeText));
+    mskDate->setText(QString::fromLatin1(clock.DateText));
+    queueClockWrite();
+}
+
+// ---- OK, commits and hiding
+
+HardwareChoices SetupHrdw::choices() const
+{
+    HardwareChoices c;
+    c.siteText = mskHrdw->text();
+    c.framingMode = frmm_->checkedId();
+    c.lineCode = lcod_->checkedId();
+    c.relayMode = rlym_->checkedId();
+    c.relayLatching = rlyl_->checkedId();
+    c.framingFormat = cbxFrmg->currentIndex();
+    c.formatChosen = formatChosen_;
+    return c;
+}
+
+bool SetupHrdw::checkBeforeWrite()
+{
+    if (InvalidSiteCharacter(mskHrdw->text()) < 0)
+        return true;
+    ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                         "The Site Name may hold only the characters from the blank to \"z\". "
+                                         "Nothing was sent.");
+    mskHrdw->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+QList<CommandLine> SetupHrdw::prepareWrite()
+{
+    pending_ = BuildHardwareWriteList(HeldHardwareOptions(ctx_.state.logon), choices());
+    return HardwareCommandLines(pending_);
+}
+
+void SetupHrdw::commitWrite()
+{
+    // The values are held once the unit acknowledged their lines (listEnded).
+    ctx_.state.commands.clock.ClockPolling = false;
+}
+
+void SetupHrdw::listEnded(bool done)
+{
+    const CommandListState& cmd = ctx_.state.cmd;
+    if (pending_.isEmpty() || cmd.CommandListOwner != name())
+        return;
+    commit(done ? int(pending_.size()) : std::clamp(cmd.CommandListIndex, 0, int(pending_.size())));
+}
+
+void SetupHrdw::commit(int lines)
+{
+    LogonState& l = ctx_.state.logon;
+    bool label = false;
+    bool site = false;
+    for (int i = 0; i < lines; ++i) {
+        const HardwareWrite& w = pending_[i];
+        CommitHardwareWrite(l, w);
+        label = label || w.field == HardwareWrite::Mode || w.field == HardwareWrite::LineCode;
+        site = site || w.field == HardwareWrite::Site;
+    }
+    pending_.clear();
+    if (label && setLineCodingCaption)
+        setLineCodingCaption(LineCodingCaption(l.FramingMode, l.LineCode));
+    if (site && l.SiteCount > 1 && l.SelectedSite >= 0 && l.SelectedSite < int(l.SiteNames.size())) {
+        l.SiteNames[l.SelectedSite] = l.SiteName;
+        QStringList names;
+        for (int i = 0; i < std::min<int>(l.SiteCount, int(l.SiteNames.size())); ++i)
+            names << QString::fromLatin1(l.SiteNames[i]);
+        if (fillSiteList)
+            fillSiteList(names, l.SelectedSite);
+    }
+}
+
+void SetupHrdw::hideEvent(QHideEvent* event)
+{
+    // However the window goes (OK, Cancel, the close box, link loss), the
+    // clock is no longer read for it.
+    ctx_.state.commands.clock.ClockPolling = false;
+    SetupWindow::hideEvent(event);
+}
+
+void SetupHrdw::closeEvent(QCloseEvent* event)
+{
+    // A date or time being edited is left first, with its effects.
+    if (sscCancel->isVisible())
+        sscCancel->setFocus(Qt::TabFocusReason);
+    SetupWindow::closeEvent(event);
+}
+
+} // namespace kv

@@ -1,0 +1,409 @@
+// The hardware-options, call-operation and GPRS windows over an engine on fake
+// lines: what each opening shows, the clock boxes and their writes, what OK
+// queues and what is held once the unit acknowledged it, the destination
+// checks, the presets and the refusals. Boxes a window posts are shown after
+// the handler returns, so the tests let the event loop run before looking.
+
+#include "link/CommandListTask.h"
+#include "setup/SetupCommands.h"
+#include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupCall.h"
+#include "setup/ui/SetupGPRS.h"
+#include "setup/ui/SetupHrdw.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct Rig {
+    kvtest::EngineRig link;
+    MailboxRegistry mailboxes;
+    SetupContext context() { return SetupContext{link.state, link.engine, mailboxes, nullptr}; }
+    template <class W>
+    std::unique_ptr<W> make()
+    {
+        auto w = std::make_unique<W>(context());
+        w->runModal = [](SetupWindow& window) { window.show(); };
+        mailboxes.setLoaded(w->name(), w.get());
+        return w;
+    }
+    void open(SetupWindow& w)
+    {
+        w.onMailbox("1");
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    QStringList queued() const
+    {
+        QStringList lines;
+        const CommandListState& cmd = link.state.cmd;
+        if (cmd.CommandListType == 0)
+            return lines;
+        for (int i = 0; i <= cmd.CommandListLast; ++i)
+            lines << QString::fromLatin1(cmd.CommandList[i]);
+        return lines;
+    }
+    bool waiting(int code) const
+    {
+        const auto& q = link.engine.TaskQueue;
+        return std::find(q.begin(), q.end(), code) != q.end();
+    }
+    void clearQueue() { link.engine.TaskQueue.fill(-1); }
+    // Lets posted boxes show.
+    static void settle() { QTest::qWait(20); }
+};
+
+void focusOn(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+// ---------------------------------------------------------------- SetupHrdw
+
+struct Hardware : ::testing::Test {
+    Rig r;
+    std::unique_ptr<SetupHrdw> w = r.make<SetupHrdw>();
+    QStringList captions;
+    QList<std::pair<QStringList, int>> siteLists;
+    void SetUp() override
+    {
+        LogonState& l = r.link.state.logon;
+        l.SiteName = "MAIN ST";
+        l.FramingMode = 1;
+        l.FramingFormat = 2; // FAS+CRC
+        l.LineCode = 0;
+        w->setLineCodingCaption = [this](const QString& t) { captions << t; };
+        w->fillSiteList = [this](const QStringList& n, int s) { siteLists.append({n, s}); };
+    }
+};
+
+TEST_F(Hardware, OpeningShowsHeldOptionsAndStartsTheClock)
+{
+    r.open(*w);
+    EXPECT_EQ(w->windowTitle(), "Setup Miscellaneous Options");
+    EXPECT_TRUE(w->optFrmm[1]->isChecked());
+    EXPECT_FALSE(w->frmLcod->isEnabled());
+    EXPECT_EQ(w->cbxFrmg->currentText(), "FAS+CRC");
+    EXPECT_EQ(w->mskHrdw->text(), "MAIN ST");
+    EXPECT_TRUE(r.link.state.commands.clock.ClockPolling);
+    EXPECT_TRUE(r.waiting(Task::ReadClock));
+
+    // E1 FAS+CRC switched to T1: Auto, SF, ESF with ESF; OK sends only "frmm t1".
+    w->optFrmm[0]->click();
+    EXPECT_EQ(w->cbxFrmg->count(), 3);
+    EXPECT_EQ(w->cbxFrmg->currentText(), "ESF");
+    EXPECT_TRUE(w->optLcod[0]->isEnabled());
+    w->sscOK->click();
+    EXPECT_EQ(r.queued(), QStringList{"frmm t1\r"});
+    EXPECT_EQ(r.link.state.cmd.CommandListType, 27);
+    EXPECT_FALSE(r.link.state.commands.clock.ClockPolling);
+    EXPECT_EQ(r.link.state.logon.FramingMode, 1) << "held only once the unit acknowledged it";
+    w->onMailbox("2");
+    EXPECT_EQ(r.link.state.logon.FramingMode, 0);
+    EXPECT_EQ(captions, QStringList{"AMI"});
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Hardware, FailedListHoldsOnlyTheAcknowledgedLines)
+{
+    LogonState& l = r.link.state.logon;
+    l.SiteCount = 3;
+    l.SelectedSite = 1;
+    l.SiteNames = {"ONE", "MAIN ST", "THREE"};
+    r.open(*w);
+    w->mskHrdw->setText("ELM ST");
+    w->optFrmm[0]->click();
+    w->optRLYM[1]->click();
+    EXPECT_FALSE(w->optRLYL[0]->isEnabled());
+    w->sscOK->click();
+    EXPECT_EQ(r.queued(), (QStringList{"site ELM ST\r", "frmm t1\r", "rlym control\r"}));
+    // "frmm" (line 1) failed: the site is held, the mode and relay are not.
+    r.link.state.cmd.CommandListIndex = 1;
+    w->onMailbox("F");
+    EXPECT_EQ(l.SiteName, "ELM ST");
+    EXPECT_EQ(l.FramingMode, 1);
+    EXPECT_EQ(l.RelayMode, 0);
+    EXPECT_TRUE(captions.isEmpty());
+    ASSERT_EQ(siteLists.size(), 1);
+    EXPECT_EQ(siteLists[0].first, (QStringList{"ONE", "ELM ST", "THREE"}));
+    EXPECT_EQ(siteLists[0].second, 1);
+    ASSERT_EQ(r.link.ui.boxes.size(), 1);
+    EXPECT_EQ(r.link.ui.boxes[0].text, "Unable to write parameter \"frmm\".");
+}
+
+TEST_F(Hardware, ClockBoxesFollowTheUnitAndWriteOnLeaving)
+{
+    r.open(*w);
+    r.link.state.setup.Clock = {"14:30:05", "03/15/11"};
+    w->onMailbox("3");
+    EXPECT_EQ(w->mskTime->text(), "14:30:05");
+    EXPECT_EQ(w->mskDate->text(), "03/15/11");
+    r.clearQueue();
+
+    // Tabbing through without typing sends nothing.
+    focusOn(w->mskTime);
+    focusOn(w->mskHrdw);
+    EXPECT_FALSE(r.waiting(Task::SetClock));
+
+    // 12:30:00 and Enter: the write is queued at once, the focus on OK.
+    focusOn(w->mskTime);
+    w->mskTime->selectAll();
+    QTest::keyClicks(w->mskTime, "123000");
+    QTest::keyClick(w->mskTime, Qt::Key_Return);
+    EXPECT_TRUE(w->sscOK->hasFocus());
+    EXPECT_TRUE(r.waiting(Task::SetClock));
+    EXPECT_TRUE(r.link.state.commands.clock.TimeEdited);
+    EXPECT_EQ(r.link.state.commands.clock.TimeText, "12:30:00");
+    EXPECT_TRUE(w->isVisible());
+    // A read while the write waits keeps the typed time.
+    w->onMailbox("3");
+    EXPECT_EQ(w->mskTime->text(), "12:30:00");
+
+    // The unit refused it: said, and the next read shows the unit's clock.
+    r.link.state.commands.clock.ClockWriteAccepted = false;
+    r.link.state.commands.clock.ClockWriteText = "12:30:00";
+    w->onMailbox("5");
+    Rig::settle();
+    EXPECT_TRUE(r.link.ui.platformMessages.contains("|The unit did not accept the time."));
+    w->onMailbox("3");
+    EXPECT_EQ(w->mskTime->text(), "14:30:05");
+
+    // 13/45/11: the help box, nothing sent.
+    r.clearQueue();
+    focusOn(w->mskDate);
+    w->mskDate->selectAll();
+    QTest::keyClicks(w->mskDate, "134511");
+    focusOn(w->mskHrdw);
+    Rig::settle();
+    EXPECT_FALSE(r.waiting(Task::SetClock));
+    ASSERT_FALSE(r.link.ui.boxes.isEmpty());
+    EXPECT_EQ(r.link.ui.boxes.last().width, 7470);
+    EXPECT_EQ(r.link.ui.boxes.last().text, HardwareText::DateHelp);
+}
+
+TEST_F(Hardware, DefaultWritesThePcDateThenTime)
+{
+    w->now = [] { return QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)); };
+    r.open(*w);
+    r.clearQueue();
+    w->sscDefault->click();
+    const ClockTaskState& c = r.link.state.commands.clock;
+    EXPECT_EQ(c.DateText, "02/29/24");
+    EXPECT_EQ(c.TimeText, "08:05:09");
+    EXPECT_TRUE(c.DateEdited && c.TimeEdited);
+    EXPECT_TRUE(r.waiting(Task::SetClock));
+    r.clearQueue();
+    r.link.state.commands.clock.ClockWriteAccepted = true;
+    r.link.state.commands.clock.ClockWriteText = "02/29/24";
+    w->onMailbox("4"); // the date went: the time goes in a second run
+    EXPECT_FALSE(c.DateEdited);
+    EXPECT_TRUE(r.waiting(Task::SetClock));
+}
+
+TEST_F(Hardware, ReadOnlyWritesNothingAndHidingStopsTheClock)
+{
+    r.link.state.access.ReadOnlyAccess = true;
+    r.open(*w);
+    EXPECT_FALSE(w->sscOK->isEnabled());
+    EXPECT_FALSE(w->sscDefault->isEnabled());
+    r.clearQueue();
+    focusOn(w->mskDate);
+    QTest::keyClicks(w->mskDate, "010111");
+    focusOn(w->mskHrdw);
+    EXPECT_FALSE(r.waiting(Task::SetClock));
+    EXPECT_FALSE(r.link.state.commands.clock.DateEdited);
+    w->sscCancel->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(r.link.state.commands.clock.ClockPolling);
+}
+
+TEST_F(Hardware, HeldOptionsOutsideTheirListsShowNoChoice)
+{
+    r.link.state.logon.FramingMode = 3;
+    r.link.state.logon.RelayMode = 4;
+    r.link.state.logon.FramingFormat = 7;
+    r.open(*w);
+    for (QRadioButton* b : w->optFrmm)
+        EXPECT_FALSE(b->isChecked());
+    EXPECT_FALSE(w->optRLYM[0]->isChecked() || w->optRLYM[1]->isChecked());
+    EXPECT_EQ(w->cbxFrmg->currentText(), "Auto");
+    w->sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+    EXPECT_FALSE(w->isVisible());
+}
+
+// ---------------------------------------------------------------- SetupCall
+
+TEST(SetupCallWindow, LayoutPerInterfaceOption)
+{
+    const struct {
+        const char* option;
+        const char* caption;
+        bool presets;
+        bool pager;
+        int maxDigits;
+    } cases[] = {
+        {"RJ-11 MODEM (OPT 06)", "TAP Terminal Number:", true, true, 44},
+        {"CELLULAR (GSM) (OPT 04)", "Cell Phone Number:", false, false, 10},
+        {"CELLULAR (CDMA) (OPT 05)", "Cell Phone Number:", false, false, 10},
+        {"RJ-45 ETHERNET (OPT 01)", "E-mail Address:", true, false, 44},
+    };
+    for (const auto& k : cases) {
+        Rig r;
+        r.link.state.logon.InterfaceOptionText = k.option;
+        auto w = r.make<SetupCall>();
+        r.open(*w);
+        EXPECT_EQ(w->windowTitle(), "Setup Call Operation");
+        EXPECT_EQ(w->lblDestination[1]->text(), k.caption) << k.option;
+        EXPECT_EQ(w->sscDefault[0]->isVisible(), k.presets) << k.option;
+        EXPECT_EQ(w->mskPagerID[0]->isVisible(), k.pager) << k.option;
+        EXPECT_EQ(w->SSTab1->currentIndex(), 0);
+        // Typing 50 digits keeps the layout's limit.
+        focusOn(w->mskCallNumber[0]);
+        QTest::keyClicks(w->mskCallNumber[0], QString(50, '7'));
+        EXPECT_EQ(DigitCount(w->mskCallNumber[0]->text()), k.maxDigits) << k.option;
+    }
+}
+
+TEST(SetupCallWindow, CellAndEmailChecksKeysAndEscape)
+{
+    Rig r;
+    r.link.state.logon.InterfaceOptionText = "CELLULAR (GSM) (OPT 04)";
+    r.link.state.setup.CallOperation.CallNumber = {"2025550100", "2025550111"};
+    auto w = r.make<SetupCall>();
+    r.open(*w);
+    // Nine digits on "Call Two": the warning, its tab in front, the focus back.
+    w->SSTab1->setCurrentIndex(1);
+    focusOn(w->mskCallNumber[1]);
+    w->mskCallNumber[1]->selectAll();
+    QTest::keyClicks(w->mskCallNumber[1], "123456789");
+    focusOn(w->sscCancel);
+    w->SSTab1->setCurrentIndex(0);
+    Rig::settle();
+    EXPECT_TRUE(r.link.ui.platformMessages.contains("|" + CellNumberText));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 1);
+    EXPECT_TRUE(w->mskCallNumber[1]->hasFocus());
+    // OK refuses it too, and sends nothing.
+    w->sscOK->click();
+    Rig::settle();
+    EXPECT_TRUE(r.queued().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    // Esc puts back call two's own destination.
+    focusOn(w->mskCallNumber[1]);
+    QTest::keyClick(w->mskCallNumber[1], Qt::Key_Escape);
+    EXPECT_EQ(DigitCount(w->mskCallNumber[1]->text()), 10);
+    EXPECT_TRUE(w->mskCallNumber[1]->text().startsWith("2025550111"));
+    EXPECT_TRUE(w->sscCancel->hasFocus());
+}
+
+TEST(SetupCallWindow, EmailPresetsFiltersAndOk)
+{
+    Rig r;
+    r.link.state.setup.CallOperation.CallNumber = {"a@b.cde", "x@y.zzz"};
+    r.link.state.setup.CallOperation.PagerId = {"P1", "P2"};
+    auto w = r.make<SetupCall>();
+    r.open(*w);
+    EXPECT_EQ(w->layout(), CallLayout::Email);
+    // "a@b.c" is refused on leaving.
+    focusOn(w->mskCallNumber[0]);
+    w->mskCallNumber[0]->selectAll();
+    QTest::keyClicks(w->mskCallNumber[0], "a@b.c");
+    focusOn(w->sscCancel);
+    Rig::settle();
+    EXPECT_TRUE(r.link.ui.platformMessages.contains("|" + EmailAddressText));
+    // Keys above "z" never go in; a pasted text is filtered the same way.
+    w->mskCallNumber[0]->selectAll();
+    QTest::keyClicks(w->mskCallNumber[0], "me~|{@host.org");
+    EXPECT_EQ(w->mskCallNumber[0]->text(), "me@host.org");
+    QApplication::clipboard()->setText(QString("x") + QChar(0xE9) + "~y");
+    w->mskCallNumber[0]->selectAll();
+    QTest::keyClick(w->mskCallNumber[0], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->mskCallNumber[0]->text(), "xy");
+    w->mskCallNumber[0]->clear();
+    // A preset replaces the whole destination of its own call.
+    w->SSTab1->setCurrentIndex(1);
+    w->sscDefault[1]->click();
+    ASSERT_TRUE(w->ListDefault[1]->isVisible());
+    EXPECT_EQ(w->mskCallNumber[1]->text(), "x@y.zzz") << "opening the list chooses nothing";
+    w->ListDefault[1]->setCurrentRow(1);
+    EXPECT_FALSE(w->ListDefault[1]->isVisible());
+    EXPECT_EQ(w->mskCallNumber[1]->text(), QString::fromLatin1(CallPreset(CallLayout::Email, 1)));
+    w->sscOK->click();
+    EXPECT_EQ(r.queued(), (QStringList{"ca1n \r", "ca2n " + QString::fromLatin1(CallPreset(CallLayout::Email, 1)) + "\r"}));
+    EXPECT_EQ(r.link.state.cmd.CommandListType, 26);
+    EXPECT_TRUE(r.link.state.setup.CallOperation.CallNumber[0].isEmpty());
+}
+
+// ---------------------------------------------------------------- SetupGPRS
+
+TEST(SetupGprsWindow, PresetsDefaultAndRefusedCharacters)
+{
+    Rig r;
+    r.link.state.setup.Gprs = {"old.apn", "me", "pw"};
+    auto w = r.make<SetupGPRS>();
+    r.open(*w);
+    EXPECT_EQ(w->windowTitle(), "GPRS Settings");
+    EXPECT_EQ(w->mskPswd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->ListDefault->count(), 7);
+    // Default opens the list without a choice: the boxes stay.
+    w->sscDefault->click();
+    EXPECT_TRUE(w->ListDefault->isVisible());
+    EXPECT_FALSE(w->sscOK->isEnabled());
+    EXPECT_EQ(w->mskApnn->text(), "old.apn");
+    // "AT&T" after "Cingular" empties the user name and the password.
+    w->ListDefault->setCurrentRow(2);
+    EXPECT_EQ(w->mskPswd->text(), "MARVIDEN4");
+    w->sscDefault->click();
+    w->ListDefault->setCurrentRow(1);
+    EXPECT_EQ(w->mskApnn->text(), "proxy");
+    EXPECT_TRUE(w->mskUsrn->text().isEmpty());
+    EXPECT_TRUE(w->mskPswd->text().isEmpty());
+    // Cancel with the list shown only closes the list.
+    w->sscDefault->click();
+    w->sscCancel->click();
+    EXPECT_FALSE(w->ListDefault->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->sscOK->isEnabled());
+    // A character outside printable ASCII is refused at OK, naming the box.
+    w->mskUsrn->setText(QString("caf") + QChar(0xE9));
+    w->sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+    ASSERT_FALSE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_TRUE(r.link.ui.platformMessages.last().contains("User Name"));
+    w->mskUsrn->setText("  ");
+    w->sscOK->click();
+    EXPECT_EQ(r.queued(), (QStringList{"apnn proxy\r", "usrn \r", "pswd \r"}));
+    EXPECT_EQ(r.link.state.cmd.CommandListType, 29);
+}
+
+TEST(SetupGprsWindow, WriteEndingWithoutDoneMakesTheNextOpeningRead)
+{
+    Rig r;
+    auto w = r.make<SetupGPRS>();
+    r.open(*w);
+    EXPECT_TRUE(r.link.state.shell.readFlags.GprsSettingsRead);
+    w->mskApnn->setText("new");
+    w->sscOK->click();
+    ASSERT_EQ(r.queued(), QStringList{"apnn new\r"});
+    w->hideWindow(); // the link went before the list ended
+    EXPECT_FALSE(r.link.state.shell.readFlags.GprsSettingsRead);
+    w->onMailbox("2"); // or it did end: the unit holds what was written
+    EXPECT_TRUE(r.link.state.shell.readFlags.GprsSettingsRead);
+}
+
+} // namespace
