@@ -8,7 +8,7 @@
 // 1-NPA-555-01xx and domains under ".invalid", all kept in the tables here.
 
 #include "link/TaskRequests.h"
-#include "setup/UnitParameterSet.h"
+#include "state/UnitParameterSet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "setup/HardwareRules.h"
 
-#include "link/LogonState.h"
+#include "state/LogonState.h"
 
 namespace kv {
 

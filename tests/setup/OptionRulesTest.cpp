@@ -2,7 +2,7 @@
 // lines a change set writes (and in what order), the framing-format choice
 // after a mode switch, the destination checks and the presets.
 
-#include "link/LogonState.h"
+#include "state/LogonState.h"
 #include "setup/CallRules.h"
 #include "setup/HardwareRules.h"
 

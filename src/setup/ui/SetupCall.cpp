@@ -1,11 +1,12 @@
 #include "setup/ui/SetupCall.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
 #include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupRows.h"
 #include "setup/ui/PresetList.h"
 
 #include <QEvent>
@@ -19,13 +20,6 @@
 namespace kv {
 
 namespace {
-
-QFont fixedFont()
-{
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
 
 constexpr double BoxLeft = 240;
 constexpr double DestinationTop = 780;
@@ -52,7 +46,7 @@ SetupCall::SetupCall(SetupContext context)
 
         EntryBox* number = new EntryBox(page);
         number->setObjectName(QString("mskCallNumber(%1)").arg(i));
-        number->setFont(fixedFont());
+        number->setFont(entryBoxFont());
         mskCallNumber[i] = number;
 
         sscDefault[i] = new QPushButton("Default", page);
@@ -72,7 +66,7 @@ SetupCall::SetupCall(SetupContext context)
         setGeometryTwips(lblPager[i], BoxLeft, PagerTop - 300, 4000, 255);
         EntryBox* pager = new EntryBox(page);
         pager->setObjectName(QString("mskPagerID(%1)").arg(i));
-        pager->setFont(fixedFont());
+        pager->setFont(entryBoxFont());
         pager->setMaxLength(24);
         setGeometryTwips(pager, BoxLeft, PagerTop, 3000, BoxHeight);
         mskPagerID[i] = pager;

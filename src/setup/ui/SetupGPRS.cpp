@@ -1,11 +1,12 @@
 #include "setup/ui/SetupGPRS.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
 #include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupRows.h"
 #include "setup/ui/PresetList.h"
 
 #include <QEvent>
@@ -30,8 +31,6 @@ SetupGPRS::SetupGPRS(SetupContext context)
 {
     setFixedSizeTwips(this, 6555, 4005);
     heldOnlyOnceWritten();
-    QFont mono("Courier New", 10);
-    mono.setStyleHint(QFont::TypeWriter);
     std::array<EntryBox*, 3> made{};
     for (int i = 0; i < 3; ++i) {
         frames[i] = new QGroupBox(FrameCaptions[i], this);
@@ -40,7 +39,7 @@ SetupGPRS::SetupGPRS(SetupContext context)
         made[i] = new EntryBox(frames[i]);
         made[i]->setObjectName(BoxNames[i]);
         made[i]->setMaxLength(GprsFieldLength);
-        made[i]->setFont(mono);
+        made[i]->setFont(entryBoxFont());
         setGeometryTwips(made[i], 240, 330, 4900, 330);
     }
     mskApnn = made[0];

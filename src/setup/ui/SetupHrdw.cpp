@@ -1,12 +1,13 @@
 #include "setup/ui/SetupHrdw.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/ReplyFields.h"
 #include "setup/SetupCommands.h"
 #include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupRows.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -72,13 +73,6 @@ bool waiting(const LinkEngine& engine, int code)
     return std::find(engine.TaskQueue.begin(), engine.TaskQueue.end(), code) != engine.TaskQueue.end();
 }
 
-QFont fixedFont()
-{
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
-
 } // namespace
 
 SetupHrdw::SetupHrdw(SetupContext context)
@@ -90,7 +84,7 @@ SetupHrdw::SetupHrdw(SetupContext context)
     mskHrdw = new EntryBox(site);
     mskHrdw->setObjectName("mskHrdw(0)");
     mskHrdw->setMaxLength(HardwareSiteNameLength);
-    mskHrdw->setFont(fixedFont());
+    mskHrdw->setFont(entryBoxFont());
     setGeometryTwips(mskHrdw, 120, 285, 4000, 315);
     mskHrdw->accepts = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 'z'; };
 
@@ -126,12 +120,12 @@ SetupHrdw::SetupHrdw(SetupContext context)
     mskTime = new EntryBox(clock);
     mskTime->setObjectName("mskTime");
     mskTime->setInputMask("99:99:99");
-    mskTime->setFont(fixedFont());
+    mskTime->setFont(entryBoxFont());
     setGeometryTwips(mskTime, 180, 300, 1200, 315);
     mskDate = new EntryBox(clock);
     mskDate->setObjectName("mskDate");
     mskDate->setInputMask("99/99/99");
-    mskDate->setFont(fixedFont());
+    mskDate->setFont(entryBoxFont());
     setGeometryTwips(mskDate, 180, 780, 1200, 315);
     sscDefault = new QPushButton("Default", clock);
     sscDefault->setObjectName("sscDefault");

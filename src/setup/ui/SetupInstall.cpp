@@ -4,7 +4,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "setup/SetupCommands.h"
 #include "setup/SetupReaders.h"
-#include "core/ui/ControlsForm.h"
+#include "shell/ui/ControlsForm.h"
 #include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupGPRS.h"

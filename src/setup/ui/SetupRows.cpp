@@ -39,6 +39,13 @@ QLabel* makeNotAvailableLabel(QWidget* parent, const QString& objectName, double
     return label;
 }
 
+QFont entryBoxFont()
+{
+    QFont f("Courier New", 10);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
 void showNotification(QComboBox* list, QLabel* notAvailable, bool shown)
 {
     list->setVisible(shown);

@@ -3,6 +3,7 @@
 // "Not Available" label in the same place, a row's caption, and the twips
 // layout of a row.
 
+#include <QFont>
 #include <QString>
 
 class QComboBox;
@@ -22,6 +23,9 @@ void showNotification(QComboBox* list, QLabel* notAvailable, bool shown);
 // given place in twips.
 QLabel* makeRowLabel(QWidget* parent, const QString& objectName, const QString& text, double left, double top,
                      double width);
+
+// The fixed-pitch font of the setup windows' entry boxes (Courier New 10).
+QFont entryBoxFont();
 
 // Width of the notification column, in twips.
 constexpr double NotificationWidth = 2460;

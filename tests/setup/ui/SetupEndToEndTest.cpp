@@ -9,7 +9,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "link/TaskRequests.h"
 #include "link/ui/Frontpanel.h"
-#include "core/ui/ControlsForm.h"
+#include "shell/ui/ControlsForm.h"
 #include "setup/ui/EntryBox.h"
 #include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
