@@ -1,6 +1,7 @@
 #include "sim/SimSetup.h"
 
 #include "sim/SimCommands.h"
+#include "sim/SimInterface.h"
 #include "sim/SimLogon.h"
 
 #include <QHash>
@@ -328,6 +329,7 @@ void installSetupCommands(SimChain& chain, int index)
     }
 
     installHardwareAndCallWords(chain, index, m);
+    installInterfaceCommands(chain, index);
 
     write("eaie", Kind::Enable, 1, [m](int v) { m->externalAlarmEnabled = v; });
     write("cks1", Kind::Threshold, 3600, [m](int v) { m->clockSlipThreshold[0] = v; });

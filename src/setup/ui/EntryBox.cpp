@@ -48,6 +48,11 @@ void EntryBox::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (transform) {
+        event->accept();
+        insertFiltered(typed);
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
@@ -56,7 +61,7 @@ void EntryBox::insertFiltered(const QString& text)
     QString kept;
     for (QChar c : text)
         if (c.unicode() >= 0x20 && (!accepts || accepts(c)))
-            kept += c;
+            kept += transform ? transform(c) : c;
     insert(kept);
 }
 

@@ -18,6 +18,8 @@ public:
 
     // Whether a typed or pasted character may go in (every one when unset).
     std::function<bool(QChar)> accepts;
+    // What an accepted character becomes in the box (as typed when unset).
+    std::function<QChar(QChar)> transform;
     std::function<void()> onEnter;
     std::function<void()> onEscape;
     std::function<void()> onEnterBox;

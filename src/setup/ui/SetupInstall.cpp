@@ -9,6 +9,7 @@
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
+#include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
 
 namespace kv {
@@ -37,7 +38,7 @@ void installSetup(Application& app)
     };
     QList<SetupWindow*> windows{new SetupEvents(EventSide::Site, context),
                                 new SetupEvents(EventSide::Network, context), new SetupMisc(context), hardware,
-                                new SetupGPRS(context)};
+                                new SetupGPRS(context), new SetupIP(context), new SetupWIFI(context)};
     for (SetupWindow* w : windows) {
         app.mailboxes.setLoaded(w->name(), w);
         app.mailboxes.registerWindow(w->name(), [w] { return w; });

@@ -89,6 +89,8 @@ protected:
     // without "2" (a failure, or the link lost before the end), so the next
     // opening reads the unit again.
     void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
+    // A write list of the window was queued and has not ended yet.
+    bool writeOutstanding() const { return writeOutstanding_; }
 
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;

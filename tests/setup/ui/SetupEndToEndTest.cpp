@@ -15,8 +15,10 @@
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
+#include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
 #include "sim/SimHost.h"
+#include "sim/SimInterface.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimSetup.h"
@@ -478,6 +480,88 @@ TEST_F(SetupEndToEnd, GprsWritesOnlyDifferencesAndRereadsAfterAFailure)
         gprs->sscCancel->click();
     }));
     EXPECT_EQ(count("apnn"), 3);
+}
+
+
+// ---------------------------------------------------------------- interfaces
+
+TEST_F(SetupEndToEnd, EthernetReadsOnceThenOnlyTheAddressesInUse)
+{
+    host.withChain([](kvsim::SimChain& c) {
+        kvsim::SimProfile p = kvsim::defaultProfile(0);
+        p.interfaceLine = "INTERFACE OPTION: RJ-45 ETHERNET (OPT 01)";
+        kvsim::installProfile(c.unit(0), p);
+        kvsim::interfaceModel(c.unit(0))->dhcp = 1;
+    });
+    startProgram();
+    auto* ip = window<SetupIP>("SetupIP");
+    ASSERT_NE(ip, nullptr);
+    const QStringList seven{"ipad", "mask", "gate", "port", "dhcp", "ipin", "srvr"};
+    app->mainWindow()->action("MSGPRSSettings")->setEnabled(true);
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", ip, [&] {
+        // Automatic addressing: the addresses in use, disabled.
+        EXPECT_EQ(ip->panel->mskIPAddress->text(), "010.001.002.057");
+        EXPECT_FALSE(ip->panel->mskIPAddress->isEnabled());
+        ip->sscCancel->click();
+    }));
+    for (const QString& word : seven)
+        EXPECT_EQ(count(word), 1) << word.toStdString();
+    // Static addresses and a port: written, then reported by the unit.
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", ip, [&] {
+        EXPECT_EQ(count("ipin"), 2);
+        EXPECT_EQ(count("ipad"), 1) << "only the addresses in use are read again";
+        ip->panel->ssoDHCP[0]->click();
+        ip->panel->mskIPAddress->setText("010.000.000.009");
+        ip->panel->mskIPMask->setText("255.255.000.000");
+        ip->panel->mskIPGateway->setText("010.000.000.001");
+        ip->panel->mskIPPort->setText("8080");
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    const QStringList written = host.withChain(
+        [](kvsim::SimChain& c) { return kvsim::interfaceModel(c.unit(0))->writes; });
+    EXPECT_EQ(written, (QStringList{"dhcp disable", "ipad 010.000.000.009", "mask 255.255.000.000",
+                                    "gate 010.000.000.001", "port 08080", "ipwr"}));
+    app->state.shell.readFlags.EthernetSettingsRead = false;
+    app->state.setup.Ethernet = EthernetSettings{};
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", ip, [&] {
+        EXPECT_TRUE(ip->panel->ssoDHCP[0]->isChecked());
+        EXPECT_EQ(ip->panel->mskIPAddress->text(), "010.000.000.009");
+        EXPECT_EQ(ip->panel->mskIPPort->text(), "8080");
+        ip->sscCancel->click();
+    }));
+}
+
+TEST_F(SetupEndToEnd, WifiReadsElevenWordsAndWritesAKeyOnceItFits)
+{
+    host.withChain([](kvsim::SimChain& c) {
+        kvsim::SimProfile p = kvsim::defaultProfile(0);
+        p.interfaceLine = "INTERFACE OPTION: WIFI ETHERNET (OPT 02)";
+        kvsim::installProfile(c.unit(0), p);
+    });
+    startProgram();
+    auto* wifi = window<SetupWIFI>("SetupWIFI");
+    ASSERT_NE(wifi, nullptr);
+    app->mainWindow()->action("MSGPRSSettings")->setEnabled(true);
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", wifi, [&] {
+        EXPECT_EQ(wifi->lblMACAddrVal->text(), "00:50:C2:4A:10:07");
+        EXPECT_EQ(wifi->mskSSID->text(), "KELVARA NET");
+        wifi->cbxScur->setCurrentIndex(1);
+        emit wifi->cbxScur->activated(1);
+        wifi->mskWEPKey->setText("ABCDEF123");
+        wifi->sscOK->click();
+        EXPECT_TRUE(wifi->isVisible());
+        wifi->mskWEPKey->setText("ABCDEF1234");
+        wifi->sscOK->click();
+        EXPECT_TRUE(hidden(wifi));
+    }));
+    for (const char* word : {"maca", "ssid", "scur", "wepk", "ipad", "mask", "gate", "port", "dhcp", "ipin", "srvr"})
+        EXPECT_EQ(count(word), 1) << word;
+    EXPECT_TRUE(ui.platformMessages.contains("|WEP Key for WEP64 must be 10 characters long."));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, (QStringList{"scur wep64", "wepk ABCDEF1234", "wifw"}));
+    EXPECT_EQ(unit.scur, 1);
+    EXPECT_EQ(unit.wepk, "ABCDEF1234");
 }
 
 } // namespace
