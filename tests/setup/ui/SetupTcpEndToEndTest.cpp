@@ -1,0 +1,130 @@
+// The setup windows over direct TCP/IP after a remote login with full rights:
+// a call-operation write, the Ethernet window's connection warning, and a new
+// address that makes the unit drop the line as soon as it takes it: the
+// window goes, the user is told why, and the group is to be read again.
+
+#include "connection/ui/PasswordWindows.h"
+#include "core/ProgramSettings.h"
+#include "link/ui/Frontpanel.h"
+#include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupCall.h"
+#include "setup/ui/SetupInterface.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+#include "sim/SimHost.h"
+#include "sim/SimInterface.h"
+#include "sim/SimLogon.h"
+#include "sim/SimPasswords.h"
+#include "sim/SimScenario.h"
+#include "sim/SimSetup.h"
+#include "support/RemoteLoginWatcher.h"
+#include "support/SimProgram.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int LongWaitMs = 30000;
+
+struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
+    kvtest::RemoteLoginWatcher watcher;
+
+    void SetUp() override
+    {
+        installUnits([](kvsim::SimChain& chain) {
+            kvsim::installRemoteRecords(chain, 0, kvsim::scrambledTestRecord(true, true, "Alpha123"),
+                                        kvsim::scrambledTestRecord(false, false, "Bravo456"));
+            kvsim::SimProfile* p = kvsim::unitProfile(chain.unit(0));
+            p->interfaceLine = "INTERFACE OPTION: RJ-45 ETHERNET (OPT 01)";
+        });
+        ASSERT_TRUE(pointAtSim(false));
+        const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
+        ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key)));
+        ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText));
+        build();
+        watcher.onLogin = [](RemoteLoginForm& w) {
+            w.txtPwrd->setText("Alpha123");
+            w.butOK->click();
+        };
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(linkUp()) << app->frontpanel()->linkCaption().toStdString();
+        ASSERT_FALSE(app->state.access.ReadOnlyAccess);
+    }
+    void TearDown() override
+    {
+        watcher.timer.stop();
+        closeProgram();
+    }
+    // Chooses the entry and runs `body` inside the window's modal show.
+    bool runWhileShown(const char* entry, const char* window, const std::function<void(QWidget*)>& body)
+    {
+        bool ran = false;
+        QWidget* w = nullptr;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            w = dynamic_cast<QWidget*>(app->mailboxes.window(window));
+            if (ran || !w || !w->isVisible())
+                return;
+            ran = true;
+            poll.stop();
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            body(w);
+        });
+        poll.start();
+        app->mainWindow()->action(entry)->setEnabled(true);
+        app->mainWindow()->action(entry)->trigger();
+        return QTest::qWaitFor([&] { return ran && (!w || !w->isVisible()); }, LongWaitMs);
+    }
+    static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+};
+
+TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
+{
+    ASSERT_TRUE(runWhileShown("MSCall", "SetupCall", [&](QWidget* w) {
+        auto* call = static_cast<SetupCall*>(w);
+        call->mskCallNumber[1]->setText("tech@site.example");
+        call->sscOK->click();
+        EXPECT_TRUE(hidden(call));
+    }));
+    EXPECT_EQ(count("ca2n tech@site.example"), 1);
+
+    // The warning once per opening.
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->state.dialogs.WarningInfoText.isEmpty(); }, 5000));
+        static_cast<SetupIP*>(w)->sscCancel->click();
+    }));
+    EXPECT_TRUE(app->state.dialogs.WarningInfoText.contains("You are currently connected via the TCP/IP"));
+
+    // A new address: the unit takes it and drops the line before it answers.
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropOnApply = true; });
+    const int readsBefore = count("ipad"); // the first opening read the seven words
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        auto* ip = static_cast<SetupIP*>(w);
+        ip->panel->mskIPAddress->setText("192.168.001.200");
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    EXPECT_EQ(count("ipad 192.168.001.200"), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString& m : ui.platformMessages)
+                if (m.contains(ConnectionEndedText))
+                    return true;
+            return false;
+        },
+        LongWaitMs));
+    // The next opening reads all seven words again.
+    EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
+    EXPECT_EQ(count("ipad"), readsBefore);
+}
+
+} // namespace
