@@ -2,8 +2,12 @@
 
 #include "setup/SetupCommands.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace kv {
 
@@ -58,6 +62,9 @@ void ThresholdBox::settle()
         return;
     entered_ = false;
     if (shared_.KeepTyped) {
+        // A box the user did not edit keeps the held value as it shows it.
+        if (!edited_)
+            return showList(showsNonZero());
         const int v = std::min(value(), maximum_);
         const QString shown = ThresholdText(v);
         if (shown != text()) {
@@ -69,6 +76,47 @@ void ThresholdBox::settle()
         edited_ = shared_.EditedOnEntry;
     }
     showList(showsNonZero());
+}
+
+namespace {
+
+// What the keys admit of a text that arrives whole: its digits and commas.
+QString Admitted(const QString& text)
+{
+    QString kept;
+    for (QChar c : text)
+        if ((c >= '0' && c <= '9') || c == ',')
+            kept += c;
+    return kept;
+}
+
+} // namespace
+
+void ThresholdBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool before = showsNonZero();
+    QInputMethodEvent admitted;
+    admitted.setCommitString(Admitted(event->commitString()), event->replacementStart(),
+                             event->replacementLength());
+    QLineEdit::inputMethodEvent(&admitted);
+    event->accept();
+    showList(before || showsNonZero());
+}
+
+void ThresholdBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The X selection pasted by the middle button passes the same rules.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        event->accept();
+        if (isReadOnly())
+            return;
+        const bool before = showsNonZero();
+        insert(Admitted(clipboard->text(QClipboard::Selection)));
+        showList(before || showsNonZero());
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void ThresholdBox::keyPressEvent(QKeyEvent* event)

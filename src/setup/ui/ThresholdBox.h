@@ -1,8 +1,10 @@
 #pragma once
 // The five-character entry box of an event threshold: digits, the comma and
-// Backspace only; Enter and Esc are handed to the window; the row's
-// notification list follows what is typed; leaving the box settles its text
-// to the clamped value (or back to what it held on entry after Esc).
+// Backspace only, however text arrives (keys, input method, X selection);
+// Enter and Esc are handed to the window; the row's notification list follows
+// what is typed; leaving an edited box settles its text to the clamped value
+// (or back to what it held on entry after Esc); an unedited box keeps the held
+// value as it shows it.
 
 #include <QLineEdit>
 #include <functional>
@@ -44,6 +46,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showList(bool shown);

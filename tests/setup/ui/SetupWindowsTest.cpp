@@ -10,7 +10,9 @@
 #include "support/Fakes.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -240,6 +242,41 @@ TEST(SetupEventsWindow, HeldValuesShowInFullAndAreNeverRewrittenUnedited)
     r.site.sscOK->click();
     EXPECT_FALSE(r.site.isVisible());
     EXPECT_TRUE(r.queued().isEmpty());
+}
+
+TEST(SetupEventsWindow, TabbingThroughUneditedBoxesKeepsWhatTheyShow)
+{
+    Rig r;
+    r.held().SiteEvents.LineThreshold = {1000, -1, 10000, 0, 3600, 3600, 3600, 3600};
+    r.open(r.site);
+    r.site.SSTab1->setCurrentIndex(1);
+    for (int i : {0, 1, 2}) {
+        r.site.mskLThres[i]->setFocus();
+        r.site.mskLThres[i + 1]->setFocus();
+    }
+    EXPECT_EQ(r.site.mskLThres[0]->text(), "1,000");
+    EXPECT_EQ(r.site.mskLThres[1]->text(), "   -1");
+    EXPECT_EQ(r.site.mskLThres[2]->text(), "10,000");
+    r.site.sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+}
+
+TEST(SetupEventsWindow, TextArrivingOtherThanByKeysPassesTheKeyRules)
+{
+    Rig r;
+    r.open(r.site);
+    r.site.SSTab1->setCurrentIndex(1);
+    ThresholdBox* box = r.site.mskLThres[0];
+    box->setFocus();
+    // An input method committing text, as a middle-click paste inserts it.
+    QInputMethodEvent commit;
+    commit.setCommitString("4x5,6");
+    QApplication::sendEvent(box, &commit);
+    EXPECT_EQ(box->text(), "45,6");
+    QInputMethodEvent junk;
+    junk.setCommitString("-ab");
+    QApplication::sendEvent(box, &junk);
+    EXPECT_EQ(box->text(), "45,6");
 }
 
 TEST(SetupEventsWindow, ThresholdBoxKeysClampEscapeAndEnter)
