@@ -7,6 +7,7 @@
 #include "link/LinkLossView.h"
 #include "core/Mailbox.h"
 #include "link/ReplyFields.h"
+#include "link/TaskRequests.h"
 #include "link/UnitIdentification.h"
 #include "setup/SetupReplies.h"
 
@@ -625,13 +626,12 @@ void UnitCommandTasks::onTimeout(const Row& row)
         if (c.print.PrintCancelRequest) {
             post(LinkWindow::PrintAbt, "D");
             engine_.QueueTask(Task::StopStream);
-            CommandListState& cmd = state_.cmd;
-            cmd.CommandList[0] = "prim\r";
-            cmd.CommandListLast = 0;
-            cmd.CommandListIndex = 0;
-            cmd.CommandListType = 9;
-            cmd.CommandListOwner = "PRIMon";
-            engine_.QueueTask(Task::CommandList);
+            // The PRI window reads its settings again after a stopped PRI
+            // listing; a list another window has waiting is left alone (the
+            // read is then skipped).
+            const int type = c.print.CurrentReportType;
+            if ((type == 8 || type == 9) && state_.poll.PriMonitorOpen)
+                RequestCommandList(engine_, "PRIMon", 9, {{"prim", {}}});
             engine_.NextTask();
             return;
         }

@@ -3,10 +3,12 @@
 // cases of the listings, the clock, the history reads and the password writes.
 
 #include "LinkTaskRig.h"
+#include "link/TaskRequests.h"
 #include "link/UnitCommandTasks.h"
 #include "support/StandIns.h"
 
 #include <QtGlobal>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -263,10 +265,12 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         EXPECT_EQ(rig.sent(), "prne\r");
         EXPECT_EQ(rig.current(), Task::StatusPoll);
     }
-    {   // During a listing: "D", ESC through task 21, then a "prim" read for the capture window.
+    {   // During a listing with the PRI window open: "D", ESC through task 21,
+        // then a "prim" read for the capture window.
         TaskRig rig;
         rig.state.commands.print.PrintJobOpen = true;
         rig.state.commands.print.CurrentReportType = 8;
+        rig.state.poll.PriMonitorOpen = true;
         rig.begin(Task::PrintFetch);
         rig.data("frames\r\n");
         rig.ticks(8);
@@ -277,8 +281,30 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         EXPECT_TRUE(rig.sent().endsWith('\x1b'));
         EXPECT_EQ(rig.state.cmd.CommandListType, 9);
         EXPECT_EQ(rig.state.cmd.CommandList[0], "prim\r");
+        EXPECT_EQ(rig.state.cmd.CommandListOwner, "PRIMon");
         rig.ticks(4);
         EXPECT_EQ(rig.current(), Task::CommandList);
+    }
+    // The "prim" read is asked only for a PRI report while that window is
+    // open, and never over a list another window has waiting.
+    for (const auto& [type, priOpen, otherList] :
+         {std::tuple{8, false, false}, std::tuple{3, true, false}, std::tuple{9, true, true}}) {
+        TaskRig rig;
+        rig.state.commands.print.PrintJobOpen = true;
+        rig.state.commands.print.CurrentReportType = type;
+        rig.state.poll.PriMonitorOpen = priOpen;
+        rig.begin(Task::PrintFetch);
+        if (otherList)
+            ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, {{"ssen", {}}}));
+        rig.data("frames\r\n");
+        rig.ticks(8);
+        rig.state.commands.print.PrintCancelRequest = true;
+        rig.ticks(8);
+        EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D") << type;
+        EXPECT_EQ(rig.state.cmd.CommandListType, otherList ? 1 : 0) << type;
+        EXPECT_EQ(rig.state.cmd.CommandListOwner, otherList ? "SetupSite" : "") << type;
+        if (otherList)
+            EXPECT_EQ(rig.state.cmd.CommandList[0], "ssen\r");
     }
     {   // A report with no command sends nothing and fails at once.
         TaskRig rig;

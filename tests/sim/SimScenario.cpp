@@ -6,6 +6,7 @@
 #include "sim/SimHistory.h"
 #include "sim/SimLive.h"
 #include "sim/SimLogon.h"
+#include "sim/SimPrint.h"
 #include "sim/SimSetup.h"
 #include "sim/SimSignaling.h"
 #include "sim/SimStatus.h"
@@ -26,6 +27,7 @@ void installDefaultUnits(SimChain& chain)
         installHistoryCommands(chain, i, status);
         installLiveCommands(chain, i, status, flash);
         installSignalingCommands(chain, i, status);
+        installPrintCommands(chain, i);
     }
 }
 

@@ -31,6 +31,7 @@
 #include "livetests/ui/LiveTestsInstall.h"
 #include "remotefiles/ui/RemoteFilesInstall.h"
 #include "results/ui/HistoryInstall.h"
+#include "results/ui/PrintInstall.h"
 #include "priviewer/ui/PriViewerInstall.h"
 #include "prifilters/ui/PriFiltersInstall.h"
 
@@ -133,6 +134,7 @@ void Application::installTasks()
     installLiveTests(*this);
     installConnection(*this);
     installHistory(*this);
+    installPrinting(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
 }

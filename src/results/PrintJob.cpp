@@ -1,0 +1,223 @@
+#include "results/PrintJob.h"
+
+#include "core/EventRecord.h"
+#include "core/ProgramState.h"
+#include "link/LinkEngine.h"
+#include "link/StatusPoll.h"
+#include "link/TaskRequests.h"
+
+namespace kv {
+
+PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& setup)
+    : engine_(engine), state_(engine.state()), sink_(sink), setup_(setup),
+      writer_(sink, setup.reportType, ReportText(engine.state().logon.SiteName), setup.jobTime)
+{
+    PrintTaskState& p = state_.commands.print;
+    p.PrintJobOpen = true;
+    p.PrintJobDone = false;
+    p.PrintPeriodIndex = 0;
+    p.PrintCancelRequest = false;
+    if (setup_.reportType == 4)
+        writer_.ownHeader = WriteEventsHeader;
+}
+
+bool PrintJob::cancelled() const { return state_.commands.print.PrintCancelRequest; }
+
+void PrintJob::showStatus(const QString& step, const QString& extra)
+{
+    PrintStatusInput in;
+    in.reportType = setup_.reportType;
+    in.toFile = setup_.toFile;
+    in.filePath = setup_.filePath;
+    in.printerName = setup_.printerName;
+    in.printerPort = setup_.printerPort;
+    in.step = step;
+    in.periodIndex = state_.commands.print.PrintPeriodIndex;
+    in.periodCount = periodCount_;
+    status_ = PrintStatusText(in);
+    if (!extra.isEmpty())
+        status_ += QStringLiteral("\n\n") + extra;
+    if (statusChanged)
+        statusChanged(status_);
+}
+
+void PrintJob::finish()
+{
+    if (done_)
+        return;
+    done_ = true;
+    state_.commands.print.PrintJobDone = true;
+    if (sink_.close()) {
+        completed_ = true;
+    } else if (message) {
+        const QString why = sink_.error();
+        message(QStringLiteral("The report could not be written") +
+                (setup_.toFile ? QStringLiteral(" to ") + setup_.filePath : QString()) +
+                (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+    }
+}
+
+void PrintJob::end()
+{
+    if (done_)
+        return;
+    done_ = true;
+    state_.commands.print.PrintJobDone = true;
+    sink_.abort();
+}
+
+void PrintJob::abandon()
+{
+    if (!done_) {
+        done_ = true;
+        sink_.abort();
+    }
+    state_.commands.print.PrintJobDone = true;
+}
+
+void PrintJob::request(int task)
+{
+    if (RequestTask(engine_, task))
+        return;
+    end();
+    if (message)
+        message(ReportTexts::Busy);
+}
+
+void PrintJob::start()
+{
+    showStatus();
+    // The captured-signaling listing writes its own first header: it carries
+    // the listing's date.
+    if (setup_.reportType != 10)
+        writer_.pageHeader();
+    periodCount_ = 0;
+    switch (setup_.reportType) {
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 9:
+        request(Task::PrintFetch);
+        return;
+    case 5:
+    case 6:
+        showStatus(QString(), QStringLiteral("Retrieving Available Periods"));
+        request(Task::PrintFetch);
+        return;
+    case 4:
+        WriteCapturedEvents(writer_, state_.events);
+        finish();
+        return;
+    case 10: {
+        const CaptureInfo& c = state_.live.capture;
+        SignalingCapture capture{c.CaptureStartTime, c.CapturedChannel, c.CapturedFraming,
+                                 state_.live.CapturedSignalingEvents};
+        WriteCapturedSignaling(writer_, capture);
+        finish();
+        return;
+    }
+    case 7:
+    default:
+        end();
+        if (message)
+            message(QStringLiteral("The Setups report is not available in this version."));
+        return;
+    }
+}
+
+void PrintJob::cancel() { state_.commands.print.PrintCancelRequest = true; }
+
+void PrintJob::mailbox(const QString& code)
+{
+    if (done_)
+        return;
+    if (code == QLatin1String("D"))
+        end();
+    else if (code == QLatin1String("4"))
+        onResults();
+    else if (code == QLatin1String("1"))
+        onPeriodList();
+    else if (code == QLatin1String("2"))
+        onPeriod();
+    else if (code == QLatin1String("11"))
+        onPri();
+}
+
+void PrintJob::onResults()
+{
+    if (setup_.reportType < 1 || setup_.reportType > 3)
+        return;
+    ReplyLineArray lines;
+    const int count = SplitReplyLines(engine_.ReceiveBuffer, lines);
+    if (count >= 13)
+        WriteResultsPage(writer_, lines, state_.poll.CrcFraming);
+    for (int i = 13; i < count; ++i) {
+        if (lines[i].size() != EventRecordLength)
+            continue;
+        if (AppendEventRecord(state_.events, lines[i]) && eventsView)
+            SetEventPager(*eventsView, state_.events.EventCount);
+    }
+    finish();
+}
+
+void PrintJob::onPeriodList()
+{
+    if (setup_.reportType != 5 && setup_.reportType != 6)
+        return;
+    periodCount_ = CountListedPeriods(engine_.ReplyBuffer);
+    if (periodCount_ == 0) {
+        WriteNoPeriods(writer_);
+        finish();
+        return;
+    }
+    state_.commands.print.PrintPeriodIndex = 0;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    request(Task::Period);
+}
+
+void PrintJob::onPeriod()
+{
+    if (setup_.reportType != 5 && setup_.reportType != 6)
+        return;
+    PrintTaskState& p = state_.commands.print;
+    ReplyLineArray lines;
+    if (SplitReplyLines(engine_.ReceiveBuffer, lines) == 12)
+        WriteResultsPage(writer_, lines, state_.poll.CrcFraming);
+    ++periodsOnPage_;
+    writer_.line(QString());
+    writer_.line(QString());
+    if (p.PrintPeriodIndex >= periodCount_ - 1) {
+        finish();
+        return;
+    }
+    if (periodsOnPage_ > 2) {
+        if (writer_.paged())
+            writer_.pageHeader();
+        periodsOnPage_ = 0;
+    }
+    showStatus();
+    ++p.PrintPeriodIndex;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    request(Task::Period);
+}
+
+void PrintJob::onPri()
+{
+    if (setup_.reportType != 8 && setup_.reportType != 9)
+        return;
+    QString step;
+    const bool ended = WritePriPieces(writer_, engine_.ReplyBuffer, [&step](const QString& s) { step = s; });
+    if (!step.isEmpty())
+        showStatus(step);
+    if (ended)
+        finish();
+}
+
+} // namespace kv

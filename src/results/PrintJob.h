@@ -1,0 +1,87 @@
+#pragma once
+// One print job: the report chosen in the print dialog, written through a
+// sink (printer or text file). It asks the link engine for the report's data
+// and writes each piece that arrives through the print window's mailbox:
+//
+//   "1"  the history period list is in ReplyBuffer (task 17)
+//   "2"  one history period is in ReceiveBuffer (task 14)
+//   "4"  the current results are in ReceiveBuffer (task 17)
+//   "11" more PRI text is in ReplyBuffer (task 17)
+//   "D"  end the job now (task 17, the command list, link loss, the job itself)
+//
+// The window draws the status text and closes when done() is set; this class
+// holds everything else.
+
+#include "results/ReportPages.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class EventsView;
+class LinkEngine;
+struct ProgramState;
+
+struct PrintJobSetup {
+    int reportType = 0;
+    bool toFile = false;
+    QString filePath;
+    QString printerName;
+    QString printerPort;
+    QDateTime jobTime;
+};
+
+class PrintJob {
+public:
+    // The sink is open; the job owns nothing of it.
+    PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& setup);
+
+    // Called whenever the status text changes.
+    std::function<void(const QString&)> statusChanged;
+    // A message for the user; the window shows it after the handler returns.
+    std::function<void(const QString&)> message;
+    // The events panel, told of events the results reply brings.
+    EventsView* eventsView = nullptr;
+
+    // The job's start: the first header, then the first request or, for
+    // reports 4 and 10, the whole report.
+    void start();
+    // The mailbox dispatcher.
+    void mailbox(const QString& code);
+    // The user's Cancel: the job ends at its next step.
+    void cancel();
+    // The window goes away with the job still running: the output is discarded.
+    void abandon();
+
+    bool done() const { return done_; }
+    bool completed() const { return completed_; }
+    QString statusText() const { return status_; }
+    ReportWriter& writer() { return writer_; }
+
+private:
+    void showStatus(const QString& step = QString(), const QString& extra = QString());
+    void finish();          // the report is whole: keep the output
+    void end();             // "D": discard the output
+    void request(int task); // queue a task; a refusal ends the job
+    void onResults();
+    void onPeriodList();
+    void onPeriod();
+    void onPri();
+    bool cancelled() const;
+
+    LinkEngine& engine_;
+    ProgramState& state_;
+    ReportSink& sink_;
+    PrintJobSetup setup_;
+    ReportWriter writer_;
+    QString status_;
+    int periodCount_ = 0;
+    int periodsOnPage_ = 0;
+    bool done_ = false;
+    bool completed_ = false;
+};
+
+} // namespace kv

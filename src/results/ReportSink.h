@@ -1,0 +1,95 @@
+#pragma once
+// Where a report's lines go: a text file, the printer, or (in tests) a record
+// of the lines per sheet. The writers of the report pages know nothing else of
+// the output than this.
+//
+// Text handed to a sink is already a QString; characters that would split or
+// garble a line (control characters of the unit's or a file's text) are
+// written as "?".
+
+#include <QByteArrayView>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kv {
+
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    // True for an output with sheets (the printer): page numbers and sheet
+    // breaks are written only there.
+    virtual bool paged() const = 0;
+    // Text without a line end: the next text or line continues the line.
+    virtual void text(const QString& text) = 0;
+    // Text, then the line end.
+    virtual void line(const QString& text) = 0;
+    // Begins a new sheet (paged outputs only; others ignore it).
+    virtual void newPage() = 0;
+    // Ends the output and keeps it. False when it could not be kept.
+    virtual bool close() = 0;
+    // Ends the output and keeps nothing of it.
+    virtual void abort() = 0;
+    // Why the output failed, for the message; empty when it did not.
+    virtual QString error() const { return {}; }
+};
+
+// Windows-1252 text (the unit's and the saved files' bytes) as a QString, each
+// control character written "?".
+QString ReportText(QByteArrayView bytes);
+// The same rule for text already decoded: control characters become "?".
+QString ReportSafe(const QString& text);
+
+// A text file for people: UTF-8 with CR LF line ends, written to a temporary
+// file beside the target and put in its place only when the job ends well
+// (close). A cancelled or failed job leaves no partial file and an existing
+// file as it was.
+class TextFileSink : public ReportSink {
+public:
+    explicit TextFileSink(const QString& path);
+    // Opens the output; false (with error()) when the file cannot be written.
+    bool open();
+
+    bool paged() const override { return false; }
+    void text(const QString& text) override;
+    void line(const QString& text) override;
+    void newPage() override {}
+    bool close() override;
+    void abort() override;
+    QString error() const override { return error_; }
+
+private:
+    void write(const QString& text);
+    QSaveFile file_;
+    QString error_;
+    bool failed_ = false;
+};
+
+// Keeps the lines per sheet; paged or not, as asked. For tests and benchmarks.
+class RecordingSink : public ReportSink {
+public:
+    explicit RecordingSink(bool paged = false) : paged_(paged) {}
+
+    bool paged() const override { return paged_; }
+    void text(const QString& text) override { pending_ += ReportSafe(text); }
+    void line(const QString& text) override;
+    void newPage() override;
+    bool close() override;
+    void abort() override { aborted = true; }
+
+    // Sheets of lines; the last one may still be open.
+    QList<QStringList> sheets{QStringList()};
+    bool closed = false;
+    bool aborted = false;
+    // Every line of every sheet, in order.
+    QStringList allLines() const;
+    // The lines joined with CR LF, as a text file would hold them.
+    QString fileText() const;
+
+private:
+    bool paged_;
+    QString pending_;
+};
+
+} // namespace kv

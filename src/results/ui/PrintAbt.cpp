@@ -1,0 +1,133 @@
+#include "results/ui/PrintAbt.h"
+
+#include "core/ProgramState.h"
+#include "core/UiServices.h"
+#include "core/ui/DialogSupport.h"
+#include "link/LinkEngine.h"
+#include "link/TaskRequests.h"
+#include "results/ui/PrintFrm.h"
+#include "results/ui/PrinterSink.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kv {
+
+namespace {
+const QString Self = "PrintAbt";
+}
+
+PrintAbt::PrintAbt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, PrintChoices& choices,
+                   EventsView* events, QWidget* owner)
+    : QDialog(owner, fixedDialogFlags(true)), engine_(engine), ui_(ui), mailboxes_(mailboxes), choices_(choices),
+      events_(events)
+{
+    setObjectName(Self);
+    setWindowTitle("Printing");
+    setModal(true);
+    setFixedSizeTwips(this, 5400, 2880);
+    setFont(dialogFont(8.25, false));
+    lblStatus = makeLabel(this, "lblStatus", QString(), font(), Colours::Black, true);
+    lblStatus->setAlignment(Qt::AlignCenter);
+    setGeometryTwips(lblStatus, 120, 120, 5160, 1920);
+    butCancel = makeButton(this, "butCancel", "Cancel");
+    setGeometryTwips(butCancel, 2100, 2220, 1200, 390);
+    connect(butCancel, &QPushButton::clicked, this, [this] {
+        if (job_ && !job_->done())
+            job_->cancel();
+        else
+            done(0);
+    });
+    lblMailbox = new QLabel(this);
+    lblMailbox->setObjectName("lblMailbox");
+    lblMailbox->hide();
+    if (owner)
+        PlaceDialog(this, owner);
+    mailboxes_.setLoaded(Self, this);
+}
+
+PrintAbt::~PrintAbt()
+{
+    unload();
+    if (mailboxes_.window(Self) == this)
+        mailboxes_.setLoaded(Self, nullptr);
+}
+
+void PrintAbt::post(const QString& message)
+{
+    // Shown after the handler that found it has returned.
+    UiServices* ui = &ui_;
+    QTimer::singleShot(0, qApp, [ui, message] { ui->ShowPlatformMessage(MessageIcon::Exclamation, QString(), message); });
+}
+
+bool PrintAbt::load()
+{
+    ProgramState& state = engine_.state();
+    PrintJobSetup setup;
+    setup.reportType = state.commands.print.CurrentReportType;
+    setup.toFile = choices_.PrintToFile;
+    setup.filePath = choices_.PrintFilePath;
+    setup.jobTime = QDateTime::currentDateTime();
+    if (choices_.printer) {
+        setup.printerName = PrinterNameText(*choices_.printer);
+        setup.printerPort = PrinterPortText(*choices_.printer);
+    }
+    if (setup.toFile) {
+        auto file = std::make_unique<TextFileSink>(setup.filePath);
+        if (!file->open()) {
+            post(QStringLiteral("The report cannot be written to ") + setup.filePath + QStringLiteral(": ") +
+                 file->error());
+            return false;
+        }
+        sink_ = std::move(file);
+    } else {
+        if (!choices_.printer) {
+            post(QStringLiteral("The printer cannot be used."));
+            return false;
+        }
+        auto printer = std::make_unique<PrinterSink>(*choices_.printer);
+        if (!printer->open()) {
+            post(printer->error());
+            return false;
+        }
+        sink_ = std::move(printer);
+    }
+    job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
+    job_->eventsView = events_;
+    job_->statusChanged = [this](const QString& text) { lblStatus->setText(text); };
+    job_->message = [this](const QString& text) { post(text); };
+    job_->start();
+    return !job_->done();
+}
+
+void PrintAbt::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    ProgramState& state = engine_.state();
+    CancelCommandList(state, Self);
+    if (job_)
+        job_->abandon();
+    state.commands.print.PrintJobOpen = false;
+}
+
+void PrintAbt::onMailbox(const QString& code)
+{
+    if (!job_ || unloaded_)
+        return;
+    job_->mailbox(code);
+    if (job_->done())
+        done(0);
+}
+
+void PrintAbt::done(int result)
+{
+    unload();
+    QDialog::done(result);
+}
+
+} // namespace kv

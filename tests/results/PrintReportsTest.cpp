@@ -1,0 +1,350 @@
+// The printed reports' pages through the sinks: byte-exact goldens through the
+// text file, sheets and page numbers through the recording sink, and the job's
+// walk over the engine's mailbox codes.
+
+#include "core/EventRecord.h"
+#include "core/ProgramState.h"
+#include "results/PrintJob.h"
+#include "results/ReportPages.h"
+#include "support/Fakes.h"
+#include "support/FileContents.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <tuple>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+const QDateTime JobTime(QDate(2011, 3, 15), QTime(14, 5, 9));
+
+QString golden(const QString& name)
+{
+    QFile f(QStringLiteral(KELVARA_TEST_DATA "/reports/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing golden ") + name + '>';
+    return QString::fromUtf8(f.readAll());
+}
+
+// Writes the golden when KELVARA_WRITE_GOLDENS is set (review the diff!).
+void expectGolden(const QString& name, const QString& text)
+{
+    if (qEnvironmentVariableIsSet("KELVARA_WRITE_GOLDENS")) {
+        QFile f(QStringLiteral(KELVARA_TEST_DATA "/reports/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    EXPECT_EQ(text, golden(name)) << name.toStdString();
+}
+
+ReplyLineArray split(const QByteArray& reply)
+{
+    ReplyLineArray lines;
+    qsizetype from = 0;
+    int n = 0;
+    for (;;) {
+        const qsizetype end = reply.indexOf("\r\n", from);
+        if (end < 0 || n >= 24)
+            break;
+        lines[n++] = reply.mid(from, end - from);
+        from = end + 2;
+    }
+    return lines;
+}
+
+// A status reply: two lines of state, the key, nine rows, status, events.
+QByteArray resultsReply(const QByteArray& key, const QByteArray& status, const QList<QByteArray>& rows,
+                        const QList<QByteArray>& events = {})
+{
+    QByteArray r = "winr 00\r\n0000\r\n" + key + "\r\n";
+    for (const QByteArray& row : rows)
+        r += row + "\r\n";
+    r += status + "\r\n";
+    for (const QByteArray& e : events)
+        r += e + "\r\n";
+    return r + ">";
+}
+
+const QList<QByteArray> Rows{
+    "000100020003",   // 1 and 2... as 6-digit halves
+    "0F423F0F4240",   // 999,999 and +999,999
+    "00030004",       // 4-digit halves
+    "00000000",
+    "00FF0100",
+    "0000000000",     // 10 characters: left out
+    "000A000B",
+    "000C000D",
+    "0000000E",
+};
+
+struct FileJob {
+    QTemporaryDir dir;
+    QString path = dir.filePath("report.txt");
+    TextFileSink sink{path};
+    ReportWriter out;
+    explicit FileJob(int type) : out(sink, type, "SITE ONE", JobTime) { EXPECT_TRUE(sink.open()); }
+    QString finish()
+    {
+        EXPECT_TRUE(sink.close());
+        return QString::fromUtf8(kvtest::readFile(path));
+    }
+};
+
+} // namespace
+
+TEST(ReportPages, HeaderCentringAndNames)
+{
+    EXPECT_EQ(Centred(ReportTexts::Title + " - " + ReportName(4)), QString(17, ' ') + "Dravenholt, Inc. Kelvara II - Captured Events");
+    EXPECT_EQ(Centred("Page 1"), QString(37, ' ') + "Page 1");
+    EXPECT_EQ(Centred(QString(49, 'x')).indexOf('x'), 15);
+    EXPECT_EQ(Centred(QString(85, 'x')), QString(85, 'x'));
+    for (const auto& [index, count, share] : {std::tuple{1, 8, 12}, {3, 8, 38}, {1, 200, 0}, {5, 0, 0}, {1, 3, 33}, {2, 3, 67}})
+        EXPECT_EQ(PercentDone(index, count), share) << index << "/" << count;
+}
+
+TEST(ReportPages, CurrentResultsGoldensThroughTheFile)
+{
+    // Report 1: power failure and partial period, FFF9 slips, alarms on both sides.
+    {
+        FileJob j(1);
+        j.out.pageHeader();
+        WriteResultsPage(j.out, split(resultsReply("301400150311", "FFF90A62", Rows)), false);
+        expectGolden("current15.txt", j.finish());
+    }
+    // Report 3 with CRC framing: "CRC Errors (Path):", running-total caption, All OK.
+    {
+        FileJob j(3);
+        j.out.pageHeader();
+        WriteResultsPage(j.out, split(resultsReply("000002150311", "00030000", Rows)), true);
+        expectGolden("runningtotal.txt", j.finish());
+    }
+}
+
+TEST(ReportPages, ResultsPageEdgeCases)
+{
+    RecordingSink sink;
+    ReportWriter out(sink, 2, "S", JobTime);
+    // Key not 12 characters: no period line; 0x20 alone; FFFE slips print 0;
+    // non-hexadecimal slips leave the label alone.
+    WriteResultsPage(out, split(resultsReply("30140015031", "FFFE0020", Rows)), false);
+    QStringList l = sink.allLines();
+    EXPECT_EQ(l[0], "       ( Partial period )");
+    EXPECT_TRUE(l.contains(QString("       Clock Slips:") + QString(50, ' ') + "0"));
+    EXPECT_TRUE(l.contains(QString("       Status:") + QString(35, ' ') + "All OK" + QString(9, ' ') + "All OK"));
+    sink.sheets = {QStringList()};
+    WriteResultsPage(out, split(resultsReply("301400150311", "ZZZZ0200", Rows)), false);
+    l = sink.allLines();
+    EXPECT_TRUE(l.contains("       Clock Slips:"));
+    // Signal Loss on the site side only: nothing in the network column.
+    EXPECT_TRUE(l.contains(QString("       Status:") + QString(70 - 14 - 11, ' ') + "Signal Loss")) << l.join('\n').toStdString();
+    // A reply of fewer than 13 lines gives no page through the job; here the
+    // page writer shows every row line it finds of 8 or 12 characters.
+    for (const QString& line : l)
+        EXPECT_LE(line.size(), 70);
+}
+
+namespace {
+
+QByteArray periodReply(int quarter)
+{
+    QByteArray key = QByteArray::number(quarter * 15 % 60).rightJustified(2, '0') + "14" + "00" + "150311";
+    QByteArray r = "rh1p\r\n" + key + "\r\n";
+    for (int row = 0; row < 9; ++row)
+        r += QByteArray::number(quarter * 100 + row, 16).rightJustified(6, '0') + "000001\r\n";
+    return r + "00000000\r\n>";
+}
+
+QByteArray periodList(int count)
+{
+    QByteArray r = "ra1p\r\n";
+    for (int i = 0; i < count; ++i)
+        r += QByteArray::number(i * 15 % 60).rightJustified(2, '0') + "1400150311\r\n";
+    return r + ">";
+}
+
+// A job over an engine whose tasks only record that they were queued.
+struct JobRig : kvtest::EngineRig {
+    QList<QString> messages;
+    JobRig()
+    {
+        record(Task::PrintFetch);
+        record(Task::Period);
+        state.logon.SiteName = "SITE ONE";
+    }
+    std::unique_ptr<PrintJob> job(ReportSink& sink, int type)
+    {
+        PrintJobSetup setup;
+        setup.reportType = type;
+        setup.jobTime = JobTime;
+        auto j = std::make_unique<PrintJob>(engine, sink, setup);
+        j->message = [this](const QString& m) { messages << m; };
+        return j;
+    }
+    // Runs a history job over count periods; the job's period requests are
+    // answered in turn.
+    void history(PrintJob& j, int count, int cancelAfter = -1)
+    {
+        j.start();
+        engine.ReplyBuffer = periodList(count);
+        j.mailbox("1");
+        for (int i = 0; !j.done() && i < count; ++i) {
+            EXPECT_EQ(state.commands.print.PrintPeriodIndex, i);
+            engine.ReceiveBuffer = periodReply(i);
+            if (i == cancelAfter)
+                j.cancel();
+            j.mailbox("2");
+            engine.NextTask();
+        }
+    }
+};
+
+} // namespace
+
+TEST(ReportPages, HistoryOnPaperAndInAFile)
+{
+    {   // Four periods on paper: sheets of 3 and 1, each with its header and number.
+        JobRig rig;
+        RecordingSink paper(true);
+        auto j = rig.job(paper, 5);
+        rig.history(*j, 4);
+        ASSERT_TRUE(j->completed());
+        ASSERT_EQ(paper.sheets.size(), 2);
+        EXPECT_EQ(paper.sheets[0].filter("       History 15-minutes  ").size(), 3);
+        EXPECT_EQ(paper.sheets[1].filter("       History 15-minutes  ").size(), 1);
+        EXPECT_EQ(paper.sheets[1].filter(QRegularExpression("^ +Page 2$")).size(), 1);
+        EXPECT_EQ(paper.sheets[0].filter(QRegularExpression("^ +Page 1$")).size(), 1);
+    }
+    {   // The same to a file: one header, four periods; golden.
+        JobRig rig;
+        QTemporaryDir dir;
+        TextFileSink file(dir.filePath("h.txt"));
+        ASSERT_TRUE(file.open());
+        auto j = rig.job(file, 5);
+        rig.history(*j, 4);
+        ASSERT_TRUE(j->completed());
+        const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("h.txt")));
+        EXPECT_EQ(text.count("Dravenholt"), 1);
+        EXPECT_FALSE(text.contains("Page"));
+        expectGolden("history4.txt", text);
+    }
+    {   // No period: the message; a file golden.
+        JobRig rig;
+        QTemporaryDir dir;
+        TextFileSink file(dir.filePath("e.txt"));
+        ASSERT_TRUE(file.open());
+        auto j = rig.job(file, 6);
+        rig.history(*j, 0);
+        ASSERT_TRUE(j->completed());
+        expectGolden("history-empty.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("e.txt"))));
+    }
+}
+
+TEST(ReportPages, HistoryCancelLeavesNoFileAndAnOldFileUntouched)
+{
+    JobRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    TextFileSink file(path);
+    ASSERT_TRUE(file.open());
+    auto j = rig.job(file, 5);
+    rig.history(*j, 5, 1);
+    EXPECT_TRUE(j->done());
+    EXPECT_FALSE(j->completed());
+    EXPECT_EQ(kvtest::readFile(path), "old contents");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+}
+
+TEST(ReportPages, RefusedRequestEndsTheJobWithAMessage)
+{
+    JobRig rig;
+    for (int i = 0; i < 4; ++i)
+        rig.engine.QueueTask(Task::Period);
+    RecordingSink sink;
+    auto j = rig.job(sink, 1);
+    j->start();
+    EXPECT_TRUE(j->done());
+    EXPECT_TRUE(sink.aborted);
+    EXPECT_EQ(rig.messages, QStringList{ReportTexts::Busy});
+}
+
+TEST(ReportPages, CapturedEventsGoldenAndSheets)
+{
+    EventMemoryState events;
+    const QList<QByteArray> codes{"1B", "00", "58", "59", "48"};
+    for (int i = 0; i < codes.size(); ++i)
+        AppendEventRecord(events, "00" + QByteArray::number(10 + i) + "3017" + codes[i] + "150311");
+    {
+        JobRig rig;
+        rig.state.events = events;
+        QTemporaryDir dir;
+        TextFileSink file(dir.filePath("ev.txt"));
+        ASSERT_TRUE(file.open());
+        rig.job(file, 4)->start();
+        expectGolden("events.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("ev.txt"))));
+    }
+    {   // 46 events on paper: a second sheet with only the header.
+        JobRig rig;
+        for (int i = 0; i < 46; ++i)
+            AppendEventRecord(rig.state.events, "0010301701150311");
+        RecordingSink paper(true);
+        rig.job(paper, 4)->start();
+        ASSERT_EQ(paper.sheets.size(), 2);
+        EXPECT_EQ(paper.sheets[1].size(), 9);  // empty, 3 centred, page, 2 empty, columns, empty
+        EXPECT_TRUE(paper.sheets[1].last().isEmpty());
+        EXPECT_EQ(paper.sheets[0].filter("Network:  ").size() + paper.sheets[0].filter("Site:     ").size(), 46);
+    }
+}
+
+TEST(ReportPages, PriTextKeepsPartialLinesAndEndsOnThePrompt)
+{
+    JobRig rig;
+    QTemporaryDir dir;
+    TextFileSink file(dir.filePath("pri.txt"));
+    ASSERT_TRUE(file.open());
+    auto j = rig.job(file, 9);
+    QStringList steps;
+    j->statusChanged = [&](const QString& s) { steps << s.section('\n', -1); };
+    j->start();
+    rig.engine.ReplyBuffer = "FRAME: 00012  12:00:01.000\r\n  SAPI 0\x01 TEI\r\nFRAME: 000";
+    j->mailbox("11");
+    EXPECT_EQ(rig.engine.ReplyBuffer, "FRAME: 000");
+    EXPECT_EQ(steps.last(), "Retrieving Frame: 00012");
+    rig.engine.ReplyBuffer += "13  12:00:02.000\r\n\r\n>";
+    j->mailbox("11");
+    EXPECT_TRUE(j->completed());
+    expectGolden("pri-expanded.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt"))));
+}
+
+TEST(ReportPages, CapturedSignalingGolden)
+{
+    JobRig rig;
+    rig.state.live.capture.CaptureStartTime = QDateTime(QDate(2011, 3, 15), QTime(10, 0, 0));
+    rig.state.live.capture.CapturedChannel = 7;
+    rig.state.live.capture.CapturedFraming = "  SF";
+    // 1.6 s, 0.999 s, then past midnight (14 h + 1 ms later).
+    rig.state.live.CapturedSignalingEvents = {"0000064084", "000003E7C0", QByteArray::number(14 * 3600000LL + 1, 16).rightJustified(8, '0') + "FF", "bad"};
+    QTemporaryDir dir;
+    TextFileSink file(dir.filePath("sig.txt"));
+    ASSERT_TRUE(file.open());
+    rig.job(file, 10)->start();
+    const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("sig.txt")));
+    EXPECT_TRUE(text.contains("10:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01\r\n"));
+    EXPECT_TRUE(text.contains("10:00:00.999"));
+    EXPECT_TRUE(text.contains("\r\n03/16/11\r\n----------------------------------------\r\n00:00:00.001"));
+    expectGolden("signaling.txt", text);
+
+    // On paper: the 20-blank indent; an invalid start counts from 00:00:00.
+    rig.state.live.capture.CaptureStartTime = QDateTime();
+    RecordingSink paper(true);
+    rig.job(paper, 10)->start();
+    EXPECT_TRUE(paper.allLines().contains(QString(20, ' ') + "00:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01"));
+}

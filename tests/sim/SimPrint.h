@@ -1,0 +1,45 @@
+#pragma once
+// The simulated unit's PRI print listings: "prnc" (condensed, one line per
+// captured frame, starting with the frame number) and "prne" (expanded, a
+// block per frame starting "FRAME: nnnnn"). Both are paced by the host one
+// line a piece, paged (a page, then a wait for a lone LF; an LF that came
+// while the page was still going counts for it), ended by the prompt, and
+// stopped by ESC.
+//
+// Fault knobs: silence mid-listing, chunks that end between a CR and its LF,
+// the words refused.
+
+#include "sim/SimUnit.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <memory>
+
+namespace kvsim {
+
+struct SimPrintModel {
+    int frames = -1;            // frames listed; -1: the PRI capture's frames held (or 0)
+    int pageLines = 0;          // lines of a page before the wait for a lone LF (0: no pages)
+    int stallAfterLines = -1;   // quiet after this many lines, without the prompt
+    bool splitCrLf = false;     // every piece ends between a CR and its LF
+    QSet<QByteArray> refuse;    // words answered word + "?"
+
+    // What happened to the last listing.
+    int listingsStarted = 0;
+    int linesSent = 0;
+    int pagesWaited = 0;
+    int lineFeeds = 0;
+    bool ended = false;         // the prompt went out
+
+    // The lines of frame index (0-based): one condensed line, or the
+    // expanded block's lines.
+    static QByteArray condensedLine(int index);
+    static QList<QByteArray> expandedBlock(int index);
+};
+
+void installPrintCommands(SimChain& chain, int index);
+// The print model of a unit (nullptr when none installed); use it under the
+// host's lock.
+SimPrintModel* unitPrint(SimUnit& unit);
+
+} // namespace kvsim
