@@ -1,7 +1,7 @@
 #include "results/PrintJob.h"
 
 #include "core/EventRecord.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkEngine.h"
 #include "link/StatusPoll.h"
 #include "link/TaskRequests.h"

@@ -142,8 +142,11 @@ void WriteResultsPage(ReportWriter& out, ReplyLineArray lines, bool crcFraming)
         for (int i = 12; i >= 1; --i)
             lines[i + 1] = lines[i];
     }
-    const QByteArray& key = lines[2];
-    const QByteArray& status = lines[12];
+    std::array<QByteArray, 11> record;
+    for (int i = 0; i < 11; ++i)
+        record[i] = lines[2 + i];
+    const QByteArray& key = record[0];
+    QString periodLine;
     if (key.size() == 12) {
         const auto type = HexField(key, 5, 2);
         QString caption;
@@ -151,8 +154,17 @@ void WriteResultsPage(ReportWriter& out, ReplyLineArray lines, bool crcFraming)
             caption = (type && (*type & 3)) ? QStringLiteral("History Hour  ") : QStringLiteral("History 15-minutes  ");
         else if (type)
             caption = PeriodCaptionPrefix(int(*type & 3));
-        out.line(Indent7 + caption + PeriodKey{key}.shown());
+        periodLine = Indent7 + caption + PeriodKey{key}.shown();
     }
+    WriteRecordPage(out, periodLine, record, crcFraming);
+}
+
+void WriteRecordPage(ReportWriter& out, const QString& periodLine, const std::array<QByteArray, 11>& record,
+                     bool crcFraming)
+{
+    const QByteArray& status = record[10];
+    if (!periodLine.isNull())
+        out.line(periodLine);
     const std::uint8_t networkByte = byteOr0(status, 7);
     const std::uint8_t siteByte = byteOr0(status, 5);
     const QString power = PowerStatusLine(networkByte);
@@ -161,7 +173,7 @@ void WriteResultsPage(ReportWriter& out, ReplyLineArray lines, bool crcFraming)
     out.line(QString());
     out.line(blanks(48) + QStringLiteral("Network") + blanks(11) + QStringLiteral("Site"));
     for (int row = 0; row < CounterRowCount; ++row) {
-        const auto pair = ParseCounterLine(lines[3 + row]);
+        const auto pair = ParseCounterLine(record[1 + row]);
         if (!pair)
             continue;
         QString l = Indent7 + ResultQuantityText(row, crcFraming);

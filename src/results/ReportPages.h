@@ -8,7 +8,7 @@
 // Every report is laid out for 80 columns of a fixed-pitch font; columns below
 // count characters from 1.
 
-#include "core/EventMemory.h"
+#include "state/EventMemory.h"
 #include "results/ReportSink.h"
 
 #include <QByteArray>
@@ -93,6 +93,10 @@ public:
 // 11, moved down by one here). crcFraming labels row 4.
 using ReplyLineArray = std::array<QByteArray, 24>;
 void WriteResultsPage(ReportWriter& out, ReplyLineArray lines, bool crcFraming);
+// The page from the eleven lines of a record (key, nine counter rows,
+// status); the period line is written as given, and not at all when null.
+void WriteRecordPage(ReportWriter& out, const QString& periodLine, const std::array<QByteArray, 11>& record,
+                     bool crcFraming);
 
 // The history walk: the period list's count (lines of exactly 12 characters
 // before the prompt, at most 168).

@@ -1,5 +1,7 @@
 #include "results/ReportSink.h"
 
+#include "core/AnsiText.h"
+
 #include <QFileInfo>
 
 namespace kv {
@@ -12,22 +14,9 @@ bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 QString ReportText(QByteArrayView bytes)
 {
-    // Windows-1252 differs from Latin-1 only in 0x80-0x9F; its five unused
-    // codes stay control characters and so become "?" with the others.
-    static constexpr char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<quint8>(bytes[i]);
-        const char16_t u = (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : char16_t(c);
-        d[i] = isControl(u) ? QChar(u'?') : QChar(u);
-    }
-    return out;
+    // The five codes Windows-1252 leaves unused stay control characters and
+    // so become "?" with the others.
+    return ReportSafe(DecodeWindows1252(bytes));
 }
 
 QString ReportSafe(const QString& text)

@@ -3,7 +3,7 @@
 // walk over the engine's mailbox codes.
 
 #include "core/EventRecord.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "results/PrintJob.h"
 #include "results/ReportPages.h"
 #include "support/Fakes.h"

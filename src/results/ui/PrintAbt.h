@@ -4,7 +4,7 @@
 // the report is whole, when the job ends ("D": Cancel, a failed read, link
 // loss) and when the output cannot be opened (saying why).
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 #include "results/PrintJob.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "results/ui/PrintFrm.h"
 
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
 #include "results/ReportPages.h"
 
@@ -57,14 +57,14 @@ PrintChoosers DefaultPrintChoosers()
 
 QString PrinterNameText(const QPrinter& printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat)
+    if (!printer.outputFileName().isEmpty())
         return QStringLiteral("PDF");
     return printer.printerName();
 }
 
 QString PrinterPortText(const QPrinter& printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat)
+    if (!printer.outputFileName().isEmpty())
         return printer.outputFileName();
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
     return info.location();
@@ -77,7 +77,9 @@ QString PrinterLabelText(const QPrinter& printer)
 
 bool PrinterUsable(const QPrinter& printer, const QStringList& installed)
 {
-    return printer.outputFormat() == QPrinter::PdfFormat || !installed.isEmpty();
+    // Without a print system Qt's printer writes PDF; it is usable only once
+    // it was given a file.
+    return !installed.isEmpty() || !printer.outputFileName().isEmpty();
 }
 
 PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoosers& choosers,

@@ -5,7 +5,7 @@
 // open, the captured signaling while the single-channel capture window is
 // active. A link loss ("D") builds the list again.
 
-#include "link/Mailbox.h"
+#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <QPrinter>

@@ -1,8 +1,8 @@
 #include "results/ui/PrintInstall.h"
 
-#include "core/ui/Application.h"
-#include "core/ui/Events.h"
-#include "core/ui/MDIMenu.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/Events.h"
+#include "shell/ui/MDIMenu.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 

@@ -10,7 +10,7 @@ namespace kv {
 
 namespace {
 constexpr double SideMarginPoints = 18.0;   // a quarter inch
-constexpr double TopMarginPoints = 36.0;
+constexpr double TopMarginPoints = 18.0;     // a quarter inch: a sheet holds the longest counted page
 constexpr double CharacterWidthEm = 0.6;    // of Courier New and its metric twins
 } // namespace
 

@@ -1,0 +1,175 @@
+// Printing end to end: the whole program against the simulated unit over TCP
+// loopback, the print dialog and the job window offscreen, the save dialog
+// answered by the test. The windows' modal show runs inside the menu entry, so
+// each test acts from inside it (see run).
+
+#include "results/ReportPages.h"
+#include "results/ui/PrintAbt.h"
+#include "results/ui/PrintFrm.h"
+#include "results/ui/PrintInstall.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+#include "sim/SimCommands.h"
+#include "sim/SimPrint.h"
+#include "sim/SimStatus.h"
+#include "support/FileContents.h"
+#include "support/SimProgram.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int WaitMs = 60000;
+
+struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
+    QString savePath;
+    PrintChoosers choosers;
+
+    template <class F>
+    auto onUnit(F f)
+    {
+        return host.withChain([&](kvsim::SimChain& c) { return f(c); });
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(make(false));
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(linkUp());
+        app->execDialog = [](QDialog& d) { return d.exec(); };
+        onUnit([](kvsim::SimChain& c) { kvsim::unitCommands(c.unit(0))->status->lively = false; });
+        savePath = dir.filePath("report.txt");
+        choosers.installedPrinters = [] { return QStringList(); };
+        choosers.selectPrinter = [](QWidget*, QPrinter&) { return false; };
+        choosers.saveFile = [this](QWidget*, const QString&, const QString&, const QString&, QString*) {
+            return savePath;
+        };
+        installPrinting(*app, choosers);
+    }
+    void TearDown() override
+    {
+        if (app && app->mainWindow())
+            app->mainWindow()->close();
+    }
+    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
+
+    // Chooses File > Print; each body runs once its window is shown, from
+    // inside its modal show. True when every body ran.
+    bool run(const QList<std::pair<QString, std::function<void()>>>& bodies)
+    {
+        qsizetype next = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (next >= bodies.size())
+                return;
+            QDialog* d = app->modalWindows().dialog(bodies[next].first);
+            if (!d || !d->isVisible())
+                return;
+            body(bodies[next++].second);
+        });
+        poll.start();
+        app->mainWindow()->action("MFilePrint")->trigger();
+        return next == bodies.size();
+    }
+    static void body(const std::function<void()>& f) { f(); }
+    PrintFrm* dialog() { return dynamic_cast<PrintFrm*>(app->modalWindows().dialog("PrintFrm")); }
+    PrintAbt* job() { return dynamic_cast<PrintAbt*>(app->modalWindows().dialog("PrintAbt")); }
+    QStringList entries()
+    {
+        QStringList out;
+        for (int i = 0; i < dialog()->cbxPrnType->count(); ++i)
+            out << dialog()->cbxPrnType->itemText(i);
+        return out;
+    }
+    // The dialog's report by its list text, to a file, OK.
+    void printToFile(const QString& report)
+    {
+        PrintFrm* d = dialog();
+        d->cbxPrnType->setCurrentIndex(d->cbxPrnType->findText(report));
+        EXPECT_TRUE(d->chkFile->isChecked()) << "no printer: file forced";
+        QTest::mouseClick(d->butOK, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_F(PrintEndToEnd, ListFollowsTheLinkAndTheLiveWindows)
+{
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          EXPECT_EQ(entries(), (QStringList{"Current 15-minutes", "Current Hour", "Running Total",
+                                                            "Captured Events", "History 15-minutes", "History Hours",
+                                                            "Kelvara II Setups"}));
+                          EXPECT_EQ(dialog()->lblPrinter->text(), PrintText::NoPrinters);
+                          EXPECT_FALSE(dialog()->chkFile->isEnabled());
+                          QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
+                      }}}));
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          EXPECT_EQ(entries().size(), 9);
+                          EXPECT_EQ(dialog()->cbxPrnType->currentText(), "PRI ISDN Condensed");
+                          // The line drops: "D" rebuilds the list.
+                          host.dropTcpConnections();
+                          EXPECT_TRUE(waitFor([&] { return entries() == QStringList{"Not Available"}; }));
+                          EXPECT_FALSE(dialog()->butOK->isEnabled());
+                          EXPECT_EQ(app->state.commands.print.CurrentReportType, 0);
+                          QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
+                      }}}));
+}
+
+TEST_F(PrintEndToEnd, RunningTotalToAFileIsTheUnitsCounters)
+{
+    const QByteArray reply = onUnit([](kvsim::SimChain& c) {
+        QByteArray out;
+        for (const kvsim::SimOutput& o : c.feed("winr 02\r"))
+            out += o.bytes;
+        return out;
+    });
+    ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("Running Total"); }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    const QString text = QString::fromUtf8(kvtest::readFile(savePath));
+
+    RecordingSink expected;
+    ReportWriter out(expected, 3, QString(), QDateTime());
+    ReplyLineArray lines;
+    int n = 0;
+    for (const QByteArray& l : reply.split('\n'))
+        if (n < 24 && l.endsWith('\r'))
+            lines[n++] = l.chopped(1);
+    WriteResultsPage(out, lines, app->state.poll.CrcFraming);
+    ASSERT_GT(expected.allLines().size(), 12);
+    EXPECT_TRUE(text.endsWith(expected.fileText())) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("\r\n" + Centred("Dravenholt, Inc. Kelvara II - Running Total Results") + "\r\n"));
+    EXPECT_EQ(app->state.commands.print.CurrentReportType, 3);
+}
+
+TEST_F(PrintEndToEnd, CondensedListingOfThreePagesPrintsWholeThroughTheLineFeeds)
+{
+    // A page takes more than 20 of the fetch's waits, so the program's LF
+    // moves the listing on.
+    app->state.timeouts.StreamTicks = 1;
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+        m->frames = 3 * 40;
+        m->pageLines = 40;
+        c.knobs.streamPaceMs = 150;
+    });
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("PRI ISDN Condensed"); }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    const int lineFeeds = onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->lineFeeds; });
+    EXPECT_GE(lineFeeds, 2);
+    const QStringList lines = QString::fromUtf8(kvtest::readFile(savePath)).split("\r\n");
+    for (int i = 0; i < 120; ++i)
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
+}

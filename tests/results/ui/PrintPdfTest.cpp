@@ -1,0 +1,155 @@
+// The print job on a PDF printer, read back with poppler's tools: the sheets
+// (pdfinfo) are those the recording sink counts, and the text of each sheet
+// (pdftotext -fixed at the sink's pitch, the margin's indent removed) is the
+// report's lines.
+
+#include "core/EventRecord.h"
+#include "results/PrintJob.h"
+#include "results/ui/PrintAbt.h"
+#include "results/ui/PrintFrm.h"
+#include "results/ui/PrinterSink.h"
+#include "support/Fakes.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf)
+{
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The sheets' lines as pdftotext puts them, each sheet's common indent removed
+// and trailing blanks dropped; sheets split at form feeds.
+QList<QStringList> pdfSheets(const QString& pdf, double pitch)
+{
+    const QString text = run("pdftotext", {"-fixed", QString::number(pitch, 'f', 2), pdf, "-"});
+    QList<QStringList> sheets;
+    for (const QString& page : text.split('\f')) {
+        QStringList lines = page.split('\n');
+        int indent = INT_MAX;
+        for (const QString& l : lines)
+            if (!l.trimmed().isEmpty())
+                indent = std::min<int>(indent, int(l.size() - QString(l).remove(QRegularExpression("^ +")).size()));
+        QStringList out;
+        for (const QString& l : lines) {
+            QString t = l.mid(indent == INT_MAX ? 0 : indent);
+            while (t.endsWith(' '))
+                t.chop(1);
+            out << t;
+        }
+        while (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        if (!out.isEmpty())
+            sheets << out;
+    }
+    return sheets;
+}
+
+// Lines without empty ones, trailing blanks or the common indent; centred
+// lines (three or more blanks before) without their blanks.
+QStringList normalised(const QStringList& lines)
+{
+    QStringList out;
+    int indent = INT_MAX;
+    for (QString l : lines) {
+        while (l.endsWith(' '))
+            l.chop(1);
+        if (l.isEmpty() || l.contains("Printed On")) // the printed-on line carries the job's own clock
+            continue;
+        indent = std::min<int>(indent, int(l.size() - QString(l).remove(QRegularExpression("^ +")).size()));
+        out << l;
+    }
+    for (QString& l : out) {
+        l = l.mid(indent);
+        if (l.startsWith("   "))
+            l = l.trimmed();
+    }
+    return out;
+}
+
+bool havePoppler() { return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty(); }
+
+} // namespace
+
+TEST(PrintPdf, FontFitsEightyTwoColumns)
+{
+    EXPECT_NEAR(FittedPointSize(612 - 36), 11.7, 0.05);   // Letter
+    EXPECT_NEAR(FittedPointSize(595.3 - 36), 11.37, 0.05); // A4
+    EXPECT_EQ(FittedPointSize(2000), 12.0);
+}
+
+TEST(PrintPdf, CapturedEventsOnAPdfPrinterMatchTheRecordedSheets)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    kvtest::EngineRig rig;
+    rig.state.logon.SiteName = "SITE ONE";
+    for (int i = 0; i < 50; ++i)
+        AppendEventRecord(rig.state.events, "00" + QByteArray::number(10 + i % 50).rightJustified(2, '0') + "3017" +
+                                                QByteArray::number(i % 0x58, 16).rightJustified(2, '0').toUpper() +
+                                                "150311");
+    rig.state.commands.print.CurrentReportType = 4;
+
+    QTemporaryDir dir;
+    PrintChoices choices;
+    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    choices.printer->setPageSize(QPageSize(QPageSize::Letter));
+    choices.printer->setOutputFileName(dir.filePath("events.pdf"));
+    MailboxRegistry mailboxes;
+    {
+        PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+        EXPECT_FALSE(window.load()); // report 4 is written at once
+    }
+    EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
+
+    // The same report into the recording sink, paged.
+    RecordingSink paper(true);
+    PrintJobSetup setup;
+    setup.reportType = 4;
+    setup.jobTime = QDateTime::currentDateTime();
+    PrintJob job(rig.engine, paper, setup);
+    job.start();
+
+    ASSERT_EQ(pdfPages(dir.filePath("events.pdf")), 2);
+    ASSERT_EQ(paper.sheets.size(), 2);
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("events.pdf"), 0.6 * FittedPointSize(612 - 36));
+    ASSERT_EQ(sheets.size(), 2);
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
+}
+
+TEST(PrintPdf, AnUnwritableFileSaysWhyAndLeavesNothing)
+{
+    kvtest::EngineRig rig;
+    rig.state.commands.print.CurrentReportType = 4;
+    QTemporaryDir dir;
+    PrintChoices choices;
+    choices.PrintToFile = true;
+    choices.PrintFilePath = dir.filePath("missing/dir/report.txt");
+    MailboxRegistry mailboxes;
+    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+    EXPECT_FALSE(window.load());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains(choices.PrintFilePath));
+    EXPECT_FALSE(QFile::exists(choices.PrintFilePath));
+    EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
+}
