@@ -1,5 +1,6 @@
 #include "sim/SimFlash.h"
 
+#include "livetests/SignalingCaptureGenerator.h"
 #include "priviewer/PriCaptureGenerator.h"
 
 namespace kvsim {
@@ -59,7 +60,7 @@ SimFlash::SimFlash()
     };
     add("KVA_0002.DAT", CaptureFile("KELVARA SITE 1", Generate(2, 40)), 9, 22, 11, 27, 20);
     add("KVA_0002.AU", pattern(6000, 2), 9, 22, 11, 27, 22);
-    add("KVB_0001.DAT", pattern(1536, 3), 3, 14, 9, 5, 0);
+    add("KVB_0001.DAT", kv::sigtestgen::File("KELVARA SITE 1", " ESF", kv::sigtestgen::Events(40)), 3, 14, 9, 5, 0);
     add("KVA_0001.DAT", CaptureFile("KELVARA SITE 1", Generate(1, 25)), 9, 21, 8, 0, 0);
     add("KVA_0001.AU", pattern(1280, 1), 9, 21, 8, 0, 2);
     add("KVC_0001.DAT", pattern(700, 4), 1, 2, 23, 59, 58);
@@ -153,8 +154,10 @@ QByteArray SimFlash::answer(const QByteArray& word, const QByteArray& arg)
                                       FatDate(2011, 10, 1), false};
                 recordingPri = false;
             } else {
-                files << SimFlashFile{"KVB_" + id + ".DAT", pattern(512, recordings_), FatTime(12, 0, 0),
-                                      FatDate(2011, 10, 1), false};
+                files << SimFlashFile{"KVB_" + id + ".DAT",
+                                      kv::sigtestgen::File("KELVARA SITE 1", " ESF",
+                                                           kv::sigtestgen::Events(5 + recordings_)),
+                                      FatTime(12, 0, 0), FatDate(2011, 10, 1), false};
                 recordingSignaling = false;
             }
         }

@@ -6,12 +6,14 @@
 #include "livetests/ui/BERTesting.h"
 #include "livetests/ui/ChanScan.h"
 #include "livetests/ui/FuncTraf.h"
+#include "livetests/ui/OpenCaptSig.h"
 #include "livetests/ui/PRIMon.h"
 #include "livetests/ui/SigCapt.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 namespace kv {
 
@@ -134,6 +136,15 @@ void installLiveTests(Application& app)
             return std::make_unique<ChanScan>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                               std::move(h));
         });
+    });
+    // A captured-signaling file chosen with File > Open (one at a time).
+    app.registerWindow("OpenCaptSig", [l] {
+        QString path = l->app.state.shell.OpenFileNames;
+        if (const qsizetype nul = path.indexOf(QChar(0)); nul >= 0)
+            path = path.left(nul) + "/" + path.mid(nul + 1).section(QChar(0), 0, 0);
+        OpenCaptSig viewer(path, l->app.ui(), l->app.mainWindow());
+        QTimer::singleShot(0, &viewer, [&viewer] { viewer.opened(); });
+        l->app.execModal("OpenCaptSig", viewer);
     });
     app.linkLoss().linkLostHooks.push_back([l] { l->closeAll(); });
 }
