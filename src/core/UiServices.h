@@ -2,7 +2,9 @@
 // What the logic needs of the user interface: message boxes and the mouse
 // pointer. The program implements it with its windows; tests record the calls.
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace kv {
@@ -37,6 +39,24 @@ public:
     virtual void ShowSystemWarning() {}
     // The old-firmware warning: modal, or shown without waiting.
     virtual void ShowOldFirmwareWarning(bool modal) {}
+
+    // Runs `show` once the current event is handled. A task or mailbox handler
+    // never opens a modal window or box itself (its loop would hold up the
+    // handler while the unit goes on sending): it posts it here and returns.
+    virtual void Post(std::function<void()> show) { QTimer::singleShot(0, &postContext_, std::move(show)); }
+    void PostPlatformMessage(MessageIcon icon, const QString& title, const QString& text)
+    {
+        Post([this, icon, title, text] { ShowPlatformMessage(icon, title, text); });
+    }
+    // The program's own box with one button, whose answer nobody waits for.
+    void PostMessageBox(double widthTwips, double heightTwips, int lines, const QString& caption,
+                        const QString& text)
+    {
+        Post([=, this] { ShowMessageBox(widthTwips, heightTwips, lines, caption, QString(), QString(), text); });
+    }
+
+private:
+    QObject postContext_; // posted windows die with the services
 };
 
 } // namespace kv

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace kv {
 
 LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui)
@@ -79,10 +81,35 @@ bool LinkEngine::DispatchTaskEvent(int flags)
     TaskHandler handler;
     if (CurrentTask >= 0 && CurrentTask < Task::Count)
         handler = handlers_[CurrentTask];
+    ++dispatchDepth_;
     if (handler)
         handler(flags);
-    ReceiveBuffer.clear();
+    --dispatchDepth_;
+    // The handler had the text it was given; what arrived while it ran (under
+    // a window's loop) was seen by no one and stays for the task now current.
+    if (dispatchDepth_ == eventDepth_)
+        ReceiveBuffer = std::exchange(unheard_, QByteArray());
+    else
+        ReceiveBuffer.clear();
     return bool(handler);
+}
+
+// An event from outside (received text, a tick, a line error) that comes while
+// a handler is still running below it, inside a window's loop: it works on the
+// text no handler has heard yet, never on that handler's own buffer, and what
+// it leaves unheard is kept for later.
+template <typename Body>
+void LinkEngine::outsideEvent(Body&& body)
+{
+    if (dispatchDepth_ == 0) {
+        body();
+        return;
+    }
+    const int outerEventDepth = std::exchange(eventDepth_, dispatchDepth_);
+    QByteArray handlerText = std::exchange(ReceiveBuffer, std::exchange(unheard_, QByteArray()));
+    body();
+    unheard_ = std::exchange(ReceiveBuffer, std::move(handlerText));
+    eventDepth_ = outerEventDepth;
 }
 
 void LinkEngine::KeepLastReply(QByteArray& buffer)
@@ -153,6 +180,11 @@ int LinkEngine::ReceivedFlags()
 
 void LinkEngine::OnComm(int commEvent)
 {
+    outsideEvent([&] { takeCommEvent(commEvent); });
+}
+
+void LinkEngine::takeCommEvent(int commEvent)
+{
     int flags = 0;
     switch (commEvent) {
     case CommEvent::DataReceived: {
@@ -180,9 +212,11 @@ void LinkEngine::OnComm(int commEvent)
 
 void LinkEngine::OnDataArrival()
 {
-    ReceiveBuffer += socket_.readAll();
-    if (const int flags = ReceivedFlags())
-        DispatchTaskEvent(flags);
+    outsideEvent([&] {
+        ReceiveBuffer += socket_.readAll();
+        if (const int flags = ReceivedFlags())
+            DispatchTaskEvent(flags);
+    });
 }
 
 // ---------------------------------------------------------------- tick
@@ -201,8 +235,12 @@ static bool berLampLit(const QByteArray& status, bool blinkPhase)
 
 void LinkEngine::OnTick()
 {
-    if (!TimerEnabled)
-        return;
+    if (TimerEnabled)
+        outsideEvent([&] { takeTick(); });
+}
+
+void LinkEngine::takeTick()
+{
     if (TimeoutTicks > 0)
         ++TickCount;
     if (RestartTickCount) {

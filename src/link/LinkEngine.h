@@ -186,8 +186,16 @@ public:
     // Paints a lamp of the bit-error-rate window (index 0 network, 1 site).
     std::function<void(int lamp, std::uint32_t colour)> paintBerLamp;
 
+    // True while a task handler runs (and any window it shows): a window the
+    // handler needs is posted, never shown from inside it.
+    bool HandlerRunning() const { return dispatchDepth_ > 0; }
+
 private:
     void WaitTask(int flags);
+    template <typename Body>
+    void outsideEvent(Body&& body);
+    void takeCommEvent(int commEvent);
+    void takeTick();
     bool WriteToOpenLine(const QByteArray& text, bool discardWaiting);
     // Runs the receive hooks, then returns the events of the text received.
     int ReceivedFlags();
@@ -198,6 +206,11 @@ private:
     SerialLine& serial_;
     SocketLine& socket_;
     UiServices& ui_;
+    // Handlers running, one inside another; the depth at which the event being
+    // handled came in; text received under a handler that no handler heard.
+    int dispatchDepth_ = 0;
+    int eventDepth_ = 0;
+    QByteArray unheard_;
     LinkDisplay* display_ = nullptr;
     std::function<void(int)> sleep_;
     std::array<TaskHandler, Task::Count> handlers_;

@@ -127,9 +127,9 @@ QString LinkLoss::DisabledMessage(int connectionType)
 void LinkLoss::DisableLinkForErrors()
 {
     ProgramState& state = engine_.state();
-    // Set before the modal box opens: link establishment ignores what arrives meanwhile.
+    // Set before the box is posted: link establishment ignores what arrives meanwhile.
     state.unit.CurrentLinkState = LinkState::DisabledByErrors;
-    engine_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+    engine_.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(),
                                      DisabledMessage(state.port.ConnectionType));
     if (LinkDisplay* display = engine_.display()) {
         display->setRestartButtonVisible(true);

@@ -228,7 +228,10 @@ void LinkEngine::ShowPortOpenError(int errorNumber, int portNumber)
         text = "Serial port COM" + port + " is not present in this system.";
     else
         text = "Win Kelvara cannot open serial port COM" + port + ".";
-    ui_.ShowMessageBox(6330, 1800, 1, QString(), QString(), QString(), text);
+    if (HandlerRunning())
+        ui_.PostMessageBox(6330, 1800, 1, QString(), text);
+    else
+        ui_.ShowMessageBox(6330, 1800, 1, QString(), QString(), QString(), text);
 }
 
 // ---------------------------------------------------------------- socket events

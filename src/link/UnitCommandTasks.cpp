@@ -384,7 +384,8 @@ void UnitCommandTasks::localPasswordAccepted(const QByteArray& password)
 
 void UnitCommandTasks::message(const QString& text)
 {
-    engine_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), text);
+    // Shown once this handler returned: the next task's reply keeps arriving.
+    engine_.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), text);
 }
 
 // A listing that leaves more text than the cap unconsumed: the unit is

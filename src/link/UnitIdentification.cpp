@@ -301,9 +301,9 @@ void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial)
 {
     ProgramState& state = engine.state();
     state.unit.CurrentLinkState = LinkState::DisabledRefused;
-    // Modal: link state 12 is already set, so link establishment ignores what
-    // arrives while the box is open.
-    engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+    // Link state 12 is set first, so link establishment ignores what arrives
+    // from now on; the box shows once the handler returned.
+    engine.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(),
                                     RefusalMessage(state.logon, code, expectedSerial));
     engine.ui().SetPointer(Pointer::Default);
     if (LinkDisplay* display = engine.display()) {

@@ -158,6 +158,22 @@ public:
     }
     void SetPointer(kv::Pointer p) override { pointers << p; }
     void CloseMessageBox() override { ++messageBoxesClosed; }
+    // Posted windows show at once unless `holdPosts` keeps them until
+    // showPosted(), as the program's event loop does after the handler returns.
+    bool holdPosts = false;
+    QList<std::function<void()>> posted;
+    void Post(std::function<void()> show) override
+    {
+        if (holdPosts)
+            posted << std::move(show);
+        else
+            show();
+    }
+    void showPosted()
+    {
+        while (!posted.isEmpty())
+            posted.takeFirst()();
+    }
 };
 
 class FakeDisplay : public kv::LinkDisplay {

@@ -268,7 +268,7 @@ void Graph::plotClicked()
     const RequestResult r = RequestTask(engine_, Task::GraphData);
     if (!r) {
         restoreChoice();
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+        ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(),
                                 r.message.isEmpty() ? HistoryText::Busy : r.message);
     }
 }
@@ -356,7 +356,7 @@ void Graph::showPlotData()
         lblChartText->hide();
         return;
     }
-    ui_.ShowMessageBox(3780, 1800, 1, "OK", QString(), QString(), HistoryText::NoPeriods);
+    ui_.PostMessageBox(3780, 1800, 1, "OK", HistoryText::NoPeriods);
     done(0);
 }
 

@@ -141,7 +141,7 @@ bool History::request(int code)
     if (r)
         return true;
     loadingNotice(false);
-    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), r.message.isEmpty() ? HistoryText::Busy : r.message);
+    ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), r.message.isEmpty() ? HistoryText::Busy : r.message);
     return false;
 }
 
@@ -201,7 +201,7 @@ void History::showPeriodList()
     loadingNotice(false);
     if (preselect < 0) {
         state_.commands.history.HistoryActive = false;
-        ui_.ShowMessageBox(3780, 1800, 1, "OK", QString(), QString(), HistoryText::NoPeriods);
+        ui_.PostMessageBox(3780, 1800, 1, "OK", HistoryText::NoPeriods);
         done(0);
         return;
     }

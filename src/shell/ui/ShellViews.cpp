@@ -294,7 +294,9 @@ void ShellStatusPollView::ClearOldFirmwareWarning()
 
 void ShellStatusPollView::ShowOldFirmware()
 {
-    ui_.ShowOldFirmwareWarning(true);
+    // Decided inside the status poll's handler: shown after it returned.
+    UiServices& ui = ui_;
+    ui_.Post([&ui] { ui.ShowOldFirmwareWarning(true); });
 }
 
 } // namespace kv
