@@ -205,11 +205,10 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
     }
 
     // 3. A new session: the login and the state of the last one go.
-    StartNewSession(state);
-    state.access.LocalLoginDone = false;
-    state.access.RemoteLoginDone = false;
+    // The login window of the last one closes first: its Cancel belongs to it.
     if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
         hooks.unloadRemoteLogin();
+    StartNewConnection(state);
     state.logon.ScanSitesPending = true;
 
     // 4, 5. The engine leaves the old link.

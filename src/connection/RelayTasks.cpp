@@ -3,6 +3,7 @@
 #include "connection/DialView.h"
 #include "connection/ModemTasks.h"
 #include "core/SharedHelpers.h"
+#include "link/CommandBuilder.h"
 #include "link/LinkEngine.h"
 #include "link/Session.h"
 
@@ -97,6 +98,13 @@ void RelayTasks::ServerConnectTask(int flags)
         const ProtectedSettings& secrets = s.shell.secrets;
         if (secrets.RelayValidationLine.isEmpty() || !ParseRelayAddress(secrets.RelayServerAddress, &host, &port)) {
             refuse(NotConfiguredText());
+            return;
+        }
+        // Both lines go to the server as typed: a control character in either
+        // would add lines of its own, so nothing is sent.
+        if (!IsSafeCommandArgument(secrets.RelayValidationLine.toLatin1())
+            || !IsSafeCommandArgument(RelayUnitId(s.shell.modem.DialSequence))) {
+            refuse(UnsendableText());
             return;
         }
         // Whatever happens next, this is a new remote session.

@@ -42,6 +42,7 @@ public:
     void ServerDisconnectTask(int flags);
 
     static QString NotConfiguredText() { return "Relay server not configured."; }
+    static QString UnsendableText() { return "Unit number or validation line holds a control character."; }
 
 private:
     void status(const QString& text, bool alarm = false);

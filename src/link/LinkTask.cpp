@@ -426,6 +426,7 @@ void LinkTask::secondRecordReply()
     }
 
     RemoteLoginOutcome outcome;
+    const int session = a.SessionNumber;
     if (hooks_.showRemoteLogin) {
         outcome = hooks_.showRemoteLogin();
     } else {
@@ -434,7 +435,10 @@ void LinkTask::secondRecordReply()
     }
 
     // Ticks and replies went on while the window was open, so this task may
-    // have moved on or ended meanwhile.
+    // have moved on or ended meanwhile. A new connection begun meanwhile runs
+    // its own login: the answer given to this one is not its answer.
+    if (s.access.SessionNumber != session)
+        return;
     if (engine_.CurrentTask == Task::Link) {
         loginDeclined_ = outcome == RemoteLoginOutcome::Cancelled;
         SendLinkRefresh();

@@ -7,6 +7,7 @@ namespace kv {
 void StartNewSession(ProgramState& state, bool dialUp)
 {
     AccessState& a = state.access;
+    ++a.SessionNumber;
     a.RemoteLoginActive = false;
     a.RemoteMayChangePassword = false;
     a.RemoteMayAccessData = false;
@@ -21,6 +22,13 @@ void StartNewSession(ProgramState& state, bool dialUp)
     l.OldFirmware = false;
     l.OldFirmwareWarningPending = false;
     l.OldFirmwareWarningArmed = true;
+}
+
+void StartNewConnection(ProgramState& state)
+{
+    StartNewSession(state);
+    state.access.LocalLoginDone = false;
+    state.access.RemoteLoginDone = false;
 }
 
 } // namespace kv

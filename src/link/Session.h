@@ -11,5 +11,8 @@ struct ProgramState;
 // dialUp: the session runs over a dialled modem line (a remote session on a
 // serial port).
 void StartNewSession(ProgramState& state, bool dialUp = false);
+// A new connection the user made (new settings, a direct Connect): a new
+// session, and no login of the last one counts.
+void StartNewConnection(ProgramState& state);
 
 } // namespace kv

@@ -22,6 +22,7 @@ struct AccessState {
     bool RemoteLoginDone = false;      // a remote login succeeded
     bool LocalLoginDone = false;       // a local login succeeded
     bool ChangingLocalPassword = false; // NewPassword open for UnitPassword's Change Password
+    int SessionNumber = 0;             // counts the sessions begun in this run
 };
 
 } // namespace kv

@@ -192,6 +192,25 @@ TEST_F(RelayRig, UnconfiguredRelayConnectsNothing)
     }
 }
 
+TEST_F(RelayRig, ControlCharactersInTheLinesSentToTheServerConnectNothing)
+{
+    struct Case { const char* number; QString validation; };
+    for (const Case& c : {Case{"12345\r\nEXTRA", Validation}, Case{"1234\x1b", Validation},
+                          Case{"12345", Validation + "\r\nmore"}}) {
+        SCOPED_TRACE(c.number);
+        view = kvtest::RecordingDialView{};
+        socket.host.clear();
+        socket.sent.clear();
+        state.shell.secrets.RelayValidationLine = c.validation;
+        connect(c.number);
+        throughTheUnitPrompt();
+        EXPECT_TRUE(socket.host.isEmpty()) << "no connection made";
+        EXPECT_TRUE(socket.sent.isEmpty());
+        EXPECT_EQ(view.status, RelayTasks::UnsendableText());
+        EXPECT_TRUE(view.continueShown);
+    }
+}
+
 TEST_F(RelayRig, DisconnectSequenceWithAndWithoutPrompts)
 {
     // No answer: "~" at once, ESC "disc" CR after 3 ticks, closed after 9 s.

@@ -4,6 +4,7 @@
 // check, the logon reads with their retries, line errors and bad input.
 
 #include "LinkTaskRig.h"
+#include "link/Session.h"
 
 #include <algorithm>
 #include <QRandomGenerator>
@@ -631,4 +632,32 @@ TEST(LinkTask, GarbageFromTheUnitNeverCrashesOrSticksTheLink)
             rig.start();
         EXPECT_TRUE(rig.runUntilPolling(200)) << "seed " << seed << " state " << rig.linkState();
     }
+}
+
+TEST(LinkTask, NewConnectionWhileTheLoginWaitsAsksAgainOnTheNewLink)
+{
+    // The user presses OK in the communication settings while the login window
+    // is up (or hidden for its retry): the window closes as Cancel, the new
+    // connection starts its own link, and that link asks for its own login.
+    RemoteRig rig;
+    rig.records(testScramble("11Pass"), testScramble("11Pass"));
+    int calls = 0;
+    rig.task.hooks().showRemoteLogin = [&] {
+        if (++calls == 1) {
+            LinkTask::ApplyRemoteLoginCancel(rig.state);
+            StartNewConnection(rig.state);
+            rig.state.access.DialUpSession = true;
+            rig.engine.StartTask(Task::Link);
+            return RemoteLoginOutcome::Cancelled;
+        }
+        rig.state.access.RemoteLoginRequired = false;
+        rig.state.access.ReadOnlyAccess = false;
+        rig.engine.QueueTask(Task::Link);
+        return RemoteLoginOutcome::Accepted;
+    };
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(calls, 2) << "the new link asked for its login";
+    EXPECT_FALSE(rig.state.access.ReadOnlyAccess);
+    EXPECT_EQ(rig.log().count("rmpw"), 2);
 }

@@ -10,6 +10,8 @@
 #include "link/LinkLossView.h"
 #include "link/UnitIdentification.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -233,6 +235,9 @@ UnitPassword::UnitPassword(PasswordWindowServices services)
 
     const ProgramState& st = s_.state;
     loginMode_ = st.access.ReadOnlyAccess;
+    // A password the unit holds is accepted whole, even one longer than this
+    // program lets anyone set: the box never cuts it.
+    txtPwrd->setMaxLength(int(std::clamp<qsizetype>(st.logon.LocalPassword.size(), MaxPasswordLength, 32767)));
     chkChangePass->setChecked(false);
     if (loginMode_) {
         setWindowTitle("Local Login");

@@ -639,6 +639,11 @@ void MDIMenu::commEntry(const QString& entry)
                     open("DialProc");
             }
         } else if (direct) {
+            // A new connection is a new remote session: its records are read
+            // and its login asked again.
+            if (state_.access.RemoteLoginShown && closeWindow)
+                closeWindow("RemoteLoginForm");
+            StartNewConnection(state_);
             if (engine_.OpenPort() != 0)
                 engine_.StartTask(Task::Link);
         }
@@ -737,10 +742,26 @@ void MDIMenu::onOpt1Timer()
     }
 }
 
+// The second remote-password record follows the first. Until it is written the
+// old password still opens the unit through it: a full queue is tried again a
+// little later, any other refusal (or a queue that stays full) is told.
 void MDIMenu::onRptTimer()
 {
     RptTimer.stop();
-    RequestTask(engine_, Task::SetRemotePassword2);
+    const RequestResult r = RequestTask(engine_, Task::SetRemotePassword2);
+    if (r) {
+        secondRecordTries_ = 0;
+        return;
+    }
+    if (r.refusal == Refusal::QueueFull && ++secondRecordTries_ < SecondRecordTries) {
+        RptTimer.start(700);
+        return;
+    }
+    secondRecordTries_ = 0;
+    state_.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
+    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                            r.message.isEmpty() ? SecondRecordNotSentText
+                                                : r.message + "\r\n\r\n" + SecondRecordNotSentText);
 }
 
 void MDIMenu::onWaitTimer()

@@ -102,6 +102,11 @@ public:
     void armOpt1Timer(int action, int ms);
     void onOpt1Timer();
     void onRptTimer();
+    // How often a full queue is met before the second record is given up.
+    static constexpr int SecondRecordTries = 10;
+    static inline const QString SecondRecordNotSentText =
+        "The unit stayed busy: the second remote password record was not sent, so the old remote password "
+        "may still be accepted. Set the Remote Access Password again.";
     void onWaitTimer();
 
     // ---- wired by the application ----
@@ -143,6 +148,7 @@ private:
     ProgramState& state_;
     LinkEngine& engine_;
     UiServices& ui_;
+    int secondRecordTries_ = 0;
     MailboxRegistry& mailboxes_;
     QMdiArea* mdi_ = nullptr;
     QHash<QString, QAction*> actions_;

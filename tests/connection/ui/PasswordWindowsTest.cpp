@@ -363,3 +363,27 @@ TEST_F(PasswordWindows, RemotePassWritesTheScrambledRecordWithTheRights)
     r.okClicked();
     EXPECT_EQ(UnscrambleRecord(remoteWrites.last(), state.scrambler), "01Other55");
 }
+
+TEST_F(PasswordWindows, AUnitPasswordLongerThanTheBoxCanStillBeTyped)
+{
+    const QByteArray longPassword = "AbcdefghijKlmnopqrstUvwxyz0123"; // 30 characters
+    state.logon.LocalPassword = longPassword;
+    state.access.ReadOnlyAccess = true;
+    {
+        UnitPassword w(services());
+        QTest::keyClicks(w.txtPwrd, QString::fromLatin1(longPassword));
+        w.okClicked();
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+        EXPECT_FALSE(state.access.ReadOnlyAccess);
+    }
+    {   // The setup window passes its own check with the whole password.
+        UnitPassword w(services());
+        ASSERT_FALSE(w.loginMode());
+        EXPECT_EQ(w.txtPwrd->text(), QString::fromLatin1(longPassword));
+    }
+    {   // A short one keeps the box at its usual 24 characters.
+        state.logon.LocalPassword = "Unit5";
+        UnitPassword w(services());
+        EXPECT_EQ(w.txtPwrd->maxLength(), MaxPasswordLength);
+    }
+}

@@ -490,3 +490,56 @@ TEST_F(MenuFixture, TerminalActiveDecidesFromTheTerminalAndLeavesTheTickToIt)
 }
 
 } // namespace
+
+TEST_F(MenuFixture, SecondRecordMeetingAFullQueueIsTriedAgainThenTold)
+{
+    for (int i = 0; i < 4; ++i)
+        rig.engine.QueueTask(Task::Wait);
+    rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
+    menu.onRptTimer();
+    EXPECT_TRUE(menu.RptTimer.isActive()) << "tried again while the queue is full";
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+    rig.engine.NextTask(); // one slot frees
+    menu.onRptTimer();
+    EXPECT_EQ(rig.engine.TaskQueue[3], Task::SetRemotePassword2);
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+    EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite, PasswordWrite::Pending);
+
+    // A queue that stays full, and a link that became read-only: both told.
+    for (const bool readOnly : {false, true}) {
+        rig.ui.platformMessages.clear();
+        rig.engine.StopAllTasks();
+        for (int i = 0; i < 4; ++i)
+            rig.engine.QueueTask(Task::Wait);
+        rig.state.access.ReadOnlyAccess = readOnly;
+        rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
+        for (int i = 0; i < MDIMenu::SecondRecordTries && rig.ui.platformMessages.isEmpty(); ++i)
+            menu.onRptTimer();
+        EXPECT_FALSE(menu.RptTimer.isActive());
+        ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+        EXPECT_TRUE(rig.ui.platformMessages[0].contains(MDIMenu::SecondRecordNotSentText));
+        EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite, PasswordWrite::Refused);
+    }
+}
+
+TEST_F(MenuFixture, DirectConnectAfterDisconnectIsANewRemoteSession)
+{
+    rig.state.port.ConnectionType = 100;
+    rig.state.port.UseServer = "NO";
+    rig.state.port.RemoteAddr = "127.0.0.1";
+    rig.state.port.RemotePort = 2101;
+    AccessState& a = rig.state.access;
+    a.RemoteLoginRequired = false;
+    a.RemoteLoginDone = true;
+    a.RemoteMayAccessData = true;
+    a.RemotePassword1 = "last unit";
+    a.RemoteLoginAttempts = 2;
+    menu.commEntry("MCommHang");
+    menu.commEntry("MCommDial");
+    EXPECT_TRUE(a.RemoteLoginRequired);
+    EXPECT_FALSE(a.RemoteLoginDone);
+    EXPECT_FALSE(a.RemoteMayAccessData);
+    EXPECT_TRUE(a.RemotePassword1.isEmpty());
+    EXPECT_EQ(a.RemoteLoginAttempts, 6);
+    EXPECT_FALSE(rig.socket.host.isEmpty()) << "connected again";
+}
