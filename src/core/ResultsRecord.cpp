@@ -1,5 +1,7 @@
 #include "core/ResultsRecord.h"
 
+#include "core/UnitText.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
@@ -98,7 +100,8 @@ std::optional<CounterPair> ParseCounterLine(QByteArrayView line)
 
 QString PeriodKey::shown() const
 {
-    auto part = [this](int at) { return QString::fromLatin1(text.mid(at, 2)); };
+    // The unit's bytes: a control character reads "?".
+    auto part = [this](int at) { return ShownUnitText(text.mid(at, 2)); };
     return part(2) + ':' + part(0) + QStringLiteral("  ") + part(8) + '/' + part(6) + '/' + part(10);
 }
 

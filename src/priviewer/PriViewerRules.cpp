@@ -2,6 +2,8 @@
 
 #include "priviewer/PriCaptureFile.h"
 
+#include "core/UnitText.h"
+
 namespace kv::pri {
 
 CompanionAudioChoice ChooseCompanionAudio(const QString& frameFileName, const QString& frameFilePath,
@@ -36,11 +38,7 @@ bool isControl(QChar c)
 
 QString DisplayLine(QByteArrayView text)
 {
-    QString s = DecodeAnsiText(text);
-    for (QChar& c : s)
-        if (isControl(c))
-            c = u'?';
-    return s;
+    return ShownUnitText(text);
 }
 
 QString DisplayText(QByteArrayView text)

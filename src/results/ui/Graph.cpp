@@ -344,7 +344,8 @@ void Graph::showPlotData()
         // Labels must differ from one another: the unnamed ones are blanks.
         if (label.isEmpty())
             label = QString(start / every + 1, QLatin1Char(' '));
-        timeAxis_->append(label, start + every - 0.5);
+        // The chart draws category labels as rich text: the unit's characters are escaped.
+        timeAxis_->append(label.toHtmlEscaped(), start + every - 0.5);
     }
 
     state_.commands.history.GraphBusy = false;

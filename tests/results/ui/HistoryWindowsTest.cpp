@@ -10,6 +10,9 @@
 #include "support/Fakes.h"
 
 #include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -215,6 +218,26 @@ TEST_F(HistoryWindows, GraphReplyWithoutAPeriodIsSaidAndTheGraphCloses)
     EXPECT_EQ(rig.ui.boxes[0].text, HistoryText::NoPeriods);
     EXPECT_FALSE(rig.state.commands.history.GraphBusy);
     EXPECT_FALSE(g.historyRequested());
+}
+
+TEST_F(HistoryWindows, UnitTextInTheGraphIsShownAsTextNeverAsMarkupOrControls)
+{
+    rig.state.unit.GraphQuantity = 3;
+    Graph g(rig.engine, rig.ui, mailboxes, nullptr);
+    g.sscPlot->click();
+    // Minutes "\a&", hour "<b": a bell and markup where the digits belong.
+    const QByteArray odd = QByteArray("\x07&<b") + "00150311";
+    rig.engine.ReplyBuffer = odd + "00020003\r\n>";
+    mailboxes.post("Graph", "1");
+    QStringList labels;
+    for (QAbstractAxis* axis : g.findChild<QChartView*>()->chart()->axes(Qt::Horizontal))
+        if (auto* c = qobject_cast<QCategoryAxis*>(axis))
+            labels = c->categoriesLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels[0], "&lt;b:?&amp;") << "drawn as the text it is";
+    g.readOut(700);
+    EXPECT_EQ(g.lblX->text(), "<b:?&  03/15/11");
+    EXPECT_EQ(HistoryEntryText(odd), " <b:?&  03/15/11");
 }
 
 TEST(GraphPointer, ThePlotAreaSpansTheBarsTwips)

@@ -1,0 +1,14 @@
+#pragma once
+// Text from the unit or from its files, for people: the bytes are Windows-1252,
+// and a control character reads "?" so no text can split a line or a label.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kv {
+
+// The bytes as Windows-1252 text with each control character (C0, DEL and the
+// C1 codes) as "?".
+QString ShownUnitText(QByteArrayView text);
+
+} // namespace kv
