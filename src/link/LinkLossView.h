@@ -47,7 +47,7 @@ inline const QString SetupCall = "SetupCall";
 // Closed when the link is lost, in this order.
 inline const QStringList ClosedOnLinkLoss{"MboxFrm", "History", "Graph", "PRIMon", "CaptSig", "FuncTraf",
                                           "FuncTrafE1", "BERTesting", "NewPassword", "UnitPassword",
-                                          "SigCapt", "ChanScan"};
+                                          "SigCapt", "ChanScan", "SysWarningForm", "DisInput"};
 // Hidden (not closed) when the link is lost.
 inline const QStringList SetupWindows{"SetupSite", "SetupNetwork", "SetupMisc", "SetupCall",
                                       "SetupHrdw", "SetupGPRS", "SetupIP", "SetupWIFI"};

@@ -4,9 +4,11 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/ModalWindows.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <optional>
 
 namespace kv {
 
@@ -55,13 +57,19 @@ void DisInput::setMessage(const QString& text)
 
 void DisInput::unload()
 {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    if (ui_)
-        ui_->SetPointer(Pointer::Default);
-    state_.windows.WaitBoxOpen = false;
-    done(0);
+    if (!unloaded_)
+        done(0);
+}
+
+void DisInput::done(int result)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        if (ui_)
+            ui_->SetPointer(Pointer::Default);
+        state_.windows.WaitBoxOpen = false;
+    }
+    QDialog::done(result);
 }
 
 int DisInput::exec()
@@ -80,14 +88,18 @@ void DisInput::closeEvent(QCloseEvent* event)
 }
 
 void DisInput::ShowWaitBox(ProgramState& state, UiServices* ui, QWidget* mainWindow, const QString& text,
-                           const std::function<void()>& startTask)
+                           const std::function<void()>& startTask, ModalWindows* modal)
 {
     QPointer<DisInput> box = new DisInput(state, ui, mainWindow);
     box->setMessage(text);
     if (startTask)
         startTask();
-    if (box)
+    if (box) {
+        std::optional<ModalWindows::Scope> open;
+        if (modal)
+            open.emplace(*modal, box->objectName(), *box);
         box->exec();
+    }
     if (box)
         box->deleteLater();
 }

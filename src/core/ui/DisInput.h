@@ -13,6 +13,7 @@ class QLabel;
 namespace kv {
 
 struct ProgramState;
+class ModalWindows;
 class UiServices;
 
 class DisInput : public QDialog {
@@ -32,8 +33,11 @@ public:
 
     // Loads the box with the text, runs startTask, then shows the box modally
     // until the task unloads it.
+    // Registered under its name in modal (when given) while shown.
     static void ShowWaitBox(ProgramState& state, UiServices* ui, QWidget* mainWindow, const QString& text,
-                            const std::function<void()>& startTask);
+                            const std::function<void()>& startTask, ModalWindows* modal = nullptr);
+    // Closed by the program (the task, or the link-loss clean-up): unloaded.
+    void done(int result) override;
     // Unloads every wait box that is loaded.
     static void UnloadAll();
 

@@ -58,6 +58,18 @@ bool ModalWindows::close(const QString& name, int result)
     return true;
 }
 
+int ModalWindows::closeAll(const QString& name, int result)
+{
+    QList<QPointer<QDialog>> open;
+    for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
+        if (it->dialog && it->name == name)
+            open << it->dialog;
+    for (const QPointer<QDialog>& d : open)
+        if (d)
+            d->done(result);
+    return int(open.size());
+}
+
 QStringList ModalWindows::openNames() const
 {
     QStringList names;

@@ -53,6 +53,8 @@ public:
     bool post(const QString& name, const QString& code);
     // Ends the dialog's modal loop with done(result). False when it is not open.
     bool close(const QString& name, int result = 0);
+    // Ends every open dialog of that name, newest first; how many there were.
+    int closeAll(const QString& name, int result = 0);
     // Names of the open dialogs, oldest first.
     QStringList openNames() const;
 

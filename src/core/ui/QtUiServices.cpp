@@ -3,11 +3,13 @@
 #include "state/ProgramState.h"
 #include "core/ui/DisInput.h"
 #include "core/ui/MboxFrm.h"
+#include "core/ui/ModalWindows.h"
 #include "core/ui/OldFirmForm.h"
 #include "core/ui/SysWarningForm.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <optional>
 
 namespace kv {
 
@@ -34,11 +36,13 @@ int QtUiServices::ShowMessageBox(double widthTwips, double heightTwips, int line
 void QtUiServices::CloseMessageBox()
 {
     MboxFrm::UnloadAll();
+    if (modal_)
+        modal_->closeAll(PlatformBoxName);
 }
 
 void QtUiServices::ShowWaitBox(const QString& text, const std::function<void()>& startTask)
 {
-    DisInput::ShowWaitBox(state(), this, mainWindow_, text, startTask);
+    DisInput::ShowWaitBox(state(), this, mainWindow_, text, startTask, modal_);
 }
 
 void QtUiServices::CloseWaitBox()
@@ -48,7 +52,7 @@ void QtUiServices::CloseWaitBox()
 
 void QtUiServices::ShowSystemWarning()
 {
-    SysWarningForm::ShowModal(state(), mailboxes_, this, mainWindow_);
+    SysWarningForm::ShowModal(state(), mailboxes_, this, mainWindow_, modal_);
 }
 
 void QtUiServices::ShowOldFirmwareWarning(bool modal)
@@ -73,6 +77,10 @@ void QtUiServices::ShowPlatformMessage(MessageIcon icon, const QString& title, c
     // Texts may carry file names and unit text: never rich text.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    box.setObjectName(PlatformBoxName);
+    std::optional<ModalWindows::Scope> open;
+    if (modal_)
+        open.emplace(*modal_, PlatformBoxName, box);
     box.exec();
 }
 

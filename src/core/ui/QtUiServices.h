@@ -12,6 +12,7 @@ namespace kv {
 
 struct ProgramState;
 class MailboxRegistry;
+class ModalWindows;
 
 class QtUiServices : public UiServices {
 public:
@@ -22,6 +23,11 @@ public:
     void setState(ProgramState* state) { state_ = state; }
     // Where the warning dialog's Continue and Cancel are posted.
     void setMailboxes(MailboxRegistry* mailboxes) { mailboxes_ = mailboxes; }
+    // Where every box and dialog shown here registers while it is shown, so
+    // the link-loss clean-up reaches it.
+    void setModalWindows(ModalWindows* modal) { modal_ = modal; }
+    // The registered name of the platform's boxes.
+    static inline const QString PlatformBoxName = QStringLiteral("MsgBox");
 
     int ShowMessageBox(double widthTwips, double heightTwips, int lines, const QString& caption1,
                        const QString& caption2, const QString& caption3, const QString& text) override;
@@ -39,6 +45,7 @@ private:
     QWidget* mainWindow_;
     ProgramState* state_ = nullptr;
     MailboxRegistry* mailboxes_ = nullptr;
+    ModalWindows* modal_ = nullptr;
     std::unique_ptr<ProgramState> fallbackState_;
     bool overridden_ = false;
 };

@@ -5,9 +5,11 @@
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "core/Mailbox.h"
+#include "core/ui/ModalWindows.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 namespace kv {
 
@@ -134,10 +136,16 @@ void SysWarningForm::onAnswer(int answer)
     }
 }
 
-void SysWarningForm::ShowModal(ProgramState& state, MailboxRegistry* mailboxes, UiServices* ui, QWidget* owner)
+void SysWarningForm::ShowModal(ProgramState& state, MailboxRegistry* mailboxes, UiServices* ui, QWidget* owner,
+                               ModalWindows* modal)
 {
     QPointer<SysWarningForm> form = new SysWarningForm(state, mailboxes, ui, owner);
-    form->exec();
+    {
+        std::optional<ModalWindows::Scope> open;
+        if (modal)
+            open.emplace(*modal, form->objectName(), *form);
+        form->exec();
+    }
     if (form)
         form->deleteLater();
 }

@@ -16,6 +16,7 @@ namespace kv {
 
 struct ProgramState;
 class MailboxRegistry;
+class ModalWindows;
 class UiServices;
 
 class SysWarningForm : public QDialog {
@@ -29,7 +30,9 @@ public:
     WarningMode mode() const { return mode_; }
 
     // Loads the window and shows it modally.
-    static void ShowModal(ProgramState& state, MailboxRegistry* mailboxes, UiServices* ui, QWidget* owner);
+    // Registered under its name in modal (when given) while shown.
+    static void ShowModal(ProgramState& state, MailboxRegistry* mailboxes, UiServices* ui, QWidget* owner,
+                          ModalWindows* modal = nullptr);
     // The window that is loaded, if any.
     static SysWarningForm* current();
     // Unloads the loaded window (the Remote Data window's mailbox handler does

@@ -190,6 +190,7 @@ void Application::createWindows()
         qtUi->setMainWindow(main_);
         qtUi->setState(&state);
         qtUi->setMailboxes(&mailboxes);
+        qtUi->setModalWindows(&modal_);
     }
     main_->loadWindow();
     wireMainWindow();

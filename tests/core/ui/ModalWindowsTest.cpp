@@ -8,7 +8,9 @@
 #include "core/Mailbox.h"
 #include "support/TestProgram.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -72,6 +74,51 @@ TEST_F(ModalFixture, LinkLossPostsToClosesAndHidesNestedModalWindows)
     EXPECT_EQ(printResult, QDialog::Rejected) << "the print window closes itself on D, not the clean-up";
     EXPECT_TRUE(app->modalWindows().openNames().isEmpty());
     EXPECT_FALSE(app->windowOpen("History"));
+}
+
+TEST(ModalWindows, ThePlatformBoxTheWarningAndTheWaitBoxCloseOnLinkLoss)
+{
+    // The program's own services (no recording stand-in): each box registers
+    // while shown, and the link-loss clean-up ends it.
+    struct Case {
+        const char* name;
+        std::function<void(UiServices&)> show;
+    };
+    const Case cases[] = {
+        {"MsgBox", [](UiServices& ui) { ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), "text"); }},
+        {"SysWarningForm", [](UiServices& ui) { ui.ShowSystemWarning(); }},
+        {"DisInput", [](UiServices& ui) { ui.ShowWaitBox("Hanging Up Modem.", {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::FakeProgram program;
+        ApplicationParts p = program.parts();
+        p.ui = nullptr;
+        p.lockFilePath = program.dir.path() + "/run/kelvara-ii.lock";
+        Application app(p);
+        app.execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ASSERT_TRUE(app.start());
+        app.state.dialogs.WarningAlertText = "alert";
+        QStringList openWhileShown;
+        bool returned = false;
+        QTimer::singleShot(0, [&] {
+            openWhileShown = app.modalWindows().openNames();
+            app.linkLoss().HandleLinkLost();
+        });
+        QTimer::singleShot(5000, [&] {
+            if (returned)
+                return;
+            ADD_FAILURE() << "still shown after the link loss";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->done(0);
+        });
+        c.show(app.ui());
+        returned = true;
+        EXPECT_TRUE(openWhileShown.contains(c.name)) << openWhileShown.join(",").toStdString();
+        EXPECT_TRUE(app.modalWindows().openNames().isEmpty());
+        EXPECT_FALSE(app.state.windows.WaitBoxOpen);
+    }
 }
 
 TEST(ModalWindows, ScopeRegistersOnlyWhileItLivesAndCloseEndsTheNewest)
