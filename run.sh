@@ -31,23 +31,13 @@ case "$mode" in
   --demo)
     demo_home="$(mktemp -d)"
     trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$demo_home"' EXIT
-    "$BUILD_DIR/tests/kelvara-sim" --tcp 0 --port-file "$demo_home/port" --units 3 &
+    export XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" XDG_RUNTIME_DIR="$demo_home"
+    # The simulated units write the program's settings for themselves (a direct
+    # TCP/IP link, the scrambler key of their records) and print the password.
+    "$BUILD_DIR/tests/kelvara-sim" --demo --tcp 0 --port-file "$demo_home/port" --units 3 &
     sim_pid=$!
     for _ in $(seq 50); do [ -s "$demo_home/port" ] && break; sleep 0.1; done
-    port="$(cat "$demo_home/port")"
-    # The program's settings: QSettings INI, groups with blanks written escaped.
-    mkdir -p "$demo_home/config/Kelvara II"
-    cat > "$demo_home/config/Kelvara II/Kelvara II.ini" <<INI
-[Serial%20Settings]
-CommPort=100
-RemoteAddr=127.000.000.001
-RemotePort=$port
-
-[Modem%20Settings]
-UseServer=NO
-INI
-    XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
-      XDG_RUNTIME_DIR="$demo_home" "$BUILD_DIR/src/kelvara"
+    "$BUILD_DIR/src/kelvara"
     ;;
   run|--run)
     exec "$BUILD_DIR/src/kelvara"

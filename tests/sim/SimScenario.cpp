@@ -6,10 +6,13 @@
 #include "sim/SimHistory.h"
 #include "sim/SimLive.h"
 #include "sim/SimLogon.h"
+#include "sim/SimPasswords.h"
 #include "sim/SimPrint.h"
 #include "sim/SimSetup.h"
 #include "sim/SimSignaling.h"
 #include "sim/SimStatus.h"
+
+#include <QRandomGenerator>
 
 namespace kvsim {
 
@@ -29,6 +32,19 @@ void installDefaultUnits(SimChain& chain)
         installSignalingCommands(chain, i, status);
         installPrintCommands(chain, i);
     }
+}
+
+void installDemoUnits(SimChain& chain, const QByteArray& remotePassword)
+{
+    installDefaultUnits(chain);
+    const QByteArray record = scrambledTestRecord(true, true, remotePassword);
+    for (int i = 0; i < chain.unitCount(); ++i)
+        installRemoteRecords(chain, i, record, record);
+}
+
+QByteArray newDemoPassword()
+{
+    return "demo" + QByteArray::number(QRandomGenerator::system()->bounded(1000, 10000));
 }
 
 } // namespace kvsim

@@ -8,8 +8,17 @@
 // With --relay a simulated relay server on 127.0.0.1 joins "C:" + the first
 // unit's serial number to the chain; the validation line it accepts is the
 // first line of the file (never printed).
+//               [--demo]
+// With --demo (and --tcp) the units are current ones with remote-password
+// records: the program's settings of the user (port, scrambler key) are written
+// for this chain and the remote password is printed.
 
+#include "core/ProgramSettings.h"
+#include "core/ProgramState.h"
+#include "core/QSettingsStore.h"
+#include "core/SecretStore.h"
 #include "sim/SimHost.h"
+#include "sim/SimPasswords.h"
 #include "sim/SimModem.h"
 #include "sim/SimRelay.h"
 #include "sim/SimScenario.h"
@@ -21,6 +30,28 @@
 #include <memory>
 #include <optional>
 #include <cstdio>
+
+namespace {
+
+// The program's settings of this user for the demo chain: a direct TCP/IP link
+// to it, and the scrambler key its records were made with (stored sealed, as
+// the program keeps it).
+bool writeDemoSettings(quint16 port)
+{
+    kv::QSettingsStore store;
+    kv::SecretStore secrets;
+    kv::PortSettings link;
+    link.ConnectionType = 100;
+    link.RemoteAddr = "127.000.000.001";
+    link.RemotePort = port;
+    kv::SavePortSettings(store, link);
+    store.setValue(kv::Section::Modem, "UseServer", "NO");
+    const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
+    return kv::StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key))
+        && kv::StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,10 +70,18 @@ int main(int argc, char** argv)
     p.addOption({"relay", "Run a simulated relay server on 127.0.0.1 in front of the chain."});
     p.addOption({"relay-port-file", "Write the relay server's port here.", "file"});
     p.addOption({"validation-file", "The relay server's validation line: the file's first line.", "file"});
+    p.addOption({"demo", "Current units with remote passwords; write the user's program settings for them."});
     p.process(app);
 
+    const bool demo = p.isSet("demo");
+    const QByteArray demoPassword = demo ? kvsim::newDemoPassword() : QByteArray();
     kvsim::SimHost host(p.value("units").toInt());
-    host.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
+    host.withChain([&](kvsim::SimChain& chain) {
+        if (demo)
+            kvsim::installDemoUnits(chain, demoPassword);
+        else
+            kvsim::installDefaultUnits(chain);
+    });
 
     auto writeFile = [](const QString& name, const QByteArray& text) {
         QFile f(name);
@@ -56,9 +95,15 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("tcp 127.0.0.1:%u\n", unsigned(port));
+        if (demo && !writeDemoSettings(port)) {
+            std::fprintf(stderr, "kelvara-sim: cannot store the program's settings for the demo\n");
+            return 1;
+        }
         if (p.isSet("port-file"))
             writeFile(p.value("port-file"), QByteArray::number(port));
     }
+    if (demo)
+        std::printf("demo: the remote password of every unit is %s\n", demoPassword.constData());
     if (p.isSet("pty") || p.isSet("pty-file")) {
         const QString path = host.startPty();
         std::printf("pty %s\n", qPrintable(path));

@@ -1,0 +1,67 @@
+// The simulated units of the demo start (kelvara-sim --demo): the program's
+// settings they write for the user, and units that are current (they know
+// "rmpw") with records for the password printed on the terminal.
+
+#include "connection/Scrambler.h"
+#include "core/ProgramSettings.h"
+#include "core/ProgramState.h"
+#include "core/QSettingsStore.h"
+#include "core/SecretStore.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(DemoSimulator, WritesTheProgramsSettingsAndPrintsThePasswordOfCurrentUnits)
+{
+    QTemporaryDir home;
+    QProcess sim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    sim.setProcessEnvironment(env);
+    sim.start(KELVARA_SIM_TOOL, {"--demo", "--tcp", "0", "--units", "3"});
+    ASSERT_TRUE(sim.waitForStarted());
+    QByteArray out;
+    while (!out.contains("demo:") && sim.waitForReadyRead(10000))
+        out += sim.readAllStandardOutput();
+    out += sim.readAllStandardOutput();
+    const auto port = QRegularExpression("tcp 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(out));
+    const auto pass = QRegularExpression("remote password of every unit is (\\S+)").match(QString::fromLatin1(out));
+    ASSERT_TRUE(port.hasMatch() && pass.hasMatch()) << out.constData();
+
+    // The settings the program will read: a direct link to the chain, the key sealed.
+    QSettingsStore store(home.path() + "/config/Kelvara II/Kelvara II.ini");
+    SecretStore secrets(home.path() + "/data/Kelvara II/secret.key");
+    PortSettings link;
+    LoadPortSettings(store, link);
+    EXPECT_EQ(link.ConnectionType, 100);
+    EXPECT_EQ(link.RemotePort, port.captured(1).toInt());
+    EXPECT_EQ(store.value(Section::Modem, "UseServer", ""), "NO");
+    EXPECT_FALSE(store.value(Section::General, "ScramblerKey", "").isEmpty());
+    ProtectedSettings sealed;
+    LoadProtectedSettings(store, sealed, secrets);
+    ScramblerTables tables;
+    ASSERT_TRUE(InitScramblerTables(tables, sealed.ScramblerKey.toLatin1(), sealed.ScramblerPermutation));
+
+    // A current unit: its first record gives every right to the printed password.
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", quint16(port.captured(1).toUInt()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("rmpw\r");
+    QByteArray reply;
+    while (!reply.endsWith("\r\n>") && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    reply.chop(3);
+    reply.replace("\r\n", "");
+    ASSERT_EQ(reply.size(), 52) << reply.constData();
+    const QByteArray record = UnscrambleRecord(reply, tables);
+    EXPECT_EQ(record.left(2), "11");
+    EXPECT_EQ(record.mid(2).trimmed(), pass.captured(1).toLatin1());
+    sim.kill();
+    sim.waitForFinished();
+}
