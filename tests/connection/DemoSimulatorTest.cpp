@@ -4,7 +4,7 @@
 
 #include "connection/Scrambler.h"
 #include "core/ProgramSettings.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/QSettingsStore.h"
 #include "core/SecretStore.h"
 

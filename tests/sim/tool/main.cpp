@@ -14,7 +14,7 @@
 // for this chain and the remote password is printed.
 
 #include "core/ProgramSettings.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "core/QSettingsStore.h"
 #include "core/SecretStore.h"
 #include "sim/SimHost.h"
