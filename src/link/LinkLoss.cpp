@@ -83,7 +83,7 @@ void LinkLoss::ShowLinkDownState()
     engine_.ui().SetPointer(Pointer::Default);
     LinkLossView& v = panels();
     for (UnitMenu m : {UnitMenu::MView, UnitMenu::MSetup, UnitMenu::MHistory, UnitMenu::MGraph,
-                       UnitMenu::MApplication, UnitMenu::MFlashDrive, UnitMenu::MDownload})
+                       UnitMenu::MApplication, UnitMenu::MFlashDrive, UnitMenu::MDownload, UnitMenu::MFlashMenu})
         v.setMenuEnabled(m, false);
     v.setMenuEnabled(UnitMenu::MCommDial, true);
     v.setMenuEnabled(UnitMenu::MCommHang, true);

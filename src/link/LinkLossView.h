@@ -27,6 +27,7 @@ enum class UnitMenu {
     MCommHang,
     MSUnitPwrd,
     MRemotePass,
+    MFlashMenu,
 };
 
 // Controls of the controls panel (ControlsForm) that are enabled and disabled.

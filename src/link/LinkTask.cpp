@@ -481,7 +481,7 @@ void LinkTask::versionReply()
             bool ok = false;
             const qlonglong wanted = expected.trimmed().toLongLong(&ok, 10);
             if (!ok || wanted != s.logon.UnitSerialNumber) {
-                RefuseUnit(engine_, VersionCheck::WrongUnit, expected);
+                RefuseUnit(engine_, VersionCheck::WrongUnit, expected, loss_.view());
                 return;
             }
         }
@@ -494,7 +494,7 @@ void LinkTask::versionReply()
         engine_.ConsecutiveTimeouts = 0;
         engine_.RestartTickCount = true;
     } else {
-        RefuseUnit(engine_, result);
+        RefuseUnit(engine_, result, {}, loss_.view());
     }
 }
 

@@ -282,8 +282,11 @@ bool StatusPoll::DecodeStatusReply()
                                                       && !(state_.unit.StatusWord & UsbBusyBit));
             if (poll.UsbDrivePresent) {
                 setMenu(StatusPollShell::MFlashMenu, true);
-                if (shell_->LoginDone())
-                    setMenu(StatusPollShell::MDownload, true);
+                // Remote Data follows the access: never offered while read-only
+                // (a changed local password, a remote login without the data right).
+                const bool allowed = !state_.access.ReadOnlyAccess;
+                if (shell_->LoginDone() || !allowed)
+                    setMenu(StatusPollShell::MDownload, allowed);
             } else {
                 setMenu(StatusPollShell::MFlashMenu, false);
                 setMenu(StatusPollShell::MDownload, false);

@@ -297,7 +297,7 @@ QString RefusalMessage(const LogonState& unit, int code, const QByteArray& expec
     return text;
 }
 
-void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial)
+void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial, LinkLossView* view)
 {
     ProgramState& state = engine.state();
     state.unit.CurrentLinkState = LinkState::DisabledRefused;
@@ -309,6 +309,11 @@ void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial)
     if (LinkDisplay* display = engine.display()) {
         display->setRestartButtonVisible(true);
         display->setLinkCaption("Kelvara Link DISABLED");
+    }
+    // Nothing may be asked of a refused unit.
+    if (view) {
+        view->setControlEnabled(PanelControl::ClrResults, false);
+        view->setControlEnabled(PanelControl::ClrEvntMem, false);
     }
 }
 

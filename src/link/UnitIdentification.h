@@ -43,7 +43,8 @@ int CheckVersionReply(ProgramState& state, const QByteArray& reply);
 QString RefusalMessage(const LogonState& logon, int code, const QByteArray& expectedSerial = {});
 
 // Shows the refusal and leaves the link disabled (link state 12).
-void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial = {});
+// The clear buttons of view (when given) are disabled: nothing may be asked of the unit.
+void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial = {}, LinkLossView* view = nullptr);
 
 // The init list: "iopt", "waev".
 void PresetInitList(CommandListState& cmd);

@@ -69,7 +69,7 @@ TEST(LinkLoss, DownStateDisablesTheUnitMenusAndClearsThePanels)
     v.events.min = 1, v.events.max = 5, v.events.value = 5;
     rig.loss.HandleLinkLost();
     for (UnitMenu m : {UnitMenu::MView, UnitMenu::MSetup, UnitMenu::MHistory, UnitMenu::MGraph, UnitMenu::MApplication,
-                       UnitMenu::MFlashDrive, UnitMenu::MDownload})
+                       UnitMenu::MFlashDrive, UnitMenu::MDownload, UnitMenu::MFlashMenu})
         EXPECT_FALSE(v.menus.value(m, true)) << int(m);
     EXPECT_TRUE(v.menus[UnitMenu::MCommDial]);
     EXPECT_TRUE(v.menus[UnitMenu::MCommHang]);

@@ -461,6 +461,24 @@ TEST(StatusDecoder, FlashDriveComesAndGoesWithBeepsAndMenus)
         EXPECT_FALSE(on);
 }
 
+TEST(StatusDecoder, RemoteDataIsNeverOfferedWhileReadOnly)
+{
+    // A local password just changed (read-only at once) or a remote login
+    // without the data right: a login was done, but Remote Data stays off.
+    PollRig p;
+    p.shell.loginDone = true;
+    p.shell.menus[StatusPollShell::MDownload] = true;
+    p.rig.state.access.ReadOnlyAccess = true;
+    QList<QByteArray> lines = quietLines();
+    lines[1] = "23000280";
+    p.decode(lines);
+    EXPECT_TRUE(p.shell.menus[StatusPollShell::MFlashMenu]);
+    EXPECT_FALSE(p.shell.menus[StatusPollShell::MDownload]);
+    p.rig.state.access.ReadOnlyAccess = false; // logged in again
+    p.decode(lines);
+    EXPECT_TRUE(p.shell.menus[StatusPollShell::MDownload]);
+}
+
 TEST(StatusDecoder, FlashDriveWindowAsksAgainOnceTheUnitIsNoLongerBusy)
 {
     PollRig p;

@@ -146,7 +146,11 @@ TEST(RefuseUnit, DisablesTheLinkWithTheMessage)
     rig.display.restartVisible = false;
     rig.ui.whileShown = [&] { EXPECT_EQ(rig.state.unit.CurrentLinkState, 12) << "state set before the box"; };
     ASSERT_EQ(check(rig.state, version("KV 1", "325063", "B1")), -2);
-    RefuseUnit(rig.engine, -2);
+    kvtest::RecordingView view;
+    view.controls[PanelControl::ClrResults] = view.controls[PanelControl::ClrEvntMem] = true;
+    RefuseUnit(rig.engine, -2, {}, &view);
+    EXPECT_FALSE(view.controls.value(PanelControl::ClrResults)) << "nothing may be cleared on a refused unit";
+    EXPECT_FALSE(view.controls.value(PanelControl::ClrEvntMem));
     ASSERT_EQ(rig.ui.platformMessages.size(), 1);
     EXPECT_TRUE(rig.ui.platformMessages[0].startsWith("|WinKelvara has detected an invalid model KV 1."));
     EXPECT_TRUE(rig.display.restartVisible);

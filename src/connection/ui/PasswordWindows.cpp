@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QPushButton>
 
 namespace kv {
@@ -62,6 +64,27 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, d
     c->setFont(dialogFont(8.25, false));
     setGeometryTwips(c, left, top, width, 255);
     return c;
+}
+
+// Breaks a check box's text into lines at blanks so each fits beside the box.
+void wrapToWidth(QCheckBox* c)
+{
+    const QFontMetrics fm(c->font());
+    const int room = c->width() - c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c)
+        - c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c) - 4;
+    QStringList lines;
+    QString line;
+    for (const QString& word : c->text().split(' ')) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(longer) > room) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    c->setText(lines.join('\n'));
 }
 
 // A refused request says why and leaves the window open with what was typed.
@@ -113,9 +136,10 @@ PasswordEntryWindow::PasswordEntryWindow(const PasswordWindowServices& services,
     : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(services)
 {
     lblInfo = makeConnectionLabel(this, "lblInfo", info, 120, 120, 5055, infoHeight, true);
-    Label1 = makeConnectionLabel(this, "Label1", passwordLabel, 240, rowTop, 1455);
+    // Wide enough for "Remote Password:" at the dialog font.
+    Label1 = makeConnectionLabel(this, "Label1", passwordLabel, 120, rowTop, 1620);
     txtPwrd = makePasswordBox(this, "txtPwrd", 1800, rowTop - 30, 3000);
-    Label2 = makeConnectionLabel(this, "Label2", "Confirm:", 240, rowTop + 480, 1455);
+    Label2 = makeConnectionLabel(this, "Label2", "Confirm:", 120, rowTop + 480, 1620);
     txtConfirmPwrd = makePasswordBox(this, "txtConfirmPwrd", 1800, rowTop + 450, 3000);
     butOK = makeButton(this, "butOK", "OK", 1440, buttonsTop);
     butCancel = makeButton(this, "butCancel", "Cancel", 2880, buttonsTop);
@@ -350,7 +374,7 @@ RemoteLoginForm::RemoteLoginForm(PasswordWindowServices services)
     setModal(true);
     setFixedSizeTwips(this, 4695, 2025);
     lblInfo = makeConnectionLabel(this, "lblInfo", "Remote Password is case sensitive", 240, 120, 4215);
-    Label1 = makeConnectionLabel(this, "Label1", "Remote Password:", 240, 630, 1455);
+    Label1 = makeConnectionLabel(this, "Label1", "Remote Password:", 120, 630, 1590);
     txtPwrd = makePasswordBox(this, "txtPwrd", 1740, 600, 2700);
     butOK = makeButton(this, "butOK", "OK", 1080, 1200);
     butCancel = makeButton(this, "butCancel", "Cancel", 2400, 1200);
@@ -494,6 +518,8 @@ RemotePass::RemotePass(PasswordWindowServices services)
                               240, 2520, 4935);
     chkAllowConfig->setMinimumHeight(0);
     setGeometryTwips(chkAllowConfig, 240, 2520, 4935, 495);
+    // Two lines: a check box does not wrap its text itself.
+    wrapToWidth(chkAllowConfig);
     // On a remote link the boxes are hidden but keep the rights of the login.
     chkAllowChange->setVisible(!remote);
     chkAllowConfig->setVisible(!remote);

@@ -620,7 +620,10 @@ void MDIMenu::commEntry(const QString& entry)
         // window sets it, and decide from whether the terminal is active.
         QAction* tick = actions_["MTermActive"];
         tick->setChecked(!tick->isChecked());
-        if (state_.windows.TerminalActive) {
+        // Ticked while the window is loaded, in terminal mode or passive: the
+        // entry closes it then, and only opens it when it is not there.
+        const bool loaded = state_.windows.TerminalActive || (windowOpen && windowOpen("TermScrn"));
+        if (loaded) {
             if (closeWindow)
                 closeWindow("TermScrn");
         } else {

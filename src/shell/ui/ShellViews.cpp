@@ -31,6 +31,7 @@ QString UnitMenuName(UnitMenu menu)
     case UnitMenu::MCommHang: return "MCommHang";
     case UnitMenu::MSUnitPwrd: return "MSUnitPwrd";
     case UnitMenu::MRemotePass: return "MRemotePass";
+    case UnitMenu::MFlashMenu: return "MFlashMenu";
     }
     return {};
 }

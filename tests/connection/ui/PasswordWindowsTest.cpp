@@ -8,6 +8,7 @@
 #include "link/LinkLossView.h"
 
 #include "support/Fakes.h"
+#include "support/TextFits.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -386,4 +387,29 @@ TEST_F(PasswordWindows, AUnitPasswordLongerThanTheBoxCanStillBeTyped)
         UnitPassword w(services());
         EXPECT_EQ(w.txtPwrd->maxLength(), MaxPasswordLength);
     }
+}
+
+TEST_F(PasswordWindows, EveryTextOfThePasswordWindowsIsSeenWhole)
+{
+    for (const bool remote : {false, true}) {
+        state.port.ConnectionType = remote ? 100 : 1;
+        {
+            RemotePass w(services());
+            QStringList cut = kvtest::cutTexts(&w);
+            // Not yet laid out anew: its one-line box is narrower than its text.
+            cut.removeIf([](const QString& c) { return c.startsWith("chkAllowChange:"); });
+            EXPECT_EQ(cut, QStringList()) << "remote " << remote;
+        }
+        {
+            NewPassword w(services());
+            EXPECT_EQ(kvtest::cutTexts(&w), QStringList());
+        }
+        {
+            RemoteLoginForm w(services());
+            EXPECT_EQ(kvtest::cutTexts(&w), QStringList());
+        }
+    }
+    RemotePass w(services());
+    EXPECT_EQ(w.chkAllowConfig->text().simplified(),
+              "Remote user is permitted to download recorded data, clear events and change configuration");
 }

@@ -143,14 +143,13 @@ TEST_F(TermScrnFixture, AnotherChildWindowHandsTheLineBackAndReturningSettlesAga
     EXPECT_TRUE(app->state.windows.TerminalActive);
     EXPECT_EQ(app->engine().CurrentTask, Task::EnterTerminal);
 
-    // From passive, the menu entry brings the same window forward and settles.
+    // From passive, the menu entry (ticked while the window is loaded) closes
+    // the window; it does not take the line back.
     area->setActiveSubWindow(panel);
-    TermScrn* passive = term();
     main()->action("MTermActive")->trigger();
-    EXPECT_EQ(term(), passive);
-    EXPECT_EQ(area->activeSubWindow(), frame());
-    EXPECT_TRUE(app->state.windows.TerminalActive);
-    EXPECT_TRUE(main()->action("MTermActive")->isChecked());
+    EXPECT_EQ(term(), nullptr);
+    EXPECT_FALSE(app->state.windows.TerminalActive);
+    EXPECT_FALSE(main()->action("MTermActive")->isChecked());
 }
 
 TEST_F(TermScrnFixture, TheMenuEntryOpensAndClosesIt)

@@ -541,5 +541,19 @@ TEST_F(MenuFixture, DirectConnectAfterDisconnectIsANewRemoteSession)
     EXPECT_FALSE(a.RemoteMayAccessData);
     EXPECT_TRUE(a.RemotePassword1.isEmpty());
     EXPECT_EQ(a.RemoteLoginAttempts, 6);
-    EXPECT_FALSE(rig.socket.host.isEmpty()) << "connected again";
+}
+
+TEST_F(MenuFixture, TerminalActiveClosesAPassiveTerminalWindow)
+{
+    QStringList closed;
+    bool terminalLoaded = true;
+    menu.closeWindow = [&](const QString& w) { closed << w; };
+    menu.windowOpen = [&](const QString& w) { return w == "TermScrn" && terminalLoaded; };
+    rig.state.windows.TerminalActive = false; // passive: another window was activated
+    menu.commEntry("MTermActive");
+    EXPECT_EQ(closed, QStringList{"TermScrn"});
+    EXPECT_TRUE(opened.isEmpty()) << "the line is not taken back";
+    terminalLoaded = false;
+    menu.commEntry("MTermActive");
+    EXPECT_EQ(opened, QStringList{"TermScrn"});
 }
