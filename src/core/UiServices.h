@@ -39,6 +39,9 @@ public:
     virtual void ShowSystemWarning() {}
     // The old-firmware warning: modal, or shown without waiting.
     virtual void ShowOldFirmwareWarning(bool modal) {}
+    // Shows a text file read-only: the desktop's text viewer, else the
+    // program's own monospace window. False when it could not be shown.
+    virtual bool ShowTextFile(const QString& path) { return false; }
 
     // Runs `show` once the current event is handled. A task or mailbox handler
     // never opens a modal window or box itself (its loop would hold up the

@@ -1,6 +1,8 @@
 #include "sim/SimFlash.h"
 
 #include "livetests/SignalingCaptureGenerator.h"
+#include "results/SavedResultsGenerator.h"
+
 #include "priviewer/PriCaptureGenerator.h"
 
 namespace kvsim {
@@ -63,7 +65,7 @@ SimFlash::SimFlash()
     add("KVB_0001.DAT", kv::sigtestgen::File("KELVARA SITE 1", " ESF", kv::sigtestgen::Events(40)), 3, 14, 9, 5, 0);
     add("KVA_0001.DAT", CaptureFile("KELVARA SITE 1", Generate(1, 25)), 9, 21, 8, 0, 0);
     add("KVA_0001.AU", pattern(1280, 1), 9, 21, 8, 0, 2);
-    add("KVC_0001.DAT", pattern(700, 4), 1, 2, 23, 59, 58);
+    add("KVC_0001.DAT", kvtest::BuildSavedResults(kvtest::SimSavedResultsSpec()), 1, 2, 23, 59, 58);
     add("README.TXT", "Kelvara II flash drive\r\n", 1, 1, 0, 0, 0);
     files << SimFlashFile{"LOGS", {}, FatTime(0, 0, 0), FatDate(2011, 1, 1), true};
 }

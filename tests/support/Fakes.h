@@ -137,6 +137,7 @@ public:
     };
     QList<Box> boxes;
     QStringList platformMessages;
+    QStringList textFiles; // ShowTextFile
     QList<kv::Pointer> pointers;
     int nextAnswer = 1;
     int messageBoxesClosed = 0;
@@ -157,6 +158,11 @@ public:
             whileShown();
     }
     void SetPointer(kv::Pointer p) override { pointers << p; }
+    bool ShowTextFile(const QString& path) override
+    {
+        textFiles << path;
+        return true;
+    }
     void CloseMessageBox() override { ++messageBoxesClosed; }
     // Posted windows show at once unless `holdPosts` keeps them until
     // showPosted(), as the program's event loop does after the handler returns.

@@ -1,5 +1,13 @@
 #include "core/ui/QtUiServices.h"
 
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
 #include "state/ProgramState.h"
 #include "core/ui/DisInput.h"
 #include "core/ui/MboxFrm.h"
@@ -94,6 +102,36 @@ void QtUiServices::SetPointer(Pointer pointer)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         overridden_ = true;
     }
+}
+
+} // namespace kv
+
+namespace kv {
+
+bool QtUiServices::ShowTextFile(const QString& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    // No desktop viewer: the program's own read-only window, not modal.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    auto* window = new QDialog(mainWindow_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(path);
+    auto* text = new QPlainTextEdit(window);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono", font.family()});
+    font.setPointSize(10);
+    text->setFont(font);
+    text->setPlainText(QString::fromUtf8(f.readAll()));
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(text);
+    window->resize(text->fontMetrics().horizontalAdvance(QString(84, QLatin1Char('M'))), 600);
+    window->show();
+    return true;
 }
 
 } // namespace kv

@@ -38,6 +38,7 @@ public:
     void CloseWaitBox() override;
     void ShowSystemWarning() override;
     void ShowOldFirmwareWarning(bool modal) override;
+    bool ShowTextFile(const QString& path) override;
 
 private:
     ProgramState& state();

@@ -32,6 +32,7 @@
 #include "remotefiles/ui/RemoteFilesInstall.h"
 #include "results/ui/HistoryInstall.h"
 #include "results/ui/PrintInstall.h"
+#include "results/ui/SavedResultsInstall.h"
 #include "priviewer/ui/PriViewerInstall.h"
 #include "prifilters/ui/PriFiltersInstall.h"
 
@@ -135,6 +136,7 @@ void Application::installTasks()
     installConnection(*this);
     installHistory(*this);
     installPrinting(*this);
+    installSavedResults(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
 }

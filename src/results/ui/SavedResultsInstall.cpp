@@ -1,0 +1,44 @@
+#include "results/ui/SavedResultsInstall.h"
+
+#include "results/ui/OpenResults.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+struct SavedResultsWindows {
+    explicit SavedResultsWindows(Application& a) : app(a) {}
+    Application& app;
+    std::unique_ptr<QTemporaryDir> reports; // the run's report folder, removed at exit
+
+    QString reportDir()
+    {
+        if (!reports)
+            reports = std::make_unique<QTemporaryDir>();
+        return reports->isValid() ? reports->path() : QString();
+    }
+
+    void show()
+    {
+        OpenResults window(app.state, app.ui(), app.state.shell.OpenFileNames, [this] { return reportDir(); },
+                           app.mainWindow());
+        app.execModal("OpenResults", window);
+    }
+};
+
+} // namespace
+
+void installSavedResults(Application& app)
+{
+    auto w = std::make_shared<SavedResultsWindows>(app);
+    app.installed << w;
+    SavedResultsWindows* p = w.get();
+    app.registerWindow("OpenResults", [p] { p->show(); });
+}
+
+} // namespace kv

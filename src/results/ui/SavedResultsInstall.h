@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kv {
+
+class Application;
+
+// The saved-results window, registered as "OpenResults": File > Open hands it
+// a "KVC_" file. Its reports go to one folder for the run, removed at exit.
+void installSavedResults(Application& app);
+
+} // namespace kv

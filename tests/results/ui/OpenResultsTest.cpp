@@ -1,0 +1,117 @@
+// The saved-results window offscreen: File > Open of a generated file shows
+// its site and saved date; OK hands the viewer a report in the run's folder;
+// a corrupt file says so and closes the window; exit removes the folder.
+
+#include "results/SavedResultsFile.h"
+#include "results/SavedResultsGenerator.h"
+#include "results/ui/OpenResults.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+#include "support/FileContents.h"
+#include "support/TestProgram.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+struct OpenResultsWindow : ::testing::Test, FakeProgram {
+    std::unique_ptr<Application> app;
+    QString path;
+
+    void SetUp() override
+    {
+        app = std::make_unique<Application>(parts());
+        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        ASSERT_TRUE(app->start());
+        app->execDialog = [](QDialog& d) { return d.exec(); };
+    }
+    void write(const QByteArray& text)
+    {
+        path = dir.filePath("KVC_0001.DAT");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setFileTime(QDateTime(QDate(2011, 3, 15), QTime(9, 8, 7)), QFileDevice::FileModificationTime);
+    }
+    // Opens the file through File > Open; body runs inside the window's show.
+    bool open(const std::function<void(OpenResults*)>& body)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = dynamic_cast<OpenResults*>(app->modalWindows().dialog("OpenResults"));
+            if (ran || !w || !w->isVisible())
+                return;
+            ran = true;
+            body(w);
+            if (app->modalWindows().dialog("OpenResults") == w)
+                w->done(0);
+        });
+        poll.start();
+        app->mainWindow()->openFileNames(path);
+        return ran;
+    }
+};
+
+SavedResultsSpec spec()
+{
+    SavedResultsSpec s;
+    s.image.replace(281, 9, QByteArray("MAIN ST\0\0", 9));
+    s.current15 = SavedRecord(QByteArray("\x30\x14\x00\x15\x03\x11", 6), {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                              {9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, 0, 0);
+    return s;
+}
+
+} // namespace
+
+TEST_F(OpenResultsWindow, ShowsTheFileAndHandsEachReportToTheViewer)
+{
+    write(BuildSavedResults(spec()));
+    QStringList shown;
+    ASSERT_TRUE(open([&](OpenResults* w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        EXPECT_EQ(w->lblSiteName->text(), "MAIN ST");
+        EXPECT_FALSE(w->lblDateTime->text().isEmpty());
+        EXPECT_EQ(w->cbxViewType->currentText(), "Current 15-minutes");
+        QTest::mouseClick(w->butOK, Qt::LeftButton);
+        QTest::mouseClick(w->butOK, Qt::LeftButton);
+        shown = ui.textFiles;
+    }));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0], shown[1]);
+    const QString text = QString::fromUtf8(readFile(shown[0]));
+    auto file = ReadSavedResultsFile(path);
+    ASSERT_TRUE(file);
+    const QString expected = SavedResultsReport(*file, 1, QDateTime());
+    // Equal but for the printed-on moment.
+    auto withoutPrinted = [](QString t) { return t.remove(QRegularExpression(" *Printed On [^\r]*\r\n")); };
+    EXPECT_EQ(withoutPrinted(text), withoutPrinted(expected));
+    EXPECT_EQ(app->state.commands.print.CurrentReportType, 1);
+    const QString folder = QFileInfo(shown[0]).absolutePath();
+    app->mainWindow()->close();
+    app.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the run's report folder goes at exit";
+}
+
+TEST_F(OpenResultsWindow, CorruptFileSaysSoAndCloses)
+{
+    write("not a saved results file\r\n");
+    open([](OpenResults*) {});
+    EXPECT_FALSE(app->modalWindows().isOpen("OpenResults")) << "the window closed itself";
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
+    EXPECT_TRUE(ui.textFiles.isEmpty());
+}
