@@ -11,11 +11,13 @@ namespace kv {
 
 namespace {
 
-// A number of at most 9 digits in the given base, nothing else (no sign, no
-// blank); empty when the text is empty or holds another character.
+// A number in the given base, nothing else (no sign, no blank); empty when the
+// text is empty, holds another character or has more digits than an int holds
+// whatever they are (9 decimal, 7 hexadecimal), so no value wraps round.
 std::optional<int> StrictNumber(const QByteArray& text, int base)
 {
-    if (text.isEmpty() || text.size() > 9)
+    const qsizetype maxDigits = base == 16 ? 7 : 9;
+    if (text.isEmpty() || text.size() > maxDigits)
         return std::nullopt;
     int value = 0;
     for (const char c : text) {

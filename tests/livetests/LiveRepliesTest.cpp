@@ -91,6 +91,41 @@ TEST(LiveReplies, SingleValueWordsCheckTheirRange)
     }
 }
 
+// Digit strings longer than an int holds are garbled replies, never a value
+// that wrapped round: "100000001" hexadecimal is not 1.
+TEST(LiveReplies, OverlongNumbersAreRefusedBeforeTheyWrap)
+{
+    const SingleCase cases[] = {
+        {"ctfl", "100000001", T1, FeatureResult::NotHandled, 99},
+        {"ctfl", "00000001", T1, FeatureResult::NotHandled, 99},
+        {"ctfl", "0000001", T1, FeatureResult::Accepted, 1},
+        {"layf", "100000001", T1, FeatureResult::NotHandled, 99},
+        {"l3fi", "100000003", T1, FeatureResult::NotHandled, 99},
+        {"crvv", "4294967297", T1, FeatureResult::NotHandled, 99},
+        {"dchn", "4294967297", T1, FeatureResult::NotHandled, 99},
+        {"scan", "4294967298", T1, FeatureResult::NotHandled, 99},
+    };
+    for (const SingleCase& c : cases) {
+        LiveRig rig;
+        int* field = FieldOf(rig.state.live, c.word);
+        *field = 99;
+        SCOPED_TRACE(std::string(c.word) + " \"" + c.reply.toStdString() + "\"");
+        EXPECT_EQ(rig.read(c.word, Reply(c.reply), c.framing), c.result);
+        EXPECT_EQ(*field, c.stored);
+    }
+    // The seven-line form: an overlong layer filter or capture-to-flash line
+    // refuses the whole reply.
+    for (const QByteArray& text : {QByteArray("16\r\n100000001\r\n042\r\n2\r\n555\r\n\r\n1"),
+                                   QByteArray("16\r\n1\r\n042\r\n100000002\r\n555\r\n\r\n1"),
+                                   QByteArray("16\r\n1\r\n042\r\n2\r\n555\r\n\r\n100000001")}) {
+        LiveRig rig;
+        rig.state.live.pri.CaptureToFlash = 99;
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(rig.read("prim", Reply(text), E1), FeatureResult::NotHandled);
+        EXPECT_EQ(rig.state.live.pri.CaptureToFlash, 99);
+    }
+}
+
 TEST(LiveReplies, RefusalIsRejectedWhateverTheWordAndStoresNothing)
 {
     for (const char* word : {"prim", "dchn", "layf", "crvv", "cpnu", "sigm", "capt", "scan", "zzzz"}) {
