@@ -7,12 +7,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUuid>
 
 namespace kv {
 
 namespace {
 const QString Driver = "QSQLITE";
+const QString TableName = "Phone Numbers";
 
 QString sqlError(const QSqlError& e)
 {
@@ -73,6 +75,59 @@ bool SiteDatabase::createTable()
         && exec("CREATE UNIQUE INDEX \"Index1\" ON \"Phone Numbers\" (Site COLLATE NOCASE)", {});
 }
 
+bool SiteDatabase::checkSchema(QSqlDatabase& db, bool& empty)
+{
+    // Every query here ends before the caller closes the connection.
+    empty = false;
+    QSqlQuery q(db);
+    if (!q.exec("SELECT type, name, tbl_name FROM sqlite_master")) {
+        error_ = sqlError(q.lastError());
+        return false;
+    }
+    int objects = 0;
+    QString tableType;
+    bool triggers = false;
+    while (q.next()) {
+        ++objects;
+        const QString type = q.value(0).toString();
+        if (q.value(1).toString() == TableName)
+            tableType = type;
+        if (type == "trigger" && q.value(2).toString() == TableName)
+            triggers = true;
+    }
+    if (objects == 0) {
+        empty = true;
+        return true;
+    }
+    // Only a plain table will do: a view can run for ever or yield rows of
+    // any size, and a trigger would run its own statements on every change.
+    if (tableType.isEmpty()) {
+        error_ = "it holds no table \"Phone Numbers\"";
+        return false;
+    }
+    if (tableType != "table") {
+        error_ = "\"Phone Numbers\" is a " + tableType + ", not a table";
+        return false;
+    }
+    if (triggers) {
+        error_ = "the table \"Phone Numbers\" has triggers";
+        return false;
+    }
+    QSqlQuery columns(db);
+    if (!columns.exec("PRAGMA table_info(\"Phone Numbers\")")) {
+        error_ = sqlError(columns.lastError());
+        return false;
+    }
+    QStringList missing{"Site", "Number", "Notes"};
+    while (columns.next())
+        missing.removeIf([&](const QString& c) { return c.compare(columns.value(1).toString(), Qt::CaseInsensitive) == 0; });
+    if (!missing.isEmpty()) {
+        error_ = "the table \"Phone Numbers\" has no column " + missing.join(", ");
+        return false;
+    }
+    return true;
+}
+
 SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
 {
     close();
@@ -89,12 +144,16 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
             error_ = "its folder cannot be created";
             return failed();
         }
-        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            error_ = sqlError(db.lastError());
-            return failed();
+        bool opened = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
+            db.setDatabaseName(path);
+            opened = db.open();
+            if (!opened)
+                error_ = sqlError(db.lastError());
         }
+        if (!opened)
+            return failed();
         if (!createTable()) {
             const QString why = error_;
             failed();
@@ -112,48 +171,34 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
 
     // First look without the right to write, so that a file that is not a
     // site database is never touched.
+    // The connection's handle is let go before a refusal closes it, so no
+    // query or handle is still in use then.
     bool emptyDatabase = false;
+    bool usable = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
         db.setDatabaseName(path);
         db.setConnectOptions("QSQLITE_OPEN_READONLY");
-        if (!db.open()) {
+        if (!db.open())
             error_ = sqlError(db.lastError());
-            return failed();
-        }
-        QSqlQuery q(db);
-        if (!q.exec("SELECT name FROM sqlite_master")) {
-            error_ = sqlError(q.lastError());
-            return failed();
-        }
-        int objects = 0;
-        bool hasTable = false;
-        while (q.next()) {
-            ++objects;
-            hasTable = hasTable || q.value(0).toString() == "Phone Numbers";
-        }
-        if (hasTable) {
-            QSqlQuery probe(db);
-            if (!probe.exec("SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT 1")) {
-                error_ = sqlError(probe.lastError());
-                return failed();
-            }
-        } else if (objects > 0) {
-            error_ = "it holds no table \"Phone Numbers\"";
-            return failed();
-        } else {
-            emptyDatabase = true;
-        }
+        else
+            usable = checkSchema(db, emptyDatabase);
     }
+    if (!usable)
+        return failed();
     close();
     path_ = path;
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        error_ = sqlError(db.lastError());
-        return failed();
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
+        db.setDatabaseName(path);
+        opened = db.open();
+        if (!opened)
+            error_ = sqlError(db.lastError());
     }
+    if (!opened)
+        return failed();
     if (emptyDatabase && !createTable())
         return failed();
     open_ = true;
@@ -166,14 +211,29 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
         error_ = "the database is not open";
         return std::nullopt;
     }
+    // A file written by someone else may hold any number of rows and texts of
+    // any length: at most one row past the limit is read (and sorted), and
+    // each text only up to its bound.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec("SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY Site COLLATE NOCASE, Site")) {
+    q.setForwardOnly(true);
+    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), substr(Notes, 1, %2) FROM "
+                                "(SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT %3) "
+                                "ORDER BY Site COLLATE NOCASE, Site")
+                            .arg(MaxSiteTextLength)
+                            .arg(MaxSiteNotesLength)
+                            .arg(MaxSiteRows + 1);
+    if (!q.exec(sql)) {
         error_ = sqlError(q.lastError());
         return std::nullopt;
     }
     QList<SiteEntry> list;
-    while (q.next())
+    while (q.next()) {
+        if (list.size() == MaxSiteRows) {
+            error_ = QString("it holds more than %1 sites").arg(MaxSiteRows);
+            return std::nullopt;
+        }
         list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
     return list;
 }
 

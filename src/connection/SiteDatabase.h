@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+class QSqlDatabase;
+
 namespace kv {
 
 struct SiteEntry {
@@ -21,6 +23,11 @@ struct SiteEntry {
 
 constexpr int SiteNameLength = 24;
 constexpr int SiteNumberLength = 48;
+// What is read from a file at most: rows (one more and the list is refused),
+// characters of a site name or address, characters of the notes.
+constexpr int MaxSiteRows = 100000;
+constexpr int MaxSiteTextLength = 1024;
+constexpr int MaxSiteNotesLength = 65536;
 
 // "KELVARA.MDB" in the per-user data location.
 QString DefaultSiteDatabasePath();
@@ -53,6 +60,9 @@ public:
 private:
     bool exec(const QString& sql, const QList<QString>& values);
     bool createTable();
+    // A usable layout: the plain table "Phone Numbers" with its three columns
+    // and no triggers, or no schema object at all (`empty`).
+    bool checkSchema(QSqlDatabase& db, bool& empty);
 
     QString connection_;
     QString path_;

@@ -320,6 +320,82 @@ TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
     }
 }
 
+// Site databases written by someone else: only the plain table with its three
+// columns is accepted, and no query is left open when a file is refused.
+TEST(SiteDatabaseFiles, HostileSchemasAreRefusedAndLeftAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString columns = "Site TEXT NOT NULL COLLATE NOCASE, Number TEXT, Notes TEXT";
+    const struct {
+        const char* name;
+        QString sql;
+    } cases[] = {
+        {"a view", "CREATE TABLE t (" + columns + "); CREATE VIEW \"Phone Numbers\" AS SELECT * FROM t;"},
+        {"an endless view", "CREATE VIEW \"Phone Numbers\" AS WITH RECURSIVE c(Site, Number, Notes) AS "
+                            "(SELECT 'a', '1', '' UNION ALL SELECT Site || 'a', Number, Notes FROM c) "
+                            "SELECT * FROM c;"},
+        {"a view of one huge row", "CREATE VIEW \"Phone Numbers\" AS SELECT 'a' AS Site, '1' AS Number, "
+                                   "printf('%.*c', 900000000, 'x') AS Notes;"},
+        {"a trigger-laden table",
+         "CREATE TABLE \"Phone Numbers\" (" + columns + "); INSERT INTO \"Phone Numbers\" VALUES ('A', '1', '');"
+         "CREATE TRIGGER wipe AFTER INSERT ON \"Phone Numbers\" BEGIN DELETE FROM \"Phone Numbers\"; END;"},
+        {"a table without notes", "CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT);"},
+    };
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        seen->append(m);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".mdb";
+        ASSERT_EQ(runSqlite(path, c.sql), 0) << "the sqlite3 tool is needed";
+        const QByteArray before = fileBytes(path);
+        SiteDatabase db;
+        ASSERT_EQ(db.open(path), SiteDatabase::OpenResult::Failed) << "opened: the site list would be read from it";
+        EXPECT_TRUE(db.openFailureMessage().startsWith("The site database " + path + " cannot be opened: "))
+            << db.openFailureMessage().toStdString();
+        db.close();
+        EXPECT_EQ(fileBytes(path), before);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter("still in use").isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// A valid table read within bounds: a 100 MB text comes back cut, and a table
+// with more rows than the list takes is refused with a reason, not sorted whole.
+TEST(SiteDatabaseFiles, WhatIsReadFromAValidTableIsBounded)
+{
+    QTemporaryDir dir;
+    const QString big = dir.path() + "/big.mdb";
+    ASSERT_EQ(runSqlite(big, "CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
+                             "INSERT INTO \"Phone Numbers\" VALUES ('Huge', '1', printf('%.*c', 100000000, 'n'));"
+                             "INSERT INTO \"Phone Numbers\" VALUES (printf('%.*c', 5000, 's'), "
+                             "printf('%.*c', 5000, '9'), 'x');"),
+              0)
+        << "the sqlite3 tool is needed";
+    SiteDatabase db;
+    ASSERT_EQ(db.open(big), SiteDatabase::OpenResult::Opened);
+    const auto list = db.entries();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2);
+    EXPECT_EQ(list->at(0).site, "Huge");
+    EXPECT_EQ(list->at(0).notes, QString(MaxSiteNotesLength, 'n'));
+    EXPECT_EQ(list->at(1).site, QString(MaxSiteTextLength, 's'));
+    EXPECT_EQ(list->at(1).number, QString(MaxSiteTextLength, '9'));
+
+    const QString many = dir.path() + "/many.mdb";
+    ASSERT_EQ(runSqlite(many, QString("CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO \"Phone Numbers\" SELECT 'S' || i, i, '' FROM n;")
+                                  .arg(MaxSiteRows + 5)),
+              0);
+    ASSERT_EQ(db.open(many), SiteDatabase::OpenResult::Opened);
+    EXPECT_FALSE(db.entries());
+    EXPECT_EQ(db.errorText(), QString("it holds more than %1 sites").arg(MaxSiteRows));
+}
+
 TEST(SiteDatabaseFiles, AnEmptyFileBecomesTheTable)
 {
     QTemporaryDir dir;
