@@ -1,5 +1,11 @@
 #include "priviewer/AuFile.h"
 
+#include "core/PlainFileReads.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kv::tone {
 
 AuHeader ParseAuHeader(QByteArrayView bytes)
@@ -14,6 +20,33 @@ AuHeader ParseAuHeader(QByteArrayView bytes)
         | std::uint32_t(std::uint8_t(bytes[7]));
     h.dataOffset = offset >= std::uint32_t(AuHeaderSize) ? qint64(offset) : qint64(AuHeaderSize);
     return h;
+}
+
+bool IsRecordingHeader(QByteArrayView header, qint64 fileSize)
+{
+    if (header.size() < AuHeaderSize || !header.startsWith(QByteArrayView(".snd")))
+        return false;
+    auto word = [&header](int at) {
+        return (std::uint32_t(std::uint8_t(header[at])) << 24) | (std::uint32_t(std::uint8_t(header[at + 1])) << 16)
+            | (std::uint32_t(std::uint8_t(header[at + 2])) << 8) | std::uint32_t(std::uint8_t(header[at + 3]));
+    };
+    const std::uint32_t offset = word(4);
+    const std::uint32_t encoding = word(12);
+    return offset >= std::uint32_t(AuHeaderSize) && qint64(offset) <= fileSize
+        && (encoding == 1 || encoding == std::uint32_t(AuALawEncodingByte));
+}
+
+RecordingCheck CheckRecording(const QString& path)
+{
+    struct stat st {};
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0)
+        return errno == EINVAL ? RecordingCheck::NotARecording : RecordingCheck::Missing;
+    char header[AuHeaderSize];
+    const qsizetype got = ReadUpTo(fd, header, AuHeaderSize);
+    ::close(fd);
+    return got > 0 && IsRecordingHeader(QByteArrayView(header, got), qint64(st.st_size)) ? RecordingCheck::Recording
+                                                                                          : RecordingCheck::NotARecording;
 }
 
 void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samples, int count)
@@ -31,6 +64,9 @@ void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samp
 bool AuReader::open(const QString& path)
 {
     close();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     file_ = std::make_unique<QFile>(path);
     if (!file_->open(QIODevice::ReadOnly)) {
         file_.reset();

@@ -34,6 +34,14 @@ struct AuHeader {
 // header shorter than 24 bytes is not valid and has no data.
 AuHeader ParseAuHeader(QByteArrayView bytes);
 
+// What a companion recording's file is, looked at before it is opened for
+// real: its kind first (a FIFO or a device is never opened for reading), then
+// its ".snd" header: the magic, a data offset of 24 or more within the file,
+// and encoding 1 (mu-law) or 27 (A-law).
+enum class RecordingCheck { Missing, NotARecording, Recording };
+RecordingCheck CheckRecording(const QString& path);
+bool IsRecordingHeader(QByteArrayView header, qint64 fileSize);
+
 // One side of a block of octet pairs, expanded: sample k from the octet at
 // 2k + side (0 network, 1 site). Pairs missing at the end give silence (0).
 void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samples, int count = AuBlockSamples);
@@ -41,7 +49,8 @@ void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samp
 // The open recording, read block by block.
 class AuReader {
 public:
-    // Opens the file and reads its header; false when it cannot be opened.
+    // Opens the file and reads its header; false when it cannot be opened or
+    // is not a plain file.
     bool open(const QString& path);
     void close();
     bool isOpen() const { return file_ && file_->isOpen(); }

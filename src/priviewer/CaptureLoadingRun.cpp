@@ -15,6 +15,8 @@ constexpr int kBlocksPerSlice = 1000;
 // Octets of a condensed section passed over in one slice once the limit is
 // reached (a few milliseconds of searching).
 constexpr qsizetype kSkipBudget = 8 * 1024 * 1024;
+// A record's length octet gives its length: at most 255 octets.
+constexpr qsizetype kMaxCaptureRecordLength = 255;
 
 QString fileNameOf(const QString& path)
 {
@@ -104,8 +106,19 @@ void CaptureLoadingRun::startFile()
     const QString& path = selection_.paths[index_];
     if (hooks.decodingFile)
         hooks.decodingFile(name);
-    file_ = ReadCaptureFile(path);
+    // Of a binary file no more is read than the records that can still be
+    // listed, and one more to see whether the limit is passed.
+    const qsizetype room = kMaxListedFrames - frames_->size();
+    file_ = ReadCaptureFile(path, (room + 1) * kMaxCaptureRecordLength + 2);
     ++filesRead_;
+    if (!file_.readError.isEmpty()) {
+        // The file went away or a read failed: the run ends here and what was
+        // listed stays.
+        readFailure_ = "The file " + name + " could not be read (" + file_.readError
+            + "). The frames listed before it are kept.";
+        end(frames_->size() > 0 ? RunOutcome::FramesListed : RunOutcome::NoFrames);
+        return;
+    }
     if (file_.variant == CaptureVariant::Invalid) {
         invalidFileName_ = name;
         end(RunOutcome::InvalidFile);
@@ -118,7 +131,6 @@ void CaptureLoadingRun::startFile()
     toList_ = done_ = offset_ = 0;
     counter_ = 0;
     resume_ = false;
-    const qsizetype room = kMaxListedFrames - frames_->size();
     if (file_.variant == CaptureVariant::Binary) {
         // Count the records, but no further than one past the room left: the
         // rest of the file is never touched.
@@ -210,7 +222,7 @@ void CaptureLoadingRun::endFile()
         limitFileName_ = current_.name;
         limitFramesListed_ = current_.count;
     }
-    // The file's texts are in the store now: its mapping goes.
+    // The file's texts are in the store now: its octets go.
     cursor_.reset();
     condensed_.clear();
     condensed_.shrink_to_fit();

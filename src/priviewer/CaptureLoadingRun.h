@@ -12,9 +12,10 @@
 // Stop is tested before each file only: the file being decoded is finished.
 //
 // The list holds at most kMaxListedFrames frames. Decoding stops at the last
-// frame that can be listed (the records after it are never read), files are
-// mapped rather than copied, and a file whose frames would pass the limit
-// sets the limit flag with its name and the number of its frames listed.
+// frame that can be listed (the records after it are never read), each file is
+// read into memory at its start (so a file changed or removed meanwhile cannot
+// disturb the run), and a file whose frames would pass the limit sets the
+// limit flag with its name and the number of its frames listed.
 
 #include "priviewer/PriCaptureFile.h"
 #include "priviewer/PriFrameTexts.h"
@@ -98,6 +99,9 @@ public:
     const QString& limitFileName() const { return limitFileName_; }
     qsizetype limitFramesListed() const { return limitFramesListed_; }
     const QString& invalidFileName() const { return invalidFileName_; }
+    // Set when a file could not be read (a read failed, its drive went
+    // away): the run ended there, keeping the frames listed before it.
+    const QString& readFailureMessage() const { return readFailure_; }
     // Files opened so far.
     int filesRead() const { return filesRead_; }
 
@@ -119,6 +123,7 @@ private:
     QString limitFileName_;
     qsizetype limitFramesListed_ = 0;
     QString invalidFileName_;
+    QString readFailure_;
     int filesRead_ = 0;
 
     // The file being read.
@@ -132,7 +137,7 @@ private:
     bool resume_ = false;      // the slice ended just before the next record or block
     bool limitHit_ = false;    // this file has frames past the limit
     std::unique_ptr<TextListingCursor> cursor_;
-    std::vector<QByteArrayView> condensed_; // condensed lines of a text listing, into the mapping
+    std::vector<QByteArrayView> condensed_; // condensed lines of a text listing, into file_
 };
 
 } // namespace kv::pri

@@ -1,11 +1,14 @@
 #include "priviewer/PriCaptureFile.h"
 
 #include "core/AnsiText.h"
+#include "core/PlainFileReads.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,34 +69,57 @@ PriCaptureFile ParseCaptureFile(QByteArray bytes)
     return file;
 }
 
-PriCaptureFile ReadCaptureFile(const QString& path)
+namespace {
+
+// Reads up to `want` octets at the end of `out`; false on a read error.
+bool readInto(int fd, QByteArray& out, qsizetype want)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    const qsizetype start = out.size();
+    out.resize(start + want);
+    const qsizetype got = ReadUpTo(fd, out.data() + start, want);
+    out.resize(start + std::max<qsizetype>(got, 0));
+    return got >= 0;
+}
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+} // namespace
+
+PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes)
+{
+    PriCaptureFile failed;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0) {
+        // A name with no file behind it, or a FIFO, device or folder, is
+        // simply not a capture file.
+        if (errno != ENOENT && errno != EINVAL)
+            failed.readError = errorText(errno);
+        return failed;
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return ParseCaptureFile(QByteArray());
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    QByteArray bytes;
+    const qsizetype size = qsizetype(st.st_size);
+    if (!readInto(fd, bytes, std::min<qsizetype>(size, kMaxCrIndex + 2))) {
+        failed.readError = errorText(errno);
+        return failed;
     }
-    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd); // the mapping stays valid without the descriptor
-    if (at == MAP_FAILED)
-        return {};
-    ::madvise(at, size, MADV_SEQUENTIAL);
-    std::shared_ptr<const void> mapping(at, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
-    PriCaptureFile file = ParseCaptureFile(QByteArray::fromRawData(static_cast<const char*>(at), static_cast<qsizetype>(size)));
-    if (file.variant != CaptureVariant::Invalid)
-        file.mapping = std::move(mapping);
-    else
-        file.bytes.clear();
-    return file;
+    PriCaptureFile head = ParseCaptureFile(bytes);
+    if (head.variant == CaptureVariant::Invalid)
+        return failed;
+    qsizetype want = size - bytes.size();
+    if (head.variant == CaptureVariant::Binary && recordBytes >= 0)
+        want = std::min(want, head.dataStart + recordBytes - bytes.size());
+    if (want > 0 && !readInto(fd, bytes, want)) {
+        failed.readError = errorText(errno);
+        return failed;
+    }
+    return ParseCaptureFile(std::move(bytes));
 }
 
 namespace {

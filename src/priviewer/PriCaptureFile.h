@@ -11,7 +11,6 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <memory>
 #include <optional>
 
 namespace kv::pri {
@@ -22,9 +21,8 @@ enum class CaptureVariant {
     Text,    // a listing of condensed lines and "FRAME:" blocks follows
 };
 
-// One capture file. The record data of the binary variant are a view into
-// the file's own bytes, so the file is held once; a file read from disk is
-// mapped, not copied, and stays mapped while this object (or a copy) lives.
+// One capture file, read into memory: a file that changes or goes away while
+// it is being listed cannot disturb what was read.
 class PriCaptureFile {
 public:
     CaptureVariant variant = CaptureVariant::Invalid;
@@ -33,22 +31,29 @@ public:
     QByteArray siteLine;
 
     // The capture bytes (binary variant): every octet after the site line's
-    // CR LF, position 0 being the first record's length octet.
+    // CR LF that was read, position 0 being the first record's length octet.
     QByteArrayView recordData() const;
 
     // Text variant: the listing, every octet after the site line's CR LF.
     QByteArrayView listingText() const;
 
-    QByteArray bytes;       // the whole file (raw data over the mapping when mapped)
+    QByteArray bytes;        // the file's octets as read
     qsizetype dataStart = 0; // offset of the first octet after the site line
-    std::shared_ptr<const void> mapping; // keeps a mapped file's pages alive
+    // Why the file could not be read (no right to read it, a read failed, a
+    // drive gone); empty when it was read or when it is simply not a capture
+    // file (no file of that name, not a plain file, no site line).
+    QString readError;
 };
 
 // Splits the file's content by the site-line rule and the variant test.
 PriCaptureFile ParseCaptureFile(QByteArray bytes);
-// Maps the file read-only, closes its descriptor, and parses it. A file that
-// cannot be opened or mapped (a directory, a device) comes back as Invalid.
-PriCaptureFile ReadCaptureFile(const QString& path);
+// Reads the file through bounded reads. Its kind is checked before anything
+// is read, and it is opened without blocking, so a FIFO or a device is
+// refused (Invalid) at once. Of a binary file at most `recordBytes` octets
+// after the site line are read (all when negative): records past what can be
+// listed are never touched. A file that shrinks while it is read gives what
+// was there.
+PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes = -1);
 
 // Walks a text-variant listing: lines end at CR LF (a CR LF that ends the
 // listing closes the last line and does not start an empty one). First the

@@ -3,8 +3,10 @@
 #include "ToneTestUtil.h"
 #include "priviewer/AuFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kv::tone;
 using kv::tone::test::AuTestHeader;
@@ -91,3 +93,46 @@ TEST(AuReader, ReadsFromTheDataOffsetInBlocks)
     AuReader missing;
     EXPECT_FALSE(missing.open(dir.filePath("none.au")));
 }
+
+namespace {
+
+TEST(AuRecordingCheck, HeaderMustBeAPlayableSndHeader)
+{
+    const QByteArray good = AuTestHeader(24, 1) + QByteArray(100, '\x7f');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool recording;
+    };
+    QByteArray wrongMagic = good;
+    wrongMagic[0] = 'x';
+    QByteArray highEncodingBytes = good;
+    highEncodingBytes[12] = 1; // 0x01000001: byte 15 alone would say mu-law
+    const Case cases[] = {
+        {"mu-law", good, true},
+        {"A-law with an annotation", AuTestHeader(32, 27) + QByteArray(8, 'a'), true},
+        {"16-bit linear", AuTestHeader(24, 3) + QByteArray(8, 'a'), false},
+        {"another magic", wrongMagic, false},
+        {"encoding beyond its last byte", highEncodingBytes, false},
+        {"offset below the header", AuTestHeader(8, 1), false},
+        {"offset past the end", AuTestHeader(24, 1).replace(6, 1, "\x10"), false},
+        {"23 bytes", good.left(23), false},
+        {"text", "just some text, not a recording at all", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kv::tone::IsRecordingHeader(c.bytes, c.bytes.size()), c.recording) << c.what;
+}
+
+TEST(AuRecordingCheck, FifoIsNeverOpenedForReading)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("KVA_0001.AU");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Either would wait for a writer for ever if the FIFO were opened.
+    EXPECT_EQ(kv::tone::CheckRecording(fifo), kv::tone::RecordingCheck::NotARecording);
+    kv::tone::AuReader reader;
+    EXPECT_FALSE(reader.open(fifo));
+    EXPECT_EQ(kv::tone::CheckRecording(dir.filePath("none.AU")), kv::tone::RecordingCheck::Missing);
+}
+
+} // namespace

@@ -6,8 +6,10 @@
 #include "priviewer/PriViewerRules.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kv::pri;
 namespace gen = kv::pri::testgen;
@@ -220,6 +222,45 @@ TEST_F(LoadingRun, InvalidSecondFileEndsTheRun)
         missing.finish();
         EXPECT_EQ(missing.outcome(), RunOutcome::InvalidFile);
         EXPECT_EQ(missing.invalidFileName(), name);
+    }
+}
+
+// A capture cut short, emptied or replaced while its frames are being listed
+// (a file copied over the same name, a drive pulled) cannot fault the run: each
+// file is read whole at its start, and what was read is what is listed.
+TEST_F(LoadingRun, FilesChangedBetweenSlicesAreListedAsTheyWereRead)
+{
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text listing" : "binary");
+        const QString first = text ? this->text("KVA_0001.DAT", 2500, 1) : binary("KVA_0001.DAT", 2500, 1);
+        binary("KVA_0002.DAT", 3, 2);
+        CaptureLoadingRun run(selection({"KVA_0001.DAT", "KVA_0002.DAT"}));
+        ASSERT_TRUE(run.step()); // the first file is read
+        ASSERT_TRUE(run.step()); // and its first slice listed
+        ASSERT_TRUE(QFile::resize(first, 20));
+        ASSERT_TRUE(QFile::resize(dir.filePath("KVA_0002.DAT"), 0));
+        run.finish();
+        // The second file, emptied before its turn, has no site line.
+        EXPECT_EQ(run.outcome(), RunOutcome::InvalidFile);
+        EXPECT_EQ(run.invalidFileName(), "KVA_0002.DAT");
+        ASSERT_EQ(run.frames()->files.size(), 1u);
+        EXPECT_EQ(run.frames()->files[0].count, 2500);
+        EXPECT_TRUE(run.readFailureMessage().isEmpty());
+    }
+}
+
+TEST_F(LoadingRun, FifoOrDeviceNamedLikeACaptureIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath("KVA_0005.DAT");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QString("/dev/zero"), QString("/dev/tty")}) {
+        SCOPED_TRACE(path.toStdString());
+        // Opening a FIFO for reading would wait for a writer for ever.
+        const PriCaptureFile file = ReadCaptureFile(path);
+        EXPECT_EQ(file.variant, CaptureVariant::Invalid);
+        CaptureLoadingRun run(path);
+        run.finish();
+        EXPECT_EQ(run.outcome(), RunOutcome::InvalidFile);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "priviewer/AuFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/PriViewerInstall.h"
@@ -347,6 +348,10 @@ void OpenFile::runEnded()
 
 void OpenFile::closingSteps()
 {
+    if (run_ && !run_->readFailureMessage().isEmpty() && !readFailureShown_ && !closeAfterRun_) {
+        readFailureShown_ = true;
+        ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle, run_->readFailureMessage());
+    }
     if (run_ && run_->limitReached() && !limitShown_ && !closeAfterRun_) {
         limitShown_ = true;
         ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle,
@@ -409,9 +414,14 @@ void OpenFile::loadCompanionAudio(const std::optional<QString>& audioPath, bool 
     state_.viewer.AudioFileName = *audioPath;
     audioFile_.close();
     audioFile_.setFileName(*audioPath);
-    if (!audioFile_.open(QIODevice::ReadOnly)) {
+    // Looked at before it is opened: a FIFO or device would block the window,
+    // and a file that is not a recording is never handed to the player.
+    const tone::RecordingCheck check = tone::CheckRecording(*audioPath);
+    if (check != tone::RecordingCheck::Recording || !audioFile_.open(QIODevice::ReadOnly)) {
         setPlayerEnabled(false);
         audioUsable_ = false;
+        if (check == tone::RecordingCheck::NotARecording)
+            WindowsMediaPlayer1->lblStatus->setText("not a recording");
     } else {
         if (player_)
             player_->setSource(*audioPath);

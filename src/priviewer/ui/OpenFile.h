@@ -161,6 +161,7 @@ private:
     bool audioUsable_ = false;
     bool closeAfterRun_ = false;
     bool limitShown_ = false;
+    bool readFailureShown_ = false;
     bool closed_ = false;
     bool busy_ = false;
     bool saveEnabled_ = true;

@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace kv;
 using kvtest::ViewerRig;
 
@@ -284,6 +287,59 @@ TEST_F(ViewerEndToEnd, EndStatesOfTheRun)
             EXPECT_FALSE(v.decodeTonesEnabled());
         });
     }
+}
+
+// Companion recordings that are not recordings: a FIFO (which would block the
+// window for ever once opened), text, a ".snd" header with an encoding the
+// tone decoder cannot read. None is handed to the player; the strip says why.
+TEST_F(ViewerEndToEnd, CompanionsThatAreNotRecordingsNeverReachThePlayer)
+{
+    QByteArray header(24, '\0');
+    header.replace(0, 4, ".snd");
+    header[7] = 24;
+    header[15] = 3; // 16-bit linear
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"text", [](const QString& p) { return pri::testgen::WriteFile(p, "RIFF? no, just some notes\n"); }},
+        {"another encoding", [&](const QString& p) { return pri::testgen::WriteFile(p, header + QByteArray(64, 'x')); }},
+        {"an offset past the end", [&](const QString& p) {
+             QByteArray h = header;
+             h[15] = 1;
+             h[6] = 1; // 280
+             return pri::testgen::WriteFile(p, h);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("KVA_0001.AU"));
+        writeCapture("KVA_0001.DAT", 3, 1);
+        ASSERT_TRUE(c.make(path("KVA_0001.AU")));
+        openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+            EXPECT_EQ(v.frameList().rowCount(), 3);
+            EXPECT_TRUE(player->sources.isEmpty());
+            EXPECT_FALSE(v.playerEnabled());
+            EXPECT_FALSE(v.decodeTonesEnabled());
+            EXPECT_FALSE(v.audioFileOpen());
+            EXPECT_EQ(v.WindowsMediaPlayer1->lblStatus->text(), "not a recording");
+        });
+    }
+    // A mu-law recording with the header the unit writes still plays.
+    QFile::remove(path("KVA_0001.AU"));
+    writeAudio("KVA_0001.AU");
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) { EXPECT_EQ(player->sources, QStringList{path("KVA_0001.AU")}); });
+}
+
+// A FIFO named like a capture is refused at once, not waited on.
+TEST_F(ViewerEndToEnd, FifoNamedLikeACaptureIsAnInvalidFile)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("KVA_0007.DAT")).constData(), 0600), 0);
+    openFiles({"KVA_0007.DAT"}, [&](OpenFile& v) {
+        EXPECT_EQ(rows(v), (QStringList{"", "", "         Invalid file format"}));
+        EXPECT_EQ(v.lblFileName->text(), "KVA_0007.DAT");
+    });
 }
 
 TEST_F(ViewerEndToEnd, StopAndCloseDuringTheRun)
