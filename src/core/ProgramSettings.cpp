@@ -178,7 +178,7 @@ bool StoreProtectedSetting(SettingsStore& store, SecretStore& secrets, const QSt
     return true;
 }
 
-void SaveSettings(SettingsStore& store, const ProgramState& state, SecretStore& secrets)
+QString SaveSettings(SettingsStore& store, const ProgramState& state, SecretStore& secrets)
 {
     const StartupOptions& o = state.shell.options;
     auto tick = [](bool on) { return QString(on ? "1" : "0"); };
@@ -187,13 +187,21 @@ void SaveSettings(SettingsStore& store, const ProgramState& state, SecretStore& 
     store.setValue(Section::General, "InitAtStartup", tick(o.InitAtStartup));
     store.setValue(Section::General, "DialAtStartup", tick(o.DialAtStartup));
     if (!o.SaveOnExit)
-        return;
+        return {};
 
     const GeneralSettings& g = state.shell.general;
     const QByteArray& poll = state.unit.PollCommand;
     auto num = [](int v) { return QString::number(v); };
     store.setValue(Section::General, "ResultCategory", poll.size() >= 7 ? QString(QChar(poll[6])) : "0");
-    store.setValue(Section::General, "Password", secrets.protect(g.AutoLoginPassword));
+    // A password that cannot be sealed leaves the one stored before in place.
+    QString keyMessage;
+    const QString sealedPassword = secrets.protect(g.AutoLoginPassword);
+    if (g.AutoLoginPassword.isEmpty() || !sealedPassword.isEmpty())
+        store.setValue(Section::General, "Password", sealedPassword);
+    if (!g.AutoLoginPassword.isEmpty())
+        keyMessage = sealedPassword.isEmpty()
+            ? "The remembered password was not saved. " + secrets.error()
+            : secrets.notice();
     store.setValue(Section::General, "DecodeOption", num(g.DecodeOption));
     store.setValue(Section::General, "CauseCode", num(g.CauseCode));
     store.setValue(Section::General, "CauseCodeNot", num(g.CauseCodeNot));
@@ -220,6 +228,7 @@ void SaveSettings(SettingsStore& store, const ProgramState& state, SecretStore& 
     store.setValue(Section::Modem, "ModemAnswer", m.ModemAnswer);
     store.setValue(Section::Modem, "ModemHangup", m.ModemHangup);
     store.setValue(Section::Modem, "UseServer", state.port.UseServer);
+    return keyMessage;
 }
 
 QStringList OrderSerialDevices(const QStringList& devices)

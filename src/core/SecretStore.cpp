@@ -1,5 +1,7 @@
 #include "core/SecretStore.h"
 
+#include "core/PlainFileReads.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -7,6 +9,8 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +26,10 @@ bool sodiumReady()
 
 bool readAllFd(int fd, unsigned char* out, size_t size)
 {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, out + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
     // The file must hold the key and nothing more.
-    unsigned char extra;
-    return ::read(fd, &extra, 1) == 0;
+    char extra;
+    return ReadUpTo(fd, reinterpret_cast<char*>(out), qsizetype(size)) == qsizetype(size)
+        && ReadUpTo(fd, &extra, 1) == 0;
 }
 
 bool writeAllFd(int fd, const unsigned char* data, size_t size)
@@ -60,40 +56,98 @@ SecretStore::SecretStore() : keyFilePath_(defaultKeyFilePath()) {}
 
 SecretStore::SecretStore(QString keyFilePath) : keyFilePath_(std::move(keyFilePath)) {}
 
-bool SecretStore::loadKey(QByteArray& key, bool create) const
-{
-    if (!sodiumReady() || keyFilePath_.isEmpty())
-        return false;
-    key.resize(crypto_secretbox_KEYBYTES);
-    const QByteArray path = QFile::encodeName(keyFilePath_);
-    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && readAllFd(fd, reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
-        ::close(fd);
-        if (!ok)
-            sodium_memzero(key.data(), size_t(key.size()));
-        return ok;
-    }
-    if (!create || errno != ENOENT)
-        return false;
+namespace {
+QString keyFileText(const QString& path) { return "The key file " + QDir::toNativeSeparators(path); }
+} // namespace
 
-    QDir().mkpath(QFileInfo(keyFilePath_).absolutePath());
-    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+bool SecretStore::writeNewKey(QByteArray& key, bool replace) const
+{
+    // A new key goes to a temporary file beside the old one and takes its
+    // place in one step, so a failure leaves the old file as it was.
+    const QByteArray path = QFile::encodeName(keyFilePath_);
+    const QByteArray temporary = replace ? path + ".new" : path;
+    if (replace)
+        ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = keyFileText(keyFilePath_) + " cannot be created: " + QString::fromLocal8Bit(std::strerror(errno))
+            + ". Protected settings cannot be stored until its folder can be written.";
         return false;
+    }
     randombytes_buf(key.data(), size_t(key.size()));
     const bool written = writeAllFd(fd, reinterpret_cast<const unsigned char*>(key.constData()),
                                     size_t(key.size()))
         && ::fsync(fd) == 0;
     ::close(fd);
-    if (!written) {
-        ::unlink(path.constData());
+    if (!written || (replace && ::rename(temporary.constData(), path.constData()) != 0)) {
+        ::unlink(temporary.constData());
         sodium_memzero(key.data(), size_t(key.size()));
+        error_ = keyFileText(keyFilePath_) + " cannot be written. Protected settings cannot be stored until it can.";
         return false;
     }
     return true;
+}
+
+bool SecretStore::loadKey(QByteArray& key, bool create) const
+{
+    error_.clear();
+    notice_.clear();
+    if (!sodiumReady() || keyFilePath_.isEmpty()) {
+        error_ = "No key file can be used.";
+        return false;
+    }
+    key.resize(crypto_secretbox_KEYBYTES);
+    const QByteArray path = QFile::encodeName(keyFilePath_);
+    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool statOk = ::fstat(fd, &st) == 0;
+        const bool regular = statOk && S_ISREG(st.st_mode);
+        const bool own = statOk && st.st_uid == ::geteuid();
+        const bool ok = regular && own
+            && readAllFd(fd, reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
+        ::close(fd);
+        if (ok)
+            return true;
+        sodium_memzero(key.data(), size_t(key.size()));
+        if (!regular || !own) {
+            error_ = keyFileText(keyFilePath_)
+                + (!regular ? " is not a plain file" : " belongs to another user")
+                + " and is left as it is. Remove it (as its owner) and enter the protected settings again.";
+            return false;
+        }
+        // The user's own file, but not a key: empty, cut short or too long.
+        const QString what = st.st_size == 0 ? QString("is empty")
+                                             : QString("holds %1 bytes, not %2")
+                                                   .arg(qlonglong(st.st_size))
+                                                   .arg(crypto_secretbox_KEYBYTES);
+        if (!create) {
+            error_ = keyFileText(keyFilePath_) + " " + what
+                + ": values stored with it cannot be read. Storing a protected value replaces it.";
+            return false;
+        }
+        if (!writeNewKey(key, true))
+            return false;
+        notice_ = keyFileText(keyFilePath_) + " " + what
+            + " and was replaced with a new key. Protected settings stored with the old key are lost: "
+              "enter them again.";
+        return true;
+    }
+    if (errno == ELOOP) {
+        error_ = keyFileText(keyFilePath_)
+            + " is a symbolic link and is left as it is. Remove it and enter the protected settings again.";
+        return false;
+    }
+    if (errno != ENOENT) {
+        error_ = keyFileText(keyFilePath_) + " cannot be read: " + QString::fromLocal8Bit(std::strerror(errno)) + ".";
+        return false;
+    }
+    if (!create) {
+        error_ = keyFileText(keyFilePath_) + " does not exist: nothing was stored with it.";
+        return false;
+    }
+    QDir().mkpath(QFileInfo(keyFilePath_).absolutePath());
+    return writeNewKey(key, false);
 }
 
 QString SecretStore::protect(const QString& plain)
@@ -103,7 +157,7 @@ QString SecretStore::protect(const QString& plain)
     QByteArray key;
     if (!loadKey(key, true))
         return {};
-    const QByteArray message = plain.toUtf8();
+    QByteArray message = plain.toUtf8();
     QByteArray sealed(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(out, crypto_secretbox_NONCEBYTES);
@@ -112,6 +166,7 @@ QString SecretStore::protect(const QString& plain)
                           size_t(message.size()), out,
                           reinterpret_cast<const unsigned char*>(key.constData()));
     sodium_memzero(key.data(), size_t(key.size()));
+    WipeSecret(message);
     return QString::fromLatin1(sealed.toBase64());
 }
 
@@ -139,8 +194,32 @@ QString SecretStore::unprotect(const QString& stored) const
     if (rc != 0)
         return {};
     const QString text = QString::fromUtf8(message);
-    sodium_memzero(message.data(), size_t(message.size()));
+    WipeSecret(message);
     return text;
+}
+
+void DisableCoreDumps()
+{
+    const struct rlimit none {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+bool WipeSecret(QByteArray& secret)
+{
+    const bool own = secret.isDetached() && !secret.isEmpty();
+    if (own)
+        sodium_memzero(secret.data(), size_t(secret.size()));
+    secret = QByteArray();
+    return own;
+}
+
+bool WipeSecret(QString& secret)
+{
+    const bool own = secret.isDetached() && !secret.isEmpty();
+    if (own)
+        sodium_memzero(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret = QString();
+    return own;
 }
 
 } // namespace kv

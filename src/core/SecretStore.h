@@ -25,11 +25,32 @@ public:
     const QString& keyFilePath() const { return keyFilePath_; }
     static QString defaultKeyFilePath();
 
+    // Why the last protect() or unprotect() found no key, with what to do;
+    // empty when the key was there.
+    const QString& error() const { return error_; }
+    // Set when the last protect() replaced a damaged key file of this user's:
+    // says so, and that values stored with the old key are lost.
+    const QString& notice() const { return notice_; }
+
 private:
-    // Reads the key; creates it (mode 0600) when create is set and none exists.
+    // Reads the key; with create, makes it (mode 0600) when none exists and
+    // replaces a damaged one the user owns. A key file of another user, or
+    // one that is not a plain file, is never touched.
     bool loadKey(QByteArray& key, bool create) const;
+    bool writeNewKey(QByteArray& key, bool replace) const;
 
     QString keyFilePath_;
+    mutable QString error_;
+    mutable QString notice_;
 };
+
+// Keeps secrets out of core files: the process leaves no core dump.
+void DisableCoreDumps();
+
+// Overwrites a secret's characters with zeros where this is the only holder of
+// them, then empties it. A buffer still shared with another value is only let
+// go (that value still needs it). True when the characters were overwritten.
+bool WipeSecret(QByteArray& secret);
+bool WipeSecret(QString& secret);
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "link/LinkTask.h"
 
+#include "core/SecretStore.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "link/LinkLossView.h"
@@ -378,10 +379,12 @@ void LinkTask::firstRecordReply()
     }
     logon.OldFirmware = false;
     if (text.size() == RecordLength) {
-        const QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
+        QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
         a.RemoteMayChangePassword = record.size() >= 1 && record[0] == '1';
         a.RemoteMayAccessData = record.size() >= 2 && record[1] == '1';
+        WipeSecret(a.RemotePassword1);
         a.RemotePassword1 = record.mid(2, 24);
+        WipeSecret(record);
     } else {
         a.RemoteMayChangePassword = a.RemoteMayAccessData = false;
         a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
@@ -406,10 +409,12 @@ void LinkTask::secondRecordReply()
     } else if (text.size() == RecordLength) {
         // Each record keeps its own rights: the login grants those of the
         // record whose password matched.
-        const QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
+        QByteArray record = hooks_.unscrambleRecord ? hooks_.unscrambleRecord(text) : QByteArray();
         a.RemoteMayChangePassword2 = record.size() >= 1 && record[0] == '1';
         a.RemoteMayAccessData2 = record.size() >= 2 && record[1] == '1';
+        WipeSecret(a.RemotePassword2);
         a.RemotePassword2 = record.mid(2, 24);
+        WipeSecret(record);
     } else {
         a.RemoteMayChangePassword2 = a.RemoteMayAccessData2 = false;
         a.ReadOnlyAccess = true;

@@ -1,5 +1,6 @@
 #include "link/Session.h"
 
+#include "core/SecretStore.h"
 #include "state/ProgramState.h"
 
 namespace kv {
@@ -13,8 +14,8 @@ void StartNewSession(ProgramState& state, bool dialUp)
     a.RemoteMayAccessData = false;
     a.RemoteMayChangePassword2 = false;
     a.RemoteMayAccessData2 = false;
-    a.RemotePassword1.clear();
-    a.RemotePassword2.clear();
+    WipeSecret(a.RemotePassword1);
+    WipeSecret(a.RemotePassword2);
     a.RemoteLoginRequired = true;
     a.RemoteLoginAttempts = 6;
     a.DialUpSession = dialUp;

@@ -12,12 +12,23 @@
 namespace kv {
 
 namespace {
-// The permissions a newly made file would get under the process's umask.
+// The permissions a newly made file would get under the process's umask. The
+// mask is read, never set: setting it, even for a moment, would change the
+// mode of files other threads create meanwhile.
 mode_t newFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777)
+                return 0666 & ~mode_t(mask);
+        }
+    }
+    return 0644; // the usual mask, 022
 }
 
 void syncDirectory(const QString& directory)

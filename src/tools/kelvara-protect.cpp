@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    kv::DisableCoreDumps();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2 || !kv::ProtectedSettingKeys.contains(args[1])) {
@@ -31,10 +32,15 @@ int main(int argc, char** argv)
         value.chop(1);
     kv::QSettingsStore store;
     kv::SecretStore secrets;
-    if (!kv::StoreProtectedSetting(store, secrets, args[1], value)) {
-        std::fprintf(stderr, "kelvara-protect: the value could not be protected; nothing was stored\n");
+    const bool stored = kv::StoreProtectedSetting(store, secrets, args[1], value);
+    kv::WipeSecret(value);
+    if (!stored) {
+        std::fprintf(stderr, "kelvara-protect: the value could not be protected; nothing was stored. %s\n",
+                     qPrintable(secrets.error()));
         return 1;
     }
+    if (!secrets.notice().isEmpty())
+        std::fprintf(stderr, "kelvara-protect: %s\n", qPrintable(secrets.notice()));
     store.sync();
     return 0;
 }

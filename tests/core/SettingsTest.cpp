@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -259,6 +262,98 @@ TEST(SecretStoreTest, DamagedKeyFileReadsAsNothing)
     // A key path that cannot be created protects nothing: nothing in the clear.
     SecretStore nowhere("/proc/no-such-dir/secret.key");
     EXPECT_EQ(nowhere.protect("secret"), "");
+}
+
+// A key file that is not a usable key: the user's own damaged one is replaced
+// (with word that old values are lost); anything else is left as it is and
+// the reason says what to do. Nothing is stored in the clear or as empty.
+TEST(SecretStoreTest, UnusableKeyFilesAreExplainedAndOnlyTheUsersOwnReplaced)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool foreign;
+    } damaged[] = {
+        {"empty", "", false},
+        {"short", "0123456789", false},
+        {"long", QByteArray(33, 'k'), false},
+        {"foreign", QByteArray(32, 'k'), true},
+    };
+    for (const auto& c : damaged) {
+        if (c.foreign && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + "/" + c.name + ".key";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        if (c.foreign)
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        SecretStore secrets(path);
+        EXPECT_EQ(secrets.unprotect("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), "");
+        EXPECT_FALSE(secrets.error().isEmpty());
+
+        MemorySettingsStore store;
+        store.setValue("General", "Password", "earlier-sealed-value");
+        ProgramState state;
+        state.shell.general.AutoLoginPassword = "remember me";
+        const QString said = SaveSettings(store, state, secrets);
+        if (c.foreign) {
+            EXPECT_TRUE(said.contains("belongs to another user")) << said.toStdString();
+            EXPECT_EQ(store.value("General", "Password", ""), "earlier-sealed-value") << "never replaced by nothing";
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.content);
+            EXPECT_FALSE(StoreProtectedSetting(store, secrets, "ScramblerKey", "x"));
+            EXPECT_TRUE(secrets.error().contains("Remove it")) << secrets.error().toStdString();
+        } else {
+            EXPECT_TRUE(said.contains("was replaced with a new key")) << said.toStdString();
+            EXPECT_TRUE(said.contains("lost")) << said.toStdString();
+            EXPECT_EQ(QFileInfo(path).size(), 32);
+            EXPECT_EQ(secrets.unprotect(store.value("General", "Password", "")), "remember me");
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    // A symbolic link at the key's name is not followed nor replaced.
+    const QString target = dir.path() + "/target";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a key");
+    }
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/linked.key"));
+    SecretStore linked(dir.path() + "/linked.key");
+    EXPECT_EQ(linked.protect("x"), "");
+    EXPECT_TRUE(linked.error().contains("symbolic link")) << linked.error().toStdString();
+    EXPECT_TRUE(QFileInfo(dir.path() + "/linked.key").isSymLink());
+}
+
+TEST(SecretMemory, WipingOverwritesOnlyWhatNoOtherValueHolds)
+{
+    QByteArray alone("pass word");
+    EXPECT_TRUE(WipeSecret(alone));
+    EXPECT_TRUE(alone.isEmpty());
+
+    QByteArray shared("pass word");
+    const QByteArray other = shared;
+    EXPECT_FALSE(WipeSecret(shared));
+    EXPECT_TRUE(shared.isEmpty());
+    EXPECT_EQ(other, "pass word") << "a value still in use is left whole";
+
+    QString text = QString::fromLatin1("typed secret");
+    EXPECT_TRUE(WipeSecret(text));
+    EXPECT_TRUE(text.isEmpty());
+
+    DisableCoreDumps();
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, rlim_t(0));
 }
 
 TEST_F(SettingsFixture, ProtectedSettingsAreReadOpened)

@@ -18,6 +18,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace kv;
 
 namespace {
@@ -171,6 +177,41 @@ TEST(DownloadSink, ReplacesTheTargetOnlyWhenCommitted)
     cancelled.discard();
     EXPECT_EQ(readFile(target), "NEW BYTES");
     EXPECT_EQ(listing(dir.path()), QStringList{"KVA_0001.DAT"});
+}
+
+// A committed file gets the mode the process's mask gives new files, and the
+// mask itself is only read: another thread creating files meanwhile never
+// sees it changed.
+TEST(DownloadSink, ModeFollowsTheMaskWithoutEverChangingIt)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(027);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrongModes{0};
+    std::thread other([&] {
+        const QByteArray probe = QFile::encodeName(dir.path() + "/probe");
+        while (!done) {
+            const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0640)
+                ++wrongModes;
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(probe.constData());
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        TemporaryFileSink sink;
+        ASSERT_TRUE(sink.begin(dir.path(), "KVA_0001.DAT"));
+        ASSERT_TRUE(sink.write("X"));
+        ASSERT_TRUE(sink.commit({}));
+    }
+    done = true;
+    other.join();
+    ::umask(before);
+    EXPECT_EQ(QFile::permissions(dir.path() + "/KVA_0001.DAT"),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    EXPECT_EQ(wrongModes, 0) << "the mask was changed while another thread made files";
 }
 
 TEST(DownloadSink, SymlinkAtTheTargetIsReplacedNotFollowed)

@@ -311,10 +311,13 @@ void Application::loadSettings()
 
 bool Application::start()
 {
+    // Passwords and keys live in this process's memory: it leaves no core file.
+    DisableCoreDumps();
     // 1. One copy of the program at a time.
     if (!instance_.acquire()) {
         ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                                 "Kelvara Windows program is currently running.");
+                                 instance_.error().isEmpty() ? "Kelvara Windows program is currently running."
+                                                             : instance_.error());
         return false;
     }
     // 2, 3.
@@ -425,7 +428,10 @@ void Application::unload()
         engine_->StopTaskTimer();
     // The remembered password as the login windows left it.
     state.shell.general.AutoLoginPassword = QString::fromUtf8(state.logon.AutoLoginPassword);
-    SaveSettings(*store_, state, *secrets_);
+    const QString keyMessage = SaveSettings(*store_, state, *secrets_);
+    WipeSecret(state.shell.general.AutoLoginPassword);
+    if (!keyMessage.isEmpty())
+        ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyMessage);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();
     closeWindow("TermScrn");
