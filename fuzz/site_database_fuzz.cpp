@@ -1,0 +1,57 @@
+// libFuzzer target over opening a site database: the input is written as the
+// file and opened; when it is accepted, its sites are listed and a site is
+// added, changed and removed. A file is either refused with a reason or read
+// within its bounds; nothing crashes or runs away.
+
+#include "connection/SiteDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QCoreApplication> app;
+std::unique_ptr<QTemporaryDir> dir;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    app = std::make_unique<QCoreApplication>(*argc, *argv);
+    dir = std::make_unique<QTemporaryDir>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = dir->filePath("KELVARA.MDB");
+    QFile::remove(path);
+    QFile::remove(path + "-journal");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    kv::SiteDatabase db;
+    if (db.open(path) == kv::SiteDatabase::OpenResult::Failed) {
+        if (db.errorText().isEmpty())
+            std::abort();
+        return 0;
+    }
+    if (const auto list = db.entries()) {
+        if (list->size() > kv::MaxSiteRows)
+            std::abort();
+        for (const kv::SiteEntry& e : *list)
+            if (e.site.size() > kv::MaxSiteTextLength || e.number.size() > kv::MaxSiteTextLength
+                || e.notes.size() > kv::MaxSiteNotesLength)
+                std::abort();
+    }
+    (void)db.insert({"Fuzz Site", "5551234", "notes"});
+    (void)db.update("Fuzz Site", "5559876", "changed");
+    (void)db.remove("Fuzz Site");
+    return 0;
+}
