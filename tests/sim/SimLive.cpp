@@ -200,8 +200,12 @@ void installLiveCommands(SimChain& chain, int index, std::shared_ptr<SimStatus> 
     // The poll: the mode digit chooses the application, the capture moves on.
     if (status) {
         SimStatus* clock = status.get();
-        status->applicationLines = [m, flash, u, clock](int mode) -> QList<QByteArray> {
+        // The drive holds the status: a weak hold here keeps the two from
+        // keeping each other alive.
+        std::weak_ptr<SimFlash> weakFlash = flash;
+        status->applicationLines = [m, weakFlash, u, clock](int mode) -> QList<QByteArray> {
             m->mode = mode;
+            const std::shared_ptr<SimFlash> flash = weakFlash.lock();
             stepCapture(m->pri, flash.get(), u->siteName, *clock);
             if (flash)
                 flash->recordingPri = m->pri.capturing && m->pri.captureToFlash;

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -201,13 +203,19 @@ TEST_F(StartupFixture, SplashStepsAsideWhileTheSettingsDialogIsShown)
 {
     bool splashSeenUnderTheDialog = true;
     bool splashWasUp = false;
+    // An earlier test's splash, put aside for deletion, is gone before this
+    // one looks, and the one seen is held by a guard that notices its end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto app = make();
     app->execDialog = [&](QDialog& d) {
-        QWidget* splash = nullptr;
+        int splashes = 0;
+        QPointer<QWidget> splash;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "Opening")
+            if (w->objectName() == "Opening" && w->isVisible()) {
                 splash = w;
-        splashWasUp = splash != nullptr;
+                ++splashes;
+            }
+        splashWasUp = splashes == 1;
         d.show();
         QTest::qWait(20);
         splashSeenUnderTheDialog = splash && splash->isVisible();
