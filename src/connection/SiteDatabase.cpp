@@ -128,6 +128,21 @@ bool SiteDatabase::checkSchema(QSqlDatabase& db, bool& empty)
     return true;
 }
 
+bool SiteDatabase::openConnection(const QString& path, bool readOnly, bool* emptyDatabase)
+{
+    // The handle is let go on return, so a refusal that closes the
+    // connection next finds no handle or query still in use.
+    QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
+    db.setDatabaseName(path);
+    if (readOnly)
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+    if (!db.open()) {
+        error_ = sqlError(db.lastError());
+        return false;
+    }
+    return !emptyDatabase || checkSchema(db, *emptyDatabase);
+}
+
 SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
 {
     close();
@@ -144,15 +159,7 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
             error_ = "its folder cannot be created";
             return failed();
         }
-        bool opened = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
-            db.setDatabaseName(path);
-            opened = db.open();
-            if (!opened)
-                error_ = sqlError(db.lastError());
-        }
-        if (!opened)
+        if (!openConnection(path, false, nullptr))
             return failed();
         if (!createTable()) {
             const QString why = error_;
@@ -171,33 +178,13 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
 
     // First look without the right to write, so that a file that is not a
     // site database is never touched.
-    // The connection's handle is let go before a refusal closes it, so no
-    // query or handle is still in use then.
     bool emptyDatabase = false;
-    bool usable = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
-        db.setDatabaseName(path);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY");
-        if (!db.open())
-            error_ = sqlError(db.lastError());
-        else
-            usable = checkSchema(db, emptyDatabase);
-    }
-    if (!usable)
+    if (!openConnection(path, true, &emptyDatabase))
         return failed();
     close();
     path_ = path;
 
-    bool opened = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
-        db.setDatabaseName(path);
-        opened = db.open();
-        if (!opened)
-            error_ = sqlError(db.lastError());
-    }
-    if (!opened)
+    if (!openConnection(path, false, nullptr))
         return failed();
     if (emptyDatabase && !createTable())
         return failed();

@@ -63,6 +63,9 @@ private:
     // A usable layout: the plain table "Phone Numbers" with its three columns
     // and no triggers, or no schema object at all (`empty`).
     bool checkSchema(QSqlDatabase& db, bool& empty);
+    // Adds and opens the connection; read-only when asked, and then with the
+    // layout checked (emptyDatabase tells whether it holds no object at all).
+    bool openConnection(const QString& path, bool readOnly, bool* emptyDatabase);
 
     QString connection_;
     QString path_;
