@@ -9,7 +9,7 @@
 
 #include "connection/DialView.h"
 #include "connection/ModemTasks.h"
-#include "core/ProgramState.h"
+#include "state/ProgramState.h"
 #include "link/LinkEngine.h"
 #include "support/Fakes.h"
 

@@ -1,7 +1,7 @@
 // Where the single-instance lock lives: only in a folder of this user's that
 // nobody else can write, so another local user cannot take the lock first.
 
-#include "core/SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
