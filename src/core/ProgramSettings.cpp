@@ -193,15 +193,22 @@ QString SaveSettings(SettingsStore& store, const ProgramState& state, SecretStor
     const QByteArray& poll = state.unit.PollCommand;
     auto num = [](int v) { return QString::number(v); };
     store.setValue(Section::General, "ResultCategory", poll.size() >= 7 ? QString(QChar(poll[6])) : "0");
-    // A password that cannot be sealed leaves the one stored before in place.
+    // A password that cannot be sealed leaves the one stored before in place,
+    // and so does one that could not be opened at start (it read as none).
     QString keyMessage;
-    const QString sealedPassword = secrets.protect(g.AutoLoginPassword);
-    if (g.AutoLoginPassword.isEmpty() || !sealedPassword.isEmpty())
-        store.setValue(Section::General, "Password", sealedPassword);
-    if (!g.AutoLoginPassword.isEmpty())
-        keyMessage = sealedPassword.isEmpty()
-            ? "The remembered password was not saved. " + secrets.error()
-            : secrets.notice();
+    if (g.AutoLoginPassword.isEmpty()) {
+        const QString stored = store.value(Section::General, "Password", "");
+        if (stored.isEmpty() || !secrets.unprotect(stored).isEmpty())
+            store.setValue(Section::General, "Password", QString());
+        else
+            keyMessage = "The remembered password cannot be read and was kept as it was stored. " + secrets.error();
+    } else {
+        const QString sealedPassword = secrets.protect(g.AutoLoginPassword);
+        if (!sealedPassword.isEmpty())
+            store.setValue(Section::General, "Password", sealedPassword);
+        keyMessage = sealedPassword.isEmpty() ? "The remembered password was not saved. " + secrets.error()
+                                              : secrets.notice();
+    }
     store.setValue(Section::General, "DecodeOption", num(g.DecodeOption));
     store.setValue(Section::General, "CauseCode", num(g.CauseCode));
     store.setValue(Section::General, "CauseCodeNot", num(g.CauseCodeNot));

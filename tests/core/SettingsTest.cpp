@@ -320,6 +320,22 @@ TEST(SecretStoreTest, UnusableKeyFilesAreExplainedAndOnlyTheUsersOwnReplaced)
             EXPECT_EQ(st.st_mode & 0777, 0600u);
         }
     }
+    // A password that could not be opened at start reads as none: saving
+    // keeps what was stored instead of writing none over it.
+    {
+        SecretStore first(dir.path() + "/later-damaged.key");
+        MemorySettingsStore store;
+        const QString sealed = first.protect("kept");
+        store.setValue("General", "Password", sealed);
+        QFile f(first.keyFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.close();
+        ProgramState state;
+        LoadGeneralSettings(store, state, first);
+        EXPECT_EQ(state.shell.general.AutoLoginPassword, "");
+        EXPECT_TRUE(SaveSettings(store, state, first).contains("kept as it was stored"));
+        EXPECT_EQ(store.value("General", "Password", ""), sealed);
+    }
     // A symbolic link at the key's name is not followed nor replaced.
     const QString target = dir.path() + "/target";
     {
