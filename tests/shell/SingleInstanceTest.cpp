@@ -41,14 +41,14 @@ TEST(SingleInstance, LockIsKeptInAPrivateFolderNamedForTheUser)
             ::chmod(QFile::encodeName(runtime).constData(), 0777);
         SCOPED_TRACE(unusable.toStdString());
         EXPECT_EQ(SingleInstance::lockFilePathIn(unusable, cache), cache + "/kelvara-ii" + LockName);
-        EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(S_IFDIR | 0700));
+        EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(0700));
     }
-    EXPECT_EQ(modeOf(runtime), mode_t(S_IFDIR | 0777)) << "another's runtime folder is left alone";
+    EXPECT_EQ(modeOf(runtime), mode_t(0777)) << "another's runtime folder is left alone";
 
     // A folder of ours with a looser mode is narrowed.
     ::chmod(QFile::encodeName(cache + "/kelvara-ii").constData(), 0755);
     EXPECT_EQ(SingleInstance::lockFilePathIn(QString(), cache), cache + "/kelvara-ii" + LockName);
-    EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(S_IFDIR | 0700));
+    EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(0700));
 
     SingleInstance first(SingleInstance::lockFilePathIn(QString(), cache));
     SingleInstance second(first.lockFilePath());
