@@ -66,7 +66,7 @@ struct OpenResultsWindow : ::testing::Test, FakeProgram {
     }
 };
 
-SavedResultsSpec spec()
+SavedResultsSpec savedFixture()
 {
     SavedResultsSpec s;
     s.image.replace(281, 9, QByteArray("MAIN ST\0\0", 9));
@@ -79,7 +79,7 @@ SavedResultsSpec spec()
 
 TEST_F(OpenResultsWindow, ShowsTheFileAndHandsEachReportToTheViewer)
 {
-    write(BuildSavedResults(spec()));
+    write(BuildSavedResults(savedFixture()));
     QStringList shown;
     ASSERT_TRUE(open([&](OpenResults* w) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
