@@ -63,7 +63,7 @@ QString ActionName(int value)
     return QString::fromLatin1(names[value]);
 }
 
-QString ThresholdText(int value)
+QString SetupsThresholdText(int value)
 {
     const std::uint32_t shown = value < 0 ? std::uint32_t(std::uint16_t(value)) : std::uint32_t(value);
     QString digits = QString::number(shown);
@@ -110,7 +110,7 @@ void SetupsReportWriter::alwaysRow(const QString& label, int target)
 
 void SetupsReportWriter::thresholdRow(const QString& label, int threshold, int target)
 {
-    const QString value = ThresholdText(threshold);
+    const QString value = SetupsThresholdText(threshold);
     const QString name = ActionName(target);
     // the value ends in column 52, then rounded(70 - L/2 - 52) blanks
     out.line(PaddedTo(label, 52 - int(value.size())) + value + QString(RoundedHalf(36 - int(name.size())), u' ')

@@ -76,7 +76,7 @@ QString YesNoText(int value);
 QString ActionName(int value);
 // A threshold as "#,##0" with "," whatever the locale; a negative stored
 // word shows unsigned (65,535 for -1).
-QString ThresholdText(int value);
+QString SetupsThresholdText(int value);
 
 // The sections, written whole lines to a report sink. Each writes its own
 // leading empty lines; WriteSiteEvents begins a new sheet first (paged

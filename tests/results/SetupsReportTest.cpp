@@ -111,7 +111,7 @@ TEST(SetupsWording, YesNoActionNameAndThresholds)
     const std::pair<int, const char*> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {3600, "3,600"}, {65535, "65,535"}, {-1, "65,535"}, {-32768, "32,768"}};
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(ThresholdText(value), text) << value;
+        EXPECT_EQ(SetupsThresholdText(value), text) << value;
 }
 
 namespace {
