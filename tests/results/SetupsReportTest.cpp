@@ -83,6 +83,7 @@ TEST(SetupsView, ColumnsOfTargetsThresholdsAndYesNo)
         if (l.startsWith("One-hour Excess Zero Seconds:")) {
             EXPECT_EQ(l.indexOf("65,535") + 6, 52);
             EXPECT_EQ(l.size(), 82);
+            break; // the site row; the network row holds another value
         }
     }
 }
@@ -266,7 +267,7 @@ TEST(SetupsReport, StoreAndImageOfTheSameSettingsDifferOnlyWhereTheImageStoresOt
     const QStringList view = SetupsViewLines(ImageOf(l, '0'));
     EXPECT_TRUE(live.contains("Call One"));
     EXPECT_FALSE(view.contains("Call One"));
-    EXPECT_EQ(live.size(), view.size() + 9);
+    EXPECT_EQ(live.size(), view.size() + 8); // two blanks, title, blank, two calls of two lines
 }
 
 TEST(SetupsReport, LiveValuesFromStoreAndIdentity)
