@@ -4,15 +4,38 @@
 
 namespace kv {
 
+namespace {
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u < 0xA0);
+}
+} // namespace
+
 QString ShownUnitText(QByteArrayView text)
 {
     QString s = DecodeWindows1252(text);
-    for (QChar& c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+    for (QChar& c : s)
+        if (isControl(c))
             c = u'?';
-    }
     return s;
+}
+
+QString ShownUnitLines(QByteArrayView text)
+{
+    const QString s = DecodeWindows1252(text);
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+            out += u'\n';
+            ++i;
+        } else {
+            out += isControl(c) ? QChar(u'?') : c;
+        }
+    }
+    return out;
 }
 
 } // namespace kv

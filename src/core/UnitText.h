@@ -10,5 +10,8 @@ namespace kv {
 // The bytes as Windows-1252 text with each control character (C0, DEL and the
 // C1 codes) as "?".
 QString ShownUnitText(QByteArrayView text);
+// A multi-line text the same way, except that CR LF ends a line (a CR or LF
+// alone is a control character like any other).
+QString ShownUnitLines(QByteArrayView text);
 
 } // namespace kv

@@ -2,7 +2,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/UnitIdentification.h"
-#include "priviewer/PriCaptureFile.h"
+#include "core/AnsiText.h"
 
 namespace kv {
 
@@ -30,7 +30,7 @@ QString TerminalTextOf(const QByteArray& received)
         else
             kept += c;
     }
-    QString text = pri::DecodeAnsiText(kept);
+    QString text = DecodeWindows1252(kept);
     // The codes that Windows-1252 leaves unused keep their C1 control meaning.
     for (QChar& ch : text)
         if (ch.unicode() >= 0x80 && ch.unicode() < 0xA0)

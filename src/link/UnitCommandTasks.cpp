@@ -9,7 +9,7 @@
 #include "link/ReplyFields.h"
 #include "link/TaskRequests.h"
 #include "link/UnitIdentification.h"
-#include "setup/SetupReplies.h"
+#include "link/ClockReply.h"
 
 #include <iterator>
 

@@ -4,6 +4,7 @@
 // menus may be used, how frame texts are shown, and the listing-limit
 // message.
 
+#include "core/UnitText.h"
 #include "priviewer/AudioPlayer.h"
 
 #include <QByteArrayView>
@@ -34,12 +35,10 @@ bool ContentFilterEnabled(bool framesListed, bool runActive, PlayState player);
 // Decode Tones: the companion audio file is open and no run is going on.
 bool DecodeTonesEnabled(bool audioOpen, bool runActive);
 
-// Windows-1252 text for display on one line: control characters (C0, DEL
-// and the C1 codes that Windows-1252 leaves unused) become "?".
-QString DisplayLine(QByteArrayView text);
-// A multi-line text: CR LF ends a line; any other control character, a CR or
-// LF alone included, becomes "?".
-QString DisplayText(QByteArrayView text);
+// Frame and site texts as the viewer shows them (core/UnitText.h): one line,
+// or lines that only CR LF ends.
+inline QString DisplayLine(QByteArrayView text) { return ShownUnitText(text); }
+inline QString DisplayText(QByteArrayView text) { return ShownUnitLines(text); }
 
 // The warning shown once when the listing limit was reached: five lines
 // joined by CR LF.

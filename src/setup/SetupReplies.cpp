@@ -11,7 +11,6 @@ namespace kv {
 
 namespace {
 
-const QByteArray LineEnd("\r\n");
 const QByteArray NoAddress("000.000.000.000");
 
 // The whole text as a hexadecimal number; nothing when it is empty, too long or
@@ -110,17 +109,6 @@ int checkEventReply(const QByteArray& word, const char* own, const QByteArray& r
 }
 
 } // namespace
-
-QByteArray FirstReplyLine(const QByteArray& received)
-{
-    const qsizetype end = received.indexOf(LineEnd);
-    return (end < 0 ? received : received.left(end)).trimmed();
-}
-
-bool IsRefusedReply(const QByteArray& received)
-{
-    return FirstReplyLine(received).endsWith('?') || ReplyWithoutPrompt(received).trimmed().endsWith('?');
-}
 
 int ParseSiteEventsReply(UnitParameterSet& set, const QByteArray& word, const QByteArray& received)
 {
@@ -246,19 +234,5 @@ int ParseInterfaceReply(UnitParameterSet& set, const QByteArray& commandLine, co
     return SetupReply::Taken;
 }
 
-int ParseClockReply(UnitParameterSet& set, const QByteArray& word, const QByteArray& received)
-{
-    const QByteArray line = FirstReplyLine(received);
-    if (word == "date" || word == "time") {
-        if (IsRefusedReply(received))
-            return SetupReply::Refused;
-        const bool date = word == "date";
-        if (!(date ? IsValidDate(line) : IsValidTime(line)))
-            return SetupReply::Unexpected;
-        (date ? set.Clock.UnitDate : set.Clock.UnitTime) = line;
-        return SetupReply::Taken;
-    }
-    return line.endsWith('?') ? SetupReply::Refused : SetupReply::Unexpected;
-}
 
 } // namespace kv

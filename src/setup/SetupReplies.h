@@ -5,18 +5,13 @@
 // the unit refused the command (the reply ends in "?"; nothing is stored) and
 // -2 when the reply is not what the word expects.
 
+#include "link/ClockReply.h"
 #include "link/FeatureReply.h"
 #include "state/UnitParameterSet.h"
 
 #include <QByteArray>
 
 namespace kv {
-
-namespace SetupReply {
-constexpr int Taken = 0;
-constexpr int Refused = -1;
-constexpr int Unexpected = -2;
-}
 
 // "iste": the site side and the external-alarm fields of the miscellaneous events.
 int ParseSiteEventsReply(UnitParameterSet& set, const QByteArray& word, const QByteArray& received);
@@ -29,14 +24,10 @@ int ParseCallReply(UnitParameterSet& set, const QByteArray& word, const QByteArr
 // GPRS, Ethernet and WiFi words. The command line is the list entry as sent
 // (its CR may be present); its word must be four characters with nothing after it.
 int ParseInterfaceReply(UnitParameterSet& set, const QByteArray& commandLine, const QByteArray& received);
-// "date" ("MM/DD/YY") and "time" ("HH:MM:SS").
-int ParseClockReply(UnitParameterSet& set, const QByteArray& word, const QByteArray& received);
+// ParseClockReply ("date", "time"), FirstReplyLine and IsRefusedReply come
+// with the clock reader the unit-command tasks use (link/ClockReply.h).
 
 // ReplyWithoutPrompt (the received text without its prompt) comes with the
 // feature reader.
-// The text before the first CR LF, blanks removed at both ends.
-QByteArray FirstReplyLine(const QByteArray& received);
-// True when the unit refused: the first line or the reply ends in "?".
-bool IsRefusedReply(const QByteArray& received);
 
 } // namespace kv

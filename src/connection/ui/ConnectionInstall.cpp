@@ -10,8 +10,9 @@
 #include "link/LinkTask.h"
 #include "link/TaskRequests.h"
 #include "link/UnitIdentification.h"
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "link/LinkLossView.h"
 #include "link/Terminal.h"
@@ -27,18 +28,18 @@ constexpr int FullSiteWidthTwips = 3375;
 // Owns the connection objects; a child of the application object.
 class ConnectionParts : public QObject {
 public:
-    ConnectionParts(Application& app) : QObject(&app), modem(app.engine()), relay(app.engine()) {}
+    ConnectionParts(ProgramHost& app) : QObject(&app), modem(app.engine()), relay(app.engine()) {}
     ModemTasks modem;
     RelayTasks relay;
     QPointer<DialProc> dialWindow;
 };
 
-ConnectionParts* partsOf(Application& app)
+ConnectionParts* partsOf(ProgramHost& app)
 {
     return app.findChild<ConnectionParts*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void openSiteWindow(Application& app)
+void openSiteWindow(ProgramHost& app)
 {
     ProgramState& s = app.state;
     const QString path =
@@ -57,7 +58,7 @@ void openSiteWindow(Application& app)
     runConnectionModal(app, window);
 }
 
-void openDialWindow(Application& app, ConnectionParts& parts)
+void openDialWindow(ProgramHost& app, ConnectionParts& parts)
 {
     ProgramState& s = app.state;
     LinkEngine& engine = app.engine();
@@ -75,7 +76,7 @@ void openDialWindow(Application& app, ConnectionParts& parts)
     s.windows.DialWindowOpen = false;
     TerminalSession::HandLineBackAfterDial(engine);
 }
-void openPortConfig(Application& app)
+void openPortConfig(ProgramHost& app)
 {
     app.ui().SetPointer(Pointer::Default);
     PortConfigServices services{app.state, app.engine(), app.ui()};
@@ -83,23 +84,22 @@ void openPortConfig(Application& app)
     services.examine = [&app](const QString& device) { return app.examineSerialDevice(device); };
     services.hooks.unloadRemoteLogin = [&app] { app.closeWindow("RemoteLoginForm"); };
     services.hooks.recaptionEntries = [&app] {
-        MDIMenu* main = app.mainWindow();
         const PortSettings& p = app.state.port;
-        main->captionForConnection();
+        app.captionMenuForConnection();
         if (p.ConnectionType == 100) {
-            main->setEntryEnabled("MCommDial", p.UseServer == "YES");
+            app.setMenuEntryEnabled("MCommDial", p.UseServer == "YES");
             return;
         }
         // A serial port: the modem entries, which no connection had disabled.
         for (const char* entry : {"MCommDial", "MCommHang", "MCommInit"})
-            main->setEntryEnabled(entry, true);
+            app.setMenuEntryEnabled(entry, true);
     };
     PortConfig window(services);
     if (runConnectionModal(app, window) == QDialog::Accepted && app.state.port.ConnectionType == 0)
-        app.mainWindow()->setLinkCaption("No Serial Port Assigned");
+        app.setLinkCaption("No Serial Port Assigned");
 }
 
-PasswordWindowServices passwordServices(Application& app)
+PasswordWindowServices passwordServices(ProgramHost& app)
 {
     PasswordWindowServices s{app.state, app.engine(), app.ui()};
     s.view = app.linkLoss().view();
@@ -126,7 +126,7 @@ PasswordWindowServices passwordServices(Application& app)
 
 // Setting or changing a password: not while read-only nor before a required
 // remote login.
-bool passwordChangeAllowed(Application& app)
+bool passwordChangeAllowed(ProgramHost& app)
 {
     const AccessState& a = app.state.access;
     if (PasswordChangeAllowed(a, IsRemoteSession(app.state)))
@@ -139,7 +139,7 @@ bool passwordChangeAllowed(Application& app)
 // The local login is the way out of read-only on a local link. On a remote
 // link the remote login decides the rights: the local password opens nothing
 // there while that login is still due.
-bool localLoginAllowed(Application& app)
+bool localLoginAllowed(ProgramHost& app)
 {
     if (!IsRemoteSession(app.state) || !app.state.access.RemoteLoginRequired)
         return true;
@@ -147,7 +147,7 @@ bool localLoginAllowed(Application& app)
     return false;
 }
 
-void openRemotePass(Application& app)
+void openRemotePass(ProgramHost& app)
 {
     if (!passwordChangeAllowed(app))
         return;
@@ -159,7 +159,7 @@ void openRemotePass(Application& app)
 // it, the window opens once the link is up there again, or gives up.
 class FirstUnitWait : public QObject {
 public:
-    FirstUnitWait(Application& app) : QObject(&app), app_(app)
+    FirstUnitWait(ProgramHost& app) : QObject(&app), app_(app)
     {
         connect(&timer_, &QTimer::timeout, this, [this] { check(); });
     }
@@ -189,12 +189,12 @@ private:
             app_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), FirstUnitTimeoutText);
         }
     }
-    Application& app_;
+    ProgramHost& app_;
     QTimer timer_;
     int ticks_ = 0;
 };
 
-void installPasswordWindows(Application& app)
+void installPasswordWindows(ProgramHost& app)
 {
     app.registerWindow("NewPassword", [&app] {
         if (!passwordChangeAllowed(app))
@@ -235,19 +235,19 @@ void installPasswordWindows(Application& app)
 }
 } // namespace
 
-int runConnectionModal(Application& app, QDialog& dialog)
+int runConnectionModal(ProgramHost& app, QDialog& dialog)
 {
     // Registered as open while shown, so the link-loss clean-up reaches it.
     return app.execModal(dialog.objectName(), dialog);
 }
 
-ModemTasks* modemTasksOf(Application& app)
+ModemTasks* modemTasksOf(ProgramHost& app)
 {
     ConnectionParts* parts = partsOf(app);
     return parts ? &parts->modem : nullptr;
 }
 
-void installConnection(Application& app)
+void installConnection(ProgramHost& app)
 {
     auto* parts = new ConnectionParts(app);
     ModemTaskHooks& hooks = parts->modem.hooks();

@@ -6,17 +6,17 @@ class QDialog;
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 class ModemTasks;
 
 // Installs the tasks with the engine and the windows with the application's
 // window registry. The objects live as long as the application.
-void installConnection(Application& app);
+void installConnection(ProgramHost& app);
 
 // The modem tasks of an application after installConnection; null before.
-ModemTasks* modemTasksOf(Application& app);
+ModemTasks* modemTasksOf(ProgramHost& app);
 
 // Every modal window of the connection windows is shown through this one call.
-int runConnectionModal(Application& app, QDialog& dialog);
+int runConnectionModal(ProgramHost& app, QDialog& dialog);
 
 } // namespace kv

@@ -1,12 +1,13 @@
 #include "link/ui/TermScrn.h"
 
 #include "core/Twips.h"
-#include "shell/ui/Application.h"
-#include "core/ui/DialogSupport.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
 #include "link/LinkEngine.h"
+#include "core/ui/DialogSupport.h"
 #include "link/Terminal.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -184,14 +185,14 @@ void TermScrn::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void InstallTermScrn(Application& app, TerminalSession& session)
+void InstallTermScrn(ProgramHost& app, TerminalSession& session)
 {
     app.registerWindow("TermScrn", [&app, &session] {
-        MDIMenu* main = app.mainWindow();
-        if (!main)
+        QMdiArea* area = app.windowArea();
+        if (!area)
             return;
         if (auto* open = qobject_cast<QMdiSubWindow*>(app.openWindow("TermScrn"))) {
-            main->mdiArea()->setActiveSubWindow(open);
+            area->setActiveSubWindow(open);
             return;
         }
         if (!TerminalAllowed(app.state)) {
@@ -201,12 +202,11 @@ void InstallTermScrn(Application& app, TerminalSession& session)
         }
         auto* window = new TermScrn(session, app.engine());
         window->setMenuTick = [&app](bool on) {
-            if (MDIMenu* m = app.mainWindow())
-                if (QAction* entry = m->action("MTermActive"))
-                    entry->setChecked(on);
+            if (QAction* entry = app.menuEntry("MTermActive"))
+                entry->setChecked(on);
         };
         window->onUnloaded = [&app] { app.trackWindow("TermScrn", nullptr); };
-        app.trackWindow("TermScrn", window->load(main->mdiArea()));
+        app.trackWindow("TermScrn", window->load(area));
     });
 }
 

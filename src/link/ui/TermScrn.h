@@ -14,7 +14,7 @@ class QMdiSubWindow;
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 class LinkEngine;
 class TerminalSession;
 
@@ -54,6 +54,6 @@ private:
 
 // Registers the window with the application: the menu entry and the start-up
 // option open it; while terminal mode is not allowed it is refused with a message.
-void InstallTermScrn(Application& app, TerminalSession& session);
+void InstallTermScrn(ProgramHost& app, TerminalSession& session);
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #include "livetests/ui/LiveTestsInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "livetests/ui/BERTesting.h"
 #include "livetests/ui/ChanScan.h"
@@ -20,9 +21,9 @@ namespace kv {
 namespace {
 
 struct LiveTests {
-    explicit LiveTests(Application& a) : app(a) {}
+    explicit LiveTests(ProgramHost& a) : app(a) {}
 
-    Application& app;
+    ProgramHost& app;
     QPointer<PRIMon> priMon;
     QHash<QString, QPointer<LiveWindow>> open; // the other live windows, by name
     std::function<void()> beep = [] { QApplication::beep(); };
@@ -89,15 +90,15 @@ struct LiveTests {
     }
 };
 
-QHash<const Application*, LiveTests*>& registry()
+QHash<const ProgramHost*, LiveTests*>& registry()
 {
-    static QHash<const Application*, LiveTests*> all;
+    static QHash<const ProgramHost*, LiveTests*> all;
     return all;
 }
 
 } // namespace
 
-void installLiveTests(Application& app)
+void installLiveTests(ProgramHost& app)
 {
     auto live = std::shared_ptr<LiveTests>(new LiveTests(app), [&app](LiveTests* l) {
         registry().remove(&app);
@@ -149,7 +150,7 @@ void installLiveTests(Application& app)
     app.linkLoss().linkLostHooks.push_back([l] { l->closeAll(); });
 }
 
-void setLiveTestBeep(Application& app, std::function<void()> beep)
+void setLiveTestBeep(ProgramHost& app, std::function<void()> beep)
 {
     if (LiveTests* l = registry().value(&app))
         l->beep = std::move(beep);

@@ -7,11 +7,11 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
-void installLiveTests(Application& app);
+void installLiveTests(ProgramHost& app);
 
 // The beep of the live-test windows (the platform beep unless replaced).
-void setLiveTestBeep(Application& app, std::function<void()> beep);
+void setLiveTestBeep(ProgramHost& app, std::function<void()> beep);
 
 } // namespace kv

@@ -6,8 +6,8 @@
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
 #include "livetests/LiveReplies.h"
-#include "priviewer/PriViewerRules.h"
-#include "priviewer/ui/PriViewerInstall.h"
+#include "core/UnitText.h"
+#include "core/ui/FrameTextFont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -322,7 +322,7 @@ void PRIMon::statusArrived()
         return; // not a capture status line: the labels stay as they are
     lblFrmCntVal->setText(QString::number(s->Frames));
     lblFrmErrVal->setText(QString::number(s->Errors));
-    lblTimeVal->setText(pri::DisplayLine(s->Elapsed));
+    lblTimeVal->setText(ShownUnitText(s->Elapsed));
     if (s->FlashFields) {
         lblWrittenVal->setText(lblWrittenVal->isEnabled() ? QString::number(s->BuffersWritten) : "--");
         lblLostVal->setText(lblLostVal->isEnabled() ? QString::number(s->BuffersLost) : "--");
@@ -696,7 +696,7 @@ void PRIMon::listingPiece()
                 state_.commands.live.StreamStopRequest = true;
                 break;
             }
-            rows << " " + pri::DisplayLine(line);
+            rows << " " + ShownUnitText(line);
         }
         const QSignalBlocker block(listCondensed);
         listCondensed->addItems(rows);
@@ -763,7 +763,7 @@ void PRIMon::expandedPiece()
         for (const QByteArray& line : piece.lines) {
             if (expandedLines_++ == 0)
                 expandedFirstLine_ = line;
-            text += " " + pri::DisplayLine(line) + "\n";
+            text += " " + ShownUnitText(line) + "\n";
         }
         QTextCursor end = txtExpanded->textCursor();
         end.movePosition(QTextCursor::End);

@@ -1,6 +1,6 @@
 #include "prifilters/ui/FilterControls.h"
 
-#include "priviewer/PriViewerRules.h"
+#include "core/UnitText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -143,7 +143,7 @@ QString FilterListModel::rowText(int row) const
         return {};
     if (!frames_)
         return rows_[row];
-    return pri::DisplayLine(frames_->texts.condensedLine(indexes_[std::size_t(row)]));
+    return ShownUnitText(frames_->texts.condensedLine(indexes_[std::size_t(row)]));
 }
 
 int FilterListModel::rowCount(const QModelIndex& parent) const

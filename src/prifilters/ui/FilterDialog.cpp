@@ -6,8 +6,8 @@
 #include "core/ui/DialogSupport.h"
 #include "prifilters/ui/FilterControls.h"
 #include "priviewer/PriTextReport.h"
-#include "priviewer/PriViewerRules.h"
-#include "priviewer/ui/PriViewerInstall.h"
+#include "core/UnitText.h"
+#include "core/ui/FrameTextFont.h"
 #include "priviewer/ui/SaveAsText.h"
 
 #include <QGroupBox>
@@ -216,7 +216,7 @@ void FilterDialog::rowClicked(int row)
     const QVariant frame = model_->data(model_->index(row), FilterListModel::FrameIndexRole);
     if (!frame.isValid())
         return;
-    txtExpanded->setPlainText(pri::DisplayText(keys_.expandedText(frame.toInt())));
+    txtExpanded->setPlainText(ShownUnitLines(keys_.expandedText(frame.toInt())));
 }
 
 void FilterDialog::setBusy(bool busy)

@@ -1,7 +1,7 @@
 #include "prifilters/ui/PriFiltersInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/UiServices.h"
+#include "core/ui/ProgramHost.h"
 #include "prifilters/ui/FilterCRValue.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterCnctTime.h"
@@ -14,7 +14,7 @@ namespace kv {
 namespace {
 
 template <class Window, class... Args>
-void registerFilter(Application& app, const QString& name, Args... args)
+void registerFilter(ProgramHost& app, const QString& name, Args... args)
 {
     app.registerWindow(name, [&app, name, args...] {
         QPointer<Window> window = new Window(app.state, app.ui(), app.mainWindow(), args...);
@@ -26,7 +26,7 @@ void registerFilter(Application& app, const QString& name, Args... args)
 
 } // namespace
 
-void installPriFilters(Application& app)
+void installPriFilters(ProgramHost& app)
 {
     registerFilter<FilterCauseCode>(app, "FilterCauseCode");
     registerFilter<FilterCnctTime>(app, "FilterCnctTime");

@@ -5,8 +5,8 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
-void installPriFilters(Application& app);
+void installPriFilters(ProgramHost& app);
 
 } // namespace kv

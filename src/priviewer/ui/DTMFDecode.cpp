@@ -1,8 +1,9 @@
 #include "priviewer/ui/DTMFDecode.h"
 
 #include "core/UiServices.h"
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "core/ui/DialogSupport.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 
@@ -269,7 +270,7 @@ void DTMFDecode::ShowModal(QWidget* mainWindow, UiServices& ui, const QString& a
         window->deleteLater();
 }
 
-void installToneDecoder(Application& app)
+void installToneDecoder(ProgramHost& app)
 {
     app.registerWindow("DTMFDecode", [&app] {
         QPointer<DTMFDecode> window = new DTMFDecode(app.mainWindow(), app.ui(), app.state.viewer.AudioFileName,

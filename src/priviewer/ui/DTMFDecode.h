@@ -24,13 +24,13 @@ class QGroupBox;
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 class UiServices;
 
 // Registers "DTMFDecode" with the application's windows: shown modally on
 // the file named by the viewer's AudioFileName, with the General setting
 // DecodeOption as its side.
-void installToneDecoder(Application& app);
+void installToneDecoder(ProgramHost& app);
 
 // The spectrum of the audio being heard: 16 bands from 0 to 4000 Hz.
 class SpectrumView : public QWidget {

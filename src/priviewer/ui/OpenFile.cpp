@@ -35,20 +35,6 @@ const QString kUnset = "- - - -";
 
 } // namespace
 
-QFont FrameTextFont()
-{
-    // Fixedsys where it exists, else a fixed-pitch font of the same size.
-    QFont f("Fixedsys");
-    f.setPointSizeF(9);
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    if (!QFontInfo(f).fixedPitch()) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPointSizeF(9);
-    }
-    return f;
-}
-
 OpenFile::OpenFile(ProgramState& state, UiServices& ui, QWidget* mainWindow, std::unique_ptr<AudioPlayer> player)
     : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui), mainWindow_(mainWindow),
       player_(std::move(player))

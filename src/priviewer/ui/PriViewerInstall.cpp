@@ -1,14 +1,15 @@
 #include "priviewer/ui/PriViewerInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "priviewer/ui/DTMFDecode.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/OpenFile.h"
 
 namespace kv {
 
-void installPriViewer(Application& app, PriViewerParts parts)
+void installPriViewer(ProgramHost& app, PriViewerParts parts)
 {
     app.registerWindow("OpenFile", [&app, parts] {
         std::unique_ptr<AudioPlayer> player = parts.makePlayer ? parts.makePlayer() : MakeSystemAudioPlayer();

@@ -2,6 +2,7 @@
 // Wires the capture viewer into the program: File > Open of PRI capture files
 // opens "OpenFile" through the application's window registry.
 
+#include "core/ui/FrameTextFont.h"
 #include "priviewer/AudioPlayer.h"
 
 #include <QFont>
@@ -10,7 +11,7 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
 struct PriViewerParts {
     // The viewer's media player; unset: the system's (none without an audio
@@ -18,9 +19,6 @@ struct PriViewerParts {
     std::function<std::unique_ptr<AudioPlayer>()> makePlayer;
 };
 
-void installPriViewer(Application& app, PriViewerParts parts = {});
-
-// The fixed-pitch font of frame lists and decoded texts.
-QFont FrameTextFont();
+void installPriViewer(ProgramHost& app, PriViewerParts parts = {});
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #include "remotefiles/ui/RemoteFilesInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "remotefiles/FileDownloadTask.h"
 #include "remotefiles/RemoteFileSession.h"
@@ -19,12 +20,12 @@ const QString RemoteDir = "RemoteDirForm";
 const QString Flash = "FlashDrive";
 
 struct RemoteFiles {
-    explicit RemoteFiles(Application& a)
+    explicit RemoteFiles(ProgramHost& a)
         : app(a), tasks(a.engine(), a.mailboxes), session(a.engine(), tasks), download(a.engine(), a.mailboxes)
     {
     }
 
-    Application& app;
+    ProgramHost& app;
     RemoteFileTasks tasks;
     RemoteFileSession session;
     FileDownloadTask download;
@@ -143,14 +144,14 @@ struct RemoteFiles {
 
 } // namespace
 
-void installRemoteFiles(Application& app)
+void installRemoteFiles(ProgramHost& app)
 {
     auto rf = std::make_shared<RemoteFiles>(app);
     app.installed << rf;
     RemoteFiles* r = rf.get();
     r->tasks.install();
     r->download.install();
-    r->session.registerReplyBranches(app.featureReplies);
+    r->session.registerReplyBranches(app.featureReplyBranches());
     app.registerWindow(RemoteDir, [r] { r->openRemoteData(); });
     app.registerWindow(Flash, [r] { r->showFlashDrive(); });
     app.linkLoss().linkLostHooks.push_back([r] { r->linkLost(); });

@@ -4,8 +4,8 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
-void installRemoteFiles(Application& app);
+void installRemoteFiles(ProgramHost& app);
 
 } // namespace kv

@@ -1,7 +1,8 @@
 #include "results/ui/HistoryInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/LinkEngine.h"
 #include "results/ui/Graph.h"
 #include "results/ui/History.h"
 
@@ -12,9 +13,9 @@ namespace kv {
 namespace {
 
 struct HistoryWindows {
-    explicit HistoryWindows(Application& a) : app(a) {}
+    explicit HistoryWindows(ProgramHost& a) : app(a) {}
 
-    Application& app;
+    ProgramHost& app;
     QPointer<History> history;
     QPointer<Graph> graph;
 
@@ -52,7 +53,7 @@ struct HistoryWindows {
 
 } // namespace
 
-void installHistory(Application& app)
+void installHistory(ProgramHost& app)
 {
     auto h = std::make_shared<HistoryWindows>(app);
     app.installed << h;

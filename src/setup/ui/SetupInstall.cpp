@@ -1,10 +1,11 @@
 #include "setup/ui/SetupInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
+#include "core/UiServices.h"
+#include "link/CommandListTask.h"
+#include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
 #include "setup/SetupReaders.h"
-#include "shell/ui/ControlsForm.h"
 #include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupGPRS.h"
@@ -14,27 +15,19 @@
 
 namespace kv {
 
-void installSetup(Application& app)
+void installSetup(ProgramHost& app)
 {
     InstallSetupReaders(app.commandListTask(), app.state);
-    MDIMenu* main = app.mainWindow();
-    if (main)
-        main->inputs.buildReadList = [](int listType, QList<CommandLine>& lines) {
-            return BuildReadList(listType, lines);
-        };
+    QWidget* main = app.mainWindow();
+    app.setReadListBuilder([](int listType, QList<CommandLine>& lines) { return BuildReadList(listType, lines); });
 
     // Loaded hidden, in this order, and kept until the program ends (the main
     // window owns them).
     const SetupContext context{app.state, app.engine(), app.mailboxes, main, &app.modalWindows()};
     auto* hardware = new SetupHrdw(context);
-    Application* a = &app;
-    hardware->setLineCodingCaption = [a](const QString& text) {
-        if (ControlsForm* controls = a->controls())
-            controls->lblLineCoding->setText(text);
-    };
-    hardware->fillSiteList = [a](const QStringList& names, int selected) {
-        if (ControlsForm* controls = a->controls())
-            controls->fillSiteList(names, selected);
+    hardware->setLineCodingCaption = [&app](const QString& text) { app.setControlsLineCoding(text); };
+    hardware->fillSiteList = [&app](const QStringList& names, int selected) {
+        app.fillControlsSiteList(names, selected);
     };
     QList<SetupWindow*> windows{new SetupEvents(EventSide::Site, context),
                                 new SetupEvents(EventSide::Network, context), new SetupMisc(context), hardware,

@@ -5,8 +5,8 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
-void installSetup(Application& app);
+void installSetup(ProgramHost& app);
 
 } // namespace kv

@@ -185,6 +185,52 @@ int Application::examineSerialDevice(const QString& device) const
     return examineSerialDevice_(device);
 }
 
+QAction* Application::menuEntry(const QString& name) const
+{
+    return main_ ? main_->action(name) : nullptr;
+}
+
+void Application::setMenuEntryEnabled(const QString& name, bool enabled)
+{
+    if (main_)
+        main_->setEntryEnabled(name, enabled);
+}
+
+void Application::captionMenuForConnection()
+{
+    if (main_)
+        main_->captionForConnection();
+}
+
+void Application::setLinkCaption(const QString& text)
+{
+    if (main_ && main_->setLinkCaption)
+        main_->setLinkCaption(text);
+}
+
+void Application::setControlsLineCoding(const QString& text)
+{
+    if (controls_)
+        controls_->lblLineCoding->setText(text);
+}
+
+void Application::fillControlsSiteList(const QStringList& names, int selected)
+{
+    if (controls_)
+        controls_->fillSiteList(names, selected);
+}
+
+QMdiArea* Application::windowArea() const
+{
+    return main_ ? main_->mdiArea() : nullptr;
+}
+
+void Application::setReadListBuilder(ReadListBuilder build)
+{
+    if (main_)
+        main_->inputs.buildReadList = std::move(build);
+}
+
 void Application::createWindows()
 {
     main_ = new MDIMenu(state, *engine_, *ui_, mailboxes);

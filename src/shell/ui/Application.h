@@ -3,14 +3,13 @@
 // link engine, the mailbox registry and the windows; wires every hook between
 // them; runs the start-up steps and the shutdown order.
 
-#include "state/ProgramState.h"
 #include "core/SecretStore.h"
 #include "core/SettingsStore.h"
 #include "shell/SingleInstance.h"
-#include "core/ui/ModalWindows.h"
+#include "core/ui/ProgramHost.h"
+#include "shell/ui/MDIMenu.h"
 #include "link/FeatureReply.h"
 #include "link/LinkEngine.h"
-#include "core/Mailbox.h"
 
 #include <QDialog>
 #include <QHash>
@@ -33,7 +32,6 @@ class ShellStatusPollView;
 class Results;
 class Events;
 class ControlsForm;
-class MDIMenu;
 class Opening;
 class TerminalSession;
 struct UnitIdentity;
@@ -62,7 +60,7 @@ struct ApplicationParts {
     std::function<int(const QString& device)> examineSerialDevice;
 };
 
-class Application : public QObject {
+class Application : public ProgramHost {
     Q_OBJECT
 public:
     explicit Application(ApplicationParts parts = {});
@@ -72,54 +70,48 @@ public:
     // (the message was shown and nothing was loaded).
     bool start();
 
-    ProgramState state;
-    MailboxRegistry mailboxes;
-    LinkEngine& engine() { return *engine_; }
-    UiServices& ui() { return *ui_; }
+    LinkEngine& engine() override { return *engine_; }
+    UiServices& ui() override { return *ui_; }
     SettingsStore& store() { return *store_; }
-    MDIMenu* mainWindow() const { return main_; }
+    MDIMenu* mainWindow() const override { return main_; }
     Frontpanel* frontpanel() const { return front_; }
     ControlsForm* controls() const { return controls_; }
     Results* results() const { return results_; }
     Events* events() const { return events_; }
-    LinkLoss& linkLoss() { return *linkLoss_; }
-    LinkTask& linkTask() { return *linkTask_; }
-    CommandListTask& commandListTask() { return *commandListTask_; }
+    LinkLoss& linkLoss() override { return *linkLoss_; }
+    LinkTask& linkTask() override { return *linkTask_; }
+    CommandListTask& commandListTask() override { return *commandListTask_; }
     bool splashShown() const { return splashShown_; }
     bool splashOpen() const { return !splash_.isNull(); }
 
     // Opens a window by its control name. Windows that are not part of this
     // version open a stand-in that says so.
-    void showWindow(const QString& name);
-    void closeWindow(const QString& name);
-    bool windowOpen(const QString& name) const;
-    // A window that is not modal, open until it closes; null when not open.
-    void trackWindow(const QString& name, QWidget* window) { modeless_[name] = window; }
-    QWidget* openWindow(const QString& name) const { return modeless_.value(name).data(); }
-    // close, when given, closes the window while it is shown (modal windows).
-    void registerWindow(const QString& name, std::function<void()> open, std::function<void()> close = {});
+    void showWindow(const QString& name) override;
+    void closeWindow(const QString& name) override;
+    bool windowOpen(const QString& name) const override;
+    void trackWindow(const QString& name, QWidget* window) override { modeless_[name] = window; }
+    QWidget* openWindow(const QString& name) const override { return modeless_.value(name).data(); }
+    void registerWindow(const QString& name, std::function<void()> open, std::function<void()> close = {}) override;
     // Every window opened, in order (stand-ins included).
     QStringList shownWindows;
 
-    // Runs a modal dialog; tests replace it to answer without an event loop.
-    std::function<int(QDialog&)> execDialog = [](QDialog& d) { return d.exec(); };
-
-    // Modal windows open now (see ModalWindows.h). Every window shown with
-    // exec() runs through execModal (or registers with a ModalWindows::Scope),
-    // so the link-loss clean-up can post to it and close it with done(0).
-    ModalWindows& modalWindows() { return modal_; }
-    int execModal(const QString& name, QDialog& dialog) { return modal_.exec(name, dialog, execDialog); }
-
-    // Task codes whose handlers are installed.
-    bool taskAvailable(int code) const { return installedTasks_.contains(code); }
+    bool taskAvailable(int code) const override { return installedTasks_.contains(code); }
 
     // The branches of the command-list runner's feature reply reader.
     FeatureReplyBranches featureReplies;
-    // What the subsystems' install functions keep for the program's life.
-    QList<std::shared_ptr<void>> installed;
+    FeatureReplyBranches& featureReplyBranches() override { return featureReplies; }
 
-    // Opens a serial device and closes it again: 0 or the open error number.
-    int examineSerialDevice(const QString& device) const;
+    int examineSerialDevice(const QString& device) const override;
+
+    // The main window's menu and panels, for the installed parts.
+    QAction* menuEntry(const QString& name) const override;
+    void setMenuEntryEnabled(const QString& name, bool enabled) override;
+    void captionMenuForConnection() override;
+    void setLinkCaption(const QString& text) override;
+    QMdiArea* windowArea() const override;
+    void setControlsLineCoding(const QString& text) override;
+    void fillControlsSiteList(const QStringList& names, int selected) override;
+    void setReadListBuilder(ReadListBuilder build) override;
 
 private:
     void createWindows();
@@ -164,7 +156,6 @@ private:
     QHash<QString, std::function<void()>> openers_;
     QHash<QString, std::function<void()>> closers_;
     QHash<QString, QPointer<QWidget>> modeless_;
-    ModalWindows modal_;
     QSet<int> installedTasks_;
     bool unloaded_ = false;
 };
