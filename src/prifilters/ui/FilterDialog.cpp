@@ -106,7 +106,7 @@ QFont FilterDialog::entryFont()
 
 void FilterDialog::warn(const QString& text)
 {
-    ui_.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle, text);
+    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString("Kelvara II - System Warning"), text);
 }
 
 QStringList FilterDialog::listedRows() const
