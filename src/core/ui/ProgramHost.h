@@ -23,6 +23,7 @@ class QWidget;
 namespace kv {
 
 class CommandListTask;
+class EventsView;
 class LinkEngine;
 class LinkLoss;
 class LinkTask;
@@ -79,6 +80,8 @@ public:
     virtual void setMenuEntryEnabled(const QString& name, bool enabled) = 0;
     // The captions and states of the dial entries for the connection type.
     virtual void captionMenuForConnection() = 0;
+    // The events panel; null before the main window exists.
+    virtual EventsView* eventsView() const = 0;
     // The front panel's link caption.
     virtual void setLinkCaption(const QString& text) = 0;
     // The controls panel's line-coding label and site list.

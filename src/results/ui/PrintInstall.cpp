@@ -1,8 +1,6 @@
 #include "results/ui/PrintInstall.h"
 
-#include "shell/ui/Application.h"
-#include "shell/ui/Events.h"
-#include "shell/ui/MDIMenu.h"
+#include "core/ui/ProgramHost.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 
@@ -13,9 +11,9 @@ namespace kv {
 namespace {
 
 struct Printing {
-    Printing(Application& a, const PrintChoosers& c) : app(a), choosers(c) {}
+    Printing(ProgramHost& a, const PrintChoosers& c) : app(a), choosers(c) {}
 
-    Application& app;
+    ProgramHost& app;
     PrintChoosers choosers;
     PrintChoices choices;
     QPointer<QDialog> open;
@@ -33,7 +31,7 @@ struct Printing {
         }
         if (!choices.PrintDialogResult)
             return;
-        PrintAbt window(app.engine(), app.ui(), app.mailboxes, choices, app.events(), app.mainWindow());
+        PrintAbt window(app.engine(), app.ui(), app.mailboxes, choices, app.eventsView(), app.mainWindow());
         open = &window;
         if (window.load())
             app.execModal("PrintAbt", window);
@@ -44,9 +42,9 @@ struct Printing {
 
 } // namespace
 
-void installPrinting(Application& app) { installPrinting(app, DefaultPrintChoosers()); }
+void installPrinting(ProgramHost& app) { installPrinting(app, DefaultPrintChoosers()); }
 
-void installPrinting(Application& app, const PrintChoosers& choosers)
+void installPrinting(ProgramHost& app, const PrintChoosers& choosers)
 {
     auto p = std::make_shared<Printing>(app, choosers);
     app.installed << p;

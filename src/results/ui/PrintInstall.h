@@ -2,14 +2,14 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 struct PrintChoosers;
 
 // The print sequence, registered as "PrintFrm": the print dialog, then on OK
 // the print job's window. File > Print, the PRI capture window's Print and the
 // single-channel capture window's Print open it.
-void installPrinting(Application& app);
+void installPrinting(ProgramHost& app);
 // The same with the platform's choosers replaced (tests).
-void installPrinting(Application& app, const PrintChoosers& choosers);
+void installPrinting(ProgramHost& app, const PrintChoosers& choosers);
 
 } // namespace kv

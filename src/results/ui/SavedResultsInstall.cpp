@@ -1,8 +1,7 @@
 #include "results/ui/SavedResultsInstall.h"
 
+#include "core/ui/ProgramHost.h"
 #include "results/ui/OpenResults.h"
-#include "shell/ui/Application.h"
-#include "shell/ui/MDIMenu.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -12,8 +11,8 @@ namespace kv {
 namespace {
 
 struct SavedResultsWindows {
-    explicit SavedResultsWindows(Application& a) : app(a) {}
-    Application& app;
+    explicit SavedResultsWindows(ProgramHost& a) : app(a) {}
+    ProgramHost& app;
     std::unique_ptr<QTemporaryDir> reports; // the run's report folder, removed at exit
 
     QString reportDir()
@@ -33,7 +32,7 @@ struct SavedResultsWindows {
 
 } // namespace
 
-void installSavedResults(Application& app)
+void installSavedResults(ProgramHost& app)
 {
     auto w = std::make_shared<SavedResultsWindows>(app);
     app.installed << w;

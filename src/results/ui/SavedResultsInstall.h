@@ -2,10 +2,10 @@
 
 namespace kv {
 
-class Application;
+class ProgramHost;
 
 // The saved-results window, registered as "OpenResults": File > Open hands it
 // a "KVC_" file. Its reports go to one folder for the run, removed at exit.
-void installSavedResults(Application& app);
+void installSavedResults(ProgramHost& app);
 
 } // namespace kv

@@ -202,6 +202,8 @@ void Application::captionMenuForConnection()
         main_->captionForConnection();
 }
 
+EventsView* Application::eventsView() const { return events_; }
+
 void Application::setLinkCaption(const QString& text)
 {
     if (main_ && main_->setLinkCaption)

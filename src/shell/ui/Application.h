@@ -78,6 +78,7 @@ public:
     ControlsForm* controls() const { return controls_; }
     Results* results() const { return results_; }
     Events* events() const { return events_; }
+    EventsView* eventsView() const override;
     LinkLoss& linkLoss() override { return *linkLoss_; }
     LinkTask& linkTask() override { return *linkTask_; }
     CommandListTask& commandListTask() override { return *commandListTask_; }
