@@ -155,7 +155,7 @@ QByteArray SimFlash::answer(const QByteArray& word, const QByteArray& arg)
                 files << SimFlashFile{"KVA_" + id + ".AU", pattern(2048, recordings_), FatTime(12, 0, 0),
                                       FatDate(2011, 10, 1), false};
                 recordingPri = false;
-            } else {
+            } else if (!stopSignaling || !stopSignaling()) {
                 files << SimFlashFile{"KVB_" + id + ".DAT",
                                       kv::sigtestgen::File("KELVARA SITE 1", " ESF",
                                                            kv::sigtestgen::Events(5 + recordings_)),

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kvsim {
@@ -65,6 +66,10 @@ public:
     QByteArray statusCharacters() const;
     // Brings the status poll's drive flag and lamp up to date.
     void updateStatus();
+
+    // Ends the unit's own signaling capture ("sigt"), which writes its file;
+    // false when none ran (the drive then writes a file of its own).
+    std::function<bool()> stopSignaling;
 
     // Wired by installFlashDrive.
     SimChain* chain = nullptr;

@@ -10,6 +10,7 @@
 #include "sim/SimPrint.h"
 #include "sim/SimSetup.h"
 #include "sim/SimSignaling.h"
+#include "sim/SimSignalingCapture.h"
 #include "sim/SimStatus.h"
 
 #include <QRandomGenerator>
@@ -30,6 +31,7 @@ void installDefaultUnits(SimChain& chain)
         installHistoryCommands(chain, i, status);
         installLiveCommands(chain, i, status, flash);
         installSignalingCommands(chain, i, status);
+        installSignalingCaptureCommands(chain, i, status, flash);
         installPrintCommands(chain, i);
     }
 }

@@ -5,6 +5,7 @@
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
 #include "livetests/ui/BERTesting.h"
+#include "livetests/ui/CaptSig.h"
 #include "livetests/ui/ChanScan.h"
 #include "livetests/ui/FuncTraf.h"
 #include "livetests/ui/OpenCaptSig.h"
@@ -129,6 +130,12 @@ void installLiveTests(ProgramHost& app)
     l->registerLive("SigCapt", [l] {
         l->show("SigCapt", [l](LiveWindow::Hooks h) {
             return std::make_unique<SigCapt>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
+                                             std::move(h));
+        });
+    });
+    l->registerLive("CaptSig", [l] {
+        l->show("CaptSig", [l](LiveWindow::Hooks h) {
+            return std::make_unique<CaptSig>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                              std::move(h));
         });
     });
