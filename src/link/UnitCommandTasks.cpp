@@ -176,7 +176,8 @@ std::optional<QByteArray> UnitCommandLine(int code, const ProgramState& s)
     case Task::Capture: return BuildCommand("capt");
     case Task::View: return BuildCommand("view");
     case Task::ViewExpanded:
-        if (c.live.SelectedFrameIndex < 0 || c.live.SelectedFrameIndex > 9999)
+        // At least four digits, never cut: a listing holds more than 9,999 rows.
+        if (c.live.SelectedFrameIndex < 0)
             return std::nullopt;
         return BuildCommand("vexp", digits(c.live.SelectedFrameIndex, 4));
     case Task::StopStream: return QByteArray(1, ESC);

@@ -37,7 +37,7 @@ inline const QString ListingTooLong = "The unit sent more data than the program 
 inline const QString PeriodReadFailed = "The unit did not send the history period. Printing was stopped.";
 inline const QString EventsNotCleared = "The unit did not clear its event memory.";
 inline const QString ResultsNotCleared = "The unit did not clear its results.";
-inline const QString FrameOutOfRange = "The frame number must be 0 to 9999.";
+inline const QString FrameOutOfRange = "No frame is selected.";
 inline const QString PatternRefused = "The unit did not accept the pattern.";
 inline const QString ResetRefused = "The unit did not accept the reset.";
 }

@@ -369,7 +369,7 @@ TEST(UnitCommandTasks, ListingThatKeepsSendingIsCappedStoppedAndReported)
     EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + UnitCommandText::ListingTooLong});
 }
 
-TEST(UnitCommandTasks, ExpandedListingCountsTenTimeOutsAndRefusesFramesPastNineThousandNineHundredNinetyNine)
+TEST(UnitCommandTasks, ExpandedListingCountsTenTimeOutsAndAsksForEveryListedRow)
 {
     TaskRig rig;
     rig.state.poll.PriMonitorOpen = true;
@@ -387,9 +387,22 @@ TEST(UnitCommandTasks, ExpandedListingCountsTenTimeOutsAndRefusesFramesPastNineT
     EXPECT_EQ(rig.windows.posts.count("PRIMon:4"), 4);
     EXPECT_EQ(rig.windows.posts.last(), "PRIMon:F");
 
+    // The frame number has at least four digits and is never cut: every row
+    // the listing can hold can be asked for.
+    const std::pair<int, QByteArray> rows[] = {
+        {0, "vexp 0000\r"}, {7, "vexp 0007\r"}, {10000, "vexp 10000\r"}, {32765, "vexp 32765\r"}};
+    for (const auto& [row, line] : rows) {
+        TaskRig one;
+        one.state.poll.PriMonitorOpen = true;
+        one.state.commands.live.SelectedFrameIndex = row;
+        one.begin(Task::ViewExpanded);
+        EXPECT_EQ(one.sent(), line) << row;
+        EXPECT_TRUE(one.windows.posts.isEmpty()) << row;
+    }
+
     TaskRig bad;
     bad.state.poll.PriMonitorOpen = true;
-    bad.state.commands.live.SelectedFrameIndex = 10000;
+    bad.state.commands.live.SelectedFrameIndex = -1;
     bad.begin(Task::ViewExpanded);
     EXPECT_EQ(bad.sent(), "");
     EXPECT_EQ(bad.windows.posts, QStringList{"PRIMon:F"});

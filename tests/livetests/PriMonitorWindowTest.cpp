@@ -204,4 +204,36 @@ TEST_F(WindowRig, CallReferenceAndNumberBoxKeys)
     EXPECT_EQ(rig.state.live.pri.CalledNumberFilter, "555#*");
 }
 
+TEST_F(WindowRig, TabLeavesTheFilterBoxesAndARefusedEnterSaysSoOnce)
+{
+    status("0;0;0;00:00:00");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QLineEdit* box : {window.mskCRV, window.tbxCalledParty, window.txtCallingParty}) {
+        box->setEnabled(true);
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            box->setFocus();
+            ASSERT_TRUE(box->hasFocus());
+            QTest::keyClick(box, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString() << " " << key;
+        }
+    }
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << "leaving an unchanged box writes nothing";
+
+    // Enter while the unit is busy: the refusal's box takes the focus, and
+    // that focus change does not write (and refuse) a second time.
+    rig.engine.CurrentTask = Task::CommandList;
+    rig.ui.whileShown = [&] { window.butClose->setFocus(); };
+    for (QLineEdit* box : {window.tbxCalledParty, window.txtCallingParty}) {
+        rig.ui.platformMessages.clear();
+        box->setFocus();
+        QTest::keyClicks(box, "555");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(rig.ui.platformMessages.size(), 1) << box->objectName().toStdString();
+        EXPECT_EQ(box->text(), "");
+    }
+    window.hide();
+}
+
 } // namespace

@@ -322,7 +322,7 @@ void installLiveCommands(SimChain& chain, int index, std::shared_ptr<SimStatus> 
         if (m->mode != 1)
             return otherExpanded ? otherExpanded(arg) : QByteArray("vexp?");
         const int held = m->viewLines >= 0 ? m->viewLines : int(m->pri.frames);
-        if (!arg || arg->size() != 4 || !allDigits(*arg) || arg->toInt() >= held)
+        if (!arg || arg->size() < 4 || !allDigits(*arg) || arg->toInt() >= held)
             return "vexp?";
         ++m->expandedRequests;
         return m->expandedText(arg->toInt());

@@ -528,7 +528,10 @@ void PRIMon::numberEnter(bool called)
     QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
     QByteArray& stored = called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter;
     const QByteArray typed = box->text().toLatin1();
-    if (write(NumberWrite(called, typed)))
+    entering_ = true;
+    const bool written = write(NumberWrite(called, typed));
+    entering_ = false;
+    if (written)
         stored = typed;
     else
         box->setText(QString::fromLatin1(stored));
@@ -539,7 +542,7 @@ void PRIMon::numberLeft(bool called)
 {
     QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
     const QByteArray& stored = called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter;
-    if (closing_ || !box->isEnabled() || box->text().toLatin1() == stored)
+    if (closing_ || entering_ || !box->isEnabled() || box->text().toLatin1() == stored)
         return;
     const QByteArray typed = box->text().toLatin1();
     if (write(NumberWrite(called, typed)))
@@ -575,6 +578,9 @@ bool PRIMon::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Tab and Shift+Tab move on, as from any other box.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false;
     // Keys that type nothing (arrows, Home, End, Delete) edit as usual.
     if (!enter && key->key() != Qt::Key_Escape && (text.isEmpty() || key->key() == Qt::Key_Delete))
         return false;

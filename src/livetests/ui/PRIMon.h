@@ -153,6 +153,7 @@ private:
     bool settingsRead_ = false;
     bool activated_ = false;
     bool closing_ = false;
+    bool entering_ = false; // a number box's Enter is writing (its refusal may take the focus)
     bool unloaded_ = false;
 };
 
