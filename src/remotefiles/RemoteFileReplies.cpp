@@ -1,6 +1,7 @@
 #include "remotefiles/RemoteFileReplies.h"
 
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -158,6 +159,7 @@ Listing ParseDirectoryListing(const QByteArray& text)
 
     qsizetype from = 0;
     int lines = 0;
+    QSet<QByteArray> listed;
     const qsizetype end = std::min(text.size(), MaxListingBytes);
     if (text.size() > MaxListingBytes)
         out.cut = true;
@@ -176,10 +178,18 @@ Listing ParseDirectoryListing(const QByteArray& text)
         line = trimmedRight(line);
         if (line.endsWith(" DIR") || !LooksLikeDataFile(line))
             continue;
+        // The name is the first 12 characters, trailing blanks removed, when a
+        // blank ends them or follows them; a line that runs on past them with
+        // no blank keeps its whole text, so it is never cut to a usable name.
+        if (line.size() > 12 && (line[11] == ' ' || line[12] == ' '))
+            line = trimmedRight(line.left(12));
+        if (listed.contains(line))
+            continue; // a name listed twice is one file
         if (out.entries.size() >= MaxListedFiles) {
             out.cut = true;
             break;
         }
+        listed.insert(line);
         RemoteDirEntry e;
         e.usable = IsUsableRemoteFileName(line);
         e.name = line;

@@ -4,6 +4,7 @@
 // against GNU date and of the flash sizes against numfmt.
 
 #include "remotefiles/RemoteFileReplies.h"
+#include "sim/SimFlash.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -96,12 +97,34 @@ TEST(RemoteFileListing, DataFileLinesWithUnusableNamesAreMarkedAndKeepTheirWhole
     EXPECT_TRUE(unusable.contains("KVA_../1.DAT"));
 }
 
+TEST(RemoteFileListing, TheNameIsTheFirstTwelveCharactersAndIsListedOnce)
+{
+    struct Case { QByteArray line; QByteArray name; bool usable; };
+    const Case cases[] = {
+        {"KVA_0001.DAT  1,234", "KVA_0001.DAT", true},
+        {"KVA_0001.AU  2026-01-02", "KVA_0001.AU", true},
+        {"KVA_0001.AU 99", "KVA_0001.AU", true},
+        {"KVA_0001.DAT\t", "KVA_0001.DAT\t", false}, // not a blank: no field follows
+        {"KVA_0001.DATX", "KVA_0001.DATX", false},     // run on: never cut to a usable name
+        {"KVA_0\x01" "01.DAT 5", "KVA_0\x01" "01.DAT", false},
+    };
+    for (const Case& c : cases) {
+        const Listing l = ParseDirectoryListing(c.line + "\r\n");
+        ASSERT_EQ(l.entries.size(), 1) << c.line.toStdString();
+        EXPECT_EQ(l.entries[0].name, c.name) << c.line.toStdString();
+        EXPECT_EQ(l.entries[0].usable, c.usable) << c.line.toStdString();
+    }
+    // A name listed twice (however its line goes on) is one file.
+    const Listing twice =
+        ParseDirectoryListing("KVA_0002.DAT\r\nKVA_a001.DAT\r\nKVA_A001.DAT\r\nKVA_0002.DAT  12\r\nKVA_a001.DAT\r\n");
+    EXPECT_EQ(names(twice.entries), (QStringList{"KVA_0002.DAT", "KVA_a001.DAT", "KVA_A001.DAT"}));
+}
+
 TEST(RemoteFileListing, LongListingsAreBounded)
 {
     QByteArray text;
     for (int i = 0; i < 40000; ++i)
-        text += "KVA_" + QByteArray::number(i).rightJustified(4, '0').right(4) + (i < 10000 ? ".DAT" : ".AU")
-            + "\r\n";
+        text += kvsim::GeneratedNameLine(i, i % 4 ? ".DAT" : ".AU");
     const Listing l = ParseDirectoryListing(text);
     EXPECT_EQ(l.entries.size(), MaxListedFiles);
     EXPECT_TRUE(l.cut);
@@ -109,7 +132,7 @@ TEST(RemoteFileListing, LongListingsAreBounded)
     // Exactly 32,767 data lines are handled as 32,766 files.
     QByteArray exact;
     for (int i = 0; i < MaxListingLines; ++i)
-        exact += "KVA_0001.DAT\r\n";
+        exact += kvsim::GeneratedNameLine(i);
     EXPECT_EQ(ParseDirectoryListing(exact).entries.size(), MaxListedFiles);
 
     // More than 8 MB of text: only the first 8 MB are read.

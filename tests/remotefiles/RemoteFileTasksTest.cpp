@@ -7,6 +7,7 @@
 #include "link/CommandListTask.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "remotefiles/RemoteFileSession.h"
+#include "sim/SimFlash.h"
 #include "support/Fakes.h"
 #include "support/StandIns.h"
 
@@ -241,13 +242,13 @@ TEST(RemoteFileLists, AListingPastItsBoundsIsStoppedWithEscWhileItArrives)
 {
     struct Case {
         const char* what;
-        QByteArray line;
+        QByteArray line; // empty: distinct generated names
         int lines;
         int entries; // read once the unit's prompt came
     };
     const QByteArray longLine = "NOTES" + QByteArray(995, ' ') + "\r\n";
     const Case cases[] = {
-        {"names past the line bound", "KVA_0001.DAT\r\n", MaxListingLines + 5000, MaxListedFiles},
+        {"names past the line bound", {}, MaxListingLines + 5000, MaxListedFiles},
         {"long lines past the byte bound", longLine, 10000, 0},
         {"one line that never ends", QByteArray(1000, 'K'), 10000, 0},
     };
@@ -255,7 +256,9 @@ TEST(RemoteFileLists, AListingPastItsBoundsIsStoppedWithEscWhileItArrives)
         SCOPED_TRACE(c.what);
         WalkRig rig;
         rig.start(rig.session.requestListing());
-        const QByteArray all = c.line.repeated(c.lines);
+        QByteArray all = c.line.repeated(c.lines);
+        for (int i = 0; c.line.isEmpty() && i < c.lines; ++i)
+            all += kvsim::GeneratedNameLine(i);
         qsizetype escAt = -1;
         for (qsizetype at = 0; at < all.size(); at += 4093) { // chunks that split line ends
             rig.serial.receive(all.mid(at, 4093));
@@ -279,7 +282,10 @@ TEST(RemoteFileLists, AListingPastItsBoundsIsStoppedWithEscWhileItArrives)
     // A whole reply over the bounds that came at once: the unit is done, no ESC.
     WalkRig whole;
     whole.start(whole.session.requestListing());
-    whole.reply(QByteArray("KVA_0001.DAT\r\n").repeated(MaxListingLines + 10));
+    QByteArray names;
+    for (int i = 0; i < MaxListingLines + 10; ++i)
+        names += kvsim::GeneratedNameLine(i);
+    whole.reply(names);
     EXPECT_EQ(whole.serial.written.count(QByteArray(1, ESC)), 0);
     EXPECT_EQ(whole.state.remote.RemoteDirCount, MaxListedFiles);
     EXPECT_TRUE(whole.state.remote.ListingCut);

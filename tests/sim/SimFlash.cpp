@@ -34,14 +34,21 @@ QByteArray generatedLine(int index, int names)
 {
     if (index >= names)
         return ("NOTES" + QByteArray::number(index - names)).leftJustified(1000, ' ') + "\r\n";
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QByteArray id(4, '0');
-    for (int i = 3, value = index % (36 * 36 * 36 * 36); i >= 0; --i, value /= 36)
-        id[i] = digits[value % 36];
-    return "KVA_" + id + ".DAT\r\n";
+    return GeneratedNameLine(index);
 }
 
 } // namespace
+
+QByteArray GeneratedNameLine(int index, const char* kind)
+{
+    // From "A000" on, so no generated name is one of the drive's own files.
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr int ids = 36 * 36 * 36 * 36;
+    QByteArray id(4, '0');
+    for (int i = 3, value = (index + 10 * 36 * 36 * 36) % ids; i >= 0; --i, value /= 36)
+        id[i] = digits[value % 36];
+    return "KVA_" + id + kind + "\r\n";
+}
 
 std::uint16_t FatTime(int hour, int minute, int second)
 {

@@ -45,9 +45,8 @@ public:
     std::int64_t capacity = 2000000000;
     // Extra lines of the listing, as the unit would send them (name cases).
     QList<QByteArray> extraListingLines;
-    // A listing of this many more generated names "KVA_xxxx.DAT" (the same
-    // again past 36^4), then this many lines of 1,000 characters that name no
-    // data file.
+    // A listing of this many more generated names (GeneratedNameLine), then
+    // this many lines of 1,000 characters that name no data file.
     int generatedNames = 0;
     int generatedOtherLines = 0;
     // The listing sent as the unit sends a long one: paced by the chain's
@@ -85,6 +84,11 @@ private:
     QMap<QByteArray, QList<Fault>> faults_;
     int recordings_ = 2;
 };
+
+// The index-th generated listing line "KVA_xxxx" with its kind (".DAT" or
+// ".AU"): 1,679,616 distinct names, none of them the default drive's own
+// files, then the same again.
+QByteArray GeneratedNameLine(int index, const char* kind = ".DAT");
 
 // Gives the unit a flash drive (the default one unless one is given) and the
 // commands that reach it; the status poll's flags follow the drive (its
