@@ -10,10 +10,10 @@
 //   - "tshark -V", the full decode of every frame,
 // and reports frames per second, the ratios and the memory the texts take.
 
-#include "../tests/priviewer/PriCaptureGenerator.h"
-#include "priviewer/PriCaptureFile.h"
-#include "priviewer/PriFrameDecoder.h"
-#include "priviewer/PriFrameTexts.h"
+#include "../tests/pricapture/PriCaptureGenerator.h"
+#include "pricapture/PriCaptureFile.h"
+#include "pricapture/PriFrameDecoder.h"
+#include "pricapture/PriFrameTexts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

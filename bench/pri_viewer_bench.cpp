@@ -16,11 +16,11 @@
 //      list), and a content filter's scan of every expanded text: the first
 //      (each text decoded on demand) and a second one.
 
-#include "../tests/priviewer/PriViewerFixtures.h"
+#include "../tests/pricapture/PriViewerFixtures.h"
 #include "BenchSupport.h"
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 #include "priviewer/ui/OpenFile.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 // also taken as one information element, whose lines must stay the same
 // whatever follows it.
 
-#include "priviewer/PriCaptureFile.cpp"
-#include "priviewer/PriDecodeTables.cpp"
-#include "priviewer/PriElementDecoders.cpp"
-#include "priviewer/PriFrameDecoder.cpp"
+#include "pricapture/PriCaptureFile.cpp"
+#include "pricapture/PriDecodeTables.cpp"
+#include "pricapture/PriElementDecoders.cpp"
+#include "pricapture/PriFrameDecoder.cpp"
 
 #include <cstdint>
 #include <algorithm>

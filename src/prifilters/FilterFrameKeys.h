@@ -18,7 +18,7 @@
 //   the condensed line.
 // A value whose text is not a number counts as absent, never as 0.
 
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

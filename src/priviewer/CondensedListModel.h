@@ -4,7 +4,7 @@
 // 32,766 rows appear at once), or the few message rows of a run that listed
 // nothing.
 
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 
 #include <QAbstractListModel>
 #include <QStringList>

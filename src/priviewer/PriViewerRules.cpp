@@ -1,6 +1,6 @@
 #include "priviewer/PriViewerRules.h"
 
-#include "priviewer/PriCaptureFile.h"
+#include "pricapture/PriCaptureFile.h"
 
 namespace kv::pri {
 
@@ -24,15 +24,6 @@ bool ContentFilterEnabled(bool framesListed, bool runActive, PlayState player)
 bool DecodeTonesEnabled(bool audioOpen, bool runActive)
 {
     return audioOpen && !runActive;
-}
-
-QString ListingLimitMessage(const QString& fileName, qsizetype framesListed)
-{
-    return QStringLiteral("Maximum displayed frames limit is reached.           \r\n"
-                          "Please reduce the number of selected files.\r\n"
-                          "\r\n"
-                          "Last displayed file:       ")
-        + fileName + QStringLiteral(" \r\nLast displayed frame:  ") + QString::number(framesListed) + u' ';
 }
 
 } // namespace kv::pri

@@ -1,8 +1,8 @@
 #pragma once
 // The rules of the capture viewer that need no window: which companion audio
 // file a selected frame calls for, when the Content Filter and Decode Tones
-// menus may be used, how frame texts are shown, and the listing-limit
-// message.
+// menus may be used, and how frame texts are shown. The listing limit and
+// its message belong to the loading run (pricapture/CaptureLoadingRun.h).
 
 #include "core/UnitText.h"
 #include "priviewer/AudioPlayer.h"
@@ -12,10 +12,6 @@
 #include <optional>
 
 namespace kv::pri {
-
-// The list holds at most this many frames of all files together (rows 0 to
-// 32765: list positions are 16-bit signed numbers and 32767 is not used).
-inline constexpr qsizetype kMaxListedFrames = 32766;
 
 // What selecting a frame does to the companion audio. Rows of the capture
 // file whose audio is in use leave it alone; a row of another file makes that
@@ -40,9 +36,5 @@ bool DecodeTonesEnabled(bool audioOpen, bool runActive);
 inline QString DisplayLine(QByteArrayView text) { return ShownUnitText(text); }
 inline QString DisplayText(QByteArrayView text) { return ShownUnitLines(text); }
 
-// The warning shown once when the listing limit was reached: five lines
-// joined by CR LF.
-QString ListingLimitMessage(const QString& fileName, qsizetype framesListed);
-inline const QString SystemWarningTitle = "Kelvara II - System Warning";
 
 } // namespace kv::pri

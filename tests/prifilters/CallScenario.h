@@ -6,8 +6,8 @@
 // filters must read of it); the frames give the capture file, its pcap and
 // a frame set decoded in memory.
 
-#include "priviewer/CaptureLoadingRun.h"
-#include "priviewer/PriCaptureGenerator.h"
+#include "pricapture/CaptureLoadingRun.h"
+#include "pricapture/PriCaptureGenerator.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // The capture loading run driven slice by slice with step(): reading order,
 // frame ranges of several files, binary and text files mixed, the listing
 // limit, invalid and empty files, Stop, and where the run yields.
-#include "PriViewerFixtures.h"
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/PriViewerFixtures.h"
+#include "pricapture/CaptureLoadingRun.h"
 #include "priviewer/PriViewerRules.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // goldens written by tests/data/pri/make_report_goldens.py (which shares no
 // code with the writer) and read back by a reader of its own, Windows-1252
 // text as UTF-8, and character elements that cannot forge lines.
-#include "PriTestUtil.h"
-#include "PriViewerFixtures.h"
-#include "priviewer/CaptureLoadingRun.h"
-#include "priviewer/PriTextReport.h"
+#include "pricapture/PriTestUtil.h"
+#include "pricapture/PriViewerFixtures.h"
+#include "pricapture/CaptureLoadingRun.h"
+#include "pricapture/PriTextReport.h"
 #include "priviewer/PriViewerRules.h"
 
 #include <QBuffer>

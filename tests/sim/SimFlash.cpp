@@ -3,7 +3,7 @@
 #include "livetests/SignalingCaptureGenerator.h"
 #include "results/SavedResultsGenerator.h"
 
-#include "priviewer/PriCaptureGenerator.h"
+#include "pricapture/PriCaptureGenerator.h"
 
 namespace kvsim {
 

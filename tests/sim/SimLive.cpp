@@ -1,6 +1,6 @@
 #include "sim/SimLive.h"
 
-#include "priviewer/PriCaptureGenerator.h"
+#include "pricapture/PriCaptureGenerator.h"
 #include "sim/SimLogon.h"
 
 #include <QHash>

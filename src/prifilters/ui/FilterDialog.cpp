@@ -5,10 +5,10 @@
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "prifilters/ui/FilterControls.h"
-#include "priviewer/PriTextReport.h"
+#include "pricapture/PriTextReport.h"
 #include "core/UnitText.h"
 #include "core/ui/FrameTextFont.h"
-#include "priviewer/ui/SaveAsText.h"
+#include "pricapture/ui/SaveAsText.h"
 
 #include <QGroupBox>
 #include <QLabel>

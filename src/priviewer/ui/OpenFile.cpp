@@ -4,11 +4,12 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "pricapture/PriReportFile.h"
 #include "priviewer/AuFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "priviewer/ui/PriViewerInstall.h"
-#include "priviewer/ui/SaveAsText.h"
+#include "pricapture/ui/SaveAsText.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -25,9 +25,9 @@
 // entries hide and restore the viewer the same way (openChildWindow()).
 
 #include "priviewer/AudioPlayer.h"
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 #include "priviewer/CondensedListModel.h"
-#include "priviewer/PriTextReport.h"
+#include "pricapture/PriTextReport.h"
 
 #include <QDialog>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "prifilters/ui/FilterCnctTime.h"
 #include "prifilters/ui/FilterControls.h"
 #include "prifilters/ui/FilterNumber.h"
-#include "priviewer/PriViewerRules.h"
+#include "pricapture/PriReportFile.h"
 #include "support/Fakes.h"
 
 #include <QApplication>

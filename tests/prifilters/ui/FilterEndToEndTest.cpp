@@ -4,8 +4,8 @@
 // ground truth; the viewer comes back on the row it showed.
 
 #include "../CallScenario.h"
-#include "priviewer/PriReportFile.h"
-#include "priviewer/PriTextReport.h"
+#include "pricapture/PriReportFile.h"
+#include "pricapture/PriTextReport.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/ViewerTestRig.h"
 #include "prifilters/ui/FilterCRValue.h"

@@ -3,6 +3,7 @@
 // the enabling of Content Filter and Decode Tones, the Decode Tones round
 // trip, the end states of the loading run, and closing during a run.
 #include "ViewerTestRig.h"
+#include "pricapture/PriReportFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 

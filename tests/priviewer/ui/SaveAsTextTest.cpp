@@ -3,9 +3,9 @@
 // question, refused capture and recording paths, write errors that keep
 // the old file, and the hand-over of the listed frames around a filter.
 #include "ViewerTestRig.h"
-#include "priviewer/PriReportFile.h"
+#include "pricapture/PriReportFile.h"
 #include "priviewer/PriViewerRules.h"
-#include "priviewer/ui/SaveAsText.h"
+#include "pricapture/ui/SaveAsText.h"
 
 #include <QDir>
 #include <QFile>

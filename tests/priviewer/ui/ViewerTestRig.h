@@ -5,7 +5,7 @@
 // the windows the viewer opens answered at once.
 
 #include "../FakeAudioPlayer.h"
-#include "../PriViewerFixtures.h"
+#include "pricapture/PriViewerFixtures.h"
 #include "core/SecretStore.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"

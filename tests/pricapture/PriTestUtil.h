@@ -3,7 +3,7 @@
 // expected texts from lines, and records around a LAPD frame.
 
 #include "PriCaptureGenerator.h"
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriFrameDecoder.h"
 
 #include <QByteArray>
 #include <initializer_list>

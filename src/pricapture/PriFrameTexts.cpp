@@ -1,6 +1,6 @@
-#include "priviewer/PriFrameTexts.h"
+#include "pricapture/PriFrameTexts.h"
 
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriFrameDecoder.h"
 
 #include <sys/mman.h>
 

@@ -8,10 +8,10 @@
 // where a layout needs an octet the element does not hold, the decoder shows
 // what it has, stops, and the element is marked incomplete by the caller.
 
-#include "priviewer/PriElementView.h"
+#include "pricapture/PriElementView.h"
 
-#include "priviewer/PriDecodeTables.h"
-#include "priviewer/PriTextWriter.h"
+#include "pricapture/PriDecodeTables.h"
+#include "pricapture/PriTextWriter.h"
 
 #include <algorithm>
 

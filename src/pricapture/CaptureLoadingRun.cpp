@@ -1,7 +1,6 @@
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 
 #include "core/SharedHelpers.h"
-#include "priviewer/PriViewerRules.h"
 
 #include <algorithm>
 
@@ -240,6 +239,15 @@ void CaptureLoadingRun::end(RunOutcome outcome)
     cursor_.reset();
     condensed_.clear();
     file_ = PriCaptureFile();
+}
+
+QString ListingLimitMessage(const QString& fileName, qsizetype framesListed)
+{
+    return QStringLiteral("Maximum displayed frames limit is reached.           \r\n"
+                          "Please reduce the number of selected files.\r\n"
+                          "\r\n"
+                          "Last displayed file:       ")
+        + fileName + QStringLiteral(" \r\nLast displayed frame:  ") + QString::number(framesListed) + u' ';
 }
 
 } // namespace kv::pri

@@ -1,5 +1,5 @@
 #include "PriTestUtil.h"
-#include "priviewer/PriCaptureFile.h"
+#include "pricapture/PriCaptureFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

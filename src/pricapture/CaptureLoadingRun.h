@@ -17,8 +17,8 @@
 // disturb the run), and a file whose frames would pass the limit sets the
 // limit flag with its name and the number of its frames listed.
 
-#include "priviewer/PriCaptureFile.h"
-#include "priviewer/PriFrameTexts.h"
+#include "pricapture/PriCaptureFile.h"
+#include "pricapture/PriFrameTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +27,14 @@
 #include <vector>
 
 namespace kv::pri {
+
+// The list holds at most this many frames of all files together (rows 0 to
+// 32765: list positions are 16-bit signed numbers and 32767 is not used).
+inline constexpr qsizetype kMaxListedFrames = 32766;
+
+// The warning shown once when the listing limit was reached: five lines
+// joined by CR LF.
+QString ListingLimitMessage(const QString& fileName, qsizetype framesListed);
 
 // The frames of one capture file within the frame store.
 struct CaptureFileFrames {

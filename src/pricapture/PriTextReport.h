@@ -10,7 +10,7 @@
 // as it is written, with any control character other than the CR LF line
 // ends written as "?".
 
-#include "priviewer/CaptureLoadingRun.h"
+#include "pricapture/CaptureLoadingRun.h"
 #include "state/PriViewerState.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "priviewer/PriReportFile.h"
+#include "pricapture/PriReportFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

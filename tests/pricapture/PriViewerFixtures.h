@@ -4,7 +4,7 @@
 // whose records have the greatest length a record can have (255 octets).
 
 #include "PriCaptureGenerator.h"
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriFrameDecoder.h"
 
 #include <QByteArray>
 #include <QFile>

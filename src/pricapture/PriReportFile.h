@@ -26,5 +26,7 @@ int SaveReportFile(const QString& path, const std::function<int(QIODevice&)>& wr
 QString FileWriteErrorText(int code, const QString& path);
 // The refusal of a protected path.
 QString ProtectedPathText(const QString& path);
+// The title of these messages and of the capture files' other warnings.
+inline const QString SystemWarningTitle = "Kelvara II - System Warning";
 
 } // namespace kv::pri

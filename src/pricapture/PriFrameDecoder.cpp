@@ -1,8 +1,8 @@
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriFrameDecoder.h"
 
-#include "priviewer/PriDecodeTables.h"
-#include "priviewer/PriElementView.h"
-#include "priviewer/PriTextWriter.h"
+#include "pricapture/PriDecodeTables.h"
+#include "pricapture/PriElementView.h"
+#include "pricapture/PriTextWriter.h"
 
 #include <algorithm>
 

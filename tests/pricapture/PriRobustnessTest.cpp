@@ -3,8 +3,8 @@
 
 #include "PriCaptureGenerator.h"
 #include "PriTestUtil.h"
-#include "priviewer/PriCaptureFile.h"
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriCaptureFile.h"
+#include "pricapture/PriFrameDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "priviewer/PriCaptureFile.h"
+#include "pricapture/PriCaptureFile.h"
 
 #include "core/AnsiText.h"
 #include "core/PlainFileReads.h"

@@ -1,7 +1,7 @@
 // The code tables of the PRI frame decoder. Every name reaches the frame texts
 // and the content filters, so spelling, case and blanks are kept exactly.
 
-#include "priviewer/PriDecodeTables.h"
+#include "pricapture/PriDecodeTables.h"
 
 namespace kv::pri {
 

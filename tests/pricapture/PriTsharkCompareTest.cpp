@@ -5,9 +5,9 @@
 // nothing else may differ.
 
 #include "PriCaptureGenerator.h"
-#include "priviewer/PriCaptureFile.h"
-#include "priviewer/PriDecodeTables.h"
-#include "priviewer/PriFrameDecoder.h"
+#include "pricapture/PriCaptureFile.h"
+#include "pricapture/PriDecodeTables.h"
+#include "pricapture/PriFrameDecoder.h"
 
 #include <QDateTime>
 #include <QFile>

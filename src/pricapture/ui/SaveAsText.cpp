@@ -1,8 +1,7 @@
-#include "priviewer/ui/SaveAsText.h"
+#include "pricapture/ui/SaveAsText.h"
 
 #include "core/UiServices.h"
-#include "priviewer/PriReportFile.h"
-#include "priviewer/PriViewerRules.h"
+#include "pricapture/PriReportFile.h"
 
 #include <QFileDialog>
 

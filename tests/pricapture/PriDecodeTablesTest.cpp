@@ -1,4 +1,4 @@
-#include "priviewer/PriDecodeTables.h"
+#include "pricapture/PriDecodeTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "priviewer/PriTextReport.h"
+#include "pricapture/PriTextReport.h"
 
-#include "priviewer/PriCaptureFile.h"
+#include "pricapture/PriCaptureFile.h"
 
 #include <QIODevice>
 

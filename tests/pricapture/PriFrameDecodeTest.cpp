@@ -1,8 +1,8 @@
 #include "PriCaptureGenerator.h"
 #include "PriTestUtil.h"
-#include "priviewer/PriCaptureFile.h"
-#include "priviewer/PriFrameDecoder.h"
-#include "priviewer/PriFrameTexts.h"
+#include "pricapture/PriCaptureFile.h"
+#include "pricapture/PriFrameDecoder.h"
+#include "pricapture/PriFrameTexts.h"
 
 #include <QFile>
 #include <QLocale>
