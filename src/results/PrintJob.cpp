@@ -118,10 +118,10 @@ void PrintJob::start()
         return;
     }
     case 7:
+        startSetups();
+        return;
     default:
         end();
-        if (message)
-            message(QStringLiteral("The Setups report is not available in this version."));
         return;
     }
 }
@@ -142,6 +142,8 @@ void PrintJob::mailbox(const QString& code)
         onPeriod();
     else if (code == QLatin1String("11"))
         onPri();
+    else if (setup_.reportType == 7)
+        onSetupsCode(code);
 }
 
 void PrintJob::onResults()

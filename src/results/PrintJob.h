@@ -7,6 +7,8 @@
 //   "2"  one history period is in ReceiveBuffer (task 14)
 //   "4"  the current results are in ReceiveBuffer (task 17)
 //   "11" more PRI text is in ReplyBuffer (task 17)
+//   "3", "5" to "10"  a settings group of the Setups report has been read
+//        (the command list; see SetupsPrint.cpp)
 //   "D"  end the job now (task 17, the command list, link loss, the job itself)
 //
 // The window draws the status text and closes when done() is set; this class
@@ -15,6 +17,7 @@
 #include "results/ReportPages.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,7 +26,11 @@ namespace kv {
 
 class EventsView;
 class LinkEngine;
+struct CommandLine;
 struct ProgramState;
+
+// The window the job's command lists report to.
+inline const QString PrintWindowName = QStringLiteral("PrintAbt");
 
 struct PrintJobSetup {
     int reportType = 0;
@@ -45,6 +52,9 @@ public:
     std::function<void(const QString&)> message;
     // The events panel, told of events the results reply brings.
     EventsView* eventsView = nullptr;
+    // The read list of a settings group by its list type (the Setups report
+    // reads the groups it does not hold); false when there is none.
+    std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
 
     // The job's start: the first header, then the first request or, for
     // reports 4 and 10, the whole report.
@@ -71,6 +81,15 @@ private:
     void onPeriod();
     void onPri();
     bool cancelled() const;
+
+    // The Setups report (SetupsPrint.cpp): the sections in order, each read
+    // first unless its group is held.
+    enum class SetupsSection { Rj45Ethernet, WifiEthernet, Gprs, Call, MiscEvents, SiteEvents, NetworkEvents, End };
+    void startSetups();
+    void requestSetupsSection(SetupsSection section);
+    void onSetupsSection(SetupsSection section);
+    void onSetupsCode(const QString& code);
+    SetupsSection setupsPending_ = SetupsSection::End;
 
     LinkEngine& engine_;
     ProgramState& state_;

@@ -263,7 +263,10 @@ void SetupsReportWriter::sideEvents(const SetupsValues::Side& side, const QStrin
 
 void SetupsReportWriter::WriteSiteEvents()
 {
-    out.newPage();
+    if (siteEventsSheet)
+        siteEventsSheet();
+    else
+        out.newPage();
     sideEvents(v.site, "--  Site Events  --", "--  Site Line Thresholds  --", "--  Site Path Thresholds  --");
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace kv {
 
@@ -96,6 +97,10 @@ public:
     // The whole report in order, the interface group and the call section as
     // the values choose.
     void WriteAll();
+
+    // How the site events begin their sheet; unset, the sink's own new sheet
+    // (the print job puts a page header there instead).
+    std::function<void()> siteEventsSheet;
 
 private:
     void title(const QString& text);

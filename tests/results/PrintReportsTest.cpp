@@ -248,11 +248,7 @@ TEST(ReportPages, HistoryCancelLeavesNoFileAndAnOldFileUntouched)
     JobRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath("old.txt");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old contents");
-    }
+    ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
     TextFileSink file(path);
     ASSERT_TRUE(file.open());
     auto j = rig.job(file, 5);

@@ -92,6 +92,9 @@ public:
     // The lines of a setup read list; false when the list type has no builder.
     using ReadListBuilder = std::function<bool(int listType, QList<CommandLine>& lines)>;
     virtual void setReadListBuilder(ReadListBuilder build) = 0;
+    // The builder set by the setup part (the print job's Setups report reads
+    // the groups it does not hold); empty when none was set.
+    virtual ReadListBuilder readListBuilder() const = 0;
 
 protected:
     static int defaultExec(QDialog& dialog);

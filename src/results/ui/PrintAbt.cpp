@@ -17,7 +17,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "PrintAbt";
+const QString& Self = PrintWindowName;
 }
 
 PrintAbt::PrintAbt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, PrintChoices& choices,
@@ -97,6 +97,7 @@ bool PrintAbt::load()
     }
     job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
     job_->eventsView = events_;
+    job_->buildReadList = buildReadList;
     job_->statusChanged = [this](const QString& text) { lblStatus->setText(text); };
     job_->message = [this](const QString& text) { post(text); };
     job_->start();

@@ -8,6 +8,8 @@
 #include "results/PrintJob.h"
 
 #include <QDialog>
+#include <QList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -41,6 +43,9 @@ public:
     QLabel* lblMailbox = nullptr;
 
     PrintJob* job() const { return job_.get(); }
+
+    // The settings groups' read lists, for the Setups report.
+    std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
 
 private:
     void post(const QString& message);

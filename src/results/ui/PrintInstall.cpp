@@ -32,6 +32,7 @@ struct Printing {
         if (!choices.PrintDialogResult)
             return;
         PrintAbt window(app.engine(), app.ui(), app.mailboxes, choices, app.eventsView(), app.mainWindow());
+        window.buildReadList = app.readListBuilder();
         open = &window;
         if (window.load())
             app.execModal("PrintAbt", window);

@@ -233,6 +233,11 @@ void Application::setReadListBuilder(ReadListBuilder build)
         main_->inputs.buildReadList = std::move(build);
 }
 
+ProgramHost::ReadListBuilder Application::readListBuilder() const
+{
+    return main_ ? main_->inputs.buildReadList : ReadListBuilder();
+}
+
 void Application::createWindows()
 {
     main_ = new MDIMenu(state, *engine_, *ui_, mailboxes);

@@ -113,6 +113,7 @@ public:
     void setControlsLineCoding(const QString& text) override;
     void fillControlsSiteList(const QStringList& names, int selected) override;
     void setReadListBuilder(ReadListBuilder build) override;
+    ReadListBuilder readListBuilder() const override;
 
 private:
     void createWindows();

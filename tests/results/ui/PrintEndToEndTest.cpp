@@ -13,6 +13,7 @@
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
+#include "support/PrintChoosersForTests.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
@@ -32,7 +33,6 @@ constexpr int WaitMs = 60000;
 
 struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
     QString savePath;
-    PrintChoosers choosers;
 
     template <class F>
     auto onUnit(F f)
@@ -47,12 +47,7 @@ struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
         app->execDialog = [](QDialog& d) { return d.exec(); };
         onUnit([](kvsim::SimChain& c) { kvsim::unitCommands(c.unit(0))->status->lively = false; });
         savePath = dir.filePath("report.txt");
-        choosers.installedPrinters = [] { return QStringList(); };
-        choosers.selectPrinter = [](QWidget*, QPrinter&) { return false; };
-        choosers.saveFile = [this](QWidget*, const QString&, const QString&, const QString&, QString*) {
-            return savePath;
-        };
-        installPrinting(*app, choosers);
+        installPrinting(*app, kvtest::FileOnlyChoosers(&savePath));
     }
     void TearDown() override
     {

@@ -87,6 +87,32 @@ QStringList normalised(const QStringList& lines)
 
 bool havePoppler() { return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty(); }
 
+// The rig's report (CurrentReportType) through the print window onto a Letter
+// PDF printer; the report is written during the window's load.
+void printOnPdf(kvtest::EngineRig& rig, const QString& pdf)
+{
+    PrintChoices choices;
+    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    choices.printer->setPageSize(QPageSize(QPageSize::Letter));
+    choices.printer->setOutputFileName(pdf);
+    MailboxRegistry mailboxes;
+    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+    EXPECT_FALSE(window.load()); // written at once
+}
+
+// The same report into a paged recording sink.
+RecordingSink recordedOnPaper(kvtest::EngineRig& rig)
+{
+    RecordingSink paper(true);
+    PrintJobSetup setup;
+    setup.reportType = rig.state.commands.print.CurrentReportType;
+    setup.jobTime = QDateTime::currentDateTime();
+    PrintJob job(rig.engine, paper, setup);
+    job.start();
+    EXPECT_TRUE(job.completed());
+    return paper;
+}
+
 } // namespace
 
 TEST(PrintPdf, FontFitsEightyTwoColumns)
@@ -109,24 +135,9 @@ TEST(PrintPdf, CapturedEventsOnAPdfPrinterMatchTheRecordedSheets)
     rig.state.commands.print.CurrentReportType = 4;
 
     QTemporaryDir dir;
-    PrintChoices choices;
-    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    choices.printer->setPageSize(QPageSize(QPageSize::Letter));
-    choices.printer->setOutputFileName(dir.filePath("events.pdf"));
-    MailboxRegistry mailboxes;
-    {
-        PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
-        EXPECT_FALSE(window.load()); // report 4 is written at once
-    }
+    printOnPdf(rig, dir.filePath("events.pdf"));
     EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
-
-    // The same report into the recording sink, paged.
-    RecordingSink paper(true);
-    PrintJobSetup setup;
-    setup.reportType = 4;
-    setup.jobTime = QDateTime::currentDateTime();
-    PrintJob job(rig.engine, paper, setup);
-    job.start();
+    const RecordingSink paper = recordedOnPaper(rig);
 
     ASSERT_EQ(pdfPages(dir.filePath("events.pdf")), 2);
     ASSERT_EQ(paper.sheets.size(), 2);
@@ -152,4 +163,37 @@ TEST(PrintPdf, AnUnwritableFileSaysWhyAndLeavesNothing)
     EXPECT_TRUE(rig.ui.platformMessages[0].contains(choices.PrintFilePath));
     EXPECT_FALSE(QFile::exists(choices.PrintFilePath));
     EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
+}
+
+TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    kvtest::EngineRig rig;
+    rig.state.logon.SiteName = "SITE ONE";
+    rig.state.logon.InterfaceOptionText = "RJ-45 ETHERNET (OPT 01)";
+    rig.state.setup.SiteEvents.AlarmTarget = {7, 5, 4, 0, 3};
+    ParameterReadFlags& f = rig.state.shell.readFlags;
+    f.SiteEventsRead = f.NetworkEventsRead = f.MiscEventsRead = f.CallOperationRead = f.EthernetSettingsRead = true;
+    rig.state.commands.print.CurrentReportType = 7;
+
+    QTemporaryDir dir;
+    printOnPdf(rig, dir.filePath("setups.pdf")); // every group held: no unit command
+    const RecordingSink paper = recordedOnPaper(rig);
+
+    // The site and network events run over onto a third sheet, which has no
+    // header of its own.
+    ASSERT_EQ(pdfPages(dir.filePath("setups.pdf")), 3);
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("setups.pdf"), 0.6 * FittedPointSize(612 - 36));
+    ASSERT_EQ(sheets.size(), 3);
+    ASSERT_EQ(paper.sheets.size(), 2);
+    EXPECT_EQ(normalised(sheets[0]), normalised(paper.sheets[0]));
+    EXPECT_EQ(normalised(sheets[1] + sheets[2]), normalised(paper.sheets[1]));
+    EXPECT_FALSE(sheets[2].join('\n').contains("Dravenholt"));
+    const QStringList second = normalised(sheets[1]);
+    ASSERT_GE(second.size(), 4);
+    EXPECT_EQ(second[2], "Page 2");
+    EXPECT_EQ(second[3], "--  Site Events  --");
+    // The widest rows (82 columns) are whole on the sheet.
+    EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("Signal Loss: +No +Both Calls and Relay Out")));
 }

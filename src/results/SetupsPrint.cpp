@@ -1,0 +1,131 @@
+// The Setups report of the print job: the hardware options at the start, then
+// one section after another. A group the program holds is printed at once; a
+// group it does not hold is read first with the group's read list, and the
+// command list posts the section's code (or "D") when the read is done. The
+// job never reads two groups at the same time, and a user's Cancel ends it at
+// the next section with nothing kept.
+
+#include "results/PrintJob.h"
+
+#include "link/LinkEngine.h"
+#include "link/TaskRequests.h"
+#include "results/SetupsReport.h"
+#include "state/ProgramState.h"
+
+namespace kv {
+
+namespace {
+
+using WriteSection = void (SetupsReportWriter::*)();
+
+struct SetupsSectionInfo {
+    const char* step;
+    int listType;
+    bool ParameterReadFlags::*readFlag;
+    const char* code;
+    WriteSection write;
+};
+
+// In the order of PrintJob::SetupsSection.
+const SetupsSectionInfo SetupsSections[] = {
+    {"Retrieving RJ-45 Ethernet Settings", 13, &ParameterReadFlags::EthernetSettingsRead, "9",
+     &SetupsReportWriter::WriteRj45Ethernet},
+    {"Retrieving WIFI Ethernet Settings", 15, &ParameterReadFlags::WifiSettingsRead, "10",
+     &SetupsReportWriter::WriteWifiEthernet},
+    {"Retrieving GPRS Settings", 11, &ParameterReadFlags::GprsSettingsRead, "3", &SetupsReportWriter::WriteGprs},
+    {"Retrieving Call Operation", 8, &ParameterReadFlags::CallOperationRead, "5",
+     &SetupsReportWriter::WriteCallOperation},
+    {"Retrieving Miscellaneous Events", 7, &ParameterReadFlags::MiscEventsRead, "6",
+     &SetupsReportWriter::WriteMiscEvents},
+    {"Retrieving Site Events", 5, &ParameterReadFlags::SiteEventsRead, "7", &SetupsReportWriter::WriteSiteEvents},
+    {"Retrieving Network Events", 6, &ParameterReadFlags::NetworkEventsRead, "8",
+     &SetupsReportWriter::WriteNetworkEvents},
+};
+
+const SetupsSectionInfo& infoOf(int section) { return SetupsSections[section]; }
+
+} // namespace
+
+void PrintJob::startSetups()
+{
+    showStatus(QString(), QStringLiteral("Retrieving Miscellaneous Options"));
+    const SetupsValues values = SetupsValuesFromStore(state_.setup, state_.logon);
+    SetupsReportWriter(values, sink_).WriteHardwareOptions();
+
+    SetupsSection next = SetupsSection::Call;
+    switch (values.interfaceGroup) {
+    case SetupsInterfaceGroup::Rj45Ethernet: next = SetupsSection::Rj45Ethernet; break;
+    case SetupsInterfaceGroup::WifiEthernet: next = SetupsSection::WifiEthernet; break;
+    case SetupsInterfaceGroup::Gprs: next = SetupsSection::Gprs; break;
+    case SetupsInterfaceGroup::None:
+        next = values.callLines == SetupsCallLines::Omitted ? SetupsSection::MiscEvents : SetupsSection::Call;
+        break;
+    }
+    requestSetupsSection(next);
+}
+
+void PrintJob::requestSetupsSection(SetupsSection section)
+{
+    const SetupsSectionInfo& info = infoOf(int(section));
+    showStatus(QString(), QString::fromLatin1(info.step));
+    if (state_.shell.readFlags.*info.readFlag) {
+        onSetupsSection(section);
+        return;
+    }
+    QList<CommandLine> lines;
+    if (buildReadList)
+        buildReadList(info.listType, lines);
+    // An empty list is refused like a busy engine: the job cannot go on.
+    if (!RequestCommandList(engine_, PrintWindowName, info.listType, lines)) {
+        end();
+        if (message)
+            message(ReportTexts::Busy);
+        return;
+    }
+    setupsPending_ = section;
+}
+
+void PrintJob::onSetupsCode(const QString& code)
+{
+    if (setupsPending_ == SetupsSection::End)
+        return;
+    const SetupsSection section = setupsPending_;
+    if (code != QLatin1String(infoOf(int(section)).code))
+        return;
+    setupsPending_ = SetupsSection::End;
+    onSetupsSection(section);
+}
+
+void PrintJob::onSetupsSection(SetupsSection section)
+{
+    const SetupsSectionInfo& info = infoOf(int(section));
+    // The group is held now, whether it was just read or was held before.
+    state_.shell.readFlags.*info.readFlag = true;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    const SetupsValues values = SetupsValuesFromStore(state_.setup, state_.logon);
+    SetupsReportWriter out(values, sink_);
+    out.siteEventsSheet = [this] {
+        if (writer_.paged())
+            writer_.pageHeader();
+    };
+    (out.*info.write)();
+
+    switch (section) {
+    case SetupsSection::Rj45Ethernet:
+    case SetupsSection::WifiEthernet:
+    case SetupsSection::Gprs:
+        requestSetupsSection(values.callLines == SetupsCallLines::Omitted ? SetupsSection::MiscEvents
+                                                                           : SetupsSection::Call);
+        return;
+    case SetupsSection::Call: requestSetupsSection(SetupsSection::MiscEvents); return;
+    case SetupsSection::MiscEvents: requestSetupsSection(SetupsSection::SiteEvents); return;
+    case SetupsSection::SiteEvents: requestSetupsSection(SetupsSection::NetworkEvents); return;
+    case SetupsSection::NetworkEvents:
+    case SetupsSection::End: finish(); return;
+    }
+}
+
+} // namespace kv
