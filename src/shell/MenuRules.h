@@ -1,8 +1,12 @@
 #pragma once
 // The main window's menu rules as plain functions over the program state: what
-// each menu enables and how it captions its entries when the user opens it, the
-// firmware gate of the newer live applications, which viewer File > Open hands
-// a selection to, and the window's placement at load.
+// each menu enables and how it captions its entries when the user opens it,
+// which viewer File > Open hands a selection to, and the window's placement at
+// load. The firmware gate of the newer live applications and the interface
+// option texts belong to their parts of the program.
+
+#include "livetests/FirmwareGate.h"
+#include "setup/InterfaceOption.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,14 +46,6 @@ struct ApplicationMenuState {
 // framingMode 1 = E1; framingFormat: the framing code in use.
 ApplicationMenuState ApplicationMenuOnOpen(int flags, int statusWord, int framingMode, int framingFormat);
 
-// ---- Firmware gate of Channel Scan and Single Channel Signaling ----
-// Letter code x 256 + number as a signed 16-bit value.
-int FirmwareRevisionValue(int letterCode, int number);
-constexpr int RevisionA5 = 65 * 256 + 5;
-bool FirmwareAllowsNewApplications(int letterCode, int number);
-// The refusal, two lines joined by CR.
-QString FirmwareGateMessage(bool channelScan);
-
 // ---- File > Open ----
 enum class OpenTarget { None, PriCapture, CapturedSignaling, SavedResults, OneSignalingOnly, OneResultsOnly };
 // names: one full path, or the directory followed by the names, separated by NUL.
@@ -75,14 +71,5 @@ MainPlacement MainWindowLoadPlacement(int screenWidth, int screenHeight, int fra
 inline const QString MainCaptionAtCreate = "Kelvara II  -   Remote T1 Monitor and Alarm";
 inline const QString MainCaption = "Kelvara II  -  Remote T1 Monitor and Alarm";
 inline const QString MinimisedCaption = "Kelvara";
-
-// Interface option texts that the menus read.
-namespace InterfaceOption {
-inline const QString Cellular = "CELLULAR (GSM) (OPT 04)";
-inline const QString Ethernet = "RJ-45 ETHERNET (OPT 01)";
-inline const QString Wifi = "WIFI ETHERNET (OPT 02)";
-inline const QString Bluetooth = "BLUETOOTH (OPT 03)";
-inline const QString None = "NONE";
-}
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "connection/ModemTasks.h"
 #include "connection/RelayTasks.h"
 #include "connection/SiteDatabase.h"
+#include "connection/ui/ConnectionMenu.h"
 #include "connection/ui/DialWindows.h"
 #include "connection/ui/PasswordWindows.h"
 #include "connection/ui/PortConfig.h"
@@ -249,6 +250,7 @@ ModemTasks* modemTasksOf(ProgramHost& app)
 
 void installConnection(ProgramHost& app)
 {
+    app.addMenuHandlers(InstallConnectionMenu);
     auto* parts = new ConnectionParts(app);
     ModemTaskHooks& hooks = parts->modem.hooks();
     hooks.resetSiteDisplay = [&app] {

@@ -27,6 +27,7 @@ class EventsView;
 class LinkEngine;
 class LinkLoss;
 class LinkTask;
+class MainMenu;
 class UiServices;
 struct CommandLine;
 class FeatureReplyBranches;
@@ -75,6 +76,9 @@ public:
     int execModal(const QString& name, QDialog& dialog) { return modal_.exec(name, dialog, execDialog); }
 
     // ---- the main window ----
+    // Adds a part's menu entry handlers: install runs on the main window's
+    // menu once it exists (at once when it already does).
+    virtual void addMenuHandlers(std::function<void(MainMenu&)> install) = 0;
     // A menu entry by control name; null when there is none (or no main window).
     virtual QAction* menuEntry(const QString& name) const = 0;
     virtual void setMenuEntryEnabled(const QString& name, bool enabled) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "core/ui/ProgramHost.h"
+#include "link/ui/TerminalMenu.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "core/ui/DialogSupport.h"
@@ -187,6 +188,7 @@ void TermScrn::closeEvent(QCloseEvent* event)
 
 void InstallTermScrn(ProgramHost& app, TerminalSession& session)
 {
+    app.addMenuHandlers(InstallTerminalMenu);
     app.registerWindow("TermScrn", [&app, &session] {
         QMdiArea* area = app.windowArea();
         if (!area)

@@ -1,9 +1,11 @@
 #include "livetests/ui/LiveTestsInstall.h"
 
 #include "core/ui/ProgramHost.h"
+#include "livetests/ui/LiveTestsMenu.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
+#include "livetests/LiveReplies.h"
 #include "livetests/ui/BERTesting.h"
 #include "livetests/ui/CaptSig.h"
 #include "livetests/ui/ChanScan.h"
@@ -101,6 +103,8 @@ QHash<const ProgramHost*, LiveTests*>& registry()
 
 void installLiveTests(ProgramHost& app)
 {
+    RegisterLiveReplyBranches(app.featureReplyBranches(), app.state);
+    app.addMenuHandlers(InstallLiveTestsMenu);
     auto live = std::shared_ptr<LiveTests>(new LiveTests(app), [&app](LiveTests* l) {
         registry().remove(&app);
         delete l;

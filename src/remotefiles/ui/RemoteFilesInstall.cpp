@@ -1,6 +1,7 @@
 #include "remotefiles/ui/RemoteFilesInstall.h"
 
 #include "core/ui/ProgramHost.h"
+#include "remotefiles/ui/RemoteFilesMenu.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
@@ -146,6 +147,7 @@ struct RemoteFiles {
 
 void installRemoteFiles(ProgramHost& app)
 {
+    app.addMenuHandlers(InstallRemoteFilesMenu);
     auto rf = std::make_shared<RemoteFiles>(app);
     app.installed << rf;
     RemoteFiles* r = rf.get();

@@ -1,6 +1,7 @@
 #include "results/ui/HistoryInstall.h"
 
 #include "core/ui/ProgramHost.h"
+#include "results/ui/ResultsMenu.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "results/ui/Graph.h"
@@ -55,6 +56,7 @@ struct HistoryWindows {
 
 void installHistory(ProgramHost& app)
 {
+    app.addMenuHandlers(InstallResultsMenu);
     auto h = std::make_shared<HistoryWindows>(app);
     app.installed << h;
     HistoryWindows* w = h.get();

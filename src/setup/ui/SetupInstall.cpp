@@ -11,6 +11,7 @@
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupInterface.h"
+#include "setup/ui/SetupMenu.h"
 #include "setup/ui/SetupMisc.h"
 
 namespace kv {
@@ -20,6 +21,7 @@ void installSetup(ProgramHost& app)
     InstallSetupReaders(app.commandListTask(), app.state);
     QWidget* main = app.mainWindow();
     app.setReadListBuilder([](int listType, QList<CommandLine>& lines) { return BuildReadList(listType, lines); });
+    app.addMenuHandlers(InstallSetupMenu);
 
     // Loaded hidden, in this order, and kept until the program ends (the main
     // window owns them).

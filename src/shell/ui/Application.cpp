@@ -17,7 +17,6 @@
 #include "connection/ui/PortConfig.h"
 #include "core/ui/Support.h"
 #include "link/CommandListTask.h"
-#include "livetests/LiveReplies.h"
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
 #include "link/Session.h"
@@ -99,7 +98,6 @@ void Application::installTasks()
     commandListTask_ = std::make_unique<CommandListTask>(*engine_, mailboxes);
     commandListTask_->Install();
     commandListTask_->readers.ParseFeatureReply = featureReplies.reader();
-    RegisterLiveReplyBranches(featureReplies, state);
 
     LinkTaskHooks hooks;
     hooks.unscrambleRecord = [this](const QByteArray& digits) { return UnscrambleRecord(digits, state.scrambler); };
@@ -185,6 +183,13 @@ int Application::examineSerialDevice(const QString& device) const
     return examineSerialDevice_(device);
 }
 
+void Application::addMenuHandlers(std::function<void(MainMenu&)> install)
+{
+    menuHandlers_ << install;
+    if (main_)
+        install(*main_);
+}
+
 QAction* Application::menuEntry(const QString& name) const
 {
     return main_ ? main_->action(name) : nullptr;
@@ -249,6 +254,8 @@ void Application::createWindows()
     }
     main_->loadWindow();
     wireMainWindow();
+    for (const auto& install : menuHandlers_)
+        install(*main_);
 }
 
 void Application::wireMainWindow()

@@ -105,6 +105,7 @@ public:
     int examineSerialDevice(const QString& device) const override;
 
     // The main window's menu and panels, for the installed parts.
+    void addMenuHandlers(std::function<void(MainMenu&)> install) override;
     QAction* menuEntry(const QString& name) const override;
     void setMenuEntryEnabled(const QString& name, bool enabled) override;
     void captionMenuForConnection() override;
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<ShellStatusPollView> pollView_;
     QPointer<Opening> splash_;
     bool splashShown_ = false;
+    QList<std::function<void(MainMenu&)>> menuHandlers_;
     QHash<QString, std::function<void()>> openers_;
     QHash<QString, std::function<void()>> closers_;
     QHash<QString, QPointer<QWidget>> modeless_;

@@ -8,9 +8,7 @@
 #include "link/LinkEngine.h"
 #include "core/Mailbox.h"
 #include "link/Session.h"
-#include "link/StatusPoll.h"
 #include "link/Terminal.h"
-#include "link/TaskRequests.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +20,7 @@ namespace kv {
 
 MDIMenu::MDIMenu(ProgramState& state, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes,
                  QWidget* parent)
-    : QMainWindow(parent), state_(state), engine_(engine), ui_(ui), mailboxes_(mailboxes)
+    : QMainWindow(parent), MainMenu(state, engine, ui, mailboxes)
 {
     setObjectName("MDIMenu");
     setWindowTitle(MainCaptionAtCreate);
@@ -31,15 +29,6 @@ MDIMenu::MDIMenu(ProgramState& state, LinkEngine& engine, UiServices& ui, Mailbo
     mdi_->setBackground(QColor(128, 128, 128));
     setCentralWidget(mdi_);
     buildMenus();
-
-    for (QTimer* t : {&Opt1Hrdw1Timer, &RptTimer, &WaitTimer})
-        t->setSingleShot(true);
-    Opt1Hrdw1Timer.setObjectName("Opt1Hrdw1Timer");
-    RptTimer.setObjectName("RptTimer");
-    WaitTimer.setObjectName("WaitTimer");
-    connect(&Opt1Hrdw1Timer, &QTimer::timeout, this, [this] { onOpt1Timer(); });
-    connect(&RptTimer, &QTimer::timeout, this, [this] { onRptTimer(); });
-    connect(&WaitTimer, &QTimer::timeout, this, [this] { onWaitTimer(); });
 
     // The front panel returns to its normal state whenever it is activated.
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
@@ -64,8 +53,12 @@ QAction* MDIMenu::addEntry(QMenu* menu, const QString& name, const QString& capt
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     actions_[name] = a;
+    // The shell's own entries carry their handler; the others run the one
+    // their part of the program added.
     if (onClick)
         connect(a, &QAction::triggered, this, [onClick] { onClick(); });
+    else
+        connect(a, &QAction::triggered, this, [this, name] { runEntry(name); });
     return a;
 }
 
@@ -80,7 +73,7 @@ void MDIMenu::buildMenus()
 
     QMenu* opt = addMenu(nullptr, "MOpt", "&Options");
     addEntry(opt, "MOptSerial", "Communication &Port...", [this] {
-        ui_.SetPointer(Pointer::Hourglass);
+        ui.SetPointer(Pointer::Hourglass);
         open("PortConfig");
     });
     addEntry(opt, "MOptModem", "&Modem Config...", [this] { open("ModemCntl"); });
@@ -88,7 +81,7 @@ void MDIMenu::buildMenus()
     auto tick = [this](QMenu* m, const QString& name, const QString& caption, bool StartupOptions::*member) {
         QAction* a = addEntry(m, name, caption, {});
         a->setCheckable(true);
-        connect(a, &QAction::toggled, this, [this, member](bool on) { state_.shell.options.*member = on; });
+        connect(a, &QAction::toggled, this, [this, member](bool on) { state.shell.options.*member = on; });
     };
     tick(opt, "MOptInit", "&Initialize Modem At Startup", &StartupOptions::InitAtStartup);
     tick(opt, "MOptStartTerm", "Activate &Terminal At Startup", &StartupOptions::TermAtStartup);
@@ -98,56 +91,56 @@ void MDIMenu::buildMenus()
     actions_["MOptSaveSet"]->setChecked(true);
 
     QMenu* comm = addMenu(nullptr, "MComm", "&Communications");
-    QAction* term = addEntry(comm, "MTermActive", "&Terminal Active", [this] { commEntry("MTermActive"); });
+    QAction* term = addEntry(comm, "MTermActive", "&Terminal Active", {});
     term->setCheckable(true);
     comm->addSeparator();
-    addEntry(comm, "MCommDial", "&Dial", [this] { commEntry("MCommDial"); });
-    addEntry(comm, "MCommHang", "&Hangup", [this] { commEntry("MCommHang"); });
-    addEntry(comm, "MCommInit", "&Initialize Modem", [this] { commEntry("MCommInit"); });
+    addEntry(comm, "MCommDial", "&Dial", {});
+    addEntry(comm, "MCommHang", "&Hangup", {});
+    addEntry(comm, "MCommInit", "&Initialize Modem", {});
     comm->addSeparator();
-    addEntry(comm, "MReScan", "&Scan Daisy Chain", [this] { commEntry("MReScan"); });
+    addEntry(comm, "MReScan", "&Scan Daisy Chain", {});
     connect(comm, &QMenu::aboutToShow, this, [this] { onCommMenuOpening(); });
 
     QMenu* view = addMenu(nullptr, "MView", "&View");
-    addEntry(view, "DispC15", "Current &15-minute", [this] { viewEntry(0); });
-    addEntry(view, "DispCHr", "Current &Hour", [this] { viewEntry(1); });
-    addEntry(view, "DispRT", "Running &Total", [this] { viewEntry(2); });
+    addEntry(view, "DispC15", "Current &15-minute", {});
+    addEntry(view, "DispCHr", "Current &Hour", {});
+    addEntry(view, "DispRT", "Running &Total", {});
 
     QMenu* history = addMenu(nullptr, "MHistory", "H&istory");
-    addEntry(history, "MH15m", "Last &24 hours", [this] { historyEntry(false, 0); });
-    addEntry(history, "MHHour", "Last &7 days", [this] { historyEntry(false, 1); });
+    addEntry(history, "MH15m", "Last &24 hours", {});
+    addEntry(history, "MHHour", "Last &7 days", {});
 
     QMenu* graph = addMenu(nullptr, "MGraph", "&Graph");
-    addEntry(graph, "MG15m", "Last &24 hours", [this] { historyEntry(true, 0); });
-    addEntry(graph, "MGHour", "Last &7 days", [this] { historyEntry(true, 1); });
+    addEntry(graph, "MG15m", "Last &24 hours", {});
+    addEntry(graph, "MGHour", "Last &7 days", {});
 
     QMenu* setup = addMenu(nullptr, "MSetup", "&Setup");
     QMenu* events = addMenu(setup, "MEvents", "E&vents");
-    addEntry(events, "MMisc", "&Miscellaneous", [this] { setupEntry("MMisc"); });
-    addEntry(events, "MNetwork", "&Network", [this] { setupEntry("MNetwork"); });
-    addEntry(events, "MSite", "&Site", [this] { setupEntry("MSite"); });
+    addEntry(events, "MMisc", "&Miscellaneous", {});
+    addEntry(events, "MNetwork", "&Network", {});
+    addEntry(events, "MSite", "&Site", {});
     setup->addSeparator();
-    addEntry(setup, "MSCall", "&Call Operation", [this] { setupEntry("MSCall"); });
-    addEntry(setup, "MSMisc", "&Miscellaneous", [this] { setupEntry("MSMisc"); });
+    addEntry(setup, "MSCall", "&Call Operation", {});
+    addEntry(setup, "MSMisc", "&Miscellaneous", {});
     setup->addSeparator();
     QMenu* security = addMenu(setup, "MSecurity", "&Security");
-    addEntry(security, "MSUnitPwrd", "Local &Password Setup", [this] { localPasswordEntry(); });
-    addEntry(security, "MRemotePass", "&Remote Access Password", [this] { remoteAccessPasswordEntry(); });
+    addEntry(security, "MSUnitPwrd", "Local &Password Setup", {});
+    addEntry(security, "MRemotePass", "&Remote Access Password", {});
     setup->addSeparator();
-    addEntry(setup, "MSGPRSSettings", "&GPRS Settings", [this] { interfaceSettingsEntry(); });
+    addEntry(setup, "MSGPRSSettings", "&GPRS Settings", {});
     connect(setup, &QMenu::aboutToShow, this, [this] { onSetupMenuOpening(); });
 
     QMenu* app = addMenu(nullptr, "MApplication", "&Application");
-    addEntry(app, "MISDN", "&Primary Rate D-Channel Capture", [this] { applicationEntry("MISDN"); });
-    addEntry(app, "MBERTesting", "&BER Testing", [this] { applicationEntry("MBERTesting"); });
-    addEntry(app, "MFuncTraf", "&Signaling", [this] { applicationEntry("MFuncTraf"); });
-    addEntry(app, "MCaptSig", "24 Channel Signaling &Capture ", [this] { applicationEntry("MCaptSig"); });
-    addEntry(app, "MScCaptSig", "Single C&hannel Signaling", [this] { applicationEntry("MScCaptSig"); });
-    addEntry(app, "MChanScan", "Channel Sc&an", [this] { applicationEntry("MChanScan"); });
+    addEntry(app, "MISDN", "&Primary Rate D-Channel Capture", {});
+    addEntry(app, "MBERTesting", "&BER Testing", {});
+    addEntry(app, "MFuncTraf", "&Signaling", {});
+    addEntry(app, "MCaptSig", "24 Channel Signaling &Capture ", {});
+    addEntry(app, "MScCaptSig", "Single C&hannel Signaling", {});
+    addEntry(app, "MChanScan", "Channel Sc&an", {});
     connect(app, &QMenu::aboutToShow, this, [this] { onApplicationMenuOpening(); });
 
     QMenu* flash = addMenu(nullptr, "MFlashMenu", "Flash &Drive");
-    addEntry(flash, "MDownload", "&Remote Data", [this] { remoteDataEntry(); });
+    addEntry(flash, "MDownload", "&Remote Data", {});
     flash->addSeparator();
     addEntry(flash, "MFlashDrive", "Flash Drive &Space", [this] { open("FlashDrive"); });
 
@@ -199,7 +192,7 @@ QString MDIMenu::entryCaption(const QString& name) const
 
 void MDIMenu::showOptionTicks()
 {
-    const StartupOptions o = state_.shell.options;
+    const StartupOptions o = state.shell.options;
     actions_["MOptInit"]->setChecked(o.InitAtStartup);
     actions_["MOptStartTerm"]->setChecked(o.TermAtStartup);
     actions_["MOptStartDial"]->setChecked(o.DialAtStartup);
@@ -208,7 +201,7 @@ void MDIMenu::showOptionTicks()
 
 void MDIMenu::captionForConnection()
 {
-    if (state_.port.ConnectionType == 100) {
+    if (state.port.ConnectionType == 100) {
         setEntryCaption("MOptStartDial", "Connect at Startup");
         setEntryCaption("MCommDial", "Connect");
         setEntryCaption("MCommHang", "Disconnect");
@@ -293,7 +286,7 @@ void MDIMenu::tilePanels()
 
 void MDIMenu::loadWindow()
 {
-    ShellState& sh = state_.shell;
+    ShellState& sh = state.shell;
     sh.MainWindowReady = false;
 
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -311,9 +304,9 @@ void MDIMenu::loadWindow()
 
     // Per-run state of the link, the logins and the remote files.
     sh.Opt1TimerAction = 0;
-    StartNewSession(state_);
-    state_.logon.UnitResponding = false;
-    state_.poll.PreviousPollNonZero = false;
+    StartNewSession(state);
+    state.logon.UnitResponding = false;
+    state.poll.PreviousPollNonZero = false;
     if (sh.general.DownloadDirectory.isEmpty())
         sh.general.DownloadDirectory = DefaultDownloadDirectory();
     setEntryEnabled("MRemotePass", true);
@@ -326,7 +319,7 @@ void MDIMenu::loadWindow()
 
 void MDIMenu::onResize()
 {
-    const ShellState& sh = state_.shell;
+    const ShellState& sh = state.shell;
     if (!sh.MainWindowReady || sh.SmallScreenLayout || resizing_)
         return;
     resizing_ = true;
@@ -363,7 +356,7 @@ void MDIMenu::closeEvent(QCloseEvent* event)
     // Closing is never refused.
     if (!unloaded_) {
         unloaded_ = true;
-        engine_.SetRts(false);
+        engine.SetRts(false);
         if (onUnload)
             onUnload();
     }
@@ -379,13 +372,13 @@ void MDIMenu::onCommMenuOpening()
     s.hangup = entryEnabled("MCommHang");
     s.initModem = entryEnabled("MCommInit");
     s.rescan = entryEnabled("MReScan");
-    s = CommMenuOnOpen(s, state_.port.ConnectionType, engine_.socket().state(), engine_.serial().isOpen());
+    s = CommMenuOnOpen(s, state.port.ConnectionType, engine.socket().state(), engine.serial().isOpen());
     setEntryEnabled("MCommDial", s.dial);
     setEntryEnabled("MCommHang", s.hangup);
     setEntryEnabled("MCommInit", s.initModem);
     setEntryEnabled("MReScan", s.rescan);
     // Raw keys need full access: the terminal opens only when allowed, and closes always.
-    setEntryEnabled("MTermActive", TerminalAllowed(state_) || (windowOpen && windowOpen("TermScrn")));
+    setEntryEnabled("MTermActive", TerminalAllowed(state) || (windowOpen && windowOpen("TermScrn")));
 }
 
 void MDIMenu::onSetupMenuOpening()
@@ -400,7 +393,7 @@ void MDIMenu::onSetupMenuOpening()
 
 void MDIMenu::onApplicationMenuOpening()
 {
-    const ApplicationMenuState s = ApplicationMenuOnOpen(number(inputs.unitStatusFlags), state_.unit.StatusWord,
+    const ApplicationMenuState s = ApplicationMenuOnOpen(number(inputs.unitStatusFlags), state.unit.StatusWord,
                                                          number(inputs.framingMode),
                                                          number(inputs.framingFormat));
     setEntryEnabled("MISDN", s.priCapture);
@@ -414,23 +407,10 @@ void MDIMenu::onApplicationMenuOpening()
 
 // ---------------------------------------------------------------- entries
 
-void MDIMenu::open(const QString& window)
+void MDIMenu::selectControlsSite(int site)
 {
-    if (showWindow)
-        showWindow(window);
-}
-
-void MDIMenu::waitBox(const QString& message, const std::function<void()>& startTask)
-{
-    if (showWaitBox)
-        showWaitBox(message, startTask);
-    else if (startTask)
-        startTask();
-}
-
-bool MDIMenu::taskAvailable(int code) const
-{
-    return !inputs.taskAvailable || inputs.taskAvailable(code);
+    if (controls_)
+        controls_->selectSite(site);
 }
 
 void MDIMenu::fileOpen()
@@ -448,7 +428,7 @@ void MDIMenu::fileOpen()
 
 void MDIMenu::openFileNames(const QString& names)
 {
-    state_.shell.OpenFileNames = names;
+    state.shell.OpenFileNames = names;
     const OpenTarget target = ClassifyOpenFileNames(names);
     switch (target) {
     case OpenTarget::PriCapture:
@@ -462,7 +442,7 @@ void MDIMenu::openFileNames(const QString& names)
         break;
     case OpenTarget::OneSignalingOnly:
     case OpenTarget::OneResultsOnly:
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II - System Warning", OpenWarningText(target));
+        ui.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II - System Warning", OpenWarningText(target));
         break;
     case OpenTarget::None:
         break;
@@ -472,305 +452,6 @@ void MDIMenu::openFileNames(const QString& names)
 void MDIMenu::filePrint()
 {
     open("PrintFrm");
-}
-
-bool MDIMenu::queueReadList(const QString& window, int listType, const QList<CommandLine>& lines)
-{
-    const RequestResult r = RequestCommandList(engine_, window, listType, lines);
-    if (r)
-        return true;
-    // Refused (another list is running, or a line could not be built): the
-    // notice is taken back and the reason shown.
-    if (setLinkCaption)
-        setLinkCaption("");
-    ui_.SetPointer(Pointer::Default);
-    if (!r.message.isEmpty())
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), r.message);
-    return false;
-}
-
-void MDIMenu::setupEntry(const QString& entry)
-{
-    struct Group { const char* entry; bool ParameterReadFlags::*flag; int listType; const char* window; };
-    static const Group groups[] = {
-        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, "SetupSite"},
-        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, "SetupNetwork"},
-        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, "SetupMisc"},
-        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, "SetupCall"},
-        {"MSMisc", nullptr, 0, "SetupHrdw"},
-    };
-    for (const Group& g : groups) {
-        if (entry != g.entry)
-            continue;
-        if (setLinkCaption)
-            setLinkCaption("Loading...");
-        ui_.SetPointer(Pointer::Hourglass);
-        const bool read = !g.flag || state_.shell.readFlags.*g.flag;
-        QList<CommandLine> lines;
-        if (read) {
-            if (mailboxes_.post(g.window, "1"))
-                return;
-        } else if (inputs.buildReadList && inputs.buildReadList(g.listType, lines)) {
-            queueReadList(g.window, g.listType, lines);
-            return;
-        }
-        // The setup window is not part of this build: say so and undo the notice.
-        if (setLinkCaption)
-            setLinkCaption("");
-        ui_.SetPointer(Pointer::Default);
-        open(g.window);
-        return;
-    }
-}
-
-void MDIMenu::interfaceSettingsEntry()
-{
-    const QString option = text(inputs.interfaceOptionText);
-    if (setLinkCaption)
-        setLinkCaption("Loading...");
-    ui_.SetPointer(Pointer::Hourglass);
-    state_.dialogs.EthernetWarningPending = 1;
-    ParameterReadFlags& f = state_.shell.readFlags;
-    QString window;
-    QList<CommandLine> lines;
-    int type = 0;
-    bool prepared = false;
-    if (option == InterfaceOption::Cellular) {
-        window = "SetupGPRS";
-        type = 10;
-        if (f.GprsSettingsRead) {
-            if (mailboxes_.post(window, "1"))
-                return;
-        } else {
-            prepared = inputs.buildReadList && inputs.buildReadList(type, lines);
-        }
-    } else if (option == InterfaceOption::Ethernet || option == InterfaceOption::Wifi) {
-        const bool ethernet = option == InterfaceOption::Ethernet;
-        window = ethernet ? "SetupIP" : "SetupWIFI";
-        type = ethernet ? 12 : 14;
-        const bool read = ethernet ? f.EthernetSettingsRead : f.WifiSettingsRead;
-        if (read && inputs.buildReadList) {
-            // Only the addresses in use are read again.
-            lines = {CommandLine{"ipin", {}}};
-            prepared = true;
-        } else if (!read) {
-            prepared = inputs.buildReadList && inputs.buildReadList(type, lines);
-        }
-    } else {
-        return;
-    }
-    if (prepared) {
-        queueReadList(window, type, lines);
-        return;
-    }
-    if (setLinkCaption)
-        setLinkCaption("");
-    ui_.SetPointer(Pointer::Default);
-    open(window);
-}
-
-void MDIMenu::viewEntry(int category)
-{
-    SetViewPollCommand(state_.unit, category);
-}
-
-void MDIMenu::historyEntry(bool graph, int mode)
-{
-    state_.shell.HistoryMode = mode;
-    if (!graph)
-        state_.shell.SelectedPeriodKey.clear();
-    open(graph ? "Graph" : "History");
-}
-
-void MDIMenu::applicationEntry(const QString& entry)
-{
-    if (entry == "MISDN") {
-        open("PRIMon");
-    } else if (entry == "MBERTesting") {
-        open("BERTesting");
-    } else if (entry == "MFuncTraf") {
-        open(number(inputs.framingMode) == 1 ? "FuncTrafE1" : "FuncTraf");
-    } else if (entry == "MCaptSig") {
-        open("CaptSig");
-    } else if (entry == "MScCaptSig" || entry == "MChanScan") {
-        const bool scan = entry == "MChanScan";
-        if (!FirmwareAllowsNewApplications(number(inputs.revisionLetter), number(inputs.revisionNumber))) {
-            ui_.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II", FirmwareGateMessage(scan));
-            return;
-        }
-        open(scan ? "ChanScan" : "SigCapt");
-        if (scan && closeWindow)
-            closeWindow("ChanScan");
-    }
-}
-
-void MDIMenu::commEntry(const QString& entry)
-{
-    PortSettings& p = state_.port;
-    const bool serial = p.ConnectionType >= 1 && p.ConnectionType <= 99;
-    const bool relay = p.ConnectionType == 100 && p.UseServer == "YES";
-    const bool direct = p.ConnectionType == 100 && p.UseServer != "YES";
-    auto scanPending = [this] {
-        if (inputs.setScanSitesPending)
-            inputs.setScanSitesPending();
-    };
-
-    if (entry == "MTermActive") {
-        // Qt has already flipped the tick: put it back, as only the terminal
-        // window sets it, and decide from whether the terminal is active.
-        QAction* tick = actions_["MTermActive"];
-        tick->setChecked(!tick->isChecked());
-        // Ticked while the window is loaded, in terminal mode or passive: the
-        // entry closes it then, and only opens it when it is not there.
-        const bool loaded = state_.windows.TerminalActive || (windowOpen && windowOpen("TermScrn"));
-        if (loaded) {
-            if (closeWindow)
-                closeWindow("TermScrn");
-        } else {
-            open("TermScrn");
-        }
-    } else if (entry == "MCommDial") {
-        if (serial || relay) {
-            ui_.SetPointer(Pointer::Hourglass);
-            state_.shell.CancelRequest = false;
-            open("DialDataBase");
-            ui_.SetPointer(Pointer::Default);
-            if (!state_.shell.CancelRequest) {
-                if (state_.shell.modem.DialSequence.isEmpty())
-                    open("DialEntry");
-                if (!state_.shell.modem.DialSequence.isEmpty())
-                    open("DialProc");
-            }
-        } else if (direct) {
-            // A new connection is a new remote session: its records are read
-            // and its login asked again.
-            if (state_.access.RemoteLoginShown && closeWindow)
-                closeWindow("RemoteLoginForm");
-            StartNewConnection(state_);
-            if (engine_.OpenPort() != 0)
-                engine_.StartTask(Task::Link);
-        }
-    } else if (entry == "MCommHang") {
-        if (serial || relay) {
-            const int task = serial ? Task::ModemHangup : Task::ServerDisconnect;
-            if (!taskAvailable(task)) {
-                open(serial ? "ModemHangup" : "ServerDisconnect");
-                return;
-            }
-            waitBox(serial ? "Hanging Up Modem." : "Disconnecting from Server.", [this, task, scanPending] {
-                engine_.StartTask(task);
-                scanPending();
-            });
-            state_.access.DialUpSession = false;
-        } else if (direct) {
-            engine_.CloseLink();
-            engine_.HandleLinkLost();
-            scanPending();
-            if (LinkDisplay* d = engine_.display()) {
-                d->setRestartButtonVisible(false);
-                d->setLinkBevel(1);
-            }
-        }
-    } else if (entry == "MCommInit") {
-        if (!taskAvailable(Task::ModemInit)) {
-            open("ModemInit");
-            return;
-        }
-        waitBox("Initializing Modem.", [this] { engine_.StartTask(Task::ModemInit); });
-    } else if (entry == "MReScan") {
-        engine_.StartTask(Task::Link);
-        ui_.SetPointer(Pointer::Default);
-        scanPending();
-        engine_.HandleLinkLost();
-    }
-}
-
-void MDIMenu::remoteDataEntry()
-{
-    // The access checks come first: the Remote Data window's opener sends
-    // "hvf1" where the unit needs it, and pairs it with "hvf0".
-    remoteDataOpenStep();
-}
-
-void MDIMenu::remoteDataOpenStep()
-{
-    const bool oldFirmware = inputs.oldFirmware && inputs.oldFirmware();
-    if (state_.access.ReadOnlyAccess || oldFirmware)
-        return;
-    ui_.SetPointer(Pointer::Hourglass);
-    state_.dialogs.WarningClosed = false;
-    open("RemoteDirForm");
-}
-
-void MDIMenu::localPasswordEntry()
-{
-    open(text(inputs.localPassword).isEmpty() ? "NewPassword" : "UnitPassword");
-}
-
-void MDIMenu::remoteAccessPasswordEntry()
-{
-    const int selected = number(inputs.selectedSite);
-    if (selected != 0) {
-        if (controls_)
-            controls_->selectSite(0);
-        if (inputs.setSelectedSite)
-            inputs.setSelectedSite(0);
-        WaitTimer.start(2000);
-        return;
-    }
-    open("RemotePass");
-}
-
-// ---------------------------------------------------------------- timers
-
-void MDIMenu::armOpt1Timer(int action, int ms)
-{
-    state_.shell.Opt1TimerAction = action;
-    Opt1Hrdw1Timer.start(ms);
-}
-
-void MDIMenu::onOpt1Timer()
-{
-    Opt1Hrdw1Timer.stop();
-    const int action = state_.shell.Opt1TimerAction;
-    if (action == 1) {
-        state_.shell.Opt1TimerAction = 0;
-        remoteDataOpenStep();
-    } else if (action == 2) {
-        state_.shell.Opt1TimerAction = 0;
-        engine_.ReplyBuffer.clear();
-        engine_.RestartTickCount = true;
-        engine_.TimeoutTicks = state_.timeouts.StreamTicks;
-        engine_.SendCommand("hvf0\r");
-    }
-}
-
-// The second remote-password record follows the first. Until it is written the
-// old password still opens the unit through it: a full queue is tried again a
-// little later, any other refusal (or a queue that stays full) is told.
-void MDIMenu::onRptTimer()
-{
-    RptTimer.stop();
-    const RequestResult r = RequestTask(engine_, Task::SetRemotePassword2);
-    if (r) {
-        secondRecordTries_ = 0;
-        return;
-    }
-    if (r.refusal == Refusal::QueueFull && ++secondRecordTries_ < SecondRecordTries) {
-        RptTimer.start(700);
-        return;
-    }
-    secondRecordTries_ = 0;
-    state_.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
-    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                            r.message.isEmpty() ? SecondRecordNotSentText
-                                                : r.message + "\r\n\r\n" + SecondRecordNotSentText);
-}
-
-void MDIMenu::onWaitTimer()
-{
-    WaitTimer.stop();
-    open("RemotePass");
 }
 
 } // namespace kv

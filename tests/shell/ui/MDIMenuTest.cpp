@@ -7,6 +7,12 @@
 #include "shell/ui/ControlsForm.h"
 #include "shell/ui/MDIMenu.h"
 #include "core/Mailbox.h"
+#include "connection/ui/ConnectionMenu.h"
+#include "link/ui/TerminalMenu.h"
+#include "livetests/ui/LiveTestsMenu.h"
+#include "remotefiles/ui/RemoteFilesMenu.h"
+#include "results/ui/ResultsMenu.h"
+#include "setup/ui/SetupMenu.h"
 #include "support/Fakes.h"
 
 #include <QMenuBar>
@@ -176,6 +182,9 @@ struct MenuFixture : ::testing::Test {
         menu.showWindow = [this](const QString& w) { opened << w; };
         menu.setLinkCaption = [this](const QString& t) { caption = t; };
         menu.setPanels(nullptr, &controls, nullptr, nullptr);
+        for (auto install : {InstallConnectionMenu, InstallTerminalMenu, InstallLiveTestsMenu,
+                             InstallRemoteFilesMenu, InstallResultsMenu, InstallSetupMenu})
+            install(menu);
     }
 };
 
@@ -513,11 +522,11 @@ TEST_F(MenuFixture, SecondRecordMeetingAFullQueueIsTriedAgainThenTold)
             rig.engine.QueueTask(Task::Wait);
         rig.state.access.ReadOnlyAccess = readOnly;
         rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
-        for (int i = 0; i < MDIMenu::SecondRecordTries && rig.ui.platformMessages.isEmpty(); ++i)
+        for (int i = 0; i < SecondRecordTries && rig.ui.platformMessages.isEmpty(); ++i)
             menu.onRptTimer();
         EXPECT_FALSE(menu.RptTimer.isActive());
         ASSERT_EQ(rig.ui.platformMessages.size(), 1);
-        EXPECT_TRUE(rig.ui.platformMessages[0].contains(MDIMenu::SecondRecordNotSentText));
+        EXPECT_TRUE(rig.ui.platformMessages[0].contains(SecondRecordNotSentText));
         EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite, PasswordWrite::Refused);
     }
 }

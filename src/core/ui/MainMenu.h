@@ -1,0 +1,110 @@
+#pragma once
+// The main window's menu as the parts of the program see it. Each part adds
+// the handlers of its own entries (and of the main window's one-shot timers
+// it uses); a handler reaches the program and the main window through this
+// class. The shell's main window implements it.
+
+#include <QList>
+#include <QHash>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+
+namespace kv {
+
+struct ProgramState;
+class LinkEngine;
+class UiServices;
+class MailboxRegistry;
+struct CommandLine;
+
+// What the menus read of the unit and the link that other parts of the program
+// keep. The application wires each to its owner; unset ones read as neutral.
+struct MenuInputs {
+    std::function<QString()> interfaceOptionText;  // "RJ-45 ETHERNET (OPT 01)", "NONE"...
+    std::function<QString()> interfaceOptionCode;  // "01"...
+    std::function<int()> unitStatusFlags;
+    std::function<int()> framingMode;              // 1 E1
+    std::function<int()> framingFormat;
+    std::function<int()> revisionLetter;           // character code of the revision letter
+    std::function<int()> revisionNumber;
+    std::function<bool()> oldFirmware;
+    std::function<QString()> localPassword;
+    std::function<int()> selectedSite;
+    std::function<void(int)> setSelectedSite;
+    std::function<void()> setScanSitesPending;     // ScanSitesPending := -1
+    std::function<bool(int taskCode)> taskAvailable;
+    // The lines of a setup read list; false when the builder of that list
+    // type is not available.
+    std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
+};
+
+class MainMenu {
+public:
+    MainMenu(ProgramState& state, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes);
+    virtual ~MainMenu() = default;
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
+
+    // ---- what the parts add ----
+    // The handler of a menu entry, by control name.
+    void setEntryHandler(const QString& entry, std::function<void()> onClick);
+    // Runs an entry's handler as a click would; nothing when it has none.
+    void runEntry(const QString& entry);
+    // What runs when one of the one-shot timers below fires (it is stopped first).
+    void setTimerHandler(QTimer& timer, std::function<void()> onTimeout);
+
+    // ---- the main window, for the handlers ----
+    // A menu entry by control name; null when there is none.
+    virtual QAction* action(const QString& name) const = 0;
+    // Selects a unit in the controls panel's site list.
+    virtual void selectControlsSite(int site) = 0;
+    // Opens a window by its control name (showWindow).
+    void open(const QString& window);
+    // The wait box with startTask, or startTask alone when there is no box.
+    void waitBox(const QString& message, const std::function<void()>& startTask);
+    // The front panel's link caption (setLinkCaption), when wired.
+    void linkCaption(const QString& text);
+    // Whether the handler of a task code is installed (unset: all are).
+    bool taskAvailable(int code) const;
+    static QString text(const std::function<QString()>& f) { return f ? f() : QString(); }
+    static int number(const std::function<int()>& f, int fallback = 0) { return f ? f() : fallback; }
+
+    ProgramState& state;
+    LinkEngine& engine;
+    UiServices& ui;
+    MailboxRegistry& mailboxes;
+
+    // ---- one-shot timers ----
+    QTimer Opt1Hrdw1Timer;
+    QTimer RptTimer;
+    QTimer WaitTimer;
+    // Sets the Opt1Hrdw1Timer's action and starts it.
+    void armOpt1Timer(int action, int ms);
+    void onOpt1Timer();
+    void onRptTimer();
+    void onWaitTimer();
+
+    // ---- wired by the application ----
+    MenuInputs inputs;
+    // Opens a window by its control name, modally unless it says otherwise.
+    std::function<void(const QString& window)> showWindow;
+    // Closes a window by name (the terminal window's own entry).
+    std::function<void(const QString& window)> closeWindow;
+    std::function<bool(const QString& window)> windowOpen;
+    // The wait box: shown modally with the message after startTask ran, until
+    // the task closes it.
+    std::function<void(const QString& message, const std::function<void()>& startTask)> showWaitBox;
+    // The front panel's link caption and the restart button.
+    std::function<void(const QString&)> setLinkCaption;
+
+private:
+    void timeout(QTimer& timer);
+
+    QHash<QString, std::function<void()>> entryHandlers_;
+    QHash<QTimer*, std::function<void()>> timerHandlers_;
+};
+
+} // namespace kv

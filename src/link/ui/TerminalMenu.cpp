@@ -1,0 +1,28 @@
+#include "link/ui/TerminalMenu.h"
+
+#include "core/ui/MainMenu.h"
+#include "state/ProgramState.h"
+
+#include <QAction>
+
+namespace kv {
+
+void InstallTerminalMenu(MainMenu& menu)
+{
+    MainMenu* m = &menu;
+    menu.setEntryHandler("MTermActive", [m] {
+        // Qt has already flipped the tick: put it back, as only the terminal
+        // window sets it, and decide from whether the terminal is active.
+        if (QAction* tick = m->action("MTermActive"))
+            tick->setChecked(!tick->isChecked());
+        const bool loaded = m->state.windows.TerminalActive || (m->windowOpen && m->windowOpen("TermScrn"));
+        if (loaded) {
+            if (m->closeWindow)
+                m->closeWindow("TermScrn");
+        } else {
+            m->open("TermScrn");
+        }
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,38 @@
+#include "livetests/ui/LiveTestsMenu.h"
+
+#include "core/UiServices.h"
+#include "core/ui/MainMenu.h"
+#include "livetests/FirmwareGate.h"
+
+namespace kv {
+
+namespace {
+
+void gatedEntry(MainMenu& menu, bool scan)
+{
+    if (!FirmwareAllowsNewApplications(MainMenu::number(menu.inputs.revisionLetter),
+                                       MainMenu::number(menu.inputs.revisionNumber))) {
+        menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II", FirmwareGateMessage(scan));
+        return;
+    }
+    menu.open(scan ? "ChanScan" : "SigCapt");
+    if (scan && menu.closeWindow)
+        menu.closeWindow("ChanScan");
+}
+
+} // namespace
+
+void InstallLiveTestsMenu(MainMenu& menu)
+{
+    MainMenu* m = &menu;
+    menu.setEntryHandler("MISDN", [m] { m->open("PRIMon"); });
+    menu.setEntryHandler("MBERTesting", [m] { m->open("BERTesting"); });
+    menu.setEntryHandler("MFuncTraf", [m] {
+        m->open(MainMenu::number(m->inputs.framingMode) == 1 ? "FuncTrafE1" : "FuncTraf");
+    });
+    menu.setEntryHandler("MCaptSig", [m] { m->open("CaptSig"); });
+    menu.setEntryHandler("MScCaptSig", [m] { gatedEntry(*m, false); });
+    menu.setEntryHandler("MChanScan", [m] { gatedEntry(*m, true); });
+}
+
+} // namespace kv
