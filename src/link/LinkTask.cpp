@@ -6,6 +6,9 @@
 #include "link/LinkLossView.h"
 #include "link/UnitIdentification.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -14,6 +17,15 @@ const QByteArray Escape("\x1b");
 constexpr int RecordLength = 52;
 constexpr int MaxExtensions = 10;
 constexpr int MaxInitRetries = 2;
+// Reply time-outs the reset waits for late text to end before it asks again.
+constexpr int MaxDrainSpans = 10;
+
+// The last reply in the text is the prompt alone.
+bool lastReplyIsBarePrompt(QByteArray text)
+{
+    LinkEngine::KeepLastReply(text);
+    return text == UnitPrompt;
+}
 } // namespace
 
 LinkTask::LinkTask(LinkEngine& engine, LinkLoss& loss, LinkTaskHooks hooks)
@@ -50,7 +62,6 @@ void LinkTask::OnEvent(int flags)
     ProgramState& s = state();
     const bool reply = flags & TaskEvent::ReplyComplete;
     const bool timeout = flags & TaskEvent::Timeout;
-    const bool lineError = flags & TaskEvent::LineError;
     const bool giveUp = flags & TaskEvent::GiveUp;
 
     switch (s.unit.CurrentLinkState) {
@@ -59,14 +70,12 @@ void LinkTask::OnEvent(int flags)
         break;
     case LinkState::Resetting:
         s.logon.UnitResponding = false;
-        if (reply) {
-            hops_ = 1;
-            StartLinkAfterPrompt();
-        } else if (giveUp) {
+        if (reply)
+            resetReply();
+        else if (giveUp)
             loss_.DisableLinkForErrors();
-        } else if (timeout) {
-            ResetLink();
-        }
+        else if (timeout)
+            resetTimeout();
         break;
     case LinkState::ScanSite:
     case LinkState::ScanPass:
@@ -100,25 +109,17 @@ void LinkTask::OnEvent(int flags)
         }
         break;
     case LinkState::RemoteRecord1:
-    case LinkState::RemoteRecord2:
+    case LinkState::RemoteRecord2: {
+        const int linkState = s.unit.CurrentLinkState;
+        awaitReply(flags, [this, linkState] { recordReply(linkState); });
+        break;
+    }
     case LinkState::LinkRefresh:
-        if (reply) {
-            if (s.unit.CurrentLinkState == LinkState::RemoteRecord1)
-                firstRecordReply();
-            else if (s.unit.CurrentLinkState == LinkState::RemoteRecord2)
-                secondRecordReply();
-            else
-                sessionRefreshed();
-        } else if (lineError || timeout) {
-            ResetLink();
-        }
+        awaitReply(flags, [this] { sessionRefreshed(); });
         break;
     case LinkState::VersionQuery:
         s.logon.UnitResponding = true;
-        if (reply)
-            versionReply();
-        else if (lineError || timeout)
-            ResetLink();
+        awaitReply(flags, [this] { versionReply(); });
         break;
     case LinkState::InitialReads:
         if (reply)
@@ -170,6 +171,44 @@ void LinkTask::prepareSend()
     engine_.RestartTickCount = true;
     engine_.TaskErrorCount = 0;
     engine_.ReplyBuffer.clear();
+    slowSpans_ = 0;
+    barePromptHeld_ = false;
+}
+
+// The version query, a record or the refresh: the reply, or a time-out that
+// finds it complete, still arriving or lost. A prompt held alone was the
+// answer after all when nothing followed it.
+void LinkTask::awaitReply(int flags, const std::function<void()>& onReply)
+{
+    if (flags & TaskEvent::ReplyComplete) {
+        onReply();
+    } else if (flags & TaskEvent::LineError) {
+        ResetLink();
+    } else if (flags & TaskEvent::Timeout) {
+        const SlowReply slow = gatherAtTimeout();
+        if (slow == SlowReply::Complete || (slow == SlowReply::Lost && barePromptHeld_))
+            onReply();
+        else if (slow == SlowReply::Lost)
+            ResetLink();
+    }
+}
+
+// A time-out of the version query, a record or the refresh: what came since
+// the last event joins the reply gathered so far. Complete when that ends with
+// the prompt (cut between its CR and LF by the last time-out); still arriving
+// when part of the reply came, and the task waits another reply time-out (at
+// most ten, as the logon reads do); lost when nothing came.
+LinkTask::SlowReply LinkTask::gatherAtTimeout()
+{
+    const bool arrived = !engine_.ReceiveBuffer.isEmpty();
+    engine_.ReplyBuffer += std::exchange(engine_.ReceiveBuffer, QByteArray());
+    if (arrived && LinkEngine::EndsWithPrompt(engine_.ReplyBuffer))
+        return SlowReply::Complete;
+    if (!arrived || slowSpans_ >= MaxExtensions)
+        return SlowReply::Lost;
+    engine_.ConsecutiveTimeouts = 0;
+    ++slowSpans_;
+    return SlowReply::Arriving;
 }
 
 void LinkTask::ResetLink()
@@ -188,7 +227,67 @@ void LinkTask::ResetLink()
     engine_.ConsecutiveTimeouts = 0;
     engine_.RestartTickCount = true;
     engine_.ReplyBuffer.clear();
+    resetsOwed_ = std::min(resetsOwed_ + 1, 1000);
+    resetHeardBytes_ = 0;
+    resetHeardTail_.clear();
+    heardInSpan_ = false;
+    draining_ = false;
+    drainSpans_ = 0;
     send(LinkReset);
+}
+
+// The unit answers in order, so on a slow line the answers to what was sent
+// before the reset (a resent write, the poll, an earlier reset) may still be
+// on their way when "~" ESC goes out, and any of them could be taken for the
+// unit's prompt. The answer to "~" ESC is the prompt alone, and nothing is
+// sent after it: when exactly that arrived and no earlier reset still owes
+// its prompt, the unit is at its prompt at once. Anything else means the line
+// carries older text, and the task waits until it ends: the unit is at its
+// prompt when what came last was a prompt and then a whole reply time-out
+// passed without a character. Nothing is sent meanwhile, so what is owed only
+// shrinks.
+void LinkTask::resetReply()
+{
+    hearDuringReset(engine_.ReceiveBuffer);
+    if (!draining_ && resetsOwed_ <= 1 && resetHeardBytes_ == UnitPrompt.size()) {
+        promptReached();
+        return;
+    }
+    draining_ = true;
+}
+
+void LinkTask::resetTimeout()
+{
+    hearDuringReset(engine_.ReceiveBuffer);
+    const bool heard = std::exchange(heardInSpan_, false);
+    if (heard && drainSpans_ < MaxDrainSpans) {
+        draining_ = true;
+        ++drainSpans_;
+        engine_.ConsecutiveTimeouts = 0;
+        return;
+    }
+    if (draining_ && !heard && resetHeardTail_ == UnitPrompt) {
+        promptReached();
+        return;
+    }
+    ResetLink();
+}
+
+void LinkTask::hearDuringReset(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return;
+    resetHeardBytes_ += text.size();
+    resetHeardTail_ = (resetHeardTail_ + text.right(UnitPrompt.size())).right(UnitPrompt.size());
+    heardInSpan_ = true;
+}
+
+void LinkTask::promptReached()
+{
+    resetsOwed_ = 0;
+    draining_ = false;
+    hops_ = 1;
+    StartLinkAfterPrompt();
 }
 
 bool LinkTask::remoteLoginDue()
@@ -342,10 +441,27 @@ void LinkTask::selectionReply()
 
 // ---------------------------------------------------------------- remote-password records
 
+// A record is 52 digits or a refusal; the prompt alone is most likely owed by
+// an earlier ESC (or the answer to an earlier write) on a slow line: it is
+// held, and taken as the answer only when a second one or the time-out follows.
+void LinkTask::recordReply(int linkState)
+{
+    engine_.ReplyBuffer += engine_.ReceiveBuffer;
+    if (lastReplyIsBarePrompt(engine_.ReplyBuffer) && !barePromptHeld_) {
+        barePromptHeld_ = true;
+        return;
+    }
+    barePromptHeld_ = false;
+    if (linkState == LinkState::RemoteRecord1)
+        firstRecordReply();
+    else
+        secondRecordReply();
+}
+
 QByteArray LinkTask::cleanedRecordReply()
 {
-    engine_.KeepLastReceivedReply();
-    QByteArray text = engine_.ReceiveBuffer;
+    engine_.KeepLastReply();
+    QByteArray text = engine_.ReplyBuffer;
     text.replace("\r\n", "");
     text.replace(">", "");
     return text;
@@ -474,7 +590,7 @@ void LinkTask::versionReply()
     engine_.KeepLastReply();
     if (engine_.ReplyBuffer.startsWith("vers"))
         engine_.ReplyBuffer.remove(0, 4);
-    if (engine_.ReceiveBuffer.size() == 3) {
+    if (engine_.ReplyBuffer == UnitPrompt) {
         // The prompt alone: wait for the reply.
         engine_.ReplyBuffer.clear();
         return;

@@ -78,6 +78,16 @@ private:
     void initListTimeout();
     void resendInitCommand();
     QByteArray cleanedRecordReply();
+    // The unit's answer to "~" ESC, and the wait for the line to go quiet
+    // when other text came with it (see LinkTask.cpp).
+    void resetReply();
+    void resetTimeout();
+    void hearDuringReset(const QByteArray& text);
+    void promptReached();
+    void awaitReply(int flags, const std::function<void()>& onReply);
+    enum class SlowReply { Complete, Arriving, Lost };
+    SlowReply gatherAtTimeout();
+    void recordReply(int linkState);
 
     LinkEngine& engine_;
     LinkLoss& loss_;
@@ -87,6 +97,21 @@ private:
     // The remote login was cancelled: this run goes on to the version query
     // without asking again.
     bool loginDeclined_ = false;
+    // "~" ESC sent since the unit was last taken to be at its prompt; each
+    // owes one prompt.
+    int resetsOwed_ = 0;
+    // Since the last "~" ESC: how many characters came, the last three of
+    // them, whether any came in the current reply time-out, and whether the
+    // task waits for the line to go quiet (and how many time-outs it waited).
+    qsizetype resetHeardBytes_ = 0;
+    QByteArray resetHeardTail_;
+    bool heardInSpan_ = false;
+    bool draining_ = false;
+    int drainSpans_ = 0;
+    // Time-outs waited for a reply that was still arriving (version, records).
+    int slowSpans_ = 0;
+    // A prompt alone came while a remote-password record was asked.
+    bool barePromptHeld_ = false;
 };
 
 } // namespace kv

@@ -661,3 +661,115 @@ TEST(LinkTask, NewConnectionWhileTheLoginWaitsAsksAgainOnTheNewLink)
     EXPECT_FALSE(rig.state.access.ReadOnlyAccess);
     EXPECT_EQ(rig.log().count("rmpw"), 2);
 }
+
+// ---------------------------------------------------------------- a slow line
+
+namespace {
+
+// The unit over direct TCP/IP on a slow line: it answers every command in
+// order, each answer `lag` ticks after the one before it was out (or after the
+// command came), so answers to what was sent before a reset are still on their
+// way when the reset goes out.
+struct LateRig : RemoteRig {
+    struct Due {
+        int tick;
+        QByteArray bytes;
+    };
+    QList<Due> owed;
+    int tick = 0;
+    int lag = 7; // the reply time-out is 8 ticks
+    int lastDue = 0;
+
+    LateRig()
+    {
+        state.access.DialUpSession = false;
+        useSocket();
+        unit = [this](const QByteArray& cmd) -> QList<QByteArray> {
+            for (const kvsim::SimOutput& o : chain.feed(cmd)) {
+                lastDue = std::max(lastDue, tick) + lag;
+                owed.append({lastDue, o.bytes});
+            }
+            return {};
+        };
+    }
+    // One tick, then what has become due arrives.
+    void step()
+    {
+        ++tick;
+        run(1);
+        while (!owed.isEmpty() && owed.first().tick <= tick) {
+            socket.receive(owed.takeFirst().bytes);
+            pump();
+        }
+    }
+    bool stepUntilPolling(int n)
+    {
+        for (int i = 0; i < n && polls == 0; ++i)
+            step();
+        return polls > 0;
+    }
+};
+
+} // namespace
+
+TEST(LinkTask, LateAnswersToEarlierCommandsAreWaitedOutAfterTheReset)
+{
+    // Late answers of every shape are on their way when the link restarts: a
+    // status reply, a write's one line, a prompt alone, a refusal.
+    LateRig rig;
+    rig.records(testScramble("11FirstPass"), testScramble("01Second"));
+    rig.state.access.RemoteLoginRequired = false; // logged in before the restart
+    for (const char* cmd : {"winr 00\r", "prmd 1\r", "\x1b", "xxxx\r", "winr 00\r"})
+        rig.engine.SendRaw(cmd);
+    rig.pump();
+    rig.chain.commandLog.clear();
+    rig.start();
+    ASSERT_TRUE(rig.stepUntilPolling(400)) << rig.log().join(" ").toStdString();
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "vers", "iopt", "waev"})) << "nothing is asked until the line is quiet";
+    EXPECT_EQ(rig.state.logon.UnitSerialNumber, 10001);
+
+    // Stays up: nothing more is owed, the next answers are the poll's own.
+    EXPECT_TRUE(rig.owed.isEmpty());
+}
+
+TEST(LinkTask, APromptOwedByAnEarlierResetIsNotTakenForARecord)
+{
+    // The first reset's prompt comes after its time-out: the second reset's
+    // prompt is then still owed when "rmpw" goes out.
+    LateRig rig;
+    rig.lag = 9;
+    rig.records(testScramble("11FirstPass"), testScramble("01Second"));
+    const auto answer = rig.unit;
+    rig.unit = [&](const QByteArray& cmd) {
+        const QList<QByteArray> none = answer(cmd);
+        rig.lag = 3; // only the first answer is late
+        return none;
+    };
+    rig.start();
+    ASSERT_TRUE(rig.stepUntilPolling(400)) << rig.log().join(" ").toStdString();
+    ASSERT_EQ(rig.shown.size(), 1);
+    const AccessState& a = rig.state.access;
+    EXPECT_EQ(a.RemotePassword1, "FirstPass");
+    EXPECT_EQ(a.RemotePassword2, "Second");
+    EXPECT_TRUE(a.RemoteMayAccessData);
+    EXPECT_FALSE(a.ReadOnlyAccess);
+}
+
+TEST(LinkTask, SlowVersionAndRecordRepliesExtendTheWaitInsteadOfResetting)
+{
+    // Every answer starts just before the reply time-out and ends after it.
+    LateRig rig;
+    rig.records(testScramble("11FirstPass"), testScramble("01Second"));
+    rig.unit = [&](const QByteArray& cmd) -> QList<QByteArray> {
+        for (const kvsim::SimOutput& o : rig.chain.feed(cmd)) {
+            const qsizetype half = o.bytes.size() / 2;
+            rig.owed.append({rig.tick + 7, o.bytes.left(half)});
+            rig.owed.append({rig.tick + 10, o.bytes.mid(half)});
+        }
+        return {};
+    };
+    rig.start();
+    ASSERT_TRUE(rig.stepUntilPolling(400)) << rig.log().join(" ").toStdString();
+    EXPECT_EQ(rig.log().count(Reset), 2) << rig.log().join(" ").toStdString();
+    EXPECT_EQ(rig.state.access.RemotePassword1, "FirstPass");
+}

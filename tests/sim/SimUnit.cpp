@@ -135,6 +135,10 @@ void SimChain::pace(QList<SimOutput>& out, qsizetype from, qsizetype inboundByte
     auto ms = [rate](qint64 bytes) { return (bytes * 1000 + rate / 2) / rate; };
     QList<SimOutput> paced;
     int lead = knobs.turnaroundMs + int(ms(inboundBytes));
+    if (knobs.turnaroundSpreadMs > 0) {
+        spreadSeed_ = spreadSeed_ * 1103515245u + 12345u;
+        lead += int((spreadSeed_ >> 8) % quint32(knobs.turnaroundSpreadMs + 1));
+    }
     for (qsizetype i = from; i < out.size(); ++i) {
         const SimOutput& o = out[i];
         qint64 sent = 0;
@@ -197,7 +201,9 @@ QList<SimOutput> SimChain::feed(const QByteArray& bytes)
             knobs.babbleMs = 0;
             stream_ = {};
             flushEcho();
+            const qsizetype from = out.size();
             out += reply(QByteArray());
+            pace(out, from, 1);
         } else if (c == '\r') {
             const QByteArray line = line_;
             line_.clear();

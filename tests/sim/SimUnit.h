@@ -75,6 +75,9 @@ struct SimKnobs {
     // and a further turnaroundMs.
     int paceBytesPerSecond = 0;
     int turnaroundMs = 0;
+    // A further turnaround of 0 to this many ms, drawn anew for every reply
+    // from a fixed sequence (a line whose delay wanders, the same each run).
+    int turnaroundSpreadMs = 0;
     int streamPaceMs = 0;   // when above 0: one chunk every this many ms, in place of the ticks
 };
 
@@ -147,6 +150,7 @@ private:
     QByteArray line_;
     SimStream stream_;
     QList<SimOutput> raw_;
+    mutable quint32 spreadSeed_ = 12345;
 };
 
 } // namespace kvsim
