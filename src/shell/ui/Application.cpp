@@ -253,9 +253,10 @@ void Application::createWindows()
         qtUi->setModalWindows(&modal_);
     }
     main_->loadWindow();
-    wireMainWindow();
+    // The handlers the parts added before the main window existed.
     for (const auto& install : menuHandlers_)
         install(*main_);
+    wireMainWindow();
 }
 
 void Application::wireMainWindow()
