@@ -54,8 +54,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The same private audio output as the normal test run.
 if command -v pulseaudio >/dev/null; then
   audio_dir="$(mktemp -d)"
-  trap 'tools/audio-sink.sh stop "$audio_dir"; rm -rf "$audio_dir"' EXIT
-  if server="$(tools/audio-sink.sh start "$audio_dir")"; then
+  # The suite runs from the build folder: the stop names the script from the root.
+  trap '"$root/tools/audio-sink.sh" stop "$audio_dir"; rm -rf "$audio_dir"' EXIT
+  if server="$("$root/tools/audio-sink.sh" start "$audio_dir")"; then
     export PULSE_SERVER="$server"
   fi
 fi

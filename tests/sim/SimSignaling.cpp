@@ -210,10 +210,14 @@ void installSignalingCommands(SimChain& chain, int index, std::shared_ptr<SimSta
         m->nibbles[1][c] = 15 - (c + 1) % 16;
     }
 
+    // The model holds the status: a weak hold here keeps the two from
+    // keeping each other alive.
     const auto before = status->applicationLines;
-    status->applicationLines = [m, u, before](int mode) -> QList<QByteArray> {
+    std::weak_ptr<SimSignalingModel> weakModel = m;
+    status->applicationLines = [weakModel, u, before](int mode) -> QList<QByteArray> {
         QList<QByteArray> lines = before ? before(mode) : QList<QByteArray>();
-        const QList<QByteArray> own = m->lines(mode, channelCount(*u));
+        const std::shared_ptr<SimSignalingModel> m = weakModel.lock();
+        const QList<QByteArray> own = m ? m->lines(mode, channelCount(*u)) : QList<QByteArray>();
         return own.isEmpty() ? lines : own;
     };
 

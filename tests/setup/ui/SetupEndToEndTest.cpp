@@ -89,8 +89,13 @@ struct SetupEndToEnd : ::testing::Test, kvtest::SimProgram {
         app->mainWindow()->action(entry)->trigger();
         return QTest::qWaitFor([&] { return ran && !w->isVisible(); }, LongWaitMs);
     }
-    // Inside a window: waits until it is hidden (its list written or failed).
-    static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+    // Inside a window: waits until it is hidden (its list written or failed)
+    // or gone (the link dropped destroys it).
+    static bool hidden(QWidget* w)
+    {
+        const QPointer<QWidget> held(w);
+        return QTest::qWaitFor([held] { return !held || !held->isVisible(); }, LongWaitMs);
+    }
     // Gives the widget the focus, its window made active again if something
     // else took that meanwhile.
     static void focusOn(QWidget* w)
@@ -382,7 +387,7 @@ TEST_F(SetupEndToEnd, CallOperationReadsOnceWritesChangesAndGoesWithTheLink)
         m.pagerId = {"11", "22"};
     });
     startProgram();
-    SetupCall* call = nullptr;
+    QPointer<SetupCall> call;
     app->mainWindow()->action("MSCall")->setEnabled(true);
     auto shown = [&](const std::function<void(SetupCall*)>& body) {
         bool ran = false;
