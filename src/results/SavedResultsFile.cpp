@@ -160,6 +160,7 @@ void WriteSavedView(ReportWriter& out, const SavedResults& file, int view)
         WriteRecordPage(out, QString::fromLatin1(ViewTitles[view - 1]) + PeriodKey{lines[0]}.shown(), lines, crc);
     };
     switch (view) {
+    case 7: SetupsReportWriter(SetupsValuesFromImage(file.image), out.sink).WriteAll(); return;
     case 1: page(file.current15); return;
     case 2: page(file.currentHour); return;
     case 3: page(file.runningTotal); return;

@@ -17,6 +17,7 @@
 // line is read with a cap, so a file without line ends is refused at once.
 
 #include "results/ReportPages.h"
+#include "results/SetupsReport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,7 +28,6 @@ class QIODevice;
 
 namespace kv {
 
-constexpr int ConfigurationImageSize = 1024;
 constexpr int SavedRecordSize = 50;
 constexpr int SavedRunningTotalSize = 64;
 constexpr int SavedEventCapacity = 200;
@@ -63,10 +63,11 @@ bool SavedFramingHasCrc(const QByteArray& image);
 // 64 bytes, every row 24-bit): key, nine counter rows, status.
 std::array<QByteArray, 11> SavedRecordLines(QByteArrayView record);
 
-// The whole report text of view 1 to 6 (CR LF lines). printed is the moment
+// The whole report text of view 1 to 7 (CR LF lines). printed is the moment
 // the report is written.
 QString SavedResultsReport(const SavedResults& file, int view, const QDateTime& printed);
-// Writes views 1 to 6 through the writer (its header written here).
+// Writes views 1 to 7 through the writer (its header written here); view 7
+// is the Setups report of the configuration image.
 void WriteSavedView(ReportWriter& out, const SavedResults& file, int view);
 
 } // namespace kv

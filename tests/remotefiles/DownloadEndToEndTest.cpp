@@ -10,6 +10,9 @@
 #include "shell/ui/MDIMenu.h"
 #include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/RemoteDirForm.h"
+#include "results/SavedResultsFile.h"
+#include "results/SavedResultsGenerator.h"
+#include "results/ui/OpenResults.h"
 #include "sim/SimDownload.h"
 #include "support/FileContents.h"
 #include "sim/SimLogon.h"
@@ -17,6 +20,7 @@
 #include "support/SimProgram.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +395,67 @@ TEST_P(DownloadOverTcp, DirectoryRulesAndQuestions)
     EXPECT_TRUE(QTest::qWaitFor([&] { return done && !shownWindow<RemoteDirForm>(); }, WaitMs));
     poll->deleteLater();
     EXPECT_EQ(log().filter("fget").size(), 0) << "nothing was downloaded";
+}
+
+TEST_P(DownloadOverTcp, ASavedResultsFileFromTheDriveOpensInTheSavedResultsWindow)
+{
+    start();
+    // A corrupt saved-results file beside the drive's own.
+    onUnit([](auto&, kvsim::SimFlash& d, auto&) {
+        d.files << kvsim::SimFlashFile{"KVC_0002.DAT", "0123456789\r\nnot a saved results file\r\n",
+                                       kvsim::FatTime(8, 0, 0), kvsim::FatDate(2011, 1, 3)};
+    });
+    program.app->state.shell.general.DownloadResultsOpt = 1; // the list shows saved-results files
+    download({"KVC_0001.DAT", "KVC_0002.DAT"});
+    const QByteArray built = kvtest::BuildSavedResults(kvtest::SimSavedResultsSpec());
+    const QString good = downloads + "/KVC_0001.DAT";
+    ASSERT_EQ(readFile(good), built);
+    program.app->execDialog = [](QDialog& d) { return d.exec(); };
+
+    // Opens the file by File > Open; body runs inside the window's show.
+    auto open = [&](const QString& path, const std::function<void(OpenResults&)>& body) {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = dynamic_cast<OpenResults*>(program.app->modalWindows().dialog("OpenResults"));
+            if (ran || !w || !w->isVisible())
+                return;
+            ran = true;
+            body(*w);
+            if (program.app->modalWindows().dialog("OpenResults") == w)
+                w->done(0);
+        });
+        poll.start();
+        program.app->mainWindow()->openFileNames(path);
+        return ran;
+    };
+    ASSERT_TRUE(open(good, [&](OpenResults& w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.butOK->isEnabled(); }, WaitMs));
+        EXPECT_EQ(w.lblSiteName->text(), "KELVARA SITE 1");
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+    }));
+    ASSERT_EQ(ui.textFiles.size(), 1);
+    // View 1 as the generator's records give it, saved when the unit dated the file.
+    QByteArray copy = built;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    std::optional<SavedResults> expected = ReadSavedResults(in);
+    ASSERT_TRUE(expected);
+    expected->saved = QDateTime(QDate(2011, 1, 2), QTime(23, 59, 58));
+    auto withoutPrinted = [](QString t) { return t.remove(QRegularExpression(" *Printed On [^\r]*\r\n")); };
+    const QString text = QString::fromUtf8(readFile(ui.textFiles[0]));
+    EXPECT_EQ(withoutPrinted(text), withoutPrinted(SavedResultsReport(*expected, 1, QDateTime())));
+    EXPECT_TRUE(text.contains("Saved On 01/02/11 At 23:59:58"));
+
+    const QString corrupt = downloads + "/KVC_0002.DAT";
+    ASSERT_TRUE(QFileInfo::exists(corrupt));
+    const qsizetype messagesBefore = ui.platformMessages.size();
+    open(corrupt, [](OpenResults&) {});
+    EXPECT_FALSE(program.app->modalWindows().isOpen("OpenResults"));
+    ASSERT_EQ(ui.platformMessages.size(), messagesBefore + 1);
+    EXPECT_EQ(ui.platformMessages.last(), "Kelvara II|" + corrupt + " is not a KV II saved result file or it is corrupt.");
+    EXPECT_EQ(ui.textFiles.size(), 1);
 }
 
 TEST(FileDownloadForm, Percent)

@@ -8,6 +8,7 @@
 #include "results/ReportPages.h"
 #include "support/Fakes.h"
 #include "support/FileContents.h"
+#include "support/Goldens.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -22,24 +23,7 @@ namespace {
 
 const QDateTime JobTime(QDate(2011, 3, 15), QTime(14, 5, 9));
 
-QString golden(const QString& name)
-{
-    QFile f(QStringLiteral(KELVARA_TEST_DATA "/reports/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing golden ") + name + '>';
-    return QString::fromUtf8(f.readAll());
-}
-
-// Writes the golden when KELVARA_WRITE_GOLDENS is set (review the diff!).
-void expectGolden(const QString& name, const QString& text)
-{
-    if (qEnvironmentVariableIsSet("KELVARA_WRITE_GOLDENS")) {
-        QFile f(QStringLiteral(KELVARA_TEST_DATA "/reports/") + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-    }
-    EXPECT_EQ(text, golden(name)) << name.toStdString();
-}
+void expectGolden(const QString& name, const QString& text) { kvtest::expectGolden("reports", name, text); }
 
 ReplyLineArray split(const QByteArray& reply)
 {

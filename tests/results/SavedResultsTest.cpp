@@ -3,8 +3,10 @@
 
 #include "results/SavedResultsFile.h"
 #include "results/SavedResultsGenerator.h"
+#include "support/Goldens.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,4 +136,55 @@ TEST(SavedResults, ViewsOfTheFixture)
     const QString events = SavedResultsReport(f, 4, printed);
     EXPECT_TRUE(events.contains("  03/15/11    17:30:10     Network:  Line 15-minute Errored Seconds\r\n"));
     EXPECT_TRUE(events.contains("Site:     Unidentified Event\r\n"));
+    // And each view byte for byte.
+    for (int view = 1; view <= 6; ++view)
+        expectGolden("reports", QStringLiteral("saved-view%1.txt").arg(view), SavedResultsReport(f, view, printed));
+}
+
+TEST(SavedResults, SetupsViewIsTheHeaderThenTheImagesReport)
+{
+    // The images and their texts of the setups goldens (worked out on their own).
+    for (const char* name : {"opt6_modem", "opt2_security2", "opt0_unrecognized"}) {
+        SCOPED_TRACE(name);
+        SavedResultsSpec s;
+        QFile img(QStringLiteral(KELVARA_TEST_DATA "/setups/") + name + ".img");
+        ASSERT_TRUE(img.open(QIODevice::ReadOnly));
+        s.image = img.readAll();
+        s.image.replace(281, 8, QByteArray("PLANT 7\0", 8));
+        const auto file = read(BuildSavedResults(s));
+        ASSERT_TRUE(file);
+        SavedResults f = *file;
+        f.saved = QDateTime(QDate(2011, 3, 15), QTime(9, 8, 7));
+        const QString header = "\r\n"
+                               "                      Dravenholt, Inc. Kelvara II - Setups\r\n"
+                               "                                 Site:  PLANT 7\r\n"
+                               "                         Saved On 03/15/11 At 09:08:07\r\n"
+                               "                        Printed On 03/16/11 At 10:00:00\r\n"
+                               "\r\n\r\n";
+        const QString body = golden("setups", QString::fromLatin1(name) + ".golden.txt").replace("\n", "\r\n");
+        EXPECT_EQ(SavedResultsReport(f, 7, QDateTime(QDate(2011, 3, 16), QTime(10, 0, 0))).toStdString(),
+                  (header + body).toStdString());
+    }
+}
+
+TEST(SavedResults, ADirectoryOrAGigabyteWithoutLineEndsIsRefused)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(ReadSavedResultsFile(dir.path()));
+    const QString huge = dir.filePath("KVC_0009.DAT");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30)); // sparse: a gigabyte of zero bytes
+    }
+    EXPECT_FALSE(ReadSavedResultsFile(huge));
+    // The same size with valid blocks first and no line end after them.
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(BuildSavedResults(fixture()).chopped(2));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    EXPECT_FALSE(ReadSavedResultsFile(huge));
+    EXPECT_FALSE(ReadSavedResultsFile(dir.filePath("missing.DAT")));
 }

@@ -87,10 +87,6 @@ void OpenResults::writeReport()
         return;
     const int view = cbxViewType->currentIndex() + 1;
     state_.commands.print.CurrentReportType = view;
-    if (view == 7) {
-        ui_.ShowPlatformMessage(MessageIcon::Information, QString(), SavedResultsText::SetupsLater);
-        return;
-    }
     const QString dir = reportDir_ ? reportDir_() : QString();
     const QString path = QDir(dir).filePath(QStringLiteral("%1 %2.txt").arg(SavedResultsText::Views[view - 1]).arg(reports.size() + 1));
     QSaveFile out(path);

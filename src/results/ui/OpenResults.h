@@ -22,7 +22,6 @@ struct ProgramState;
 namespace SavedResultsText {
 inline const QStringList Views{"Current 15-minutes", "Current Hour", "Running Total", "Captured Events",
                                "History 15-minutes", "History Hours", "Kelvara II Setups"};
-inline const QString SetupsLater = "The Setups view is not available in this version.";
 }
 
 class OpenResults : public QDialog {

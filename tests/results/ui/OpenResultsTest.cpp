@@ -11,6 +11,7 @@
 #include "support/TestProgram.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -114,4 +115,45 @@ TEST_F(OpenResultsWindow, CorruptFileSaysSoAndCloses)
     ASSERT_EQ(ui.platformMessages.size(), 1);
     EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
     EXPECT_TRUE(ui.textFiles.isEmpty());
+}
+
+TEST_F(OpenResultsWindow, TheSetupsViewIsTheImagesReportWithNoUnitCommand)
+{
+    SavedResultsSpec s = savedFixture();
+    QFile img(QStringLiteral(KELVARA_TEST_DATA "/setups/opt4_gsm.img"));
+    ASSERT_TRUE(img.open(QIODevice::ReadOnly));
+    s.image = img.readAll();
+    s.image.replace(281, 9, QByteArray("MAIN ST\0\0", 9));
+    write(BuildSavedResults(s));
+    QStringList shown;
+    const qsizetype writesBefore = serial.written.size();
+    ASSERT_TRUE(open([&](OpenResults* w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        w->cbxViewType->setCurrentIndex(6);
+        EXPECT_EQ(w->cbxViewType->currentText(), "Kelvara II Setups");
+        QTest::mouseClick(w->butOK, Qt::LeftButton);
+        shown = ui.textFiles;
+    }));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(QFileInfo(shown[0]).fileName().startsWith("Kelvara II Setups"));
+    auto file = ReadSavedResultsFile(path);
+    ASSERT_TRUE(file);
+    auto withoutPrinted = [](QString t) { return t.remove(QRegularExpression(" *Printed On [^\r]*\r\n")); };
+    const QString text = QString::fromUtf8(readFile(shown[0]));
+    EXPECT_EQ(withoutPrinted(text), withoutPrinted(SavedResultsReport(*file, 7, QDateTime())));
+    EXPECT_TRUE(text.contains("Interface Option:                       CELLULAR (GSM) (OPT 04)\r\n"));
+    EXPECT_EQ(app->state.commands.print.CurrentReportType, 7);
+    EXPECT_TRUE(ui.platformMessages.isEmpty());
+    EXPECT_EQ(serial.written.size(), writesBefore) << "nothing asked of a unit";
+}
+
+TEST_F(OpenResultsWindow, ADirectoryGivenAsTheFileIsNamedAsNotASavedResultsFile)
+{
+    path = dir.filePath("KVC_0002.DAT");
+    ASSERT_TRUE(QDir().mkpath(path));
+    OpenResults w(app->state, ui, path, [] { return QString(); }, nullptr);
+    EXPECT_FALSE(w.readFile());
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
+    EXPECT_FALSE(w.butOK->isEnabled());
 }
