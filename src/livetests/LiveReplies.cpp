@@ -79,27 +79,47 @@ QDateTime CaptureStart(const QByteArray& line)
 }
 
 // Seven lines: D-channel, layer filter, CRV, layer-3 filter, called and calling
-// number, capture to flash. Stored only when every line converts and lies in
-// range, so a garbled reply never leaves half-read settings behind.
+// number, capture to flash. A line that is not a number where one belongs
+// refuses the whole reply (nothing stored). A number or a dial string out of
+// its range is noted in OutOfRange with the unit's text and leaves its setting
+// as it was, while the others are stored: the window shows what it can and the
+// user can write a valid value.
 int ReadPriSettings(const QByteArray& received, int framingMode, PriMonitorSettings& pri)
 {
     std::array<QByteArray, ReplyLineCapacity> lines;
     if (SplitReplyLines(received, lines) < 7)
         return FeatureResult::NotHandled;
-    const auto channel = ChannelOf(lines[0], framingMode);
-    const auto layer = InRange(StrictNumber(lines[1], 16), 0, 1);
-    const auto crv = InRange(StrictNumber(lines[2], 10), 0, 127);
-    const auto layer3 = InRange(StrictNumber(lines[3], 16), 0, 3);
-    const auto flash = FlashChoice(lines[6]);
-    if (!channel || !layer || !crv || !layer3 || !flash || !IsValidDialString(lines[4]) || !IsValidDialString(lines[5]))
+    const auto channel = StrictNumber(lines[0].left(2), 10);
+    const auto layer = StrictNumber(lines[1], 16);
+    const auto crv = StrictNumber(lines[2], 10);
+    const auto layer3 = StrictNumber(lines[3], 16);
+    const auto flash = StrictNumber(lines[6], 16);
+    if (!channel || !layer || !crv || !layer3 || !flash)
         return FeatureResult::NotHandled;
-    pri.TimeSlotIndex = *channel - 1;
-    pri.LayerFilter = *layer;
-    pri.CrvFilter = *crv;
-    pri.Layer3Filter = *layer3;
-    pri.CalledNumberFilter = lines[4];
-    pri.CallingNumberFilter = lines[5];
-    pri.CaptureToFlash = *flash;
+
+    QMap<QByteArray, QByteArray> outOfRange;
+    auto take = [&](const char* word, const QByteArray& text, std::optional<int> inRange, int& field) {
+        if (inRange)
+            field = *inRange;
+        else
+            outOfRange.insert(word, text);
+    };
+    auto takeNumber = [&](const char* word, const QByteArray& text, QByteArray& field) {
+        if (IsValidDialString(text))
+            field = text;
+        else
+            outOfRange.insert(word, text);
+    };
+    int timeSlot = pri.TimeSlotIndex + 1;
+    take("dchn", lines[0], InRange(channel, 1, HighestChannel(framingMode)), timeSlot);
+    pri.TimeSlotIndex = timeSlot - 1;
+    take("layf", lines[1], InRange(layer, 0, 1), pri.LayerFilter);
+    take("crvv", lines[2], InRange(crv, 0, 127), pri.CrvFilter);
+    take("l3fi", lines[3], InRange(layer3, 0, 3), pri.Layer3Filter);
+    takeNumber("cpnu", lines[4], pri.CalledNumberFilter);
+    takeNumber("canu", lines[5], pri.CallingNumberFilter);
+    take("ctfl", lines[6], InRange(flash, 0, 1), pri.CaptureToFlash);
+    pri.OutOfRange = std::move(outOfRange);
     return FeatureResult::Accepted;
 }
 
@@ -148,24 +168,30 @@ int ParseLiveFeatureReply(const QByteArray& word, const QByteArray& received, in
     PriMonitorSettings& pri = live.pri;
     if (word == "prim")
         return ReadPriSettings(received, framingMode, pri);
+    // A single setting read in range is no longer out of range.
+    auto single = [&](int result) {
+        if (result == FeatureResult::Accepted)
+            pri.OutOfRange.remove(word);
+        return result;
+    };
     if (word == "dchn") {
         const auto channel = ChannelOf(reply, framingMode);
-        return Store(channel ? std::optional<int>(*channel - 1) : std::nullopt, pri.TimeSlotIndex);
+        return single(Store(channel ? std::optional<int>(*channel - 1) : std::nullopt, pri.TimeSlotIndex));
     }
     if (word == "layf")
-        return Store(TwoDigitChoice(reply, 1), pri.LayerFilter);
+        return single(Store(TwoDigitChoice(reply, 1), pri.LayerFilter));
     if (word == "l3fi")
-        return Store(TwoDigitChoice(reply, 3), pri.Layer3Filter);
+        return single(Store(TwoDigitChoice(reply, 3), pri.Layer3Filter));
     if (word == "crvv")
-        return Store(CrvValue(reply), pri.CrvFilter);
+        return single(Store(CrvValue(reply), pri.CrvFilter));
     if (word == "cpnu" || word == "canu") {
         if (!IsValidDialString(reply))
             return FeatureResult::NotHandled;
         (word == "cpnu" ? pri.CalledNumberFilter : pri.CallingNumberFilter) = reply;
-        return FeatureResult::Accepted;
+        return single(FeatureResult::Accepted);
     }
     if (word == "ctfl")
-        return Store(FlashChoice(reply), pri.CaptureToFlash);
+        return single(Store(FlashChoice(reply), pri.CaptureToFlash));
     if (word == "sigm") {
         if (reply.size() == 16)
             live.ChannelMask = reply;

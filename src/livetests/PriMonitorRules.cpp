@@ -7,6 +7,11 @@ QString PriMonitorText::WriteRefused(const QByteArray& word)
     return "The unit refused the \"" + QString::fromLatin1(word) + "\" setting.";
 }
 
+QString PriMonitorText::OutOfRange(const QString& held)
+{
+    return "The unit holds \"" + held + "\", which is out of range: choose a value to write it.";
+}
+
 CaptureStatusEffect ApplyCaptureState(CaptureButtonState& b, int s, std::uint32_t frames, bool readOnly)
 {
     using namespace PriMonitorText;

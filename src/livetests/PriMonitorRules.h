@@ -27,6 +27,8 @@ inline const QString CaptureCaption = "Primary Rate ISDN D-Channel - Capture";
 inline const QString ViewCaption = "Primary Rate ISDN D-Channel - View";
 // A setting write the unit refused (or answered with more than one line).
 QString WriteRefused(const QByteArray& word);
+// The tip of a setting the unit holds out of its range.
+QString OutOfRange(const QString& held);
 }
 
 // Rows the listing may hold; past them the unit is stopped and one row says so.

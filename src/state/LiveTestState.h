@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 
 namespace kv {
 
@@ -17,6 +18,11 @@ struct PriMonitorSettings {
     int CrvFilter = 0;               // call reference value 0-127 ("crvv")
     int Layer3Filter = 0;            // 0 all, 1 by CRV, 2 by called, 3 by calling number ("l3fi")
     int CaptureToFlash = 0;          // 1: captured frames also go to the flash drive ("ctfl")
+    // The settings the last "prim" reply gave out of their range, by the word
+    // that writes them ("dchn", "layf", "crvv", "l3fi", "cpnu", "canu",
+    // "ctfl"), with the unit's text. Such a setting keeps its previous value
+    // above until one is written.
+    QMap<QByteArray, QByteArray> OutOfRange;
 };
 
 // The four-line reply of "scap" and "capt".

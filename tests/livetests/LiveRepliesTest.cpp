@@ -158,7 +158,7 @@ TEST(LiveReplies, ChannelMaskIsStoredOnlyAtSixteenCharacters)
     EXPECT_EQ(rig.state.live.ChannelMask, "FF00FF0000FF00FF");
 }
 
-TEST(LiveReplies, PriSettingsAreStoredOnlyWhenAllSevenLinesAreGood)
+TEST(LiveReplies, PriSettingsKeepWhatIsInRangeAndNoteWhatIsNot)
 {
     LiveRig rig;
     EXPECT_EQ(rig.read("prim", Reply("16\r\n1\r\n042\r\n2\r\n5551234\r\n\r\n1"), E1), FeatureResult::Accepted);
@@ -170,14 +170,44 @@ TEST(LiveReplies, PriSettingsAreStoredOnlyWhenAllSevenLinesAreGood)
     EXPECT_EQ(p.CalledNumberFilter, "5551234");
     EXPECT_EQ(p.CallingNumberFilter, "");
     EXPECT_EQ(p.CaptureToFlash, 1);
+    EXPECT_TRUE(p.OutOfRange.isEmpty());
 
-    // Each garbled form leaves every setting as it was.
+    // A value out of its range is noted with the unit's text and leaves its
+    // setting as it was; every other line is stored.
+    struct Case {
+        QByteArray text;
+        QMap<QByteArray, QByteArray> outOfRange;
+    };
+    const Case cases[] = {
+        {"25\r\n0\r\n007\r\n1\r\n555\r\n\r\n0", {{"dchn", "25"}}}, // D-channel 25 on a T1
+        {"00\r\n0\r\n007\r\n1\r\n555\r\n\r\n0", {{"dchn", "00"}}},
+        {"03\r\n2\r\n128\r\n4\r\n555\r\n\r\n0", {{"layf", "2"}, {"crvv", "128"}, {"l3fi", "4"}}},
+        {"03\r\n0\r\n007\r\n1\r\n55x\r\n1;2\r\n2", {{"cpnu", "55x"}, {"canu", "1;2"}, {"ctfl", "2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        LiveRig r;
+        PriMonitorSettings& q = r.state.live.pri;
+        q = p;
+        ASSERT_EQ(r.read("prim", Reply(c.text), T1), FeatureResult::Accepted);
+        EXPECT_EQ(q.OutOfRange, c.outOfRange);
+        EXPECT_EQ(q.TimeSlotIndex, c.outOfRange.contains("dchn") ? 15 : 2);
+        EXPECT_EQ(q.LayerFilter, c.outOfRange.contains("layf") ? 1 : 0);
+        EXPECT_EQ(q.CrvFilter, c.outOfRange.contains("crvv") ? 42 : 7);
+        EXPECT_EQ(q.Layer3Filter, c.outOfRange.contains("l3fi") ? 2 : 1);
+        EXPECT_EQ(q.CalledNumberFilter, c.outOfRange.contains("cpnu") ? "5551234" : "555");
+        EXPECT_EQ(q.CaptureToFlash, c.outOfRange.contains("ctfl") ? 1 : 0);
+        // Reading the setting alone in range clears its note.
+        if (c.outOfRange.contains("dchn")) {
+            EXPECT_EQ(r.read("dchn", Reply("24"), T1), FeatureResult::Accepted);
+            EXPECT_FALSE(q.OutOfRange.contains("dchn"));
+        }
+    }
+
+    // A line that is not a number, or a short reply, leaves every setting as it was.
     const QByteArray bad[] = {
-        "30\r\n1\r\n042\r\n2\r\n5551234\r\n\r\n1",   // channel 30 on T1
-        "16\r\n1\r\n128\r\n2\r\n5551234\r\n\r\n1",   // CRV out of range
-        "16\r\n1\r\n042\r\n4\r\n5551234\r\n\r\n1",   // no such layer-3 filter
-        "16\r\n1\r\n042\r\n2\r\n55x\r\n\r\n1",       // not a dial string
         "16\r\n1\r\n042\r\n2\r\n5551234\r\n\r\nz",   // capture to flash not a number
+        "1x\r\n1\r\n042\r\n2\r\n5551234\r\n\r\n1",   // nor the channel
         "16\r\n1\r\n042\r\n2\r\n5551234\r\n",        // six lines
     };
     for (const QByteArray& text : bad) {

@@ -161,6 +161,45 @@ TEST_P(PriMonitorEndToEnd, ReadOnlyEnablesNoWrite)
     EXPECT_EQ(count("capt"), 0);
 }
 
+TEST_P(PriMonitorEndToEnd, SettingsOutOfRangeAreShownMarkedAndCanBeWritten)
+{
+    onLive([](kvsim::SimLiveModel& m) {
+        m.pri.timeSlot = 33; // past the 32 of an E1
+        m.pri.crv = 200;
+        m.pri.layerFilter = 1;
+        m.pri.layer3Filter = 2;
+        m.pri.calledNumber = "5551234";
+    });
+    withWindow([&](PRIMon& w) {
+        ASSERT_TRUE(settingsRead(w));
+        ASSERT_TRUE(waitFor([&] { return w.cbxDchan->isEnabled(); }));
+        EXPECT_EQ(count("prim"), 1) << "read once, not refused and asked again";
+        // What is in range is shown; what is not shows the unit's value, marked.
+        EXPECT_TRUE(w.optLayer[1]->isChecked());
+        EXPECT_TRUE(w.optFilter[2]->isChecked());
+        EXPECT_EQ(w.tbxCalledParty->text(), "5551234");
+        EXPECT_FALSE(w.tbxCalledParty->property("outOfRange").toBool());
+        EXPECT_EQ(w.cbxDchan->currentIndex(), -1);
+        EXPECT_EQ(w.cbxDchan->placeholderText(), "33");
+        EXPECT_TRUE(w.cbxDchan->property("outOfRange").toBool());
+        EXPECT_EQ(w.cbxDchan->toolTip(), T::OutOfRange("33"));
+        EXPECT_EQ(w.mskCRV->text(), "");
+        EXPECT_EQ(w.mskCRV->placeholderText(), "200");
+        EXPECT_TRUE(w.mskCRV->property("outOfRange").toBool());
+
+        // A valid choice writes it and the mark goes.
+        w.cbxDchan->setCurrentIndex(4);
+        emit w.cbxDchan->activated(4);
+        ASSERT_TRUE(waitFor([&] { return count("dchn 05") == 1; }));
+        EXPECT_FALSE(w.cbxDchan->property("outOfRange").toBool());
+        EXPECT_EQ(w.cbxDchan->toolTip(), "");
+        EXPECT_TRUE(w.mskCRV->property("outOfRange").toBool());
+        ASSERT_TRUE(waitFor([&] { return onLive([](kvsim::SimLiveModel& m) { return m.pri.timeSlot; }) == 5; }));
+        EXPECT_TRUE(w.isVisible());
+    });
+    EXPECT_EQ(app->state.live.pri.TimeSlotIndex, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, PriMonitorEndToEnd, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
 

@@ -6,6 +6,7 @@
 #include "livetests/ui/PRIMon.h"
 #include "support/Fakes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -234,6 +236,68 @@ TEST_F(WindowRig, TabLeavesTheFilterBoxesAndARefusedEnterSaysSoOnce)
         EXPECT_EQ(box->text(), "");
     }
     window.hide();
+}
+
+// Each setting the unit holds out of range shows no value of its own, is
+// marked, and takes a write of any valid value, even the one held before.
+TEST(PriMonitorOutOfRange, EachControlIsMarkedAndTakesAWrite)
+{
+    struct Case {
+        QByteArray word;
+        std::function<bool(PRIMon&)> showsNothing;
+        QWidget* (*marked)(PRIMon&);
+        std::function<void(PRIMon&)> choose;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"dchn", [](PRIMon& w) { return w.cbxDchan->currentIndex() == -1 && w.cbxDchan->placeholderText() == "99"; },
+         [](PRIMon& w) -> QWidget* { return w.cbxDchan; },
+         [](PRIMon& w) { emit w.cbxDchan->activated(0); }, "dchn 01\r"},
+        {"layf", [](PRIMon& w) { return !w.optLayer[0]->isChecked() && !w.optLayer[1]->isChecked(); },
+         [](PRIMon& w) -> QWidget* { return w.lblLayer; },
+         [](PRIMon& w) { QTest::mouseClick(w.optLayer[0], Qt::LeftButton); }, "layf all\r"},
+        {"l3fi", [](PRIMon& w) {
+             for (QRadioButton* o : w.optFilter)
+                 if (o->isChecked())
+                     return false;
+             return !w.mskCRV->isEnabled();
+         },
+         [](PRIMon& w) -> QWidget* { return w.lblCRV; },
+         [](PRIMon& w) { QTest::mouseClick(w.optFilter[0], Qt::LeftButton); }, "l3fi all\r"},
+        {"crvv", [](PRIMon& w) { return w.mskCRV->text().isEmpty() && w.mskCRV->placeholderText() == "99"; },
+         [](PRIMon& w) -> QWidget* { return w.mskCRV; },
+         [](PRIMon& w) { QTest::keyClicks(w.mskCRV, "000"); }, "crvv 0000\r"},
+        {"ctfl", [](PRIMon& w) { return w.chkCTFL->checkState() == Qt::PartiallyChecked; },
+         [](PRIMon& w) -> QWidget* { return w.chkCTFL; },
+         [](PRIMon& w) { QTest::mouseClick(w.chkCTFL, Qt::LeftButton); }, "ctfl enable\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
+        kvtest::EngineRig rig;
+        MailboxRegistry mailboxes;
+        PRIMon window{rig.engine, rig.ui, mailboxes, nullptr, PRIMon::Hooks{}};
+        rig.state.unit.LinkEstablished = true;
+        rig.state.poll.PriMonitorOpen = true;
+        PriMonitorSettings& p = rig.state.live.pri;
+        p.LayerFilter = c.word == "l3fi" || c.word == "crvv" ? 1 : 0;
+        p.Layer3Filter = c.word == "crvv" ? 1 : 0;
+        p.OutOfRange = {{c.word, "99"}};
+        window.onMailbox("1");
+        rig.state.poll.ReplyLines[13] = "0;0;0;00:00:00";
+        window.onMailbox("2");
+        window.show();
+        EXPECT_TRUE(c.showsNothing(window));
+        QWidget* marked = c.marked(window);
+        EXPECT_TRUE(marked->property("outOfRange").toBool());
+        EXPECT_EQ(marked->palette().color(marked->foregroundRole()), QColor(Qt::red));
+        EXPECT_EQ(marked->toolTip(), T::OutOfRange("99"));
+        c.choose(window);
+        EXPECT_EQ(rig.state.cmd.CommandList[0], c.written);
+        EXPECT_TRUE(p.OutOfRange.isEmpty());
+        EXPECT_FALSE(marked->property("outOfRange").toBool());
+        EXPECT_NE(marked->palette().color(marked->foregroundRole()), QColor(Qt::red));
+        window.hide();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/UnitText.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
@@ -9,6 +10,7 @@
 #include "core/UnitText.h"
 #include "core/ui/FrameTextFont.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +26,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTimer>
+#include <utility>
 
 namespace kv {
 
@@ -387,7 +390,79 @@ void PRIMon::fillFromSettings()
     txtCallingParty->setText(QString::fromLatin1(p.CallingNumberFilter));
     chkCTFL->setChecked(p.CaptureToFlash != 0);
     cbxDchan->setCurrentIndex(std::clamp(p.TimeSlotIndex, 0, cbxDchan->count() - 1));
+    showOutOfRange();
     filling_ = false;
+}
+
+bool PRIMon::outOfRange(const char* word) const { return state_.live.pri.OutOfRange.contains(word); }
+
+QString PRIMon::shownCrv() const
+{
+    return outOfRange("crvv") ? QString() : CrvBox::Text(state_.live.pri.CrvFilter);
+}
+
+QString PRIMon::shownNumber(bool called) const
+{
+    if (outOfRange(called ? "cpnu" : "canu"))
+        return QString();
+    return QString::fromLatin1(called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter);
+}
+
+// A setting out of range shows no value of its own: the unit's text stands
+// greyed in its box, and the control (or its caption) reads in red with a tip,
+// until the user writes a valid value.
+void PRIMon::showOutOfRange()
+{
+    const QMap<QByteArray, QByteArray>& out = state_.live.pri.OutOfRange;
+    const bool filling = std::exchange(filling_, true);
+    auto mark = [&](const char* word, std::initializer_list<QWidget*> widgets) {
+        const bool on = out.contains(word);
+        const QString held = on ? ShownUnitText(out.value(word)) : QString();
+        for (QWidget* w : widgets) {
+            if (!w->property("plainPalette").isValid())
+                w->setProperty("plainPalette", w->palette());
+            QPalette pal = w->property("plainPalette").value<QPalette>();
+            if (on)
+                for (QPalette::ColorRole role :
+                     {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+                    pal.setColor(role, Qt::red);
+            w->setPalette(pal);
+            w->setProperty("outOfRange", on);
+            w->setToolTip(on ? PriMonitorText::OutOfRange(held) : QString());
+        }
+        return on ? std::optional<QString>(held) : std::nullopt;
+    };
+    auto uncheck = [](QButtonGroup* group) {
+        group->setExclusive(false);
+        for (QAbstractButton* b : group->buttons())
+            b->setChecked(false);
+        group->setExclusive(true);
+    };
+    if (const auto held = mark("dchn", {cbxDchan})) {
+        cbxDchan->setPlaceholderText(*held);
+        cbxDchan->setCurrentIndex(-1);
+    }
+    if (mark("layf", {lblLayer}))
+        uncheck(layerGroup_);
+    if (mark("l3fi", {lblAll, lblCRV, LblCalled, lblCalling}))
+        uncheck(filterGroup_);
+    if (const auto held = mark("crvv", {mskCRV})) {
+        mskCRV->clear();
+        mskCRV->setPlaceholderText(*held);
+    }
+    if (const auto held = mark("cpnu", {tbxCalledParty})) {
+        tbxCalledParty->clear();
+        tbxCalledParty->setPlaceholderText(*held);
+    }
+    if (const auto held = mark("canu", {txtCallingParty})) {
+        txtCallingParty->clear();
+        txtCallingParty->setPlaceholderText(*held);
+    }
+    const bool flash = mark("ctfl", {chkCTFL}).has_value();
+    chkCTFL->setTristate(flash);
+    if (flash)
+        chkCTFL->setCheckState(Qt::PartiallyChecked);
+    filling_ = filling;
 }
 
 void PRIMon::setSettingsEnabled(bool enabled)
@@ -398,7 +473,7 @@ void PRIMon::setSettingsEnabled(bool enabled)
                        static_cast<QWidget*>(ssfFilter), static_cast<QWidget*>(lblLayer),
                        static_cast<QWidget*>(optLayer[0]), static_cast<QWidget*>(optLayer[1])})
         w->setEnabled(enabled);
-    setLayer3Enabled(enabled && state_.live.pri.LayerFilter == 1);
+    setLayer3Enabled(enabled && state_.live.pri.LayerFilter == 1 && !outOfRange("layf"));
 }
 
 // The four layer-3 options, their labels and the entry box of the current choice.
@@ -418,7 +493,7 @@ void PRIMon::setLayer3Enabled(bool enabled)
 
 void PRIMon::enableLayer3Entry()
 {
-    const int choice = state_.live.pri.Layer3Filter;
+    const int choice = outOfRange("l3fi") ? -1 : state_.live.pri.Layer3Filter;
     mskCRV->setEnabled(choice == 1);
     tbxCalledParty->setEnabled(choice == 2);
     txtCallingParty->setEnabled(choice == 3);
@@ -444,27 +519,31 @@ bool PRIMon::write(const CommandLine& line)
     }
     pendingWrite_ = line.word;
     ui_.SetPointer(Pointer::Hourglass);
+    if (state_.live.pri.OutOfRange.remove(line.word) > 0)
+        showOutOfRange();
     return true;
 }
 
 void PRIMon::timeSlotChosen(int index)
 {
     PriMonitorSettings& p = state_.live.pri;
-    if (filling_ || !cbxDchan->isEnabled() || index == p.TimeSlotIndex)
+    if (filling_ || !cbxDchan->isEnabled() || index < 0 || (index == p.TimeSlotIndex && !outOfRange("dchn")))
         return;
     if (write(TimeSlotWrite(index)))
         p.TimeSlotIndex = index;
     else
-        cbxDchan->setCurrentIndex(p.TimeSlotIndex);
+        cbxDchan->setCurrentIndex(outOfRange("dchn") ? -1 : p.TimeSlotIndex);
 }
 
 void PRIMon::flashClicked(bool ticked)
 {
     PriMonitorSettings& p = state_.live.pri;
-    if (filling_ || int(ticked) == p.CaptureToFlash)
+    if (filling_ || (int(ticked) == p.CaptureToFlash && !outOfRange("ctfl")))
         return;
     if (write(FlashWrite(ticked)))
         p.CaptureToFlash = ticked ? 1 : 0;
+    else if (outOfRange("ctfl"))
+        chkCTFL->setCheckState(Qt::PartiallyChecked);
     else
         chkCTFL->setChecked(p.CaptureToFlash != 0);
 }
@@ -472,10 +551,11 @@ void PRIMon::flashClicked(bool ticked)
 void PRIMon::layerClicked(int index)
 {
     PriMonitorSettings& p = state_.live.pri;
-    if (filling_ || index == p.LayerFilter)
+    if (filling_ || (index == p.LayerFilter && !outOfRange("layf")))
         return;
     if (!write(LayerWrite(index))) {
         optLayer[std::clamp(p.LayerFilter, 0, 1)]->setChecked(true);
+        showOutOfRange();
         return;
     }
     p.LayerFilter = index;
@@ -485,10 +565,11 @@ void PRIMon::layerClicked(int index)
 void PRIMon::filterClicked(int index)
 {
     PriMonitorSettings& p = state_.live.pri;
-    if (filling_ || index == p.Layer3Filter)
+    if (filling_ || (index == p.Layer3Filter && !outOfRange("l3fi")))
         return;
     if (!write(Layer3Write(index))) {
         optFilter[std::clamp(p.Layer3Filter, 0, 3)]->setChecked(true);
+        showOutOfRange();
         return;
     }
     p.Layer3Filter = index;
@@ -498,14 +579,14 @@ void PRIMon::filterClicked(int index)
 void PRIMon::crvEdited()
 {
     PriMonitorSettings& p = state_.live.pri;
-    const std::optional<int> value = CrvBox::Changed(mskCRV->text(), p.CrvFilter);
+    const std::optional<int> value = CrvBox::Changed(mskCRV->text(), outOfRange("crvv") ? -1 : p.CrvFilter);
     if (!value)
         return;
     mskCRV->setText(CrvBox::Text(*value));
     if (write(CrvWrite(*value)))
         p.CrvFilter = *value;
     else
-        mskCRV->setText(CrvBox::Text(p.CrvFilter));
+        mskCRV->setText(shownCrv());
     if (butClose->isEnabled())
         butClose->setFocus();
 }
@@ -520,7 +601,7 @@ void PRIMon::crvEnter()
     if (write(CrvWrite(value)))
         p.CrvFilter = value;
     else
-        mskCRV->setText(CrvBox::Text(p.CrvFilter));
+        mskCRV->setText(shownCrv());
 }
 
 void PRIMon::numberEnter(bool called)
@@ -534,27 +615,28 @@ void PRIMon::numberEnter(bool called)
     if (written)
         stored = typed;
     else
-        box->setText(QString::fromLatin1(stored));
+        box->setText(shownNumber(called));
     butClose->setFocus();
 }
 
 void PRIMon::numberLeft(bool called)
 {
     QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
-    const QByteArray& stored = called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter;
-    if (closing_ || entering_ || !box->isEnabled() || box->text().toLatin1() == stored)
+    // A box out of range that was left empty writes nothing.
+    const QString shown = shownNumber(called);
+    if (closing_ || entering_ || !box->isEnabled() || box->text() == shown)
         return;
     const QByteArray typed = box->text().toLatin1();
     if (write(NumberWrite(called, typed)))
         (called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter) = typed;
     else
-        box->setText(QString::fromLatin1(stored));
+        box->setText(shown);
 }
 
 void PRIMon::numberEscape(bool called)
 {
     QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
-    box->setText(QString::fromLatin1(called ? state_.live.pri.CalledNumberFilter : state_.live.pri.CallingNumberFilter));
+    box->setText(shownNumber(called));
     butClose->setFocus();
 }
 
@@ -568,7 +650,7 @@ bool PRIMon::eventFilter(QObject* watched, QEvent* event)
 
     if (event->type() == QEvent::FocusOut) {
         if (crv && mskCRV->text().size() != 3)
-            mskCRV->setText(CrvBox::Text(state_.live.pri.CrvFilter));
+            mskCRV->setText(shownCrv());
         else if (!crv)
             numberLeft(called);
         return false;

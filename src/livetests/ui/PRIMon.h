@@ -113,6 +113,12 @@ private:
     void closingSteps();
 
     void fillFromSettings();
+    // Marks each setting the unit holds out of range (and only those).
+    void showOutOfRange();
+    bool outOfRange(const char* word) const;
+    // What the CRV and number boxes show when nothing is typed.
+    QString shownCrv() const;
+    QString shownNumber(bool called) const;
     void setSettingsEnabled(bool enabled);
     void setLayer3Enabled(bool enabled);
     void enableLayer3Entry();
