@@ -389,8 +389,16 @@ void UnitCommandTasks::message(const QString& text)
     engine_.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), text);
 }
 
-// A listing that leaves more text than the cap unconsumed: the unit is
-// stopped with ESC (task 21 runs now, the queue kept), the window told.
+void StopOverlongText(LinkEngine& engine)
+{
+    engine.ReplyBuffer.clear();
+    engine.CurrentTask = Task::StopStream;
+    engine.DispatchTaskEvent(TaskEvent::Start);
+    engine.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), UnitCommandText::ListingTooLong);
+}
+
+// A listing that leaves more text than the cap unconsumed: the window told,
+// the unit stopped.
 void UnitCommandTasks::failListing(const QString& window, const QString& code)
 {
     engine_.ReplyBuffer.clear();
@@ -398,9 +406,7 @@ void UnitCommandTasks::failListing(const QString& window, const QString& code)
         postToListingWindows(code);
     else
         post(window, code);
-    engine_.CurrentTask = Task::StopStream;
-    engine_.DispatchTaskEvent(TaskEvent::Start);
-    message(UnitCommandText::ListingTooLong);
+    StopOverlongText(engine_);
 }
 
 void UnitCommandTasks::requeue(int code)

@@ -28,6 +28,11 @@ struct UnitCommandRow;
 // Most text a listing may leave unconsumed before it is given up.
 constexpr int UnconsumedTextCap = 256 * 1024;
 
+// A gathering task whose text passed UnconsumedTextCap (its window told
+// first): the text is dropped, the unit stopped with ESC (task 21 runs now,
+// the queue kept) and the user told once the handler returned.
+void StopOverlongText(LinkEngine& engine);
+
 // Messages shown by the tasks.
 namespace UnitCommandText {
 inline const QString PasswordRefused = "The unit did not accept the new password.";

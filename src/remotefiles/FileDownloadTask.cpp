@@ -262,8 +262,8 @@ void FileDownloadTask::segmentEvent(int flags)
             if (transfer.SegmentIndex == 0) {
                 sink_ = makeSink();
                 if (!sink_ || !sink_->begin(DownloadTargetDirectory, QString::fromLatin1(currentName()))) {
-                    const QString path = sink_ ? sink_->temporaryPath() : DownloadTargetDirectory;
-                    fail(bracketed("Can't create temporary download file:", path));
+                    // The folder it was to be made in: the file itself never existed.
+                    fail(bracketed("Can't create temporary download file:", DownloadTargetDirectory));
                     return;
                 }
             }
@@ -446,7 +446,8 @@ void FileDownloadTask::finishAll()
     endWork();
     QString message;
     if (!unreadable_.isEmpty())
-        message = "Not downloaded: " + unreadable_.join(", ") + "\r\nThe unit did not give their size.";
+        message = "Not downloaded: " + unreadable_.join(", ") + "\r\nThe unit did not give "
+            + (unreadable_.size() == 1 ? "its" : "their") + " size.";
     if (onEnded)
         onEnded(DownloadOutcome::Finished, message);
 }

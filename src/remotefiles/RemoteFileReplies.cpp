@@ -1,5 +1,7 @@
 #include "remotefiles/RemoteFileReplies.h"
 
+#include "core/UnitText.h"
+
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -117,27 +119,18 @@ bool LooksLikeDataFile(const QByteArray& line)
     return line.mid(8, 4) == ".DAT" || line.mid(8, 3) == ".AU";
 }
 
-QByteArray PrintableText(const QByteArray& bytes)
-{
-    QByteArray out = bytes;
-    for (char& c : out)
-        if (uchar(c) < 0x20 || uchar(c) >= 0x7F)
-            c = '?';
-    return out;
-}
-
 QByteArray RemoteDirEntry::nameField() const
 {
     if (!usable)
-        return PrintableText(name.left(40));
+        return name.left(40);
     return name.endsWith(".AU") ? name + ' ' : name;
 }
 
-QByteArray RemoteDirEntry::line() const
+QString RemoteDirEntry::line() const
 {
     if (!usable)
-        return nameField() + "  (name not usable)";
-    return nameField() + dateText + sizeText;
+        return ShownUnitText(nameField()) + "  (name not usable)";
+    return QString::fromLatin1(nameField() + dateText + sizeText);
 }
 
 // ---------------------------------------------------------------- listing

@@ -22,8 +22,6 @@ bool IsUsableRemoteFileName(const QByteArray& name);
 // A listing line the unit means as a data file: "KV" at 1-2, "_" at 4, and
 // ".DAT" at 9-12 or ".AU" at 9-11 (whether or not it is usable).
 bool LooksLikeDataFile(const QByteArray& line);
-// The text of unit bytes for the screen: control and non-ASCII bytes as "?".
-QByteArray PrintableText(const QByteArray& bytes);
 
 // ---------------------------------------------------------------- listing
 

@@ -1,6 +1,7 @@
 #include "remotefiles/RemoteFileTasks.h"
 
 #include "remotefiles/RemoteFileReplies.h"
+#include "link/UnitCommandTasks.h"
 
 namespace kv {
 
@@ -217,7 +218,14 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
     }
     if (flags & TaskEvent::Timeout) {
         if (!engine_.ReceiveBuffer.isEmpty()) {
-            // Part of the answer: shown, and the task waits for the rest.
+            // Part of the answer: shown, and the task waits for the rest, up
+            // to the most text a gathering task holds.
+            if (engine_.ReplyBuffer.size() + engine_.ReceiveBuffer.size() > UnconsumedTextCap) {
+                engine_.ReplyBuffer.clear();
+                mailboxes_.postIfLoaded(FlashDrive, "F");
+                StopOverlongText(engine_);
+                return;
+            }
             engine_.ReplyBuffer += engine_.ReceiveBuffer;
             mailboxes_.postIfLoaded(FlashDrive, "1");
             return;

@@ -28,14 +28,16 @@ QByteArray hex(std::int64_t value, int digits)
     return QByteArray::number(qulonglong(value), 16).toUpper().rightJustified(digits, '0');
 }
 
-// Value of "0"-"9" and "A"-"F"; -1 for anything else.
+// Value of "0"-"9", "A"-"F" and "a"-"f"; -1 for anything else.
 const std::array<std::int8_t, 256> HexValue = [] {
     std::array<std::int8_t, 256> t{};
     t.fill(-1);
     for (int c = '0'; c <= '9'; ++c)
         t[c] = std::int8_t(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
+    for (int c = 'A'; c <= 'F'; ++c) {
         t[c] = std::int8_t(c - 'A' + 10);
+        t[c - 'A' + 'a'] = std::int8_t(c - 'A' + 10);
+    }
     return t;
 }();
 

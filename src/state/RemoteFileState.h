@@ -24,11 +24,12 @@ struct RemoteDirEntry {
     QDateTime modified;         // the unit's date of the file; invalid when unreadable
 
     // The 12-character name field: ".AU" names get one trailing blank; an
-    // unusable name is shown with "?" for control and non-ASCII bytes.
+    // unusable name gives at most its first 40 bytes.
     QByteArray nameField() const;
     // The line of the file list: the name field, the date text and the size text;
-    // an unusable name is marked and shows nothing else.
-    QByteArray line() const;
+    // an unusable name is marked and shows nothing else, its bytes read as
+    // Windows-1252 with "?" for each control character.
+    QString line() const;
 };
 
 // The segment, block and rate of the download, by link and interface option.

@@ -174,7 +174,7 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
                                       + " $" + QByteArray::number(dt & 0xFF, 16) + " $"
                                       + QByteArray::number(dt >> 8, 16) + " $20");
             e.sizeText = "  " + FileSizeText(std::int32_t(file->content.size()));
-            return QString::fromLatin1(e.line());
+            return e.line();
         });
     }
 };

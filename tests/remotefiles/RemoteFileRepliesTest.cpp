@@ -80,21 +80,28 @@ TEST(RemoteFileListing, ReadsEveryLineSkipsDirectoriesAndSortsAudioFirst)
 
 TEST(RemoteFileListing, DataFileLinesWithUnusableNamesAreMarkedAndKeepTheirWholeName)
 {
-    const Listing l = ParseDirectoryListing("KVA_0001.DATX\r\nKVA_../1.DAT\r\nKVA_\x1b[2J.DAT\r\nKVA_0002.DAT");
-    ASSERT_EQ(l.entries.size(), 4);
+    const Listing l = ParseDirectoryListing(
+        "KVA_0001.DATX\r\nKVA_../1.DAT\r\nKVA_\x1b[2J.DAT\r\nKVA_0002.DAT\r\nKVA_\xE9\x81\x9F" "1.DAT");
+    ASSERT_EQ(l.entries.size(), 5);
     QList<QByteArray> unusable;
+    QStringList shown;
     for (const RemoteDirEntry& e : l.entries) {
         if (e.usable) {
             EXPECT_EQ(e.name, "KVA_0002.DAT");
             continue;
         }
         unusable << e.name;
+        shown << e.line();
         EXPECT_TRUE(e.line().endsWith("(name not usable)")) << e.line().toStdString();
-        for (char c : e.line())
-            EXPECT_TRUE(uchar(c) >= 0x20 && uchar(c) < 0x7F) << e.line().toStdString();
+        for (QChar c : e.line())
+            EXPECT_FALSE(c.category() == QChar::Other_Control) << e.line().toStdString();
     }
     EXPECT_TRUE(unusable.contains("KVA_0001.DATX")) << "never cut to the usable KVA_0001.DAT";
     EXPECT_TRUE(unusable.contains("KVA_../1.DAT"));
+    // Windows-1252 letters show as themselves; only control characters read "?".
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("KVA_\u00e9?\u0178" "1.DAT  (name not usable)")))
+        << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("KVA_?[2J.DAT  (name not usable)"));
 }
 
 TEST(RemoteFileListing, TheNameIsTheFirstTwelveCharactersAndIsListedOnce)

@@ -5,6 +5,7 @@
 // stopped with ESC at their bounds while they arrive.
 
 #include "link/CommandListTask.h"
+#include "link/UnitCommandTasks.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "remotefiles/RemoteFileSession.h"
 #include "sim/SimFlash.h"
@@ -359,6 +360,22 @@ TEST(FlashDriveInfoTask, CompleteReplyPartialReplyAndSilence)
     for (int i = 0; i < 13; ++i)
         rig.engine.OnTick();
     EXPECT_EQ(rig.windows.get("FlashDrive")->codes.last(), "F");
+    EXPECT_EQ(rig.restarts, 0);
+
+    // A reply that never ends is gathered up to the cap: then the unit is
+    // stopped with ESC, the window told and the user too.
+    rig.engine.TaskQueue.fill(-1);
+    ASSERT_TRUE(RequestTask(rig.engine, Task::FlashDriveInfo).ok());
+    rig.engine.NextTask();
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 8 && rig.engine.CurrentTask == Task::FlashDriveInfo; ++i) {
+        rig.serial.receive(chunk);
+        rig.ticks(13);
+        ASSERT_LE(rig.engine.ReplyBuffer.size(), UnconsumedTextCap);
+    }
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StopStream) << "the task that sends ESC runs now";
+    EXPECT_EQ(rig.windows.get("FlashDrive")->codes.last(), "F");
+    EXPECT_EQ(rig.ui.platformMessages.value(0), "|" + UnitCommandText::ListingTooLong);
     EXPECT_EQ(rig.restarts, 0);
 
     // Not open: nothing is sent.

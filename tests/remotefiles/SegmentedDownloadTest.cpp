@@ -124,8 +124,10 @@ TEST(SegmentedDownload, StrictBlockReader)
     EXPECT_EQ(DecodeBlock("00FF7A10" + P, 4, 4), QByteArray("\x00\xFF\x7A\x10", 4));
     EXPECT_EQ(DecodeBlock("00FF7A10" + P, 2, 4), QByteArray("\x00\xFF", 2)) << "padding read, not given";
     EXPECT_EQ(DecodeBlock(P + "0A0B" + P + P, 2, 2), QByteArray("\x0A\x0B", 2)) << "stray prompts";
+    // Hex is hex in either case.
+    EXPECT_EQ(DecodeBlock("7fA0bC" + P, 3, 3), QByteArray("\x7F\xA0\xBC", 3));
     const QByteArray bad[] = {
-        "7f" + P,          // lower case
+        "7g" + P,          // past "f"
         "G1" + P,          // not a digit
         " 1" + P,          // blank
         QByteArray("\x00" "1", 2) + P, "\x80" "1" + P, "\r1" + P,
@@ -437,13 +439,14 @@ TEST(FileDownloadTask, FaultKnobs)
          DownloadText::NoResponse},
         {"no answer to fupl", [&](auto& u) { u.addFault("fupl", fault(Fault::Silent)); }, DownloadText::NoResponse},
         {"G", [&](auto& u) { u.addFault("fupl", badAt(100, 'G')); }, ""},
-        {"lower-case digit", [&](auto& u) { u.addFault("fupl", badAt(0, 'a'), 1, 1); }, ""},
+        {"lower-case letter past f", [&](auto& u) { u.addFault("fupl", badAt(0, 'g'), 1, 1); }, ""},
+        {"one block in lower case", [&](auto& u) { u.addFault("fupl", fault(Fault::LowerCase), 1, 1); }, "", 3},
         {"blank", [&](auto& u) { u.addFault("fupl", badAt(4095, ' '), 1, 1); }, ""},
         {"NUL", [&](auto& u) { u.addFault("fupl", badAt(7, '\0'), 1, 2); }, ""},
         {"0x80", [&](auto& u) { u.addFault("fupl", badAt(2000, char(0x80))); }, ""},
         {"CR", [&](auto& u) { u.addFault("fupl", badAt(1, '\r')); }, ""},
         {"bad digit in the padding", [&](auto& u) { u.addFault("fupl", badAt(2 * 904 + 10, 'G'), 1, 2); }, ""},
-        {"lower case throughout", [&](auto& u) { u.lowerCaseAlways = true; }, dataError},
+        {"lower case throughout", [&](auto& u) { u.lowerCaseAlways = true; }, "", 3},
         {"two extra digits", [&](auto& u) { u.addFault("fupl", fault(Fault::ExtraDigits)); }, ""},
         {"duplicate prompt after a block", [&](auto& u) { u.addFault("fupl", fault(Fault::DuplicatePrompt)); }, "",
          3},
@@ -538,7 +541,8 @@ TEST(FileDownloadTask, WriteFailuresAndCancel)
                 rig.ticks(1);
         }
         ASSERT_TRUE(rig.outcome.has_value());
-        EXPECT_TRUE(rig.message.startsWith("Can't create temporary download file:\r\n[" + rig.dir.path() + "/gone/"));
+        EXPECT_TRUE(rig.message.startsWith("Can't create temporary download file:\r\n[" + rig.dir.path() + "/gone]\r\n"))
+            << "the folder, not a name that never existed: " << rig.message.toStdString();
     }
     {
         SCOPED_TRACE("cancel after five blocks");
@@ -561,17 +565,28 @@ TEST(FileDownloadTask, WriteFailuresAndCancel)
 
 TEST(FileDownloadTask, UnreadableSizesAndFailuresAreNamed)
 {
-    {
+    struct Case {
+        QList<bool> sizeKnown;
+        QString message;
+        QStringList downloaded;
+    };
+    const Case cases[] = {
+        {{true, false, true}, "Not downloaded: KVA_0002.DAT\r\nThe unit did not give its size.",
+         {"KVA_0001.DAT", "KVA_0003.DAT"}},
+        {{false, true, false}, "Not downloaded: KVA_0001.DAT, KVA_0003.DAT\r\nThe unit did not give their size.",
+         {"KVA_0002.DAT"}},
+    };
+    for (const Case& c : cases) {
         DownloadRig rig;
         rig.addFile("KVA_0001.DAT", pattern(3000, 1));
         rig.addFile("KVA_0002.DAT", pattern(3000, 2));
         rig.addFile("KVA_0003.DAT", pattern(3000, 3));
-        rig.select({"KVA_0001.DAT", "KVA_0002.DAT", "KVA_0003.DAT"}, {true, false, true});
+        rig.select({"KVA_0001.DAT", "KVA_0002.DAT", "KVA_0003.DAT"}, c.sizeKnown);
         rig.run();
         EXPECT_EQ(*rig.outcome, DownloadOutcome::Finished);
-        EXPECT_EQ(rig.message, "Not downloaded: KVA_0002.DAT\r\nThe unit did not give their size.");
-        EXPECT_EQ(listing(rig.dir.path()), (QStringList{"KVA_0001.DAT", "KVA_0003.DAT"}));
-        EXPECT_EQ(rig.unit->fgetCount, 2);
+        EXPECT_EQ(rig.message, c.message);
+        EXPECT_EQ(listing(rig.dir.path()), c.downloaded);
+        EXPECT_EQ(rig.unit->fgetCount, c.downloaded.size());
     }
     {
         // The second of three fails: the first stays, the rest are named.

@@ -111,6 +111,19 @@ void SysWarningForm::done(int result)
     QDialog::done(result);
 }
 
+void SysWarningForm::reject()
+{
+    if (mode_ != WarningMode::Question) {
+        onOK();
+        return;
+    }
+    QPointer<SysWarningForm> self(this);
+    onAnswer(0);
+    // Whatever the answer's handler did, the question is gone.
+    if (self && isVisible())
+        done(0);
+}
+
 void SysWarningForm::onOK()
 {
     if (ui_)

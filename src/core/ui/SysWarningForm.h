@@ -2,7 +2,8 @@
 // "Kelvara II - System Warning": an information, a warning or a question,
 // chosen by the first of the dialog state's three texts that is not empty.
 // Continue and Cancel of a question post the pending code to the Remote Data
-// window, whose handler unloads this window.
+// window, whose handler unloads this window; closing a question with its close
+// box or Esc answers it as Cancel, closing the others acts as OK.
 
 #include "state/DialogState.h"
 
@@ -50,6 +51,8 @@ public:
 
     // Unloading ends the modal show; the window is then no longer current.
     void done(int result) override;
+    // The close box and Esc.
+    void reject() override;
 
 private:
     void onOK();

@@ -2,6 +2,7 @@
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/UnitText.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -175,7 +176,7 @@ void FlashDrive::readReply()
 {
     ReadDriveInfo(engine_.ReplyBuffer, info_);
     if (info_.labelRead)
-        lblVolLabelResp->setText(QString::fromLatin1(PrintableText(info_.label)));
+        lblVolLabelResp->setText(ShownUnitText(info_.label));
     if (info_.capacity)
         showSize(lblCapacityResp, lblCapM, lblCapMUnits, *info_.capacity, false);
     if (info_.freeSpace)

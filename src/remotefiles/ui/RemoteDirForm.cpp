@@ -420,7 +420,7 @@ void RemoteDirForm::fillFileList()
     QStringList lines;
     lines.reserve(listed.size());
     for (int i : listed)
-        lines << QString::fromLatin1(r.RemoteDirEntries[i].line());
+        lines << r.RemoteDirEntries[i].line();
     lstFiles->addItems(lines);
     for (int row = 0; row < listed.size(); ++row)
         if (!r.RemoteDirEntries[listed[row]].usable)

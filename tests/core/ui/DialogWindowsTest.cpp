@@ -311,29 +311,56 @@ public:
     QList<bool> formWasOpen;
 };
 
-TEST_F(DialogWindows, ContinueAndCancelPostThePendingCode)
+TEST_F(DialogWindows, EveryWayOutOfAQuestionPostsThePendingCode)
 {
     RemoteDirStandIn remote(state);
     mailboxes.registerWindow("RemoteDirForm", [&] { return &remote; });
-    for (const char* button : {"butCont", "butCancel"}) {
+    // Closing the question by its close box or Esc answers it as Cancel, so a
+    // window waiting on a halt question is never left waiting.
+    struct Way {
+        const char* what;
+        std::function<void(SysWarningForm&)> close;
+        int answer;
+    };
+    const Way ways[] = {
+        {"Continue", [](SysWarningForm& f) { QTest::mouseClick(f.butCont, Qt::LeftButton); }, 1},
+        {"Cancel", [](SysWarningForm& f) { QTest::mouseClick(f.butCancel, Qt::LeftButton); }, 0},
+        {"Esc", [](SysWarningForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, 0},
+        {"close box", [](SysWarningForm& f) { f.close(); }, 0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        remote.codes.clear();
+        remote.answers.clear();
+        remote.closedFlags.clear();
+        remote.formWasOpen.clear();
         state.dialogs.WarningInfoText.clear();
         state.dialogs.WarningAlertText.clear();
-        state.dialogs.WarningQuestionText = "Local Dowload Directory does not exist.";
-        state.dialogs.WarningPendingCode = 16;
+        state.dialogs.WarningQuestionText = "USB Drive is currently recording PRI Data.";
+        state.dialogs.WarningPendingCode = 2;
+        state.dialogs.WarningAnswer = -1;
         state.dialogs.WarningClosed = false;
         whenShown([&] {
             auto* f = shownWindow<SysWarningForm>();
             ASSERT_NE(f, nullptr);
-            QTest::mouseClick(f->findChild<QPushButton*>(button), Qt::LeftButton);
+            way.close(*f);
         });
         ui.ShowSystemWarning();
         EXPECT_EQ(SysWarningForm::current(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(remote.codes, QStringList{"2"});
+        EXPECT_EQ(remote.answers, QList<int>{way.answer});
+        EXPECT_EQ(remote.closedFlags, QList<bool>{true});
+        EXPECT_EQ(remote.formWasOpen, QList<bool>{true});
     }
-    EXPECT_EQ(remote.codes, (QStringList{"16", "16"}));
-    EXPECT_EQ(remote.answers, (QList<int>{1, 0}));
-    EXPECT_EQ(remote.closedFlags, (QList<bool>{true, true}));
-    EXPECT_EQ(remote.formWasOpen, (QList<bool>{true, true}));
+    // An information closed by its close box counts as OK.
+    state.dialogs.WarningQuestionText.clear();
+    state.dialogs.WarningAlertText = "Remote File Download Failed.";
+    state.dialogs.WarningClosed = false;
+    whenShown([&] { shownWindow<SysWarningForm>()->close(); });
+    ui.ShowSystemWarning();
+    EXPECT_TRUE(state.dialogs.WarningClosed);
+    EXPECT_TRUE(remote.codes.size() == 1) << "nothing more posted";
 }
 
 TEST_F(DialogWindows, OKClosesTheWarningAndAContinueWithoutListenerDoesNotHang)
