@@ -5,7 +5,7 @@
 #include "setup/SetupCommands.h"
 #include "setup/ui/EntryBox.h"
 #include "setup/ui/SetupInterface.h"
-#include "support/Fakes.h"
+#include "support/SetupWindowRig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +21,7 @@ using namespace kv;
 
 namespace {
 
-struct Rig {
-    kvtest::EngineRig link;
-    MailboxRegistry mailboxes;
+struct Rig : kvtest::SetupWindowRig {
     Rig()
     {
         EthernetSettings& e = link.state.setup.Ethernet;
@@ -36,27 +34,15 @@ struct Rig {
         e.IpPort = 3000;
         e.DhcpEnabled = 1;
     }
+    // Not reached through the mailboxes.
     template <class W>
-    std::unique_ptr<W> make()
-    {
-        auto w = std::make_unique<W>(SetupContext{link.state, link.engine, mailboxes, nullptr});
-        w->runModal = [](SetupWindow& window) { window.show(); };
-        return w;
-    }
-    void open(SetupWindow& w)
-    {
-        w.onMailbox("1");
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
+    std::unique_ptr<W> make() { return SetupWindowRig::make<W>(false); }
+    // The queued lines without their ends.
     QStringList queued() const
     {
-        QStringList lines;
-        const CommandListState& cmd = link.state.cmd;
-        if (cmd.CommandListType == 0)
-            return lines;
-        for (int i = 0; i <= cmd.CommandListLast; ++i)
-            lines << QString::fromLatin1(cmd.CommandList[i]).chopped(1);
+        QStringList lines = SetupWindowRig::queued();
+        for (QString& line : lines)
+            line.chop(1);
         return lines;
     }
 };

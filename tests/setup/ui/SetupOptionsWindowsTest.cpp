@@ -10,7 +10,7 @@
 #include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
-#include "support/Fakes.h"
+#include "support/SetupWindowRig.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,34 +29,7 @@ using namespace kv;
 
 namespace {
 
-struct Rig {
-    kvtest::EngineRig link;
-    MailboxRegistry mailboxes;
-    SetupContext context() { return SetupContext{link.state, link.engine, mailboxes, nullptr}; }
-    template <class W>
-    std::unique_ptr<W> make()
-    {
-        auto w = std::make_unique<W>(context());
-        w->runModal = [](SetupWindow& window) { window.show(); };
-        mailboxes.setLoaded(w->name(), w.get());
-        return w;
-    }
-    void open(SetupWindow& w)
-    {
-        w.onMailbox("1");
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    QStringList queued() const
-    {
-        QStringList lines;
-        const CommandListState& cmd = link.state.cmd;
-        if (cmd.CommandListType == 0)
-            return lines;
-        for (int i = 0; i <= cmd.CommandListLast; ++i)
-            lines << QString::fromLatin1(cmd.CommandList[i]);
-        return lines;
-    }
+struct Rig : kvtest::SetupWindowRig {
     bool waiting(int code) const
     {
         const auto& q = link.engine.TaskQueue;

@@ -7,7 +7,7 @@
 #include "setup/SetupCommands.h"
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupMisc.h"
-#include "support/Fakes.h"
+#include "support/SetupWindowRig.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -23,41 +23,18 @@ using namespace kv;
 
 namespace {
 
-struct Rig {
-    kvtest::EngineRig link;
-    MailboxRegistry mailboxes;
+struct Rig : kvtest::SetupWindowRig {
     SetupMisc misc{context()};
     SetupEvents site{EventSide::Site, context()};
     SetupEvents network{EventSide::Network, context()};
 
-    SetupContext context() { return SetupContext{link.state, link.engine, mailboxes, nullptr}; }
     Rig()
     {
         for (SetupWindow* w : {static_cast<SetupWindow*>(&misc), static_cast<SetupWindow*>(&site),
-                               static_cast<SetupWindow*>(&network)}) {
-            w->runModal = [](SetupWindow& window) { window.show(); };
-            mailboxes.setLoaded(w->name(), w);
-        }
+                               static_cast<SetupWindow*>(&network)})
+            prepare(*w);
     }
     UnitParameterSet& held() { return link.state.setup; }
-    // Opens the window as its mailbox "1" does, and makes it the active window.
-    void open(SetupWindow& w)
-    {
-        w.onMailbox("1");
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    // The lines of the queued list, as sent.
-    QStringList queued() const
-    {
-        QStringList lines;
-        const CommandListState& cmd = link.state.cmd;
-        if (cmd.CommandListType == 0)
-            return lines;
-        for (int i = 0; i <= cmd.CommandListLast; ++i)
-            lines << QString::fromLatin1(cmd.CommandList[i]);
-        return lines;
-    }
 };
 
 // Types into a box and leaves it, as a user would.
