@@ -23,6 +23,18 @@ QByteArray listing(int lines)
     return text + ">";
 }
 
+// One print of the listing through the sink, as the report does it.
+template <class Sink>
+void printListing(Sink& sink, const QByteArray& text)
+{
+    sink.open();
+    ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
+    out.pageHeader();
+    QByteArray buffer = text;
+    WritePriPieces(out, buffer, {});
+    sink.close();
+}
+
 void BM_PriListingToPdf(benchmark::State& s)
 {
     QTemporaryDir dir;
@@ -31,12 +43,7 @@ void BM_PriListingToPdf(benchmark::State& s)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFileName(dir.filePath("bench.pdf"));
         PrinterSink sink(printer);
-        sink.open();
-        ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
-        out.pageHeader();
-        QByteArray buffer = text;
-        WritePriPieces(out, buffer, {});
-        sink.close();
+        printListing(sink, text);
     }
 }
 BENCHMARK(BM_PriListingToPdf)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -47,12 +54,7 @@ void BM_PriListingToFile(benchmark::State& s)
     const QByteArray text = listing(int(s.range(0)));
     for (auto _ : s) {
         TextFileSink sink(dir.filePath("bench.txt"));
-        sink.open();
-        ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
-        out.pageHeader();
-        QByteArray buffer = text;
-        WritePriPieces(out, buffer, {});
-        sink.close();
+        printListing(sink, text);
     }
 }
 BENCHMARK(BM_PriListingToFile)->Arg(100000)->Unit(benchmark::kMillisecond);
