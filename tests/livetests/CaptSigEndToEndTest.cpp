@@ -12,7 +12,7 @@
 #include "livetests/ui/CaptSig.h"
 #include "sim/SimFlash.h"
 #include "sim/SimSignalingCapture.h"
-#include "support/SimProgram.h"
+#include "support/LiveWindowRig.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,26 +24,12 @@ using namespace kv;
 
 namespace {
 
-constexpr int WaitMs = 30000;
-
-struct CaptSigEndToEnd : ::testing::Test, kvtest::SimProgram {
-    bool shown = false;
-
+struct CaptSigEndToEnd : kvtest::LiveWindowRig<> {
     void SetUp() override
     {
         ASSERT_TRUE(make(true));
-        ASSERT_TRUE(app->start());
-        app->state.timeouts.TimerIntervalMs = 50;
-        app->frontpanel()->startTimer1();
-        ASSERT_TRUE(linkUp());
-        app->state.access.ReadOnlyAccess = false;
+        ASSERT_TRUE(startLive());
     }
-    void TearDown() override
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
-    }
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
     template <class F>
     auto onUnit(F f)
     {
@@ -51,20 +37,7 @@ struct CaptSigEndToEnd : ::testing::Test, kvtest::SimProgram {
     }
     void withWindow(const std::function<void(CaptSig&)>& body)
     {
-        shown = false;
-        app->execDialog = [&](QDialog& d) {
-            if (d.objectName() != "CaptSig")
-                return int(QDialog::Rejected);
-            shown = true;
-            d.show();
-            body(static_cast<CaptSig&>(d));
-            if (d.isVisible())
-                static_cast<CaptSig&>(d).done(0);
-            return d.result();
-        };
-        app->mainWindow()->applicationEntry("MCaptSig");
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        EXPECT_TRUE(shown);
+        LiveWindowRig::withWindow<CaptSig>("MCaptSig", "CaptSig", body);
     }
     // The controls are back with the caption.
     bool usable(CaptSig& w, const QString& caption)

@@ -16,7 +16,7 @@
 #include "livetests/ui/FuncTraf.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSignaling.h"
-#include "support/SimProgram.h"
+#include "support/LiveWindowRig.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,55 +29,21 @@ using namespace kv;
 
 namespace {
 
-constexpr int WaitMs = 30000;
 constexpr std::uint32_t Green = 0x00C000, Grey = 0x808080;
 
-struct LiveEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
-    bool shown = false;
-
+struct LiveEndToEnd : kvtest::LiveWindowRig<::testing::TestWithParam<bool>> {
     void SetUp() override
     {
         ASSERT_TRUE(make(GetParam()));
         host.withChain([this](kvsim::SimChain& c) { configure(c); });
-        ASSERT_TRUE(app->start());
-        app->state.timeouts.TimerIntervalMs = 50;
-        app->frontpanel()->startTimer1();
-        ASSERT_TRUE(linkUp());
-        app->state.access.ReadOnlyAccess = false;
-    }
-    void TearDown() override
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
+        ASSERT_TRUE(startLive());
     }
     virtual void configure(kvsim::SimChain&) {}
 
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
     template <class F>
     auto onSignaling(F f)
     {
         return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::unitSignaling(c.unit(0))); });
-    }
-
-    // Opens the window from the Application menu entry and runs body while it
-    // is shown; returns once it has closed.
-    template <class W>
-    void withWindow(const QString& entry, const QString& name, const std::function<void(W&)>& body)
-    {
-        shown = false;
-        app->execDialog = [&](QDialog& d) {
-            if (d.objectName() != name)
-                return int(QDialog::Rejected);
-            shown = true;
-            d.show();
-            body(static_cast<W&>(d));
-            if (d.isVisible())
-                static_cast<W&>(d).done(0);
-            return d.result();
-        };
-        app->mainWindow()->applicationEntry(entry);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        EXPECT_TRUE(shown) << name.toStdString();
     }
     int polls(char mode) { return count(QString("winr %1").arg(mode) + "0"); }
     // Waits for n more polls in the mode.
@@ -167,7 +133,7 @@ TEST_P(BerEndToEnd, ReadOnlySendsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, BerEndToEnd, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 // ---------------------------------------------------------------- signaling
 
@@ -217,7 +183,7 @@ TEST_P(SignalingEndToEnd, EsfThenSfLampsFollowTheUnitAndLostSyncReddens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SignalingEndToEnd, ::testing::Values(true),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 struct E1SignalingEndToEnd : LiveEndToEnd {
     void configure(kvsim::SimChain& c) override { kvsim::unitProfile(c.unit(0))->options = "0103010000000000"; }
@@ -248,6 +214,6 @@ TEST_P(E1SignalingEndToEnd, ThirtyChannelsAndLinkLossClosesTheWindows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, E1SignalingEndToEnd, ::testing::Values(true),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "livetests/ui/SigCapt.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSignaling.h"
-#include "support/SimProgram.h"
+#include "support/LiveWindowRig.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,10 +29,7 @@ using namespace kv;
 
 namespace {
 
-constexpr int WaitMs = 30000;
-
-struct SingleChannelEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
-    bool shown = false;
+struct SingleChannelEndToEnd : kvtest::LiveWindowRig<::testing::TestWithParam<bool>> {
     int beeps = 0;
 
     void SetUp() override
@@ -44,44 +41,17 @@ struct SingleChannelEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgra
             c.knobs.streamChunkBytes = 6000;
             kvsim::unitSignaling(c.unit(0))->makeEvents(20);
         });
-        ASSERT_TRUE(app->start());
-        setLiveTestBeep(*app, [this] { ++beeps; });
-        app->state.timeouts.TimerIntervalMs = 50;
-        app->state.timeouts.StreamTicks = 2;
-        app->frontpanel()->startTimer1();
-        ASSERT_TRUE(linkUp());
-        app->state.access.ReadOnlyAccess = false;
+        ASSERT_TRUE(startLive([this] {
+            setLiveTestBeep(*app, [this] { ++beeps; });
+            app->state.timeouts.StreamTicks = 2;
+        }));
     }
-    void TearDown() override
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
-    }
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
     template <class F>
     auto onUnit(F f)
     {
         return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::unitSignaling(c.unit(0))); });
     }
-    template <class W>
-    void withWindow(const QString& entry, const QString& name, const std::function<void(W&)>& body)
-    {
-        shown = false;
-        app->execDialog = [&](QDialog& d) {
-            if (d.objectName() != name)
-                return int(QDialog::Rejected);
-            shown = true;
-            d.show();
-            body(static_cast<W&>(d));
-            if (d.isVisible())
-                static_cast<W&>(d).done(0);
-            return d.result();
-        };
-        app->mainWindow()->applicationEntry(entry);
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        EXPECT_TRUE(shown) << name.toStdString();
-    }
-    bool retrieved(SigCapt& w, int ms = WaitMs)
+    bool retrieved(SigCapt& w, int ms = kvtest::LiveWaitMs)
     {
         return waitFor([&] { return w.butCapture->text() == "Capture"; }, ms);
     }
@@ -134,7 +104,7 @@ TEST_P(SigCaptEndToEnd, HeldCaptureThenLiveCaptureThenStopRetrieves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SigCaptEndToEnd, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 using SigCaptBuffers = SingleChannelEndToEnd;
 
@@ -199,7 +169,7 @@ TEST_P(SigCaptBuffers, FullOverfullCancelledAndReadOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SigCaptBuffers, ::testing::Values(true),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 // ---------------------------------------------------------------- scan
 
@@ -265,6 +235,6 @@ TEST_P(ChanScanEndToEnd, ReadOnlySendsNothingAndLinkLossClosesBoth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ChanScanEndToEnd, ::testing::Values(true),
-                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+                         kvtest::LineName());
 
 } // namespace
