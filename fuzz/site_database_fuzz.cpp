@@ -14,13 +14,15 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<QCoreApplication> app;
+// The application object is never destroyed: libFuzzer ends with exit(), by
+// which time the SQL driver's globals are gone and ~QCoreApplication faults.
+QCoreApplication* app = nullptr;
 std::unique_ptr<QTemporaryDir> dir;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    app = std::make_unique<QCoreApplication>(*argc, *argv);
+    app = new QCoreApplication(*argc, *argv);
     dir = std::make_unique<QTemporaryDir>();
     return 0;
 }
