@@ -60,7 +60,7 @@ DialDataBase::DialDataBase(ProgramState& state, SiteDatabase& db, UiServices& ui
                            "For a modem dial-up use the site phone number. When connecting via the ethernet or "
                            "wireless connection use the device serial number instead.",
                            dialogFont(7.5, false), Colours::Navy, true);
-    setGeometryTwips(Info_Label, 120, 1110, 3675, 615);
+    setGeometryTwips(Info_Label, 120, 1050, 3675, 735);
     Label3 = makeConnectionLabel(SSFrame3, "Label3", "Notes:", 120, 1800, 900);
     Text1 = new QPlainTextEdit(SSFrame3);
     Text1->setObjectName("Text1");

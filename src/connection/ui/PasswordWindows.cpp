@@ -63,6 +63,8 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, d
     c->setObjectName(name);
     c->setFont(dialogFont(8.25, false));
     setGeometryTwips(c, left, top, width, 255);
+    // Tall enough for its box and text at the font (a check box does not shrink them).
+    c->resize(c->width(), std::max(c->height(), c->sizeHint().height()));
     return c;
 }
 

@@ -6,8 +6,10 @@
 #include "core/ui/DialogSupport.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace kv {
 
@@ -49,10 +51,25 @@ MboxFrm::~MboxFrm()
     open_.removeAll(QPointer<MboxFrm>());
 }
 
+namespace {
+// The widest a message box grows to show its text (about 6 inches).
+constexpr double MaxMessageBoxWidth = 8640;
+} // namespace
+
 void MboxFrm::prepare(double width, double height, int lines, const QString& caption1, const QString& caption2,
                       const QString& caption3, const QString& text)
 {
-    const MessageBoxLayout m = LayoutMessageBox(width, height, lines, caption1, caption2, caption3);
+    lblMbox->setText(normalizedLineBreaks(text));
+    // A line of the text wider than the label widens the box, so each line is
+    // seen whole at the label's own font.
+    const QFontMetrics fm(lblMbox->font());
+    int widest = 0;
+    for (const QString& line : lblMbox->text().split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    MessageBoxLayout m = LayoutMessageBox(width, height, lines, caption1, caption2, caption3);
+    for (double wider = width + 60; twipsToPixels(m.label.width) < widest && wider <= MaxMessageBoxWidth;
+         wider += 60)
+        m = LayoutMessageBox(wider, height, lines, caption1, caption2, caption3);
     setFixedSizeTwips(this, m.width, m.height);
     setGeometryTwips(lblMbox, m.label.left, m.label.top, m.label.width, m.label.height);
     setGeometryTwips(imgWarn, Mbox::PictureLeft, m.pictureTop, Mbox::PictureSize, Mbox::PictureSize);
@@ -65,7 +82,6 @@ void MboxFrm::prepare(double width, double height, int lines, const QString& cap
         buttons[i]->setText(b.caption);
         buttons[i]->setVisible(b.visible);
     }
-    lblMbox->setText(normalizedLineBreaks(text));
     PlaceDialog(this, mainWindow_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <algorithm>
 
 namespace kv {
 
@@ -141,6 +142,10 @@ void Frontpanel::setRestartButtonVisible(bool visible)
 {
     restartVisible_ = visible;
     butRestartLink->setVisible(visible);
+    // The button stands on the link panel's right: the caption is centred in
+    // what it leaves free, never under it.
+    const int covered = pnlLink->geometry().right() - butRestartLink->x() + 1;
+    pnlLink->setContentsMargins(0, 0, visible ? std::max(covered, 0) : 0, 0);
 }
 
 void Frontpanel::startTimer1()

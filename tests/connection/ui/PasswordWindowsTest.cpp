@@ -395,10 +395,7 @@ TEST_F(PasswordWindows, EveryTextOfThePasswordWindowsIsSeenWhole)
         state.port.ConnectionType = remote ? 100 : 1;
         {
             RemotePass w(services());
-            QStringList cut = kvtest::cutTexts(&w);
-            // Not yet laid out anew: its one-line box is narrower than its text.
-            cut.removeIf([](const QString& c) { return c.startsWith("chkAllowChange:"); });
-            EXPECT_EQ(cut, QStringList()) << "remote " << remote;
+            EXPECT_EQ(kvtest::cutTexts(&w), QStringList()) << "remote " << remote;
         }
         {
             NewPassword w(services());

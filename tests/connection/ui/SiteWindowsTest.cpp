@@ -11,6 +11,7 @@
 #include "core/SecretStore.h"
 #include "support/Fakes.h"
 #include "support/TestProgram.h"
+#include "support/TextFits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -251,6 +252,7 @@ TEST_F(SiteFixture, ConnectCaptionsAndTimeoutOnTcp)
     state.port.ConnectionType = 100;
     auto w = window();
     EXPECT_EQ(w->sscDial->text(), "Connect");
+    EXPECT_EQ(kvtest::cutTexts(w.get()), QStringList()) << "the hint is seen to its last word";
     kvtest::EngineRig rig;
     rig.state.port.ConnectionType = 100;
     DialProc proc(rig.state, rig.engine, nullptr);

@@ -12,6 +12,7 @@
 #include "core/ui/SysWarningForm.h"
 #include "core/Mailbox.h"
 #include "support/Fakes.h"
+#include "support/TextFits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,6 +93,20 @@ TEST_F(DialogWindows, MessageBoxLayoutAndLook)
     EXPECT_FALSE(box.but1->isHidden());
     EXPECT_FALSE(box.but2->isHidden());
     EXPECT_TRUE(box.but3->isHidden());
+}
+
+TEST_F(DialogWindows, AMessageBoxShowsEachLineOfItsTextWhole)
+{
+    // The History and Graph windows' box, and a line no box could hold.
+    MboxFrm box(&state.dialogs, &main);
+    box.prepare(3780, 1800, 1, "OK", "", "", "No History periods available.");
+    box.show();
+    EXPECT_EQ(kvtest::cutTexts(&box), QStringList());
+    EXPECT_GT(box.width(), twipsToPixels(3780));
+    EXPECT_NEAR(box.but1->x(), (box.width() - box.but1->width()) / 2, 1) << "OK stays centred";
+    box.prepare(3780, 1800, 1, "OK", "", "", QString(400, u'W'));
+    EXPECT_LE(box.width(), twipsToPixels(8640)) << "bounded";
+    box.hide();
 }
 
 TEST_F(DialogWindows, MessageBoxReturnsTheButtonPressed)

@@ -10,6 +10,9 @@
 #include "support/Fakes.h"
 #include "support/SimLink.h"
 
+#include "support/TextFits.h"
+
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -179,6 +182,17 @@ TEST(Frontpanel, LampsCaptionAndRestartButton)
     rig.panel.show();
     rig.panel.setRestartButtonVisible(true);
     EXPECT_TRUE(button->isVisible());
+    // The captions the button stands beside are seen whole, clear of it.
+    auto* link = rig.panel.findChild<QLabel*>("pnlLink");
+    ASSERT_NE(link, nullptr);
+    for (const QString& caption : {QString("Kelvara Link DISABLED"), QString("Data Link DISABLED")}) {
+        rig.panel.setLinkCaption(caption);
+        EXPECT_EQ(kvtest::cutTexts(&rig.panel), QStringList());
+        EXPECT_LE(link->mapTo(&rig.panel, link->contentsRect().topRight()).x(), button->x()) << "clear of the button";
+    }
+    rig.panel.setRestartButtonVisible(false);
+    EXPECT_EQ(link->contentsMargins(), QMargins());
+    rig.panel.setRestartButtonVisible(true);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(starts, (QList<int>{TaskEvent::Start}));
     EXPECT_NE(rig.panel.findChild<QWidget*>("LEDStat(7)"), nullptr);
