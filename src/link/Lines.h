@@ -47,6 +47,9 @@ public:
 
     // Raised by the line: data received (CommEvent::DataReceived) or a line error.
     std::function<void(int commEvent)> onCommEvent;
+    // Raised after the line went away under the program (the device was
+    // unplugged, the far end of a pseudo-terminal hung up): the port is closed.
+    std::function<void()> onLineLost;
 };
 
 // Socket states as the engine reads them.

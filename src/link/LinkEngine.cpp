@@ -13,6 +13,7 @@ LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& sock
     SetHandler(Task::Wait, [this](int f) { WaitTask(f); });
     SetHandler(Task::WaitAfterRefresh, [this](int f) { WaitTask(f); });
     serial_.onCommEvent = [this](int e) { OnComm(e); };
+    serial_.onLineLost = [this] { OnLineLost(); };
     socket_.onDataArrival = [this] { OnDataArrival(); };
     socket_.onConnect = [this] { OnSocketConnect(); };
     socket_.onClose = [this] { OnSocketClose(); };
@@ -217,6 +218,17 @@ void LinkEngine::OnDataArrival()
         if (const int flags = ReceivedFlags())
             DispatchTaskEvent(flags);
     });
+}
+
+// A socket closed by the far end or a serial device gone: a link that was up
+// is lost at once (the running task ends, the link-loss clean-up runs and
+// establishment starts again), not when a time-out notices the silence. A
+// serial port is opened again by the next send, as after any close.
+void LinkEngine::OnLineLost()
+{
+    if (!state_.unit.LinkEstablished)
+        return;
+    outsideEvent([&] { RestartLink(); });
 }
 
 // ---------------------------------------------------------------- tick

@@ -153,6 +153,8 @@ public:
     void OnTick();
     void OnSocketConnect();
     void OnSocketClose();
+    // The line went away under the program: a link that was up is lost now.
+    void OnLineLost();
     void OnSocketError(int number, const QString& description);
 
     // ---- port layer ----

@@ -245,7 +245,9 @@ void LinkEngine::OnSocketConnect()
 void LinkEngine::OnSocketClose()
 {
     socket_.close();
+    OnLineLost();
 }
+
 
 void LinkEngine::OnSocketError(int number, const QString& description)
 {

@@ -3,6 +3,8 @@
 #include "remotefiles/RemoteFileReplies.h"
 #include "link/UnitCommandTasks.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -237,8 +239,23 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
 
 // ---------------------------------------------------------------- "hvf1" and "hvf0"
 
+// A new link start empties the engine's queue, with or without the link-loss
+// clean-up: the words whose places went with it are forgotten (the oldest),
+// so the command sent is always the one its place was queued for.
+void RemoteFileTasks::forgetDroppedHvf(int places)
+{
+    while (hvf_.size() > places)
+        hvf_.removeFirst();
+}
+
+int RemoteFileTasks::queuedHvfPlaces() const
+{
+    return int(std::count(engine_.TaskQueue.begin(), engine_.TaskQueue.end(), Task::HvfCommand));
+}
+
 bool RemoteFileTasks::queueHvf(const QByteArray& word, std::function<void()> whenDone)
 {
+    forgetDroppedHvf(queuedHvfPlaces());
     if (engine_.QueueTask(Task::HvfCommand) < 0)
         return false;
     hvf_.append({word, std::move(whenDone)});
@@ -248,6 +265,8 @@ bool RemoteFileTasks::queueHvf(const QByteArray& word, std::function<void()> whe
 void RemoteFileTasks::hvfEvent(int flags)
 {
     if (flags & TaskEvent::Start) {
+        // This start took its place off the queue.
+        forgetDroppedHvf(queuedHvfPlaces() + 1);
         if (hvf_.isEmpty()) {
             engine_.NextTask();
             return;

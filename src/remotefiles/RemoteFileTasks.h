@@ -60,6 +60,8 @@ private:
     QByteArray currentName(const Walk& walk) const;
     void flashDriveInfoEvent(int flags);
     void hvfEvent(int flags);
+    int queuedHvfPlaces() const;
+    void forgetDroppedHvf(int places);
 
     LinkEngine& engine_;
     ProgramState& state_;

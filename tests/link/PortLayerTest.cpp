@@ -276,3 +276,25 @@ TEST(SocketEvents, ConnectCaptionsThePanelErrorShowsAMessageAndClosesTheDialWind
     EXPECT_EQ(rig.socket.state(), SocketState::Closed);
     EXPECT_EQ(dialClosed, 1);
 }
+
+TEST(PortLayer, ALineThatGoesAwayUnderAnUpLinkIsALostLinkAtOnce)
+{
+    // A serial device that hangs up, a socket closed by the far end: a link
+    // that was up restarts now; while it is not up nothing changes.
+    for (const bool serialLine : {true, false}) {
+        kvtest::EngineRig rig;
+        int restarts = 0;
+        rig.engine.onRestartLink = [&] { ++restarts; };
+        auto goAway = [&] {
+            if (serialLine)
+                rig.serial.onLineLost();
+            else
+                rig.socket.onClose();
+        };
+        goAway();
+        EXPECT_EQ(restarts, 0);
+        rig.state.unit.LinkEstablished = true;
+        goAway();
+        EXPECT_EQ(restarts, 1) << (serialLine ? "serial" : "socket");
+    }
+}

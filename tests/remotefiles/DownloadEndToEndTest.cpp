@@ -308,17 +308,17 @@ TEST_P(Download, LostLinkFailsTheDownload)
         f.write("OLD CONTENT");
     }
     onUnit([](kvsim::SimChain& c, auto&, auto&) { c.knobs.paceBytesPerSecond = 20000; });
-    // Over the pseudo-terminal the program's link-loss clean-up runs (as when
-    // the link task gives up); over TCP the unit's side drops the connection
-    // in the middle of a block, which the block's time-out finds.
+    // The unit's side goes away in the middle of a block: its pseudo-terminal
+    // hangs up, or it drops the TCP connection. Either is a lost link at once,
+    // not a block's time-out.
     download({"KVA_0003.DAT"}, [&](FileDownloadForm& p) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.File_ProgressBar->value() > 0; }, WaitMs));
         if (serial())
-            program.app->engine().HandleLinkLost();
+            program.host.closePty();
         else
             program.host.dropTcpConnections();
     });
-    const QString alert = serial() ? DownloadText::LinkLost : DownloadText::NoResponse;
+    const QString alert = DownloadText::LinkLost;
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui.alerts.contains(alert); }, WaitMs)) << ui.alerts.join("|").toStdString();
     EXPECT_EQ(listing(downloads), QStringList{"KVA_0003.DAT"});
     EXPECT_EQ(readFile(old), "OLD CONTENT");

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
@@ -563,3 +564,73 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
 
 INSTANTIATE_TEST_SUITE_P(Lines, RemoteDataLines, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+
+// The unit stopped and started again on the same device (its pseudo-terminal
+// hangs up and comes back): while the walk runs, and between two visits with
+// a word queued. The window closes at once, the unit gets its one owed
+// "hvf0" when the link is back, and the next Remote Data starts with "hvf1"
+// and opens one window.
+TEST_F(RemoteData, Option01UnitStoppedAndStartedAgainLeavesTheSessionIdle)
+{
+    start("01");
+    auto pairsClosed = [this] {
+        int open = 0;
+        for (const QString& c : log()) {
+            if (c == "hvf1" && open != 0)
+                return false;
+            open = c == "hvf1" ? 1 : c == "hvf0" ? 0 : open;
+        }
+        return open == 0;
+    };
+    auto restartUnit = [this] {
+        host.closePty();
+        QTest::qWait(300);
+        ASSERT_TRUE(pointSerialAt(host.startPty()));
+    };
+    auto visitOnce = [&] {
+        const int visits = count("gtfs");
+        const int hvf1 = count("hvf1");
+        const qsizetype from = log().size();
+        int windows = 0;
+        openRemoteData([&](RemoteDirForm& f) {
+            ++windows;
+            ASSERT_TRUE(listed(f));
+            QTest::mouseClick(f.butCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(count("gtfs"), visits + 1);
+        EXPECT_EQ(count("hvf1"), hvf1 + 1);
+        QString first;
+        for (const QString& c : log().mid(from))
+            if (first.isEmpty() && (c == "hvf1" || c == "hvf0"))
+                first = c;
+        EXPECT_EQ(first, "hvf1") << log().mid(from).join(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+        EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
+    };
+
+    // While the walk runs ("hvf1" in effect): the window closes at once.
+    const int visits = count("gtfs");
+    QElapsedTimer closing;
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs));
+        closing.start();
+        restartUnit();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs));
+    });
+    EXPECT_LT(closing.elapsed(), 5000) << "closed on the hang-up, not at a time-out";
+    ASSERT_TRUE(linkUp(LinkUpMs));
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs)) << log().join(' ').toStdString();
+    visitOnce();
+
+    // Between visits, with the owed "hvf0" queued when the line hangs up.
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+        f.close();
+        restartUnit();
+    });
+    ASSERT_TRUE(linkUp(LinkUpMs));
+    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    visitOnce();
+}

@@ -385,3 +385,25 @@ TEST(FlashDriveInfoTask, CompleteReplyPartialReplyAndSilence)
     rig.engine.NextTask();
     EXPECT_EQ(rig.serial.written.size(), before);
 }
+
+TEST(RemoteFileHvf, AWordWhosePlaceInTheQueueWentIsNeverSentForALaterOne)
+{
+    // A new link start empties the engine's queue without the link-loss
+    // clean-up (a serial port opened again by a send): the "hvf0" that waited
+    // there is gone with it, and the next "hvf1" goes out as itself.
+    WalkRig rig;
+    rig.state.logon.InterfaceOptionCode = "01";
+    rig.state.remote.Hvf0Owed = true;
+    ASSERT_TRUE(rig.session.sendHvf0());
+    rig.engine.StartTask(Task::Link);
+    rig.engine.NextTask(); // the link is up again: the poll
+    rig.state.remote.Hvf0Owed = false;
+    rig.session.setInUse(true);
+    bool answered = false;
+    ASSERT_TRUE(rig.session.sendHvf1([&] { answered = true; }));
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written().last(), "hvf1\r");
+    rig.reply("");
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(rig.state.remote.Hvf0Owed);
+}

@@ -52,9 +52,18 @@ void QtSerialLine::onError(QSerialPort::SerialPortError error)
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
         // The device went away (or the far end of a pty closed): Qt would
-        // report this in a busy loop, so the port is closed at once. The next
-        // send opens it again and restarts link establishment.
+        // report this in a busy loop, so the port is closed at once, and the
+        // engine hears of it once this signal is over. The next send opens
+        // it again and restarts link establishment.
+        if (!port_.isOpen())
+            return;
         port_.close();
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (onLineLost)
+                    onLineLost();
+            },
+            Qt::QueuedConnection);
         return;
     default:
         return;
