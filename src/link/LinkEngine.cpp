@@ -228,6 +228,20 @@ void LinkEngine::OnLineLost()
 {
     if (!state_.unit.LinkEstablished)
         return;
+    // A task that ends the connection itself (the relay server's disconnect,
+    // the modem's hang-up) or a dialogue in progress owns what follows.
+    switch (CurrentTask) {
+    case Task::ServerDisconnect:
+    case Task::ServerConnect:
+    case Task::ModemHangup:
+    case Task::ModemDial:
+    case Task::ModemInit:
+        return;
+    default:
+        break;
+    }
+    if (state_.windows.WaitBoxOpen || state_.windows.DialWindowOpen)
+        return;
     outsideEvent([&] { RestartLink(); });
 }
 
