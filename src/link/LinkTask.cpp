@@ -546,18 +546,40 @@ void LinkTask::secondRecordReply()
         return;
     }
 
-    RemoteLoginOutcome outcome;
     const int session = a.SessionNumber;
-    if (hooks_.showRemoteLogin) {
-        outcome = hooks_.showRemoteLogin();
-    } else {
-        ApplyRemoteLoginCancel(s);
-        outcome = RemoteLoginOutcome::Cancelled;
+    if (!hooks_.showRemoteLogin) {
+        loginAnswered(askLogin(), session);
+        return;
     }
+    // The window runs its own loop until the user answers: it is shown once
+    // this handler has returned, so the engine goes on receiving and the
+    // session is kept alive beneath it. From now on the records that come
+    // are not examined: the login is under way.
+    a.RemoteLoginActive = true;
+    engine_.ui().Post([this, session] {
+        AccessState& access = state().access;
+        // A new connection begun meanwhile runs its own login.
+        if (access.SessionNumber != session)
+            return;
+        access.RemoteLoginActive = false; // the window sets it while it is up
+        loginAnswered(askLogin(), session);
+    });
+}
 
-    // Ticks and replies went on while the window was open, so this task may
-    // have moved on or ended meanwhile. A new connection begun meanwhile runs
-    // its own login: the answer given to this one is not its answer.
+RemoteLoginOutcome LinkTask::askLogin()
+{
+    if (hooks_.showRemoteLogin)
+        return hooks_.showRemoteLogin();
+    ApplyRemoteLoginCancel(state());
+    return RemoteLoginOutcome::Cancelled;
+}
+
+// The login's answer. Ticks and replies went on while the window was open, so
+// this task may have moved on or ended meanwhile. A new connection begun
+// meanwhile runs its own login: the answer given to this one is not its answer.
+void LinkTask::loginAnswered(RemoteLoginOutcome outcome, int session)
+{
+    ProgramState& s = state();
     if (s.access.SessionNumber != session)
         return;
     if (engine_.CurrentTask == Task::Link) {

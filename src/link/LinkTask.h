@@ -23,8 +23,10 @@ enum class RemoteLoginOutcome {
 struct LinkTaskHooks {
     // A 52-digit record from the unit -> the 26-character record, "" when unusable.
     std::function<QByteArray(const QByteArray& digits)> unscrambleRecord;
-    // Shows the remote login window modally; the engine keeps running beneath it.
-    // Without one, a stand-in that answers Cancel is used.
+    // Shows the remote login window modally and returns the user's answer. It
+    // is called from a posted event once the link task's handler has returned,
+    // never inside it; the engine keeps running beneath the window. Without
+    // one, a stand-in that answers Cancel is used.
     std::function<RemoteLoginOutcome()> showRemoteLogin;
     // Whether the remote login window is shown.
     std::function<bool()> remoteLoginShown;
@@ -72,6 +74,8 @@ private:
     void selectionReply();
     void firstRecordReply();
     void secondRecordReply();
+    RemoteLoginOutcome askLogin();
+    void loginAnswered(RemoteLoginOutcome outcome, int session);
     void sessionRefreshed();
     void versionReply();
     void initListReply();

@@ -345,6 +345,95 @@ TEST(LinkTask, CancelledLoginBringsTheLinkUpReadOnly)
     EXPECT_EQ(rig.linkState(), LinkState::Up);
 }
 
+TEST(LinkTask, LoginWindowIsPostedAndItsAnswerReachesTheLinkAsBefore)
+{
+    // The handler that read the second record returns at once; the window
+    // comes after it, and its answer leads on exactly as when it was shown
+    // inside the handler.
+    struct Case {
+        RemoteLoginOutcome answer;
+        bool readOnly;
+        QStringList log;
+    };
+    const QList<Case> cases{
+        {RemoteLoginOutcome::Accepted, false, {Reset, "rmpw", "rmp2", "lrfr", Reset, "vers", "iopt", "waev"}},
+        {RemoteLoginOutcome::Cancelled, true, {Reset, "rmpw", "rmp2", "lrfr", "vers", "iopt", "waev"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        RemoteRig rig;
+        rig.answer = c.answer;
+        if (c.answer == RemoteLoginOutcome::Cancelled) {
+            rig.task.hooks().showRemoteLogin = [&] {
+                rig.shown << c.answer;
+                LinkTask::ApplyRemoteLoginCancel(rig.state);
+                return c.answer;
+            };
+        }
+        rig.ui.holdPosts = true;
+        rig.records(testScramble("11Pass"), testScramble("11Pass"));
+        rig.start();
+        for (int i = 0; i < 20 && rig.ui.posted.isEmpty(); ++i)
+            rig.run(1);
+        EXPECT_TRUE(rig.shown.isEmpty()) << "shown inside the handler";
+        EXPECT_FALSE(rig.engine.HandlerRunning());
+        EXPECT_EQ(rig.engine.CurrentTask, Task::Link);
+        EXPECT_TRUE(rig.state.access.RemoteLoginActive) << "the records are not examined again meanwhile";
+        ASSERT_EQ(rig.ui.posted.size(), 1);
+        rig.ui.showPosted();
+        EXPECT_EQ(rig.shown.size(), 1);
+        ASSERT_TRUE(rig.runUntilPolling());
+        EXPECT_EQ(rig.log(), c.log);
+        EXPECT_EQ(rig.state.access.ReadOnlyAccess, c.readOnly);
+        EXPECT_EQ(rig.linkState(), LinkState::Up);
+    }
+}
+
+TEST(LinkTask, UnderThePostedLoginTheLinkRunsAndAReplyArrivingThenReachesItsTaskWhole)
+{
+    // While the window is up the session is kept alive and the status poll
+    // runs; the poll's reply, half of it come under the window, reaches the
+    // poll whole once the window has closed with OK, and the login then
+    // brings the link up with the rights of the record.
+    RemoteRig rig;
+    rig.ui.holdPosts = true;
+    rig.records(testScramble("11Pass"), testScramble("11Pass"));
+    QList<QByteArray> pollReplies;
+    rig.engine.SetHandler(Task::StatusPoll, [&](int flags) {
+        if (flags & TaskEvent::Start)
+            ++rig.polls;
+        if (flags & TaskEvent::ReplyComplete) {
+            pollReplies << rig.engine.ReceiveBuffer;
+            rig.engine.NextTask();
+        }
+    });
+    rig.start();
+    for (int i = 0; i < 20 && rig.ui.posted.isEmpty(); ++i)
+        rig.run(1);
+    ASSERT_EQ(rig.ui.posted.size(), 1);
+    rig.task.hooks().showRemoteLogin = [&] {
+        rig.state.access.RemoteLoginActive = true;
+        EXPECT_TRUE(rig.runUntilPolling()) << "the link stopped under the window";
+        rig.serial.receive("winr 00\r\nLINE1");
+        rig.run(1);
+        rig.state.access.RemoteLoginActive = false;
+        rig.state.access.RemoteLoginRequired = false;
+        rig.engine.QueueTask(Task::Link);
+        return RemoteLoginOutcome::Accepted;
+    };
+    rig.ui.showPosted();
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_TRUE(pollReplies.isEmpty());
+    rig.serial.receive("\r\nLINE2\r\n>");
+    EXPECT_EQ(pollReplies, QList<QByteArray>{"winr 00\r\nLINE1\r\nLINE2\r\n>"});
+    rig.polls = 0;
+    ASSERT_TRUE(rig.runUntilPolling());
+    // Under the window: the first records again, each once, and the refresh.
+    EXPECT_EQ(rig.log(), (QStringList{Reset, "rmpw", "rmp2", Reset, "rmpw", "rmp2", "lrfr", Reset, "vers", "iopt",
+                                      "waev"}));
+    EXPECT_FALSE(rig.state.access.ReadOnlyAccess);
+}
+
 TEST(LinkTask, NoAttemptsLeftEndsTheProgramWithoutTheWindow)
 {
     RemoteRig rig;

@@ -1,6 +1,6 @@
 #pragma once
-// Answers the remote login window in end-to-end tests: the window runs its own
-// loop from inside link establishment, so a timer looks for it and hands it to
+// Answers the remote login window in end-to-end tests: link establishment posts
+// the window, which runs its own loop, so a timer looks for it and hands it to
 // the test's handler each time it is seen shown.
 
 #include "connection/ui/PasswordWindows.h"
