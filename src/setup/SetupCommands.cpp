@@ -198,13 +198,18 @@ QString ParameterFailureText(int listType, const QByteArray& failingLine)
 void ShowParameterFailure(LinkEngine& engine)
 {
     const CommandListState& cmd = engine.state().cmd;
+    // Built now, while the list still names the failing line.
     const QString text = ParameterFailureText(cmd.CommandListType, FailingCommandWord(cmd));
-    // No time-out runs out behind the box.
-    const bool ticking = engine.TimerEnabled;
-    engine.StopTaskTimer();
-    engine.ui().ShowMessageBox(7780, 1800, 1, QString(), QString(), QString(), text);
-    if (ticking)
-        engine.StartTaskTimer();
+    // Shown once the list's handler has returned and handed the line over;
+    // no time-out runs out behind the box, and what the unit sends meanwhile
+    // is received.
+    engine.ui().Post([&engine, text] {
+        const bool ticking = engine.TimerEnabled;
+        engine.StopTaskTimer();
+        engine.ui().ShowMessageBox(7780, 1800, 1, QString(), QString(), QString(), text);
+        if (ticking)
+            engine.StartTaskTimer();
+    });
 }
 
 } // namespace kv

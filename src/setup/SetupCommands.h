@@ -86,8 +86,9 @@ QList<CommandLine> BuildMiscWriteList(const MiscEventSettings& held, const MiscE
 // 'Unable to read parameter "iste".' or 'Unable to write parameter "ncs1".':
 // the word of the list line that failed, read or write by the list type.
 QString ParameterFailureText(int listType, const QByteArray& failingLine);
-// Shows the failure box of the current list (type and index) with the link
-// timer stopped, and waits for its button.
+// Posts the failure box of the current list (type and index): it shows once
+// the caller's handler has returned, with the link timer stopped until its
+// button is pressed. The text is taken at the call.
 void ShowParameterFailure(LinkEngine& engine);
 
 } // namespace kv

@@ -176,6 +176,53 @@ TEST(SetupMiscWindow, FailureNamesTheWordWithTheTimerStoppedAndClearsTheFlag)
     EXPECT_EQ(r.link.state.cmd.CommandListType, 0);
 }
 
+TEST(SetupMiscWindow, FailureBoxComesAfterTheListHandedTheLineOverAndRepliesUnderItArriveWhole)
+{
+    // The third refusal: the window hears "F" inside the list's handler, the
+    // handler ends the run and hands the line to the status poll, and only
+    // then the box shows. The poll's reply, half of it come under the box,
+    // reaches the poll whole.
+    Rig r;
+    CommandListTask list(r.link.engine, r.mailboxes);
+    list.Install();
+    QList<QByteArray> pollReplies;
+    r.link.record(Task::StatusPoll, [&](int flags) {
+        if (flags & TaskEvent::ReplyComplete)
+            pollReplies << r.link.engine.ReceiveBuffer;
+    });
+    r.link.state.port.ConnectionType = 1;
+    r.link.serial.openState = true;
+    r.link.ui.holdPosts = true;
+    r.open(r.misc);
+    r.misc.cbxClkThres[0]->setCurrentIndex(1);
+    r.misc.sscOK->click();
+    r.link.engine.NextTask(); // the poll hands the line to the queued list
+    ASSERT_EQ(r.link.engine.CurrentTask, Task::CommandList);
+    for (int i = 0; i < 3; ++i)
+        r.link.reply("ncs1?");
+    EXPECT_EQ(r.link.written(), (QStringList{"ncs1 call one\r", "ncs1 call one\r", "ncs1 call one\r"}));
+    EXPECT_EQ(r.link.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_FALSE(r.link.engine.HandlerRunning());
+    EXPECT_TRUE(r.link.ui.boxes.isEmpty()) << "shown inside the handler";
+    EXPECT_FALSE(r.misc.isVisible());
+    EXPECT_EQ(r.link.state.cmd.CommandListType, 0);
+
+    bool tickingUnderBox = true;
+    r.link.ui.whileShown = [&] {
+        tickingUnderBox = r.link.engine.TimerEnabled;
+        r.link.serial.receive("winr 00\r\nLINE1");
+    };
+    r.link.ui.showPosted();
+    ASSERT_EQ(r.link.ui.boxes.size(), 1);
+    EXPECT_EQ(r.link.ui.boxes[0].text, "Unable to write parameter \"ncs1\".");
+    EXPECT_FALSE(tickingUnderBox);
+    EXPECT_TRUE(r.link.engine.TimerEnabled);
+    EXPECT_TRUE(pollReplies.isEmpty());
+    r.link.serial.receive("\r\nLINE2\r\n>");
+    EXPECT_EQ(pollReplies, QList<QByteArray>{"winr 00\r\nLINE1\r\nLINE2\r\n>"});
+    EXPECT_EQ(r.link.written().size(), 3) << "nothing sent again";
+}
+
 TEST(SetupMiscWindow, CancelAndTheCloseBoxOnlyHide)
 {
     Rig r;
