@@ -1,9 +1,10 @@
-// Receiving goes on beneath a modal window opened from inside a reply handler:
-// the whole program over TCP loopback and over a pseudo-terminal against an
-// old-firmware unit, with the old-firmware warning held open for 20 s, and with
-// a plain dialog opened from a command list's mailbox post. The unit must keep
-// answering polls, the program must keep decoding them (no time-out, no link
-// loss), and the link stays up after the window closes.
+// Receiving goes on beneath a modal window: the whole program over TCP loopback
+// and over a pseudo-terminal against an old-firmware unit, with the
+// old-firmware warning (posted by the status poll, shown after its handler
+// returned) held open for 25 s, and with a plain dialog opened from inside a
+// command list's mailbox post. The unit must keep answering polls, the program
+// must keep decoding them (no poll sent again, no time-out, no link loss), and
+// the link stays up after the window closes.
 
 #include "core/ResultsRecord.h"
 #include "shell/ui/Application.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -28,17 +30,20 @@ using namespace kv;
 
 namespace {
 
-constexpr int HoldMs = 20000;
+constexpr int OldFirmwareHoldMs = 25000;
+constexpr int DialogHoldMs = 20000;
 constexpr int LinkUpMs = 30000;
 
 // The recording services, but the old-firmware warning is the real window
-// (closed at once unless a test holds it).
+// (closed at once unless a test holds it), and a posted window is shown by the
+// event loop after the current event, as in the program.
 class ModalUi : public kvtest::RecordingUi {
 public:
     ProgramState* state = nullptr;
     std::function<void(QDialog&)> onShown;
     int oldFirmwareShown = 0;
 
+    void Post(std::function<void()> show) override { UiServices::Post(std::move(show)); }
     void ShowOldFirmwareWarning(bool modal) override
     {
         ++oldFirmwareShown;
@@ -85,6 +90,10 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         bool linkLost = false;
         bool decodedAtClose = false;
         bool windowWasShown = false;
+        bool handlerRunningAtShow = false;
+        // Status-poll replies the program heard after a time-out of the poll.
+        int repliesAfterTimeout = 0;
+        int commandsAtOpen = 0;
     } watch;
 
     void TearDown() override { app.reset(); }
@@ -101,6 +110,13 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         });
         ASSERT_TRUE(pointAtSim(serial));
         build();
+        LinkEngine& engine = app->engine();
+        engine.AddReceiveHook([this, &engine] {
+            if (engine.CurrentTask != Task::StatusPoll || !LinkEngine::EndsWithPrompt(engine.ReceiveBuffer))
+                return;
+            if (engine.ConsecutiveTimeouts > 0)
+                ++watch.repliesAfterTimeout;
+        });
     }
 
     int polls()
@@ -117,11 +133,13 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         });
     }
 
-    // Holds the dialog open for HoldMs while watching the link, then closes it
+    // Holds the dialog open for `ms` while watching the link, then closes it
     // with its own button or done().
-    void hold(QDialog& dialog)
+    void hold(QDialog& dialog, int ms)
     {
         watch.windowWasShown = true;
+        watch.handlerRunningAtShow = app->engine().HandlerRunning();
+        watch.commandsAtOpen = int(host.commandLog().size());
         watch.pollsAtOpen = polls();
         auto* sampler = new QTimer(&dialog);
         QObject::connect(sampler, &QTimer::timeout, &dialog, [this] {
@@ -131,7 +149,7 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
                 watch.linkLost = true;
         });
         sampler->start(50);
-        QTimer::singleShot(HoldMs, &dialog, [this, &dialog] {
+        QTimer::singleShot(ms, &dialog, [this, &dialog] {
             watch.pollsAtClose = polls();
             // Still beneath the window: the latest reply reaches the panel.
             watch.decodedAtClose = QTest::qWaitFor([this] { return showsLastReply(); }, 5000);
@@ -164,7 +182,7 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
     void runOldFirmware(bool serial)
     {
         makeProgram(serial);
-        ui.onShown = [this](QDialog& d) { hold(d); };
+        ui.onShown = [this](QDialog& d) { hold(d, OldFirmwareHoldMs); };
         ASSERT_TRUE(app->start());
         // Over the serial line: a dialled session, which is remote like TCP/IP.
         if (serial)
@@ -172,15 +190,26 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         ASSERT_TRUE(QTest::qWaitFor([&] { return ui.oldFirmwareShown > 0; }, LinkUpMs))
             << app->frontpanel()->linkCaption().toStdString();
         ASSERT_TRUE(linkUp(LinkUpMs));
-        expectReceivedWhileHeld(1);
+        expectReceivedWhileHeld(0);
+        EXPECT_FALSE(watch.handlerRunningAtShow) << "the warning was shown inside a task's handler";
         EXPECT_TRUE(host.commandLog().contains("rmpw"));
         EXPECT_EQ(ui.oldFirmwareShown, 1);
+
+        // What the unit heard from the warning's opening on: polls only, each
+        // once. The first poll after the link came up is sent at the end of
+        // the link-up pause, which the engine counts as a time-out; any other
+        // reply heard after a time-out would answer a poll sent again.
+        const QStringList commands = host.commandLog().mid(watch.commandsAtOpen);
+        const QStringList polled = commands.filter(QRegularExpression("^winr "));
+        EXPECT_EQ(polled.size(), commands.size()) << "not only polls: " << commands.join(", ").toStdString();
+        EXPECT_GE(polled.size(), 15);
+        EXPECT_EQ(watch.repliesAfterTimeout, 1) << "polls sent again: " << watch.repliesAfterTimeout - 1;
     }
 
     void runMailboxDialog(bool serial)
     {
         makeProgram(serial);
-        window.onShown = [this](QDialog& d) { hold(d); };
+        window.onShown = [this](QDialog& d) { hold(d, DialogHoldMs); };
         ASSERT_TRUE(app->start());
         // In place of the program's own site setup window.
         app->mailboxes.setLoaded("SetupSite", &window);
