@@ -1,13 +1,19 @@
 #pragma once
 // Texts a window shows whole: every shown label, check box and option button
-// of the window measured against its own size at its own font. Returns one
-// line per control whose text is cut ("name: text").
+// of the window measured against its own size at its own font, and every item
+// of a shown drop-down list against the list's text field (the first item that
+// does not fit is named). Returns one line per control whose text is cut
+// ("name: text").
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,6 +47,45 @@ inline QStringList cutTexts(const QWidget* root)
         const QSize need = b->sizeHint();
         if (need.width() > b->width() || need.height() > b->height())
             note(b, b->text());
+    }
+    for (const QComboBox* c : root->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(root))
+            continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        // The style draws the shown item one pixel in from each side of the
+        // field; a list reaching past what holds it is cut there.
+        const int room = c->parentWidget()->rect().contains(c->geometry()) ? field.width() - 2 : 0;
+        const QFontMetrics fm(c->font());
+        for (int i = 0; i < c->count(); ++i)
+            if (fm.horizontalAdvance(c->itemText(i)) > room) {
+                note(c, c->itemText(i));
+                break;
+            }
+    }
+    return cut;
+}
+
+// The same on every page of the window's tab sets, each page shown in turn
+// (the current pages are shown again at the end); a page's lines start with
+// its tab's text.
+inline QStringList cutTextsOnEveryPage(QWidget* root)
+{
+    QStringList cut = cutTexts(root);
+    for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (page == shown)
+                continue;
+            tabs->setCurrentIndex(page);
+            for (const QString& line : cutTexts(root))
+                if (!cut.contains(line))
+                    cut << tabs->tabText(page) + ": " + line;
+        }
+        tabs->setCurrentIndex(shown);
     }
     return cut;
 }

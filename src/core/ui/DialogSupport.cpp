@@ -3,7 +3,11 @@
 #include "core/DialogLayout.h"
 #include "core/Twips.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QMainWindow>
@@ -68,6 +72,25 @@ void setGeometryTwips(QWidget* widget, double left, double top, double width, do
 void setFixedSizeTwips(QWidget* widget, double width, double height)
 {
     widget->setFixedSize(twipsToPixels(width), twipsToPixels(height));
+}
+
+void widenToItems(QComboBox* list)
+{
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int need = list->sizeHint().width();
+    if (need > list->width())
+        list->resize(need, list->height());
+}
+
+void fitToText(QAbstractButton* button)
+{
+    const QSize need = button->sizeHint();
+    QRect r = button->geometry();
+    if (need.width() > r.width())
+        r.setWidth(need.width());
+    if (need.height() > r.height())
+        r = QRect(r.left(), std::max(0, r.top() - (need.height() - r.height()) / 2), r.width(), need.height());
+    button->setGeometry(r);
 }
 
 QFont dialogFont(double pointSize, bool bold)

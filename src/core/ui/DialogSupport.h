@@ -13,6 +13,8 @@
 
 #include <utility>
 
+class QAbstractButton;
+class QComboBox;
 class QWidget;
 class QPushButton;
 
@@ -28,6 +30,13 @@ void CentreInMdiClient(QWidget* window, const QWidget* client);
 void setGeometryTwips(QWidget* widget, double left, double top, double width, double height);
 // A fixed dialog of the given size in twips.
 void setFixedSizeTwips(QWidget* widget, double width, double height);
+
+// Widens a drop-down list to show its widest item whole at its font: its text
+// field plus the style's frame and arrow. Never narrows it; the left edge stays.
+void widenToItems(QComboBox* list);
+// Makes a check box or option button as wide as its box and text need (the left
+// edge stays) and as tall, centred on its place. Never shrinks it.
+void fitToText(QAbstractButton* button);
 
 // The dialogs' font (the default sans font) at the given size.
 QFont dialogFont(double pointSize, bool bold);

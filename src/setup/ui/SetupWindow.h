@@ -93,6 +93,7 @@ protected:
     bool writeOutstanding() const { return writeOutstanding_; }
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reject() override;
     void changeEvent(QEvent* event) override;
@@ -101,6 +102,12 @@ protected:
 
 private:
     void setLinkCaption(const QString& text);
+    // Every drop-down list shows its widest item, and every check box and
+    // option button its text, whole at the window's font.
+    void fitTexts();
+    // Widens what holds `control` (a group box, a tab set, the window) until
+    // `control` keeps `margin` pixels to its right edge.
+    void makeRoomFor(QWidget* control, int margin);
     void opened();
     void written();
     void failed();

@@ -8,6 +8,7 @@
 #include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupMisc.h"
 #include "support/SetupWindowRig.h"
+#include "support/TextFits.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -413,6 +414,37 @@ TEST(SetupEventsWindow, HiddenListsAreComparedAndEveryRowChangedGivesThirtyEight
     EXPECT_EQ(lines.first(), "slne disable\r");
     EXPECT_EQ(lines[5], "l1en 7\r");
     EXPECT_EQ(lines.last(), "mhun both calls\r");
+}
+
+// Every caption and every notification item is seen whole on every page, with
+// every list shown (each alarm ticked, each threshold set) and the widest item
+// chosen.
+TEST(SetupWindowsText, EveryCaptionAndNotificationShowsWhole)
+{
+    Rig r;
+    MiscEventSettings& m = r.held().MiscEvents;
+    m.ExternalAlarmEnabled = 1;
+    m.ClockSlipThreshold = {1, 1};
+    m.PowerFailureTarget = m.MemoryFullTarget = m.ExternalAlarmTarget = 7;
+    m.ClockSlipTarget = {7, 7};
+    for (EventSettings* e : {&r.held().SiteEvents, &r.held().NetworkEvents}) {
+        e->AlarmEnabled.fill(1);
+        e->LineThreshold.fill(1);
+        e->PathThreshold.fill(1);
+        e->AlarmTarget.fill(7);
+        e->LineTarget.fill(7);
+        e->PathTarget.fill(7);
+    }
+    for (SetupWindow* w : {static_cast<SetupWindow*>(&r.misc), static_cast<SetupWindow*>(&r.site),
+                           static_cast<SetupWindow*>(&r.network)}) {
+        r.open(*w);
+        EXPECT_EQ(kvtest::cutTextsOnEveryPage(w).join("; ").toStdString(), "") << w->windowTitle().toStdString();
+        w->hide();
+    }
+    // The lists measured were the ones shown.
+    EXPECT_TRUE(r.network.cbxPThres[5]->isVisibleTo(r.network.SSTab1->widget(2)));
+    EXPECT_EQ(r.network.cbxPThres[5]->currentText(), "Both Calls and Relay Out");
+    EXPECT_TRUE(r.misc.cbxMiscThres[2]->isVisibleTo(&r.misc));
 }
 
 } // namespace
