@@ -6,6 +6,7 @@
 #include "setup/ui/EntryBox.h"
 #include "setup/ui/SetupInterface.h"
 #include "support/SetupWindowRig.h"
+#include "support/TextFits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -194,6 +195,26 @@ TEST(SetupWifiWindow, ModeOutsideTheListChoosesNothing)
     w->sscOK->click();
     EXPECT_TRUE(r.queued().isEmpty());
     EXPECT_FALSE(w->isVisible());
+}
+
+// Every caption, option and list item of both windows is seen whole, with
+// each address option chosen in turn.
+TEST(SetupInterfaceText, EveryTextShowsWhole)
+{
+    for (int dhcp : {0, 1}) {
+        Rig r;
+        r.link.state.setup.Ethernet.DhcpEnabled = dhcp;
+        auto ip = r.make<SetupIP>();
+        r.open(*ip);
+        EXPECT_EQ(kvtest::cutTextsOnEveryPage(ip.get()).join("; ").toStdString(), "") << "DHCP " << dhcp;
+    }
+    for (int mode : {0, 1, 2}) {
+        Rig r;
+        r.link.state.setup.Wifi.SecurityMode = mode;
+        auto wifi = r.make<SetupWIFI>();
+        r.open(*wifi);
+        EXPECT_EQ(kvtest::cutTextsOnEveryPage(wifi.get()).join("; ").toStdString(), "") << "security " << mode;
+    }
 }
 
 } // namespace

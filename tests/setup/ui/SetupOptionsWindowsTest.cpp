@@ -11,6 +11,7 @@
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
 #include "support/SetupWindowRig.h"
+#include "support/TextFits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -377,6 +378,32 @@ TEST(SetupGprsWindow, WriteEndingWithoutDoneMakesTheNextOpeningRead)
     EXPECT_FALSE(r.link.state.shell.readFlags.GprsSettingsRead);
     w->onMailbox("2"); // or it did end: the unit holds what was written
     EXPECT_TRUE(r.link.state.shell.readFlags.GprsSettingsRead);
+}
+
+// ---------------------------------------------------------------- texts
+
+// Every caption, option and list item is seen whole on every page, in every
+// framing mode and for every interface option.
+TEST(SetupOptionsText, EveryTextShowsWhole)
+{
+    auto check = [](auto makeWindow, const std::string& what) {
+        Rig r;
+        auto w = makeWindow(r);
+        r.open(*w);
+        EXPECT_EQ(kvtest::cutTextsOnEveryPage(w.get()).join("; ").toStdString(), "") << what;
+    };
+    for (int mode : {0, 1, 2})
+        check([mode](Rig& r) {
+            r.link.state.logon.FramingMode = mode;
+            return r.make<SetupHrdw>();
+        }, "framing mode " + std::to_string(mode));
+    for (const char* option : {"RJ-11 MODEM (OPT 06)", "CELLULAR (GSM) (OPT 04)", "CELLULAR (CDMA) (OPT 05)",
+                               "RJ-45 ETHERNET (OPT 01)"})
+        check([option](Rig& r) {
+            r.link.state.logon.InterfaceOptionText = option;
+            return r.make<SetupCall>();
+        }, option);
+    check([](Rig& r) { return r.make<SetupGPRS>(); }, "GPRS");
 }
 
 } // namespace
