@@ -146,7 +146,7 @@ void SetupCall::unload()
         done(QDialog::Rejected);
     if (ctx_.mailboxes.window(name()) == this)
         ctx_.mailboxes.setLoaded(name(), nullptr);
-    deleteLater();
+    destroyWhenDone();
 }
 
 void SetupCall::showEvent(QShowEvent* event)

@@ -111,6 +111,16 @@ void SetupWindow::opened()
     inModal_ = true;
     runModal(*this);
     inModal_ = false;
+    if (destroyAfterShow_)
+        deleteLater();
+}
+
+void SetupWindow::destroyWhenDone()
+{
+    if (inModal_)
+        destroyAfterShow_ = true;
+    else
+        deleteLater();
 }
 
 void SetupWindow::written()

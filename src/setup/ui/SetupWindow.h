@@ -65,6 +65,10 @@ public:
     void cancelClicked();
     // Hides the window, ending its modal show.
     void hideWindow();
+    // Destroys the window once nothing of it is running any more: at once when
+    // it is not shown, else when its modal show has returned (the "1" handler
+    // that showed it is still beneath the show and reads the window after it).
+    void destroyWhenDone();
 
 protected:
     // Fills the controls from the held values.
@@ -115,6 +119,7 @@ private:
     int writeListType_;
     bool ParameterReadFlags::*readFlag_;
     bool inModal_ = false;
+    bool destroyAfterShow_ = false;
     bool hiding_ = false;
     bool heldOnlyOnceWritten_ = false;
     bool writeOutstanding_ = false; // a write list was queued and has not ended

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -321,6 +322,25 @@ TEST(SetupCallWindow, EmailPresetsFiltersAndOk)
     EXPECT_EQ(r.queued(), (QStringList{"ca1n \r", "ca2n " + QString::fromLatin1(CallPreset(CallLayout::Email, 1)) + "\r"}));
     EXPECT_EQ(r.link.state.cmd.CommandListType, 26);
     EXPECT_TRUE(r.link.state.setup.CallOperation.CallNumber[0].isEmpty());
+}
+
+// The link goes while the window is shown: it is destroyed, but only once its
+// show has returned, since the handler that showed it still runs beneath.
+TEST(SetupCallWindow, GoneWithTheLinkOnlyAfterItsShowReturns)
+{
+    Rig r;
+    QPointer<SetupCall> w = r.make<SetupCall>().release(); // the window destroys itself
+    bool thereWhileShown = false;
+    w->runModal = [&](SetupWindow&) {
+        w->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        thereWhileShown = !w.isNull();
+    };
+    w->onMailbox("1");
+    EXPECT_TRUE(thereWhileShown);
+    EXPECT_EQ(r.mailboxes.window("SetupCall"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 // ---------------------------------------------------------------- SetupGPRS
