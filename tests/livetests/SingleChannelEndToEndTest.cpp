@@ -12,6 +12,7 @@
 #include "livetests/SingleChannelRules.h"
 #include "livetests/ui/ChanScan.h"
 #include "livetests/ui/LiveTestsInstall.h"
+#include "link/TaskRequests.h"
 #include "livetests/ui/SigCapt.h"
 #include "sim/SimLogon.h"
 #include "sim/SimSignaling.h"
@@ -155,6 +156,9 @@ TEST_P(SigCaptBuffers, FullOverfullCancelledAndReadOnly)
         m.extraViewLines.clear();
     });
     host.withChain([](kvsim::SimChain& c) { c.knobs.streamPaceMs = 20; c.knobs.streamChunkBytes = 6000; });
+    // The closed window's capture list may still be running: an opening now
+    // would be told the unit is busy, as a user would be.
+    ASSERT_TRUE(waitFor([&] { return !CommandListBusy(app->engine()); }));
     app->state.access.ReadOnlyAccess = true;
     const int capts = count("capt");
     withWindow<SigCapt>("MScCaptSig", "SigCapt", [&](SigCapt& w) {
