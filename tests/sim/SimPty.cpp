@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <poll.h>
 #include <cerrno>
 #include <cstdlib>
 
@@ -45,6 +44,9 @@ QString SimPty::open(const QString& linkName)
         if (n > 0 && onReceived)
             onReceived(QByteArray(buf, int(n)));
     });
+    room_ = new QSocketNotifier(master_, QSocketNotifier::Write, this);
+    room_->setEnabled(false);
+    connect(room_, &QSocketNotifier::activated, this, [this] { flush(); });
     if (linkName.isEmpty())
         return path;
     linkDir_ = std::make_unique<QTemporaryDir>();
@@ -62,6 +64,10 @@ void SimPty::close()
     linkDir_.reset();
     delete notifier_;
     notifier_ = nullptr;
+    delete room_;
+    room_ = nullptr;
+    pending_.clear();
+    sent_ = 0;
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
@@ -71,19 +77,37 @@ void SimPty::close()
 
 void SimPty::write(const QByteArray& bytes)
 {
-    qsizetype at = 0;
-    while (master_ >= 0 && at < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n < 0 && errno == EAGAIN) {
-            // The far side is slow to read: wait for room rather than drop a stream's bytes.
-            pollfd room{master_, POLLOUT, 0};
-            if (::poll(&room, 1, 200) > 0)
-                continue;
+    if (master_ < 0 || bytes.isEmpty())
+        return;
+    pending_.append(bytes);
+    flush();
+}
+
+void SimPty::flush()
+{
+    while (master_ >= 0 && sent_ < pending_.size()) {
+        const ssize_t n = ::write(master_, pending_.constData() + sent_, size_t(pending_.size() - sent_));
+        if (n > 0) {
+            sent_ += n;
+            continue;
         }
-        if (n <= 0)
-            break;
-        at += n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The program is slow to read: go on when there is room.
+            if (sent_ >= 65536) {
+                pending_.remove(0, sent_);
+                sent_ = 0;
+            }
+            room_->setEnabled(true);
+            return;
+        }
+        break; // the far side is gone: what waits is dropped with the line
     }
+    pending_.clear();
+    sent_ = 0;
+    if (room_)
+        room_->setEnabled(false);
 }
 
 } // namespace kvsim

@@ -25,6 +25,9 @@ public:
     QString open(const QString& linkName = QString());
     void close();
     bool isOpen() const { return master_ >= 0; }
+    // Sends the bytes in order after anything still waiting. What the far side
+    // has no room for yet waits for room, however slow the program is to read;
+    // nothing is dropped while the pseudo-terminal is open.
     void write(const QByteArray& bytes);
 
     std::function<void(const QByteArray&)> onReceived;
@@ -32,7 +35,12 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    void flush();
+
     QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* room_ = nullptr;
+    QByteArray pending_;
+    qsizetype sent_ = 0; // of pending_
     std::unique_ptr<QTemporaryDir> linkDir_;
     QString link_;
 };

@@ -1,0 +1,44 @@
+// The simulated unit's pseudo-terminal: a program slow to read gets every byte
+// in order, however long it takes to start reading.
+
+#include "sim/SimPty.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+TEST(SimPty, AFarSideSlowToReadLosesNothing)
+{
+    kvsim::SimPty pty;
+    const QString path = pty.open();
+    ASSERT_FALSE(path.isEmpty());
+    const int far = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(far, 0);
+
+    // Far more than the terminal holds, written while nobody reads.
+    QByteArray sent;
+    for (int i = 0; i < 256 * 1024; ++i)
+        sent.append(char('A' + i % 23));
+    pty.write(sent.left(100000));
+    pty.write(sent.mid(100000));
+    QTest::qWait(500); // longer than any wait for room the writer might give up after
+
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    char buf[8192];
+    while (got.size() < sent.size() && clock.elapsed() < 20000) {
+        const ssize_t n = ::read(far, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, int(n));
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ::close(far);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
