@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <deque>
 
 namespace kvsim {
 
@@ -89,40 +92,56 @@ private:
         QList<SimOutput> outputs;
         bool newStream = false;
         int paceMs = 1;
+        int stallMs = 0;
         {
             std::lock_guard<std::recursive_mutex> lock(host_.mutex_);
             const int before = host_.chain_.streamsStarted;
             outputs = host_.chain_.feed(data);
             newStream = host_.chain_.streamsStarted != before;
             paceMs = host_.chain_.streamPaceMs();
+            stallMs = host_.chain_.knobs.hostStallMs;
         }
         if (newStream)
             startStream(socket, paceMs);
-        for (const SimOutput& o : outputs) {
-            // Keep replies in order: each goes out after the one before it.
-            const qint64 now = clock_.elapsed();
-            nextFree_ = std::max(nextFree_, now) + o.delayMs;
-            const qint64 wait = nextFree_ - now;
-            QPointer<QTcpSocket> target(socket);
-            auto send = [this, target, toPty = socket == nullptr, bytes = o.bytes, drop = o.dropLine] {
-                if (toPty)
-                    writePty(bytes);
-                else if (target)
-                    writeSocket(target, bytes);
-                if (drop) {
-                    if (toPty)
-                        closePtyNow();
-                    else if (target)
-                        target->abort();
-                }
-            };
-            // A precise timer: a coarse one (Qt's choice from 2 s on) may fire
-            // a later chunk before an earlier one.
-            if (wait <= 0)
-                send();
-            else
-                QTimer::singleShot(int(wait), Qt::PreciseTimer, this, send);
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const SimOutput& o = outputs[i];
+            // Each piece is due its delay after the one before it, and goes
+            // out only after every piece queued before it, however late this
+            // thread gets here.
+            nextFree_ = std::max(nextFree_, clock_.elapsed()) + o.delayMs;
+            if (stallMs > 0 && i == outputs.size() / 2)
+                QThread::msleep(ulong(stallMs));
+            outbox_.push_back({nextFree_, o.bytes, socket, socket == nullptr, o.dropLine});
         }
+        sendDue();
+    }
+
+    // Sends the queued pieces that are due, in the order they were queued,
+    // and waits for the next one.
+    void sendDue()
+    {
+        if (!outboxTimer_) {
+            outboxTimer_ = new QTimer(this);
+            outboxTimer_->setSingleShot(true);
+            outboxTimer_->setTimerType(Qt::PreciseTimer);
+            connect(outboxTimer_, &QTimer::timeout, this, [this] { sendDue(); });
+        }
+        while (!outbox_.empty() && outbox_.front().due <= clock_.elapsed()) {
+            Piece piece = std::move(outbox_.front());
+            outbox_.pop_front();
+            if (piece.toPty)
+                writePty(piece.bytes);
+            else if (piece.target)
+                writeSocket(piece.target, piece.bytes);
+            if (piece.dropLine) {
+                if (piece.toPty)
+                    closePtyNow();
+                else if (piece.target)
+                    piece.target->abort();
+            }
+        }
+        if (!outbox_.empty())
+            outboxTimer_->start(int(std::max<qint64>(0, outbox_.front().due - clock_.elapsed())));
     }
 
     // Sends the chain's stream to the line it was asked on, one piece a pace,
@@ -177,6 +196,16 @@ private:
     SimPty* pty_ = nullptr;
     QElapsedTimer clock_;
     qint64 nextFree_ = 0;
+    // Pieces of replies waiting for their time, in the order they go out.
+    struct Piece {
+        qint64 due;
+        QByteArray bytes;
+        QPointer<QTcpSocket> target;
+        bool toPty;
+        bool dropLine;
+    };
+    std::deque<Piece> outbox_;
+    QTimer* outboxTimer_ = nullptr;
 };
 
 SimHost::SimHost(int unitCount) : chain_(unitCount)

@@ -79,6 +79,9 @@ struct SimKnobs {
     // from a fixed sequence (a line whose delay wanders, the same each run).
     int turnaroundSpreadMs = 0;
     int streamPaceMs = 0;   // when above 0: one chunk every this many ms, in place of the ticks
+    // The host's thread is held up this long while it queues the pieces of a
+    // reply (once a reply, halfway through), as on a loaded machine.
+    int hostStallMs = 0;
 };
 
 // Output the unit sends on its own, paced, until it is done or an ESC arrives.

@@ -85,6 +85,29 @@ TEST(LineEndToEnd, TcpCommandsGetCompleteReplies)
     EXPECT_EQ(rig.sim.commandLog(), (QStringList{"vers", "site", "zzzz"}));
 }
 
+// A reply paced out in pieces keeps its bytes in order even when the unit's
+// thread is held up while it queues them (a loaded machine): a piece put late
+// on the line would cost the program whole lines of the reply.
+TEST(LineEndToEnd, PiecesOfAReplyKeepTheirOrderWhenTheUnitIsHeldUp)
+{
+    Rig rig;
+    rig.openTcp();
+    QByteArrayList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << "LINE " + QByteArray::number(i).rightJustified(2, '0') + " OF THE LIST";
+    const QByteArray text = lines.join("\r\n");
+    rig.sim.withChain([&](kvsim::SimChain& c) {
+        c.unit(0).setReply("list", text);
+        c.knobs.splitChunk = 9;
+        c.knobs.chunkDelayMs = 20;
+        c.knobs.hostStallMs = 100;
+    });
+    rig.toSend = {"list\r"};
+    rig.engine.StartTask(Task::ReadClock);
+    ASSERT_TRUE(rig.waitFor([&] { return rig.replies.size() == 1; }));
+    EXPECT_EQ(rig.replies[0].toStdString(), (text + "\r\n>").toStdString());
+}
+
 TEST(LineEndToEnd, PtyProbeFindsTheUnitAndCommandsGetReplies)
 {
     Rig rig;
