@@ -162,6 +162,33 @@ TEST_F(WindowRig, WriteRefusedAsBusyPutsTheStoredValueBack)
     EXPECT_TRUE(rig.ui.platformMessages[0].contains("busy"));
 }
 
+TEST_F(WindowRig, BoxesThatTheUnitsCodesBringArePostedNotShownInsideTheHandler)
+{
+    rig.ui.holdPosts = true;
+    // The listing's end chooses the first row, and the full queue refuses it.
+    openView();
+    rig.engine.TaskQueue = {Task::Wait, Task::Wait, Task::Wait, Task::Wait, -1};
+    piece(row(0) + ">");
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << "shown inside the handler";
+    rig.ui.showPosted();
+    EXPECT_EQ(rig.ui.platformMessages.size(), 1);
+    rig.engine.TaskQueue.fill(-1);
+    window.closeViewClicked();
+
+    // A setting the unit refused: "F" closes the window, then the box says so.
+    status("0;0;0;00:00:00");
+    ASSERT_TRUE(window.cbxDchan->isEnabled());
+    window.cbxDchan->setCurrentIndex(4);
+    emit window.cbxDchan->activated(4);
+    ASSERT_TRUE(queued(Task::CommandList));
+    window.onMailbox("F");
+    EXPECT_EQ(rig.ui.platformMessages.size(), 1) << "shown inside the handler";
+    EXPECT_FALSE(window.isVisible());
+    rig.ui.showPosted();
+    ASSERT_EQ(rig.ui.platformMessages.size(), 2);
+    EXPECT_TRUE(rig.ui.platformMessages[1].contains("The unit refused the \""));
+}
+
 TEST_F(WindowRig, CallReferenceAndNumberBoxKeys)
 {
     rig.state.live.pri.LayerFilter = 1;

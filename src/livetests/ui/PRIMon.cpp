@@ -370,9 +370,10 @@ void PRIMon::failed()
         d->setLinkCaption(QString());
     ui_.SetPointer(Pointer::Default);
     CancelCommandList(state_, Self);
-    // A refused setting is said before the window closes.
+    // A refused setting is said as the window closes; the box is posted, since
+    // the list's handler that brought "F" is still running.
     if (!pendingWrite_.isEmpty())
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), PriMonitorText::WriteRefused(pendingWrite_));
+        ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), PriMonitorText::WriteRefused(pendingWrite_));
     pendingWrite_.clear();
     done(0);
 }
@@ -839,7 +840,8 @@ void PRIMon::chooseRow(int row)
         lastListRow_ = -1;
         listCondensed->setEnabled(true);
         butClose2->setEnabled(true);
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        // Posted: the listing's end chooses the first row from inside its handler.
+        ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
     }
 }
 

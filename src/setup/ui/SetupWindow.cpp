@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -107,12 +108,23 @@ void SetupWindow::opened()
     lblMailbox->clear();
     updateOkEnabled();
     if (inModal_ || isVisible())
-        return; // already shown: the controls were refilled
+        return; // already shown (or about to be): the controls were refilled
+    // Shown once the list's handler that posted "1" has returned: the
+    // window's loop never holds up the engine's handler.
     inModal_ = true;
-    runModal(*this);
-    inModal_ = false;
-    if (destroyAfterShow_)
-        deleteLater();
+    QPointer<SetupWindow> self(this);
+    ctx_.engine.ui().Post([self] {
+        if (!self)
+            return;
+        // Taken away (link loss) before it could show: not shown at all.
+        if (!self->destroyAfterShow_)
+            self->runModal(*self);
+        if (!self)
+            return;
+        self->inModal_ = false;
+        if (self->destroyAfterShow_)
+            self->deleteLater();
+    });
 }
 
 void SetupWindow::destroyWhenDone()

@@ -66,8 +66,8 @@ public:
     // Hides the window, ending its modal show.
     void hideWindow();
     // Destroys the window once nothing of it is running any more: at once when
-    // it is not shown, else when its modal show has returned (the "1" handler
-    // that showed it is still beneath the show and reads the window after it).
+    // it is not shown, else when its modal show has returned (the posted show
+    // reads the window after it); a show still waiting to run never shows.
     void destroyWhenDone();
 
 protected:

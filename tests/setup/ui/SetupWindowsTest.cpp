@@ -193,8 +193,8 @@ TEST(SetupMiscWindow, FailureBoxComesAfterTheListHandedTheLineOverAndRepliesUnde
     });
     r.link.state.port.ConnectionType = 1;
     r.link.serial.openState = true;
-    r.link.ui.holdPosts = true;
     r.open(r.misc);
+    r.link.ui.holdPosts = true;
     r.misc.cbxClkThres[0]->setCurrentIndex(1);
     r.misc.sscOK->click();
     r.link.engine.NextTask(); // the poll hands the line to the queued list
@@ -222,6 +222,18 @@ TEST(SetupMiscWindow, FailureBoxComesAfterTheListHandedTheLineOverAndRepliesUnde
     r.link.serial.receive("\r\nLINE2\r\n>");
     EXPECT_EQ(pollReplies, QList<QByteArray>{"winr 00\r\nLINE1\r\nLINE2\r\n>"});
     EXPECT_EQ(r.link.written().size(), 3) << "nothing sent again";
+}
+
+TEST(SetupMiscWindow, OpeningIsPostedAndShowsOnceTheHandlerReturned)
+{
+    Rig r;
+    r.link.ui.holdPosts = true;
+    r.misc.onMailbox("1");
+    EXPECT_FALSE(r.misc.isVisible()) << "shown inside the handler";
+    r.misc.onMailbox("1"); // read again before it showed: still one window
+    ASSERT_EQ(r.link.ui.posted.size(), 1);
+    r.link.ui.showPosted();
+    EXPECT_TRUE(r.misc.isVisible());
 }
 
 TEST(SetupMiscWindow, CancelAndTheCloseBoxOnlyHide)
