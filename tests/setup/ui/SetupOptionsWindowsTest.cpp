@@ -324,6 +324,23 @@ TEST(SetupCallWindow, EmailPresetsFiltersAndOk)
     EXPECT_TRUE(r.link.state.setup.CallOperation.CallNumber[0].isEmpty());
 }
 
+// The link goes after the read ended but before the posted show ran: the
+// window never shows and is destroyed.
+TEST(SetupCallWindow, GoneWithTheLinkBeforeItsPostedShowNeverShows)
+{
+    Rig r;
+    QPointer<SetupCall> w = r.make<SetupCall>().release(); // the window destroys itself
+    r.link.ui.holdPosts = true;
+    bool shown = false;
+    w->runModal = [&](SetupWindow&) { shown = true; };
+    w->onMailbox("1");
+    w->unload();
+    r.link.ui.showPosted();
+    EXPECT_FALSE(shown);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
 // The link goes while the window is shown: it is destroyed, but only once its
 // show has returned, since the handler that showed it still runs beneath.
 TEST(SetupCallWindow, GoneWithTheLinkOnlyAfterItsShowReturns)
