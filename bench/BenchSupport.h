@@ -1,9 +1,11 @@
 #pragma once
-// Shared by the window benchmarks: a user interface that answers every box
-// at once, and an event loop spun until a condition holds.
+// Shared by the benchmarks: a user interface that answers every box at once,
+// and an event loop spun until a condition holds.
 
 #include "core/UiServices.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
@@ -39,6 +41,17 @@ inline void spinUntil(const std::function<bool()>& done)
     poll.start();
     if (!done())
         loop.exec();
+}
+
+// Spins the event loop until the condition holds or the time is up; whether
+// it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
 }
 
 } // namespace kv::bench

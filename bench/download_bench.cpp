@@ -18,6 +18,7 @@
 // Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced >= 2 MB/s,
 // memory growth <= 16 MB for 256 MB.
 
+#include "BenchSupport.h"
 #include "state/ProgramState.h"
 #include "link/LinkEngine.h"
 #include "core/Mailbox.h"
@@ -138,14 +139,7 @@ private:
     Turnaround& t_;
 };
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using kv::bench::waitFor;
 
 struct Rig {
     ProgramState state;

@@ -31,6 +31,7 @@ void LinkEngine::SetHandler(int code, TaskHandler handler)
 void LinkEngine::StartTask(int code)
 {
     TaskQueue.fill(-1);
+    RequestedWorkWaits = false;
     CurrentTask = code;
     DispatchTaskEvent(TaskEvent::Start);
 }
@@ -50,6 +51,7 @@ void LinkEngine::NextTask()
 {
     if (TaskQueue[0] == -1) {
         CurrentTask = Task::StatusPoll;
+        RequestedWorkWaits = false;
     } else {
         CurrentTask = TaskQueue[0];
         for (int i = 0; i < 4; ++i)
@@ -61,9 +63,17 @@ void LinkEngine::NextTask()
     DispatchTaskEvent(TaskEvent::Start);
 }
 
+void LinkEngine::NoteRequestedWork()
+{
+    RequestedWorkWaits = true;
+    for (const auto& hook : requestHooks_)
+        hook();
+}
+
 void LinkEngine::StopAllTasks()
 {
     TaskQueue.fill(-1);
+    RequestedWorkWaits = false;
     CurrentTask = -1;
     TimeoutTicks = 0;
     ReceiveLimit = 0;
@@ -267,6 +277,7 @@ void LinkEngine::OnTick()
 
 void LinkEngine::takeTick()
 {
+    ++TicksTaken;
     if (TimeoutTicks > 0)
         ++TickCount;
     if (RestartTickCount) {

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -119,6 +120,9 @@ public:
     // instead of waiting for the prompt; every task start sets it back to 0.
     qsizetype ReceiveLimit = 0;
     int TickCount = 0;
+    // Ticks taken since the engine was made (a clock in ticks for whoever
+    // spaces its work by them; never reset).
+    std::uint64_t TicksTaken = 0;
     int PanelBlinkCount = 0;
     bool BlinkPhase = false;
     bool TimerEnabled = false;
@@ -135,6 +139,17 @@ public:
     // current task hears of it: a reply that may grow without end (a unit's
     // listing) is watched here while it arrives.
     void AddReceiveHook(std::function<void()> hook) { receiveHooks_.push_back(std::move(hook)); }
+    // Work a window asked for is waiting in the queue (RequestTask,
+    // RequestCommandList, the remote-file commands), as opposed to a task that
+    // queued itself again to repeat: the status poll gives way to it without
+    // waiting for the end of its pause. Runs the request hooks. Cleared when
+    // the queue is emptied or the poll becomes current.
+    void NoteRequestedWork();
+    bool RequestedWorkWaits = false;
+    // Run by NoteRequestedWork, inside the request: a hook never starts the
+    // work itself from here (its caller is still setting the work up), it
+    // arranges a call once the current event is done.
+    void AddRequestHook(std::function<void()> hook) { requestHooks_.push_back(std::move(hook)); }
     void StopAllTasks();
     bool DispatchTaskEvent(int flags);
     static void KeepLastReply(QByteArray& buffer);
@@ -218,6 +233,7 @@ private:
     std::array<TaskHandler, Task::Count> handlers_;
     std::vector<std::function<void()>> handOverHooks_;
     std::vector<std::function<void()>> receiveHooks_;
+    std::vector<std::function<void()>> requestHooks_;
     QString lastDevice_;
     int lastBaud_ = 57600;
 };

@@ -3,7 +3,10 @@
 #include "link/CommandBuilder.h"
 #include "core/Mailbox.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -94,11 +97,40 @@ void SetViewPollCommand(UnitStatus& unit, int category)
 StatusPoll::StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes)
     : engine_(engine), state_(engine.state()), mailboxes_(mailboxes)
 {
+    defer_ = [this](std::function<void()> call) { QTimer::singleShot(0, &deferContext_, std::move(call)); };
 }
 
 void StatusPoll::install()
 {
     engine_.SetHandler(Task::StatusPoll, [this](int flags) { StatusPollTask(flags); });
+    // Work a window asks for while the poll pauses starts as soon as the
+    // request is done, not at the pause's end. Work asked for while a poll is
+    // out waits for its reply (the line carries one exchange at a time).
+    engine_.AddRequestHook([this] {
+        if (!mayGiveWay())
+            return;
+        defer_([this] {
+            // Not under a handler that is still running (its window's loop):
+            // the pause's end hands over then.
+            if (mayGiveWay() && !engine_.HandlerRunning())
+                giveWay();
+        });
+    });
+}
+
+bool StatusPoll::mayGiveWay() const
+{
+    if (engine_.CurrentTask != Task::StatusPoll || !engine_.RequestedWorkWaits || engine_.TaskQueue[0] == -1)
+        return false;
+    const int phase = state_.unit.PollPhase;
+    return phase == 3 || (phase == 1 && holding_);
+}
+
+void StatusPoll::giveWay()
+{
+    holding_ = false;
+    state_.unit.PollPhase = 1;
+    engine_.NextTask();
 }
 
 void StatusPoll::sendPoll()
@@ -125,6 +157,19 @@ void StatusPoll::StatusPollTask(int flags)
     }
     if (flags & TaskEvent::Start) {
         engine_.ReceiveBuffer.clear();
+        holding_ = false;
+        if (unit.PollPhase == 1 && engine_.TicksTaken < pauseEnd_) {
+            // Asked-for work ran inside the pause after the last reply: the
+            // poll goes out when the pause would have ended (its time-out in
+            // phase 1 sends), so the unit never sees two polls closer
+            // together than an idle poll's pause. Work asked for meanwhile
+            // still runs at once.
+            holding_ = true;
+            engine_.TimeoutTicks = int(pauseEnd_ - engine_.TicksTaken);
+            engine_.TickCount = 0;
+            engine_.RestartTickCount = false;
+            return;
+        }
         if (unit.PollPhase == 0 || unit.PollPhase == 1) {
             engine_.TimeoutTicks = t.ReplyTimeoutTicks;
             sendPoll();
@@ -140,6 +185,7 @@ void StatusPoll::StatusPollTask(int flags)
             shell_->ShowLinkUpState();
             if (engine_.CurrentTask != Task::StatusPoll)
                 return;
+            holding_ = false;
             engine_.TimeoutTicks = t.LinkStartTicks;
             engine_.RestartTickCount = true;
             unit.PollPhase = 1;
@@ -149,6 +195,9 @@ void StatusPoll::StatusPollTask(int flags)
         return;
     }
     if (flags & TaskEvent::Timeout) {
+        // The end of the rest of a pause is no missed reply.
+        if (std::exchange(holding_, false))
+            engine_.ConsecutiveTimeouts = 0;
         switch (unit.PollPhase) {
         case 0:
             engine_.NextTask();
@@ -186,6 +235,12 @@ void StatusPoll::decodeInPhase2()
     engine_.TimeoutTicks = state_.timeouts.PauseTicks;
     engine_.RestartTickCount = true;
     state_.unit.PollPhase = 3;
+    // The first tick only restarts the count: the pause ends on the tick
+    // after PauseTicks more.
+    pauseEnd_ = engine_.TicksTaken + std::uint64_t(std::max(state_.timeouts.PauseTicks, 0)) + 1;
+    // Work asked for while the poll was out runs now.
+    if (mayGiveWay())
+        giveWay();
 }
 
 // ---------------------------------------------------------------- decoder

@@ -4,8 +4,11 @@
 // into the front panel's lamps, the Results and Events panels, the controls
 // panel's framing and site labels and the flash-drive menus, hands the
 // live-application lines to the live-test window that is open, pauses three
-// ticks and lets queued tasks run. Two undecodable replies in a row restart the
-// link.
+// ticks and lets queued tasks run. Work a window asked for does not wait for
+// the pause: it runs as soon as the poll's reply is in, and the next poll
+// still keeps the pause's distance from that reply (a task that queues itself
+// again waits for the pause as before). Two undecodable replies in a row
+// restart the link.
 //
 // Status reply lines (numbered from 0, characters from 1, numbers hexadecimal):
 //   0       not read
@@ -21,8 +24,11 @@
 #include "state/StatusPollState.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <functional>
 
 namespace kv {
 
@@ -100,6 +106,10 @@ public:
     void setResultsView(ResultsView* view) { results_ = view; }
     void setEventsView(EventsView* view) { events_ = view; }
     void setMailboxes(MailboxRegistry* mailboxes) { mailboxes_ = mailboxes; }
+    // How a call is made once the event being handled is done: a zero-time
+    // timer unless a test holds the calls and makes them itself.
+    using Deferral = std::function<void(std::function<void()>)>;
+    void setDeferral(Deferral defer) { defer_ = std::move(defer); }
 
     // The task-0 handler.
     void StatusPollTask(int flags);
@@ -115,6 +125,9 @@ private:
     void decodeInPhase2();
     void paintLamp(int index, bool lit, std::uint32_t colour);
     void handOffAndTakeEvents(int count, int& firstEventLine);
+    // Pausing, with work a window asked for in the queue: the work runs now.
+    bool mayGiveWay() const;
+    void giveWay();
 
     LinkEngine& engine_;
     ProgramState& state_;
@@ -126,6 +139,13 @@ private:
     // The lines of the reply being decoded.
     std::array<QByteArray, ReplyLineCapacity> lines_;
     bool flashDriveReopenDue_ = false;
+    // The tick (TicksTaken) at which the pause after the last decoded reply
+    // ends: no poll goes out before it.
+    std::uint64_t pauseEnd_ = 0;
+    // Phase 1 waiting out the rest of that pause before it sends.
+    bool holding_ = false;
+    QObject deferContext_;
+    Deferral defer_;
 };
 
 } // namespace kv

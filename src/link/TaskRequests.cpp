@@ -97,6 +97,7 @@ RequestResult RequestTask(LinkEngine& engine, int code)
         return refuse(Refusal::ReadOnly, ReadOnlyText);
     if (engine.QueueTask(code) < 0)
         return refuse(Refusal::QueueFull);
+    engine.NoteRequestedWork();
     return {};
 }
 
@@ -139,6 +140,7 @@ RequestResult RequestCommandList(LinkEngine& engine, const QString& owner, int t
     cmd.CommandListOwner = owner;
     if (!reuseWaiting)
         engine.QueueTask(Task::CommandList);
+    engine.NoteRequestedWork();
     return {};
 }
 

@@ -48,9 +48,13 @@ RemoteFileSession::RemoteFileSession(LinkEngine& engine, RemoteFileTasks& tasks)
             // The work ended while "hvf1" still waited: its "hvf0" follows at once.
             if (!inUse_)
                 sendHvf0();
-        } else {
-            r.Hvf0Owed = false;
         }
+    };
+    // "hvf0" is owed until the unit answered it: one that went out on a line
+    // already gone goes out again when the link is back.
+    tasks_.onHvfAnswered = [this](const QByteArray& word) {
+        if (word == "hvf0")
+            state_.remote.Hvf0Owed = false;
     };
     engine_.AddReceiveHook([this] { watchListing(); });
 }
@@ -284,8 +288,9 @@ bool RemoteFileSession::hvfApplies() const
 
 bool RemoteFileSession::sendHvf1(std::function<void()> then)
 {
-    // Still in effect (its "hvf0" not sent yet): not sent twice.
-    if (state_.remote.Hvf0Owed) {
+    // Still in effect (its "hvf0" not sent yet): not sent twice. Once its
+    // "hvf0" is on its way, a new one follows it.
+    if (state_.remote.Hvf0Owed && tasks_.lastHvfOnItsWay() != "hvf0") {
         if (then)
             then();
         return true;
@@ -298,6 +303,9 @@ bool RemoteFileSession::sendHvf0()
     // While the link is down it stays owed: the next link-up sends it.
     if (!hvfApplies() || !state_.unit.LinkEstablished)
         return false;
+    // One already on its way (the owed one stays owed until answered).
+    if (tasks_.lastHvfOnItsWay() == "hvf0")
+        return true;
     return tasks_.queueHvf("hvf0");
 }
 

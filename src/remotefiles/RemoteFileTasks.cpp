@@ -4,6 +4,7 @@
 #include "link/UnitCommandTasks.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -259,7 +260,16 @@ bool RemoteFileTasks::queueHvf(const QByteArray& word, std::function<void()> whe
     if (engine_.QueueTask(Task::HvfCommand) < 0)
         return false;
     hvf_.append({word, std::move(whenDone)});
+    engine_.NoteRequestedWork();
     return true;
+}
+
+QByteArray RemoteFileTasks::lastHvfOnItsWay() const
+{
+    const int places = queuedHvfPlaces();
+    if (places > 0 && !hvf_.isEmpty())
+        return hvf_.last().word;
+    return engine_.CurrentTask == Task::HvfCommand ? hvfOut_ : QByteArray();
 }
 
 void RemoteFileTasks::hvfEvent(int flags)
@@ -273,6 +283,7 @@ void RemoteFileTasks::hvfEvent(int flags)
         }
         const Pending p = hvf_.takeFirst();
         hvfDone_ = p.whenDone;
+        hvfOut_ = p.word;
         engine_.ReplyBuffer.clear();
         engine_.TimeoutTicks = state_.timeouts.StreamTicks;
         engine_.GiveUpAllowed = false;
@@ -284,6 +295,9 @@ void RemoteFileTasks::hvfEvent(int flags)
     if (flags & (TaskEvent::ReplyComplete | TaskEvent::Timeout | TaskEvent::GiveUp)) {
         auto done = std::move(hvfDone_);
         hvfDone_ = {};
+        const QByteArray word = std::exchange(hvfOut_, QByteArray());
+        if ((flags & TaskEvent::ReplyComplete) && onHvfAnswered)
+            onHvfAnswered(word);
         engine_.NextTask();
         if (done)
             done();

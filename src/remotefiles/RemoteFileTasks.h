@@ -41,8 +41,11 @@ public:
     bool queueHvf(const QByteArray& word, std::function<void()> whenDone = {});
     // Forgets "hvf" commands still waiting (their queue went with the link).
     void dropQueuedHvf() { hvf_.clear(); }
-    // Called as each "hvf" command goes out.
+    // Called as each "hvf" command goes out, and when the unit answered one.
     std::function<void(const QByteArray& word)> onHvfSent;
+    std::function<void(const QByteArray& word)> onHvfAnswered;
+    // The last "hvf" word waiting or out (empty when none).
+    QByteArray lastHvfOnItsWay() const;
 
     // Posts to the Remote Data window while it is active.
     void postToRemoteDir(const QString& code) { post("RemoteDirForm", code); }
@@ -72,6 +75,7 @@ private:
     };
     QList<Pending> hvf_;
     std::function<void()> hvfDone_;
+    QByteArray hvfOut_; // the word out, awaiting the unit's answer
 };
 
 } // namespace kv

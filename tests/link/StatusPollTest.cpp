@@ -4,6 +4,7 @@
 
 #include "StatusPollFakes.h"
 #include "support/Fakes.h"
+#include "link/TaskRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,68 @@ TEST(StatusPollTask, FirstReplyShowsLinkUpThenPollsPauseAndGiveWayToQueuedTasks)
     p.rig.engine.NextTask();
     EXPECT_EQ(p.sends(), 3) << "with the queue empty the poll starts again and sends at once";
     EXPECT_EQ(p.unit().PollPhase, 2);
+}
+
+// Work a window asks for while a poll is out starts with its reply, and work
+// asked for in the pause after a reply starts once the request is done, not
+// at the pause's end; the next poll still goes out on the tick an idle poll's
+// would (the fourth after the reply), and work that outlasts the pause is
+// followed by a poll at once. A task that queues itself again waits for the
+// pause, as before.
+TEST(StatusPollTask, RequestedWorkSkipsThePauseButPollsKeepTheirDistance)
+{
+    PollRig p;
+    QList<std::function<void()>> held;
+    p.poll.setDeferral([&](std::function<void()> call) { held << std::move(call); });
+    p.rig.record(Task::ReadClock);
+    auto request = [&] { ASSERT_TRUE(RequestTask(p.rig.engine, Task::ReadClock).ok()); };
+    p.startPollingUp();
+    ASSERT_EQ(p.unit().PollPhase, 2);
+    const int polls = p.sends();
+
+    request();
+    EXPECT_TRUE(held.isEmpty()) << "a poll is out: its reply hands over";
+    p.rig.serial.receive(replyOf(quietLines()));
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::ReadClock);
+    EXPECT_EQ(p.results.text(L::Caption), "Current 15-minutes  14:30  03/15/11") << "the reply was decoded";
+
+    p.rig.ticks(1);
+    p.rig.engine.NextTask();
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::StatusPoll);
+    EXPECT_EQ(p.sends(), polls) << "inside the pause no poll goes out";
+
+    request();
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::StatusPoll) << "never inside the request";
+    held.takeFirst()();
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::ReadClock);
+    p.rig.engine.NextTask();
+    p.rig.ticks(2);
+    EXPECT_EQ(p.sends(), polls);
+    p.rig.ticks(1);
+    EXPECT_EQ(p.sends(), polls + 1) << "on the fourth tick after the reply";
+
+    // A task queued again by itself waits for the pause, then runs once
+    // before the next poll.
+    p.rig.engine.QueueTask(Task::ReadClock);
+    p.rig.serial.receive(replyOf(quietLines()));
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::StatusPoll);
+    p.rig.ticks(3);
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::StatusPoll);
+    p.rig.ticks(1);
+    EXPECT_EQ(p.rig.engine.CurrentTask, Task::ReadClock);
+    p.rig.engine.NextTask();
+    EXPECT_EQ(p.sends(), polls + 2);
+
+    p.rig.serial.receive(replyOf(quietLines()));
+    request();
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()();
+    ASSERT_EQ(p.rig.engine.CurrentTask, Task::ReadClock);
+    p.rig.ticks(6);
+    p.rig.engine.NextTask();
+    EXPECT_EQ(p.sends(), polls + 3) << "the pause is long over";
+    EXPECT_TRUE(held.isEmpty());
 }
 
 TEST(StatusPollTask, UnansweredFirstPollIsRepeatedWithoutGivingUp)

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -46,11 +47,27 @@ constexpr int WaitMs = 20000;
 using kvtest::AnsweringUi;
 using kvtest::shownWindow;
 
+// Tells of the first show of a window that matches, then goes.
+struct ShowWatch : QObject {
+    std::function<bool(QObject*)> match;
+    std::function<void(QWidget*)> then;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && match(o)) {
+            qApp->removeEventFilter(this);
+            then(static_cast<QWidget*>(o));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 // The program on one line; serial: the pseudo-terminal, else TCP/IP.
 struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     std::shared_ptr<kvsim::SimFlash> flash;
     bool serial = true;
     bool scriptDone = false;
+    QPointer<QObject> showWatch;
     QTimer loginAnswer;
 
     void start(const QByteArray& interfaceOption = "02", const std::function<void(kvsim::SimFlash&)>& drive = {})
@@ -128,21 +145,30 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
 
     // Runs the script as soon as a window of the kind is shown (it runs inside
     // that window's modal loop), then opens the Remote Data window from the menu.
+    // The window's show is caught as it happens, so a window that closes again
+    // at once (an alert right after the drive status) is not missed.
     template <typename T>
     void whenShown(std::function<void(T&)> script)
     {
         scriptDone = false;
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, script] {
-            T* w = shownWindow<T>();
-            if (!w)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            script(*w);
-            scriptDone = true;
-        });
-        poll->start(20);
+        delete showWatch.data();
+        auto* watch = new ShowWatch;
+        showWatch = watch;
+        watch->then = [this, script](QWidget* shown) {
+            QPointer<T> w(qobject_cast<T*>(shown));
+            // Once the show is handled: still inside the window's loop, before
+            // any reply of the unit can close it.
+            QTimer::singleShot(0, qApp, [this, w, script] {
+                if (!w) {
+                    ADD_FAILURE() << "the window went before its script ran";
+                    return;
+                }
+                script(*w);
+                scriptDone = true;
+            });
+        };
+        watch->match = [](QObject* o) { return qobject_cast<T*>(o) != nullptr; };
+        qApp->installEventFilter(watch);
     }
     void openRemoteData(std::function<void(RemoteDirForm&)> script)
     {
@@ -279,6 +305,31 @@ TEST_P(RemoteDataLines, EveryDriveStatusHasItsAlert)
         EXPECT_TRUE(app->state.unit.LinkEstablished);
     }
     EXPECT_TRUE(ui.questions.isEmpty());
+}
+
+// Each step of a visit (drive status, listing, dates, sizes) starts as the
+// one before it ends, never at a tick: with the engine's tick held, the whole
+// visit still reaches its list, and no tick was taken meanwhile.
+TEST_P(RemoteDataLines, VisitStepsFollowEachOtherWithoutATick)
+{
+    start();
+    // Polling as usual (past the wait after the first reply), in a pause.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.PollPhase == 3; }, WaitMs));
+    QTimer& tick = app->frontpanel()->timer1();
+    tick.stop();
+    const std::uint64_t ticks = app->engine().TicksTaken;
+    const int visits = count("gtfs");
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f)) << f.lblFileCount->text().toStdString();
+        EXPECT_EQ(lines(f), (QStringList{expectedLine("KVA_0001.DAT"), expectedLine("KVA_0002.DAT")}));
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(app->engine().TicksTaken, ticks);
+    tick.start(app->state.timeouts.TimerIntervalMs);
+    EXPECT_EQ(count("gtfs"), visits + 1);
+    EXPECT_EQ(count("fdir"), 1);
+    EXPECT_EQ(fileCommands().size(), 12);
+    EXPECT_TRUE(ui.alerts.isEmpty());
 }
 
 TEST_P(RemoteDataLines, RecordingQuestionHaltsWithPrisOrCloses)
@@ -543,11 +594,18 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
     // Link loss while "hvf1" is in effect: the window closes, and the "hvf0"
     // goes out once the link to the same unit is back.
     const int visits = count("gtfs");
+    // The unit falls silent as the drive status reaches it.
+    host.withChain([](kvsim::SimChain& c) {
+        c.onCommand = [&c](const QByteArray& line) {
+            if (line == "gtfs")
+                c.knobs.silent = true;
+        };
+    });
     openRemoteData([&](RemoteDirForm& f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs));
-        host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
     });
+    host.withChain([](kvsim::SimChain& c) { c.onCommand = {}; });
     EXPECT_FALSE(pairsClosed());
     host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));

@@ -311,8 +311,42 @@ TEST(RemoteFileHvf, EachWordIsItsOwnCommandAndTheOwedHvf0GoesOutAtTheEnd)
     EXPECT_TRUE(answered);
     EXPECT_TRUE(rig.state.remote.Hvf0Owed);
     rig.session.endVisit();
+    EXPECT_TRUE(rig.session.sendHvf0()) << "one on its way is not queued twice";
     rig.engine.NextTask();
     EXPECT_EQ(rig.written().last(), "hvf0\r");
+    EXPECT_TRUE(rig.state.remote.Hvf0Owed) << "owed until the unit answers";
+    EXPECT_TRUE(rig.session.sendHvf0());
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1);
+    // A new visit while it is out: "hvf1" follows it.
+    rig.session.setInUse(true);
+    bool again = false;
+    ASSERT_TRUE(rig.session.sendHvf1([&] { again = true; }));
+    EXPECT_FALSE(again);
+    EXPECT_EQ(rig.engine.TaskQueue[0], Task::HvfCommand);
+    rig.reply("");
+    EXPECT_EQ(rig.written().last(), "hvf1\r");
+    rig.reply("");
+    EXPECT_TRUE(again);
+    rig.session.endVisit();
+    rig.engine.NextTask();
+    rig.reply("");
+    EXPECT_FALSE(rig.state.remote.Hvf0Owed);
+    EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
+
+    // An "hvf0" the unit never answered (the line went as it was sent) stays owed.
+    rig.session.setInUse(true);
+    rig.session.sendHvf1({});
+    rig.engine.NextTask();
+    rig.reply("");
+    rig.session.endVisit();
+    rig.engine.NextTask();
+    EXPECT_EQ(rig.written().last(), "hvf0\r");
+    rig.ticks(rig.state.timeouts.StreamTicks + 1);
+    EXPECT_NE(rig.engine.CurrentTask, Task::HvfCommand);
+    EXPECT_TRUE(rig.state.remote.Hvf0Owed);
+    rig.session.endVisit();
+    rig.engine.NextTask();
+    rig.reply("");
     EXPECT_FALSE(rig.state.remote.Hvf0Owed);
 
     // Lost link: owed until the same unit is back.

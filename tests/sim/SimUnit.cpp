@@ -95,6 +95,8 @@ void SimChain::dispatch(const QByteArray& line, QList<SimOutput>& out)
 {
     if (keepLog)
         commandLog << QString::fromLatin1(line);
+    if (onCommand)
+        onCommand(line);
     const QByteArray word = line.left(4);
     // "word" reads; "word " + argument writes, even an empty argument.
     std::optional<QByteArray> arg;

@@ -118,6 +118,9 @@ public:
     // Everything received, one entry a command: "vers", "winr 00", "<ESC>",
     // "~<ESC>", "<LF>".
     QStringList commandLog;
+    // Told of every command line as it is taken (in the chain's thread, under
+    // its lock), whether or not the log is kept.
+    std::function<void(const QByteArray& line)> onCommand;
 
     // Starts a paced stream on the line the current command came in on; an ESC
     // ends it (and is answered with the prompt). The host polls streamChunk().
