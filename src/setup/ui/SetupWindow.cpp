@@ -113,11 +113,14 @@ void SetupWindow::opened()
     // window's loop never holds up the engine's handler.
     inModal_ = true;
     QPointer<SetupWindow> self(this);
-    ctx_.engine.ui().Post([self] {
+    const bool linkWasUp = ctx_.state.unit.LinkEstablished;
+    ctx_.engine.ui().Post([self, linkWasUp] {
         if (!self)
             return;
-        // Taken away (link loss) before it could show: not shown at all.
-        if (!self->destroyAfterShow_)
+        // Taken away, or the link it was read over went, before it could
+        // show: not shown at all.
+        const bool linkWent = linkWasUp && !self->ctx_.state.unit.LinkEstablished;
+        if (!self->destroyAfterShow_ && !linkWent)
             self->runModal(*self);
         if (!self)
             return;

@@ -236,6 +236,22 @@ TEST(SetupMiscWindow, OpeningIsPostedAndShowsOnceTheHandlerReturned)
     EXPECT_TRUE(r.misc.isVisible());
 }
 
+TEST(SetupMiscWindow, ALinkThatGoesBeforeThePostedShowLeavesTheWindowUnshown)
+{
+    Rig r;
+    r.link.state.unit.LinkEstablished = true;
+    r.link.ui.holdPosts = true;
+    r.misc.onMailbox("1");
+    r.link.state.unit.LinkEstablished = false; // lost before the show ran
+    r.link.ui.showPosted();
+    EXPECT_FALSE(r.misc.isVisible());
+    // The next reading over a new link shows it as usual.
+    r.link.state.unit.LinkEstablished = true;
+    r.misc.onMailbox("1");
+    r.link.ui.showPosted();
+    EXPECT_TRUE(r.misc.isVisible());
+}
+
 TEST(SetupMiscWindow, CancelAndTheCloseBoxOnlyHide)
 {
     Rig r;
