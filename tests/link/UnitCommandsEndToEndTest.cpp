@@ -185,35 +185,25 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandsEndToEnd, ::testing::Values(false, true)
 
 } // namespace
 
-namespace {
-QByteArray said(kvsim::SimChain& chain, const QByteArray& bytes)
-{
-    QByteArray out;
-    for (const kvsim::SimOutput& o : chain.feed(bytes))
-        out += o.bytes;
-    return out;
-}
-} // namespace
-
 TEST(SimUnitCommands, TellsAReadFromAnEmptyWriteAndStreamsUntilEsc)
 {
     kvsim::SimChain chain(1);
     kvsim::installDefaultUnits(chain);
-    EXPECT_EQ(said(chain, "pwrd Secret1\r"), "\r\n>");
-    EXPECT_EQ(said(chain, "pwrd\r"), "Secret1\r\n>");
-    EXPECT_EQ(said(chain, "pwrd \r"), "\r\n>") << "the blank clears";
-    EXPECT_EQ(said(chain, "pwrd\r"), "\r\n>");
-    EXPECT_EQ(said(chain, "nbps 2 in 8\r"), "\r\n>");
-    EXPECT_EQ(said(chain, "nbps\r"), "2 in 8\r\n>");
-    EXPECT_EQ(said(chain, "nbps 2in8\r"), "nbps?\r\n>");
-    EXPECT_EQ(said(chain, "dwel 60 SECONDS\r"), "\r\n>");
-    EXPECT_EQ(said(chain, "vexp 12\r"), "vexp?\r\n>");
-    EXPECT_EQ(said(chain, "rmpw " + QByteArray(52, 'A') + "\r"), "rmpw?\r\n>") << "this unit has no records";
+    EXPECT_EQ(chain.answer("pwrd Secret1\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("pwrd\r"), "Secret1\r\n>");
+    EXPECT_EQ(chain.answer("pwrd \r"), "\r\n>") << "the blank clears";
+    EXPECT_EQ(chain.answer("pwrd\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("nbps 2 in 8\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("nbps\r"), "2 in 8\r\n>");
+    EXPECT_EQ(chain.answer("nbps 2in8\r"), "nbps?\r\n>");
+    EXPECT_EQ(chain.answer("dwel 60 SECONDS\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("vexp 12\r"), "vexp?\r\n>");
+    EXPECT_EQ(chain.answer("rmpw " + QByteArray(52, 'A') + "\r"), "rmpw?\r\n>") << "this unit has no records";
 
-    EXPECT_EQ(said(chain, "view\r"), "") << "no prompt: the listing streams";
+    EXPECT_EQ(chain.answer("view\r"), "") << "no prompt: the listing streams";
     ASSERT_TRUE(chain.streaming());
     EXPECT_TRUE(chain.streamChunk().startsWith("0000 "));
-    EXPECT_EQ(said(chain, "\x1b"), "\r\n>");
+    EXPECT_EQ(chain.answer("\x1b"), "\r\n>");
     EXPECT_FALSE(chain.streaming());
     EXPECT_TRUE(chain.streamChunk().isEmpty());
 }

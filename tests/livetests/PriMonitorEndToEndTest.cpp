@@ -14,7 +14,7 @@
 #include "livetests/ui/PRIMon.h"
 #include "sim/SimLive.h"
 #include "sim/SimLogon.h"
-#include "support/SimProgram.h"
+#include "support/LiveWindowRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,11 +32,8 @@ namespace T = PriMonitorText;
 
 namespace {
 
-constexpr int WaitMs = 30000;
-
-struct PriMonitorEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
+struct PriMonitorEndToEnd : kvtest::LiveWindowRig<::testing::TestWithParam<bool>> {
     int beeps = 0;
-    bool shown = false;
 
     void SetUp() override
     {
@@ -45,21 +42,10 @@ struct PriMonitorEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
             kvsim::unitProfile(c.unit(0))->options = "0102010000000000"; // E1
             kvsim::unitLive(c.unit(0))->pri.capacity = 1000;
         });
-        ASSERT_TRUE(app->start());
-        setLiveTestBeep(*app, [this] { ++beeps; });
         // Ticks of 50 ms: the time-outs of the listings pass four times as fast.
-        app->state.timeouts.TimerIntervalMs = 50;
-        app->frontpanel()->startTimer1();
-        ASSERT_TRUE(linkUp());
-        app->state.access.ReadOnlyAccess = false;
-    }
-    void TearDown() override
-    {
-        if (app && app->mainWindow())
-            app->mainWindow()->close();
+        ASSERT_TRUE(startLive([this] { setLiveTestBeep(*app, [this] { ++beeps; }); }));
     }
 
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
     template <class F>
     auto onLive(F f)
     {
@@ -70,19 +56,7 @@ struct PriMonitorEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
     // shown; returns once the window has closed.
     void withWindow(const std::function<void(PRIMon&)>& body)
     {
-        app->execDialog = [&](QDialog& d) {
-            if (d.objectName() != "PRIMon")
-                return int(QDialog::Rejected);
-            shown = true;
-            d.show();
-            body(static_cast<PRIMon&>(d));
-            if (d.isVisible())
-                static_cast<PRIMon&>(d).done(0);
-            return d.result();
-        };
-        app->mainWindow()->applicationEntry("MISDN");
-        app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        EXPECT_TRUE(shown);
+        LiveWindowRig::withWindow<PRIMon>("MISDN", "PRIMon", body);
     }
     // Waits for the settings read: Close becomes available.
     bool settingsRead(PRIMon& w) { return waitFor([&] { return w.butClose->isEnabled(); }); }

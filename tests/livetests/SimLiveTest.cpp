@@ -11,14 +11,6 @@
 
 namespace {
 
-QByteArray said(kvsim::SimChain& chain, const QByteArray& bytes)
-{
-    QByteArray out;
-    for (const kvsim::SimOutput& o : chain.feed(bytes))
-        out += o.bytes;
-    return out;
-}
-
 // Every piece of the running stream, with a lone LF whenever it waits.
 QByteArray drain(kvsim::SimChain& chain, QList<QByteArray>* pieces = nullptr)
 {
@@ -28,7 +20,7 @@ QByteArray drain(kvsim::SimChain& chain, QList<QByteArray>* pieces = nullptr)
         if (piece.isEmpty()) {
             if (!chain.streamWaiting())
                 break;
-            said(chain, "\n");
+            chain.answer("\n");
             continue;
         }
         if (pieces)
@@ -40,7 +32,7 @@ QByteArray drain(kvsim::SimChain& chain, QList<QByteArray>* pieces = nullptr)
 
 QByteArray statusLine(kvsim::SimChain& chain)
 {
-    const QByteArray reply = said(chain, "winr 10\r");
+    const QByteArray reply = chain.answer("winr 10\r");
     return reply.split('\n').value(13).trimmed();
 }
 
@@ -50,7 +42,7 @@ TEST(SimLive, SettingsAreReadAndWrittenWithinRange)
 {
     kvsim::SimChain chain(1);
     kvsim::installDefaultUnits(chain);
-    EXPECT_EQ(said(chain, "prim\r"), "24\r\n00\r\n000\r\n00\r\n\r\n\r\n00\r\n>");
+    EXPECT_EQ(chain.answer("prim\r"), "24\r\n00\r\n000\r\n00\r\n\r\n\r\n00\r\n>");
     struct Case { const char* command; const char* reply; };
     const Case cases[] = {
         {"dchn 16\r", "\r\n>"}, {"dchn 25\r", "dchn?\r\n>"}, {"dchn\r", "16\r\n>"},
@@ -62,8 +54,8 @@ TEST(SimLive, SettingsAreReadAndWrittenWithinRange)
         {"tst1\r", "TEST DONE\r\n>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(said(chain, c.command), c.reply) << c.command;
-    EXPECT_EQ(said(chain, "prim\r"), "16\r\n01\r\n127\r\n03\r\n5551234#\r\n\r\n01\r\n>");
+        EXPECT_EQ(chain.answer(c.command), c.reply) << c.command;
+    EXPECT_EQ(chain.answer("prim\r"), "16\r\n01\r\n127\r\n03\r\n5551234#\r\n\r\n01\r\n>");
 }
 
 TEST(SimLive, CaptureFillsTheMemoryAndLandsOnTheFlashDrive)
@@ -73,14 +65,14 @@ TEST(SimLive, CaptureFillsTheMemoryAndLandsOnTheFlashDrive)
     kvsim::SimLiveModel& live = *kvsim::unitLive(chain.unit(0));
     live.pri.capacity = 500;
     EXPECT_EQ(statusLine(chain), "0;0;0;00:00:00");
-    EXPECT_EQ(said(chain, "ctfl enable\r"), "\r\n>");
-    EXPECT_EQ(said(chain, "capt\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("ctfl enable\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("capt\r"), "\r\n>");
     EXPECT_EQ(statusLine(chain), "6;250;0;00:00:01;1;0");
     EXPECT_EQ(statusLine(chain), "5;500;0;00:00:02;2;0") << "full, writing the flash drive";
-    EXPECT_EQ(said(chain, "capt\r"), "capt?\r\n>") << "no capture while writing";
+    EXPECT_EQ(chain.answer("capt\r"), "capt?\r\n>") << "no capture while writing";
     EXPECT_EQ(statusLine(chain), "5;500;0;00:00:02;2;0");
     EXPECT_EQ(statusLine(chain), "1;500;0;00:00:02;2;0");
-    EXPECT_EQ(said(chain, "fdir\r").count("KVA_0003"), 2) << "KVA_0003.DAT and its .AU";
+    EXPECT_EQ(chain.answer("fdir\r").count("KVA_0003"), 2) << "KVA_0003.DAT and its .AU";
 }
 
 TEST(SimLive, ListingIsPagedCutBetweenCrAndLfAndEndsWithThePrompt)
@@ -92,8 +84,8 @@ TEST(SimLive, ListingIsPagedCutBetweenCrAndLfAndEndsWithThePrompt)
     live.pageBytes = 4000;
     live.splitCrLf = true;
     chain.knobs.streamChunkBytes = 1000;
-    said(chain, "winr 10\r");
-    EXPECT_EQ(said(chain, "view\r"), "") << "the listing comes as a stream";
+    chain.answer("winr 10\r");
+    EXPECT_EQ(chain.answer("view\r"), "") << "the listing comes as a stream";
     QList<QByteArray> pieces;
     const QByteArray all = drain(chain, &pieces);
     EXPECT_EQ(all.count("\r\n"), 300);
@@ -104,12 +96,12 @@ TEST(SimLive, ListingIsPagedCutBetweenCrAndLfAndEndsWithThePrompt)
     EXPECT_GT(betweenCrAndLf, pieces.size() / 2) << "pieces cut at a page end may end anywhere";
 
     // ESC stops a listing and brings the prompt; an empty listing is the prompt alone.
-    said(chain, "view\r");
+    chain.answer("view\r");
     chain.streamChunk();
-    EXPECT_EQ(said(chain, "\x1b"), "\r\n>");
+    EXPECT_EQ(chain.answer("\x1b"), "\r\n>");
     EXPECT_FALSE(chain.streaming());
     live.viewLines = 0;
-    said(chain, "view\r");
+    chain.answer("view\r");
     EXPECT_EQ(drain(chain), "\r\n>");
-    EXPECT_EQ(said(chain, "vexp 0000\r"), "vexp?\r\n>") << "no frame held";
+    EXPECT_EQ(chain.answer("vexp 0000\r"), "vexp?\r\n>") << "no frame held";
 }

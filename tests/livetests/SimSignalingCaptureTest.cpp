@@ -12,18 +12,10 @@
 
 namespace {
 
-QByteArray said(kvsim::SimChain& chain, const QByteArray& bytes)
-{
-    QByteArray out;
-    for (const kvsim::SimOutput& o : chain.feed(bytes))
-        out += o.bytes;
-    return out;
-}
-
 // Lines 13 and 14 of a mode-4 status reply.
 QList<QByteArray> captureLines(kvsim::SimChain& chain)
 {
-    const QList<QByteArray> lines = said(chain, "winr 40\r").split('\n');
+    const QList<QByteArray> lines = chain.answer("winr 40\r").split('\n');
     return {lines.value(13).trimmed(), lines.value(14).trimmed()};
 }
 
@@ -36,17 +28,17 @@ TEST(SimSignalingCapture, MaskCaptureLinesAndTheDrivesStopWord)
     kvsim::SimSignalingCaptureModel& m = *kvsim::unitSignalingCapture(chain.unit(0));
     kvsim::SimFlash& drive = *m.drive.lock();
 
-    EXPECT_EQ(said(chain, "sigm\r"), "0F0000000F000000\r\n>");
+    EXPECT_EQ(chain.answer("sigm\r"), "0F0000000F000000\r\n>");
     for (const char* bad : {"sigm 0F\r", "sigm 0F0000000F00000G\r", "sigm 0F0000000F0000001\r"})
-        EXPECT_EQ(said(chain, bad), "sigm?\r\n>") << bad;
-    EXPECT_EQ(said(chain, "sigm 0100000000000000\r"), "\r\n>");
+        EXPECT_EQ(chain.answer(bad), "sigm?\r\n>") << bad;
+    EXPECT_EQ(chain.answer("sigm 0100000000000000\r"), "\r\n>");
     m.shortMaskReply = true;
-    EXPECT_EQ(said(chain, "sigm\r"), "010000000000000\r\n>");
+    EXPECT_EQ(chain.answer("sigm\r"), "010000000000000\r\n>");
 
     drive.present = false;
-    EXPECT_EQ(said(chain, "sigc\r"), "sigc?\r\n>");
+    EXPECT_EQ(chain.answer("sigc\r"), "sigc?\r\n>");
     drive.present = true;
-    EXPECT_EQ(said(chain, "sigc\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("sigc\r"), "\r\n>");
     EXPECT_TRUE(drive.recordingSignaling);
     EXPECT_EQ(drive.statusCharacters().at(2), '1');
     QList<QByteArray> lines;
@@ -59,7 +51,7 @@ TEST(SimSignalingCapture, MaskCaptureLinesAndTheDrivesStopWord)
         EXPECT_EQ(e.time % 1000, 300) << "channel 1 changes first in its poll";
 
     // "sigt" ends the unit's capture: its file, not the drive's own.
-    EXPECT_EQ(said(chain, "sigt\r"), "\r\n>");
+    EXPECT_EQ(chain.answer("sigt\r"), "\r\n>");
     EXPECT_FALSE(m.capturing);
     EXPECT_FALSE(drive.recordingSignaling);
     const kvsim::SimFlashFile* f = drive.file(m.lastFileName);

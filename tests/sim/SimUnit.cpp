@@ -175,6 +175,14 @@ QByteArray SimChain::streamChunk()
     return stream_.next(std::max(1, knobs.streamChunkBytes));
 }
 
+QByteArray SimChain::answer(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (const SimOutput& o : feed(bytes))
+        out += o.bytes;
+    return out;
+}
+
 QList<SimOutput> SimChain::feed(const QByteArray& bytes)
 {
     if (keepArrivals)

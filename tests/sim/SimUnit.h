@@ -113,6 +113,8 @@ public:
 
     // Feeds received bytes; returns what to send back, in order.
     QList<SimOutput> feed(const QByteArray& bytes);
+    // Feeds received bytes; returns all that goes back, joined.
+    QByteArray answer(const QByteArray& bytes);
 
     SimKnobs knobs;
     // Everything received, one entry a command: "vers", "winr 00", "<ESC>",
