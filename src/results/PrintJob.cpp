@@ -51,8 +51,8 @@ void PrintJob::finish()
         completed_ = true;
     } else if (message) {
         const QString why = sink_.error();
-        message(QStringLiteral("The report could not be written") +
-                (setup_.toFile ? QStringLiteral(" to ") + setup_.filePath : QString()) +
+        message((setup_.toFile ? QStringLiteral("The report could not be written to ") + setup_.filePath
+                               : QStringLiteral("The report could not be printed")) +
                 (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
     }
 }

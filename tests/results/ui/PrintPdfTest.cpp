@@ -197,3 +197,22 @@ TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
     // The widest rows (82 columns) are whole on the sheet.
     EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("Signal Loss: +No +Both Calls and Relay Out")));
 }
+
+TEST(PrintPdf, APrinterThatFailsAtTheEndIsSaid)
+{
+    kvtest::EngineRig rig;
+    rig.state.commands.print.CurrentReportType = 4;
+    QTemporaryDir dir;
+    PrintChoices choices;
+    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    choices.printer->setOutputFileName(dir.filePath("missing/dir/report.pdf"));
+    MailboxRegistry mailboxes;
+    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+    EXPECT_FALSE(window.load()); // written at once
+    ASSERT_TRUE(window.job());
+    EXPECT_FALSE(window.job()->completed());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("could not be printed")) << rig.ui.platformMessages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/dir/report.pdf")));
+}
