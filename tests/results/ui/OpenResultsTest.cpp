@@ -8,6 +8,7 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestProgram.h"
 
 #include <QComboBox>
@@ -156,4 +157,32 @@ TEST_F(OpenResultsWindow, ADirectoryGivenAsTheFileIsNamedAsNotASavedResultsFile)
     ASSERT_EQ(ui.platformMessages.size(), 1);
     EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
     EXPECT_FALSE(w.butOK->isEnabled());
+}
+
+TEST_F(OpenResultsWindow, AReportThatDoesNotFitOnTheDiskIsSaidAndNotShown)
+{
+    SavedResultsSpec s = savedFixture();
+    for (int i = 0; i < 200; ++i) // about 14,000 bytes of events report
+        s.events << QByteArray("\x00\x10\x30\x17\x01\x15\x03\x11", 8);
+    write(BuildSavedResults(s));
+    QStringList shown;
+    QStringList folder;
+    ASSERT_TRUE(open([&](OpenResults* w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        QTest::mouseClick(w->butOK, Qt::LeftButton); // a small report first: it fits
+        ASSERT_EQ(ui.textFiles.size(), 1);
+        w->cbxViewType->setCurrentIndex(3);
+        {
+            FileSizeLimit disk(4096);
+            ASSERT_TRUE(disk.ok());
+            QTest::mouseClick(w->butOK, Qt::LeftButton);
+        }
+        shown = ui.textFiles;
+        folder = QDir(QFileInfo(shown[0]).absolutePath()).entryList(QDir::Files);
+        EXPECT_TRUE(w->isVisible()) << "the window stays for another view";
+    }));
+    EXPECT_EQ(shown.size(), 1) << "the cut report is not shown";
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_TRUE(ui.platformMessages[0].endsWith(": File too large")) << ui.platformMessages[0].toStdString();
+    EXPECT_EQ(folder, QStringList{QFileInfo(shown[0]).fileName()}) << "no partial report is left";
 }
