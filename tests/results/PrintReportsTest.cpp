@@ -328,3 +328,37 @@ TEST(ReportPages, CapturedSignalingGolden)
     rig.job(paper, 10)->start();
     EXPECT_TRUE(paper.allLines().contains(QString(20, ' ') + "00:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01"));
 }
+
+TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
+{
+    struct Case {
+        int type;
+        QList<std::pair<QString, QByteArray>> replies; // mailbox code and the reply it brings
+    };
+    const QList<Case> cases{
+        {1, {{"4", "winr?\r\n>"}}},
+        {5, {{"1", "ra1p?\r\n>"}}},
+        {6, {{"1", "rahp\r\n001400150311\r\n>"}, {"2", "rhhp 000?\r\n>"}}},
+        {8, {{"11", "prnc\r\nprnc?\r\n"}, {"11", ">"}}}, // the refusal cut before its prompt
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        JobRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.txt");
+        ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
+        TextFileSink file(path);
+        ASSERT_TRUE(file.open());
+        auto j = rig.job(file, c.type);
+        j->start();
+        for (const auto& [code, reply] : c.replies) {
+            (code == "2" || code == "4" ? rig.engine.ReceiveBuffer : rig.engine.ReplyBuffer) = reply;
+            j->mailbox(code);
+        }
+        EXPECT_TRUE(j->done());
+        EXPECT_FALSE(j->completed());
+        EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
+        EXPECT_EQ(kvtest::readFile(path), "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    }
+}

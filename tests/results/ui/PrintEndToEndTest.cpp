@@ -10,6 +10,7 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimCommands.h"
+#include "sim/SimHistory.h"
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +170,25 @@ TEST_F(PrintEndToEnd, CondensedListingOfThreePagesPrintsWholeThroughTheLineFeeds
     const QStringList lines = QString::fromUtf8(kvtest::readFile(savePath)).split("\r\n");
     for (int i = 0; i < 120; ++i)
         EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
+}
+
+TEST_F(PrintEndToEnd, ARefusedListEndsTheJobWithItsMessageAndKeepsNoFile)
+{
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::historyModel(c.unit(0))->refuse << "ra1p";
+        kvsim::unitPrint(c.unit(0))->refuse << "prnc";
+    });
+    app->state.poll.PriMonitorOpen = true;
+    for (const QString report : {"History 15-minutes", "PRI ISDN Condensed"}) {
+        SCOPED_TRACE(report.toStdString());
+        ui.platformMessages.clear();
+        ASSERT_TRUE(kvtest::writeFile(savePath, "old contents"));
+        ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile(report); }}}));
+        ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen && !ui.platformMessages.isEmpty(); }));
+        EXPECT_EQ(ui.platformMessages, QStringList{"|" + ReportTexts::Refused});
+        EXPECT_TRUE(kvtest::readFile(savePath) == "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
+    }
 }
 
 namespace {
