@@ -186,6 +186,19 @@ struct JobRig : kvtest::EngineRig {
     }
 };
 
+// A report file that is there before the job: a job that does not end well
+// leaves it as it was and no other file beside it.
+struct OldFile {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.txt");
+    OldFile() { EXPECT_TRUE(kvtest::writeFile(path, "old contents")); }
+    void expectUntouched() const
+    {
+        EXPECT_EQ(kvtest::readFile(path), "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    }
+};
+
 } // namespace
 
 TEST(ReportPages, HistoryOnPaperAndInAFile)
@@ -230,17 +243,14 @@ TEST(ReportPages, HistoryOnPaperAndInAFile)
 TEST(ReportPages, HistoryCancelLeavesNoFileAndAnOldFileUntouched)
 {
     JobRig rig;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("old.txt");
-    ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
-    TextFileSink file(path);
+    OldFile old;
+    TextFileSink file(old.path);
     ASSERT_TRUE(file.open());
     auto j = rig.job(file, 5);
     rig.history(*j, 5, 1);
     EXPECT_TRUE(j->done());
     EXPECT_FALSE(j->completed());
-    EXPECT_EQ(kvtest::readFile(path), "old contents");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    old.expectUntouched();
 }
 
 TEST(ReportPages, RefusedRequestEndsTheJobWithAMessage)
@@ -344,10 +354,8 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         JobRig rig;
-        QTemporaryDir dir;
-        const QString path = dir.filePath("old.txt");
-        ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
-        TextFileSink file(path);
+        OldFile old;
+        TextFileSink file(old.path);
         ASSERT_TRUE(file.open());
         auto j = rig.job(file, c.type);
         j->start();
@@ -358,7 +366,6 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
         EXPECT_TRUE(j->done());
         EXPECT_FALSE(j->completed());
         EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
-        EXPECT_EQ(kvtest::readFile(path), "old contents");
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+        old.expectUntouched();
     }
 }

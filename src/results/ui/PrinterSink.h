@@ -48,9 +48,6 @@ public:
     void abort() override;
     QString error() const override { return error_; }
 
-    // The sheets laid out so far, a line each row.
-    const QList<QStringList>& sheets() const { return sheets_; }
-
 private:
     QPrinter& printer_;
     QList<QStringList> sheets_;
