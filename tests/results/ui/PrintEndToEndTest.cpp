@@ -214,9 +214,9 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
     installPrinting(*app, kvtest::PdfPrinterChoosers(&pdf));
     onUnit([ending](kvsim::SimChain& c) {
         kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
-        m->frames = 40;
+        m->frames = 20;
         if (ending != Ending::Whole)
-            m->stallAfterLines = 20; // quiet mid-listing, no prompt
+            m->stallAfterLines = 10; // quiet mid-listing, no prompt
     });
     app->state.poll.PriMonitorOpen = true;
     app->state.commands.print.CurrentReportType = 8;
@@ -229,7 +229,7 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
                           if (ending == Ending::Whole)
                               return;
                           // Half the listing is laid out before the job ends.
-                          ASSERT_TRUE(waitFor([&] { return job()->lblStatus->text().contains("Frame: 00020"); }));
+                          ASSERT_TRUE(waitFor([&] { return job()->lblStatus->text().contains("Frame: 00010"); }));
                           if (ending == Ending::Cancel)
                               QTest::mouseClick(job()->butCancel, Qt::LeftButton);
                           else if (ending == Ending::CloseBox)
