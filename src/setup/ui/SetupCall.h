@@ -47,7 +47,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyLayout();
+    // `refill`: the destination boxes show the held values again.
+    void applyLayout(bool refill = false);
+    void formDestination(int call, bool refill);
     void leaveDestination(int call);
     bool destinationValid(int call) const;
     void refuseDestination(int call);

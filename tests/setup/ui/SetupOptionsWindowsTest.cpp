@@ -224,6 +224,22 @@ TEST_F(Hardware, HeldOptionsOutsideTheirListsShowNoChoice)
 
 // ---------------------------------------------------------------- SetupCall
 
+// A held site name the box's check or limit would refuse is shown whole and,
+// untouched, neither checked nor written.
+TEST_F(Hardware, UntouchedSiteNameIsNeitherCheckedNorWritten)
+{
+    r.link.state.logon.SiteName = " NORTH {ANNEX} OFFICE BUILDING 7";
+    r.open(*w);
+    EXPECT_EQ(w->mskHrdw->text(), " NORTH {ANNEX} OFFICE BUILDING 7");
+    focusOn(w->mskHrdw);
+    focusOn(w->optRLYM[1]);
+    w->optRLYM[1]->click();
+    w->sscOK->click();
+    Rig::settle();
+    EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_EQ(r.queued(), QStringList{"rlym control\r"});
+}
+
 TEST(SetupCallWindow, LayoutPerInterfaceOption)
 {
     const struct {
@@ -324,6 +340,56 @@ TEST(SetupCallWindow, EmailPresetsFiltersAndOk)
     EXPECT_TRUE(r.link.state.setup.CallOperation.CallNumber[0].isEmpty());
 }
 
+// Held destinations and pager IDs that the boxes' checks would refuse or that
+// carry blanks at their ends are shown whole and, untouched, neither checked
+// nor written: OK with no change sends nothing, and a change elsewhere sends
+// only itself.
+TEST(SetupCallWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
+{
+    const struct {
+        const char* option;
+        QByteArray held;   // call two's destination
+        QString newNumber; // typed for call one
+    } layouts[] = {
+        {"CELLULAR (GSM) (OPT 04)", "+1 (202) 555-0111", "2025550199"},
+        {"RJ-45 ETHERNET (OPT 01)", "alerts@localhost", "me@host.org"},
+        {"RJ-11 MODEM (OPT 06)", " 12025550104 ", "12025550103"},
+    };
+    for (const auto& k : layouts) {
+        SCOPED_TRACE(k.option);
+        Rig r;
+        r.link.state.logon.InterfaceOptionText = k.option;
+        CallOperationSettings& held = r.link.state.setup.CallOperation;
+        held.CallNumber = {"", k.held};
+        held.PagerId = {" P1 ", "P2"};
+        auto w = r.make<SetupCall>();
+        r.open(*w);
+        EXPECT_EQ(w->mskCallNumber[1]->text(), QString::fromLatin1(k.held));
+        w->SSTab1->setCurrentIndex(1);
+        focusOn(w->mskCallNumber[1]);
+        focusOn(w->sscCancel);
+        QTest::keyClick(w->mskCallNumber[1], Qt::Key_Escape);
+        focusOn(w->mskPagerID[0]);
+        focusOn(w->sscCancel);
+        Rig::settle();
+        EXPECT_EQ(w->mskCallNumber[1]->text(), QString::fromLatin1(k.held));
+        w->sscOK->click();
+        Rig::settle();
+        EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+        EXPECT_TRUE(r.queued().isEmpty());
+        EXPECT_FALSE(w->isVisible());
+        // Call one typed: its line alone.
+        r.open(*w);
+        focusOn(w->mskCallNumber[0]);
+        QTest::keyClicks(w->mskCallNumber[0], k.newNumber);
+        focusOn(w->sscCancel);
+        w->sscOK->click();
+        EXPECT_EQ(r.queued(), QStringList{"ca1n " + k.newNumber + "\r"});
+        EXPECT_EQ(held.CallNumber[1], k.held);
+        EXPECT_EQ(held.PagerId[0], " P1 ");
+    }
+}
+
 // The link goes after the read ended but before the posted show ran: the
 // window never shows and is destroyed.
 TEST(SetupCallWindow, GoneWithTheLinkBeforeItsPostedShowNeverShows)
@@ -400,6 +466,24 @@ TEST(SetupGprsWindow, PresetsDefaultAndRefusedCharacters)
     w->sscOK->click();
     EXPECT_EQ(r.queued(), (QStringList{"apnn proxy\r", "usrn \r", "pswd \r"}));
     EXPECT_EQ(r.link.state.cmd.CommandListType, 29);
+}
+
+// Held GPRS texts that the box's check would refuse, or with blanks at their
+// ends, are neither checked nor written while untouched.
+TEST(SetupGprsWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
+{
+    Rig r;
+    r.link.state.setup.Gprs = {" internet ", QByteArray("us\xE9r"), "pw"};
+    auto w = r.make<SetupGPRS>();
+    r.open(*w);
+    EXPECT_EQ(w->mskUsrn->text(), QString::fromLatin1("us\xE9r"));
+    w->sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+    r.open(*w);
+    w->mskPswd->setText("secret");
+    w->sscOK->click();
+    EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_EQ(r.queued(), QStringList{"pswd secret\r"});
 }
 
 TEST(SetupGprsWindow, WriteEndingWithoutDoneMakesTheNextOpeningRead)
