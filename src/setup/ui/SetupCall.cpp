@@ -9,10 +9,12 @@
 #include "setup/ui/SetupRows.h"
 #include "setup/ui/PresetList.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -175,7 +177,23 @@ void SetupCall::showEvent(QShowEvent* event)
     SetupWindow::showEvent(event);
 }
 
-void SetupCall::activated() {}
+void SetupCall::activated()
+{
+    // Back from one of the window's own message boxes (a refused destination
+    // brings its own tab to the front) is not a new activation.
+    if (!backFromBox_)
+        SSTab1->setCurrentIndex(0);
+    backFromBox_ = false;
+}
+
+void SetupCall::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        QWidget* now = QApplication::activeWindow();
+        backFromBox_ = qobject_cast<QMessageBox*>(now) != nullptr;
+    }
+    SetupWindow::changeEvent(event);
+}
 
 void SetupCall::fillControls()
 {

@@ -45,6 +45,7 @@ protected:
     void activated() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // `refill`: the destination boxes show the held values again.
@@ -61,6 +62,7 @@ private:
     QString textOnEntry_;
     bool keepTyped_ = false;
     bool refusing_ = false;
+    bool backFromBox_ = false; // the window lost the focus to a message box
     CallValues pending_;
 };
 

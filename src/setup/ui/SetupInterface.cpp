@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace kv {
@@ -222,6 +223,13 @@ SetupWIFI::SetupWIFI(SetupContext context)
     };
     connect(cbxScur, &QComboBox::activated, this, [this](int mode) { modeChosen(mode); });
 
+    // Tab follows the window from top to bottom.
+    const IpPanel& p = *panel;
+    QWidget* const order[] = {chkUseServer,      mskSSID,         cbxScur,          mskWEPKey,
+                              p.ssoDHCP[1],      p.ssoDHCP[0],    p.mskIPAddress,   p.mskIPMask,
+                              p.mskIPGateway,    p.mskIPPort,     sscOK,            sscCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     placeWindow();
 }
 

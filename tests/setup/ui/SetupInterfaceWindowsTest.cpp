@@ -277,6 +277,33 @@ TEST(SetupWifiWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
     EXPECT_TRUE(r.link.ui.platformMessages.last().contains("Network Name (SSID)"));
 }
 
+// Tab runs down the window as it is seen, and into an option group it lands
+// on the selected option (where Space would change nothing).
+TEST(SetupWifiWindow, TabFollowsTheWindowAndLandsOnTheSelectedOption)
+{
+    Rig r;
+    r.link.state.setup.Ethernet.DhcpEnabled = 0;
+    r.link.state.setup.Wifi.SecurityMode = 1;
+    auto w = r.make<SetupWIFI>();
+    r.open(*w);
+    focusOn(w->chkUseServer);
+    QStringList forward{w->chkUseServer->objectName()};
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(forward, (QStringList{"chkUseServer", "mskSSID", "cbxScur", "mskWEPKey", "ssoDHCP(0)",
+                                    "mskIPAddress", "mskIPMask", "mskIPGateway", "mskIPPort", "sscOK",
+                                    "sscCancel"}));
+    focusOn(w->panel->mskIPAddress);
+    QStringList back;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(back, (QStringList{"ssoDHCP(0)", "mskWEPKey"}));
+}
+
 // Every caption, option and list item of both windows is seen whole, with
 // each address option chosen in turn.
 TEST(SetupInterfaceText, EveryTextShowsWhole)

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -240,6 +241,23 @@ TEST_F(Hardware, UntouchedSiteNameIsNeitherCheckedNorWritten)
     EXPECT_EQ(r.queued(), QStringList{"rlym control\r"});
 }
 
+// Tab into an option group lands on its selected option.
+TEST_F(Hardware, TabIntoAnOptionGroupLandsOnTheSelectedOption)
+{
+    r.link.state.logon.RelayMode = 1;
+    r.open(*w);
+    focusOn(w->mskHrdw);
+    QTest::keyClick(w->mskHrdw, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->optFrmm[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->cbxFrmg) << "the next Tab leaves the group (E1: no line code)";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->optRLYM[1]);
+    focusOn(w->cbxFrmg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->optFrmm[1]);
+}
+
 TEST(SetupCallWindow, LayoutPerInterfaceOption)
 {
     const struct {
@@ -388,6 +406,33 @@ TEST(SetupCallWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
         EXPECT_EQ(held.CallNumber[1], k.held);
         EXPECT_EQ(held.PagerId[0], " P1 ");
     }
+}
+
+// "Call One" comes to the front each time the window becomes the active
+// window; coming back from the window's own message box is not such a time.
+TEST(SetupCallWindow, CallOneComesToTheFrontAtEachActivation)
+{
+    Rig r;
+    auto w = r.make<SetupCall>();
+    r.open(*w);
+    w->SSTab1->setCurrentIndex(1);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 0);
+
+    w->SSTab1->setCurrentIndex(1);
+    QMessageBox box(w.get());
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.done(0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 1);
 }
 
 // The link goes after the read ended but before the posted show ran: the
