@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QMainWindow>
@@ -33,7 +34,43 @@ QSize outerSize(const QWidget* w)
     return w->size();
 }
 
+// Takes an unhandled Enter that reaches a window while one of its buttons
+// has the focus, and presses that button.
+class FocusedButtonEnter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow())
+            return false;
+        auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+        if (!button || button->autoDefault() || !button->isVisible())
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+void installFocusedButtonEnter()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new FocusedButtonEnter(app));
+}
+
 } // namespace
+
+// Every application that holds the program's windows gets the rule as it starts.
+Q_COREAPP_STARTUP_FUNCTION(installFocusedButtonEnter)
 
 void PlaceDialog(QWidget* dialog, const QWidget* mainWindow)
 {

@@ -63,6 +63,14 @@ T* makeControl(QWidget* parent, const QString& objectName, const TwipsRect& at, 
 // text box does not press it).
 QPushButton* makeButton(QWidget* parent, const QString& objectName, const QString& caption);
 
+// Enter (Return or the keypad's Enter, without Shift, Ctrl or Alt) presses the
+// button that has the focus, in every window of the program: buttons are made
+// without auto-default, so a box's Enter never presses one, and the key that
+// a focused button leaves unhandled reaches its window, where it is taken
+// before the window's default button would be pressed. A window's own rule
+// for Enter on one of its controls runs first and wins when it takes the key.
+// The rule is installed on the application as it starts (DialogSupport.cpp).
+
 // A word-wrapped plain-text label that never breaks a line inside one phrase
 // of its text (a firmware number such as "325063- B3"): the phrase's blanks
 // are shown as non-breaking, while text() stays as it was set.

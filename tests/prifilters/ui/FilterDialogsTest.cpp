@@ -5,6 +5,7 @@
 #include "../CallScenario.h"
 #include "state/ProgramState.h"
 #include "prifilters/ui/FilterCRValue.h"
+#include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterCnctTime.h"
 #include "prifilters/ui/FilterControls.h"
 #include "prifilters/ui/FilterNumber.h"
@@ -266,6 +267,40 @@ TEST_F(DialogRig, CallReferenceWindow)
     click(f.butPrevious);
     EXPECT_EQ(f.listedFrames(), (std::vector<std::int32_t>{0, 2}));
     EXPECT_TRUE(f.butPrevious->isHidden());
+}
+
+// Enter presses the focused button in every filter: the third digit (or
+// Enter in a number box) moves the focus to Find, and the next Enter finds.
+TEST_F(DialogRig, EnterPressesTheFocusedButton)
+{
+    struct Case {
+        const char* name;
+        std::function<FilterEntryBox*()> open;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"cause", [&] { return open<FilterCauseCode>(numberCalls()).mskCauseCode; }, "016"},
+        {"connect time", [&] { return open<FilterCnctTime>(numberCalls()).mskCnctTime; }, "050"},
+        {"calling", [&] { return open<FilterNumber>(numberCalls(), NumberSide::Calling).mskNumber; }, "5551234\r"},
+        {"called", [&] { return open<FilterNumber>(numberCalls(), NumberSide::Called).mskNumber; }, "2015550123\r"},
+        {"call reference", [&] { return open<FilterCRValue>(numberCalls()).mskCallRef; }, "002"},
+    };
+    for (const Case& c : cases) {
+        state.shell.general.CauseCode = 31;
+        FilterEntryBox* box = c.open();
+        retype(box, c.typed);
+        if (qobject_cast<FilterNumber*>(dialog.get()))
+            QTest::keyClick(box, Qt::Key_Return); // the number box's own Enter rule
+        ASSERT_TRUE(dialog->butFind->hasFocus()) << c.name;
+        EXPECT_TRUE(dialog->listedFrames().empty()) << c.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog->listedFrames().empty()) << c.name;
+        EXPECT_EQ(dialog->butFind->text(), "Next") << c.name;
+        // The keypad's Enter on Close closes the window.
+        dialog->butClose->setFocus();
+        QTest::keyClick(dialog->butClose, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+    }
 }
 
 } // namespace
