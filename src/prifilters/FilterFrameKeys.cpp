@@ -237,8 +237,11 @@ FilterFrames::FilterFrames(std::shared_ptr<const PriFrameSet> frames, qsizetype 
         pool_.append(digits);
         return s;
     };
+    // Records give only the lines that hold keys: their expanded texts are
+    // decoded when a frame is shown, not to open a filter.
+    QByteArray scratch;
     for (qsizetype i = 0; i < n; ++i) {
-        const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.expandedText(i));
+        const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.keyLines(i, scratch));
         callRef_.push_back(std::int8_t(k.callRef));
         lineCallRef_.push_back(std::int8_t(k.lineCallRef));
         cause_.push_back(std::int8_t(k.firstCause));

@@ -3,6 +3,7 @@
 // not a number, and equal to what tshark shows of the same frames.
 
 #include "CallScenario.h"
+#include "../pricapture/PriViewerFixtures.h"
 #include "prifilters/FilterFrameKeys.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace kv::pri;
 using namespace kv::pri::testgen;
@@ -131,6 +133,53 @@ TEST(FilterKeys, NumberLinesOfTheirOwnElementOnly)
 }
 
 // ---------------------------------------------------------------- tshark
+
+// The keys read from a record's key lines alone are those of its whole
+// expanded text: random frames, the longest records, scenario calls with
+// hostile elements, and every record cut short at each of its lengths.
+TEST(FilterKeys, KeyLinesGiveTheKeysOfTheWholeText)
+{
+    std::vector<Frame> frames = Generate(53, 2000);
+    for (const Frame& f : MaximumSizeFrames(200))
+        frames.push_back(f);
+    CallScenario s;
+    s.wholeCall(1, "5551234", "2015550123", 10, 16);
+    s.setup(9, "5551234", "2015550123", DisplayElement("\r\nCR(DEST): 5\r\nI08: CAUSE"));
+    for (const Frame& f : s.frames)
+        frames.push_back(f);
+    QByteArray keyLines, full;
+    auto check = [&](const QByteArray& record, const char* what) {
+        if (::testing::Test::HasFailure())
+            return;
+        const DecodedFrame d = DecodeCaptureRecord(record, 0);
+        DecodeKeyLines(record, 0, keyLines);
+        const FrameKeyReading a = ReadFrameKeys(d.condensedLine, d.expandedText);
+        const FrameKeyReading b = ReadFrameKeys(d.condensedLine, keyLines);
+        ASSERT_EQ(std::tie(a.callRef, a.callRefFlag, a.messageType, a.message, a.firstCause, a.timeOfDay,
+                           a.callingDigits, a.calledDigits),
+                  std::tie(b.callRef, b.callRefFlag, b.messageType, b.message, b.firstCause, b.timeOfDay,
+                           b.callingDigits, b.calledDigits))
+            << what << ": " << d.expandedText.toStdString();
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QByteArray record = CaptureRecord(frames[i]);
+        check(record, "whole");
+        if (i % 10 == 0)
+            for (qsizetype cut = 1; cut < record.size(); ++cut)
+                check(record.left(cut), "cut short");
+    }
+
+    // The store gives the same lines, and a frame added with its texts its
+    // expanded text.
+    PriFrameTexts texts;
+    const QByteArray record = CaptureRecord(s.frames.front());
+    texts.appendRecord(record, 0);
+    texts.append("condensed", "expanded\r\n");
+    QByteArray scratch;
+    DecodeKeyLines(record, 0, keyLines);
+    EXPECT_EQ(texts.keyLines(0, scratch), keyLines);
+    EXPECT_EQ(texts.keyLines(1, scratch), "expanded\r\n");
+}
 
 using TsharkRows = std::vector<QList<QByteArray>>;
 
