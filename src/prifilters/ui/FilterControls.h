@@ -34,6 +34,7 @@ public:
     std::function<void()> onChange;
     // A typed character ("\b" Backspace, "\r" Enter); false drops it.
     std::function<bool(QChar c)> onTyped;
+    // The focus moved to another control (not the window losing activation).
     std::function<void()> onFocusLost;
     // Text that did not come from typing: what the box keeps of it.
     std::function<QString(const QString&)> cleanArrived;

@@ -238,13 +238,28 @@ TEST_F(DialogRig, CallReferenceWindow)
     retype(f.mskCallRef, "127");
     EXPECT_EQ(state.shell.general.CallRefValue, 127);
     // An empty box read by Find (the focus still in it, so the leaving rule
-    // has not written it back): the warning, nothing searched.
+    // has not written it back): the warning, which takes the activation
+    // from the window as a message box does, and nothing searched: the box
+    // and the emptied view stay as they are.
     retype(f.mskCallRef, "");
+    QWidget box;
+    ui.whileShown = [&] {
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.hide();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    };
     f.findClicked();
+    ui.whileShown = nullptr;
     EXPECT_EQ(ui.platformMessages, QStringList{pri::SystemWarningTitle
                                                + "|Call Reference Number is not valid.      \r\n"
                                                  "Valid numbers are between 0 and 127.  \r\n"});
     EXPECT_TRUE(f.mskCallRef->hasFocus());
+    EXPECT_EQ(f.mskCallRef->text(), "");
+    EXPECT_EQ(f.listedRows(), QStringList{});
+    EXPECT_EQ(state.shell.general.CallRefValue, 127);
 
     // Value 3 with "Not": the six-frame script as the user sees it.
     retype(f.mskCallRef, "003");
