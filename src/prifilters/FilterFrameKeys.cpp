@@ -159,7 +159,9 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
             block = Block::None;
             continue;
         }
-        const char first = line[0];
+        // Line tags and names ignore letter case (a text listing may be
+        // written in any); the time stamp's tag is compared exactly.
+        const char first = upper(line[0]);
         if (first == ' ') {
             if (block == Block::Cause && !causeSeen) {
                 const QByteArrayView t = trimmedBlanks(line);
@@ -178,7 +180,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
         if (first == 'D' && !timeSeen && startsWith(line, "DATE/TIME: ")) {
             timeSeen = true;
             k.timeOfDay = timeOfDay(line.sliced(11));
-        } else if (first == 'L' && !l3Seen && startsWith(line, "L3:")) {
+        } else if (first == 'L' && !l3Seen && startsWithNoCase(line, "L3:")) {
             l3Seen = true;
             messageNext = true;
             int flag = 1;

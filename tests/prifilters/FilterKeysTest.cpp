@@ -181,6 +181,28 @@ TEST(FilterKeys, KeyLinesGiveTheKeysOfTheWholeText)
     EXPECT_EQ(texts.keyLines(1, scratch), "expanded\r\n");
 }
 
+// A text listing written in lower case gives the same keys: the layer-3,
+// message and element title lines and the names are read without regard to
+// case; the time stamp's tag is compared exactly.
+TEST(FilterKeys, TextListingLinesIgnoreLetterCase)
+{
+    CallScenario s;
+    s.wholeCall(3, "5551234", "2015550123", 10, 17);
+    for (const Frame& f : s.frames) {
+        const DecodedFrame d = DecodeCaptureRecord(CaptureRecord(f), 0);
+        const FrameKeyReading a = ReadFrameKeys(d.condensedLine, d.expandedText);
+        QByteArray lower = d.expandedText.toLower();
+        lower.replace("date/time: ", "DATE/TIME: ");
+        const FrameKeyReading b = ReadFrameKeys(d.condensedLine, lower);
+        EXPECT_EQ(std::tie(a.callRef, a.messageType, a.message, a.firstCause, a.timeOfDay, a.callingDigits,
+                           a.calledDigits),
+                  std::tie(b.callRef, b.messageType, b.message, b.firstCause, b.timeOfDay, b.callingDigits,
+                           b.calledDigits))
+            << d.expandedText.toStdString();
+    }
+    EXPECT_EQ(keysOf("date/time: 03/09/24 12:00:05.00\r\n").timeOfDay, -1);
+}
+
 using TsharkRows = std::vector<QList<QByteArray>>;
 
 TsharkRows runTshark(const QString& pcap, const QStringList& fields, QString* error)
