@@ -4,8 +4,8 @@
 //   pri_filter_bench
 //
 //   1. the first opening of a filter over 32,766 records of the greatest
-//      length (255 octets), just loaded, so each expanded text is decoded
-//      for the first time: from the hand-over until the dialog is shown,
+//      length (255 octets), just loaded (no expanded text decoded yet): the
+//      keys read at the hand-over, then the dialog loaded and shown,
 //      the median and the worst of five runs, each on a fresh load; then
 //      an opening over generated frames whose texts were read before;
 //   2. Find, Next and Previous when every frame matches, no frame is a
@@ -115,6 +115,9 @@ int main(int argc, char** argv)
             handOver(state, run.frames());
             QElapsedTimer t;
             t.start();
+            // The viewer reads the keys under its please-wait row; the
+            // filter takes them as it loads.
+            state.viewer.handOver.keys = std::make_shared<pri::FilterFrames>(run.frames(), run.frames()->size());
             FilterCauseCode dialog(state, ui, &main);
             dialog.show();
             QCoreApplication::processEvents();

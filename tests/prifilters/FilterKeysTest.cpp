@@ -4,7 +4,7 @@
 
 #include "CallScenario.h"
 #include "../pricapture/PriViewerFixtures.h"
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <QFile>
 #include <QProcess>

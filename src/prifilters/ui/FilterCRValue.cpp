@@ -3,7 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 #include "prifilters/FilterTexts.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterControls.h"

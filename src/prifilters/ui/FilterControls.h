@@ -10,7 +10,7 @@
 // - FilterListModel: the condensed lines of the call shown, each with its
 //   frame's index as item data, or the few message rows of an empty view.
 
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <QAbstractListModel>
 #include <QLineEdit>

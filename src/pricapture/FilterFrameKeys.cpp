@@ -1,4 +1,4 @@
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <cstring>
 
