@@ -119,12 +119,16 @@ void widenToItems(QComboBox* list)
         list->resize(need, list->height());
 }
 
-void fitToText(QAbstractButton* button)
+void fitToText(QWidget* button, bool keepRightEdge)
 {
     const QSize need = button->sizeHint();
     QRect r = button->geometry();
-    if (need.width() > r.width())
-        r.setWidth(need.width());
+    if (need.width() > r.width()) {
+        if (keepRightEdge)
+            r.setLeft(std::max(0, r.right() + 1 - need.width()));
+        else
+            r.setWidth(need.width());
+    }
     if (need.height() > r.height())
         r = QRect(r.left(), std::max(0, r.top() - (need.height() - r.height()) / 2), r.width(), need.height());
     button->setGeometry(r);

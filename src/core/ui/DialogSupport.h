@@ -34,9 +34,10 @@ void setFixedSizeTwips(QWidget* widget, double width, double height);
 // Widens a drop-down list to show its widest item whole at its font: its text
 // field plus the style's frame and arrow. Never narrows it; the left edge stays.
 void widenToItems(QComboBox* list);
-// Makes a check box or option button as wide as its box and text need (the left
-// edge stays) and as tall, centred on its place. Never shrinks it.
-void fitToText(QAbstractButton* button);
+// Makes a check box, option button or label as wide as its text needs (the
+// left edge stays, or the right one with keepRightEdge) and as tall, centred
+// on its place. Never shrinks it.
+void fitToText(QWidget* control, bool keepRightEdge = false);
 
 // The dialogs' font (the default sans font) at the given size.
 QFont dialogFont(double pointSize, bool bold);

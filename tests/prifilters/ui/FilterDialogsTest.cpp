@@ -10,6 +10,8 @@
 #include "prifilters/ui/FilterControls.h"
 #include "prifilters/ui/FilterNumber.h"
 #include "pricapture/PriReportFile.h"
+#include "core/DialogLayout.h"
+#include "core/Twips.h"
 #include "support/Fakes.h"
 
 #include <QApplication>
@@ -59,6 +61,20 @@ struct DialogRig : ::testing::Test {
     {
         return dialog->butFind->text() == "Find" && dialog->listedRows() == QStringList{QString()}
                && dialog->resultLabel()->text() == "- -";
+    }
+    // A control on its place in twips, or, when its text needs more room at
+    // the font drawn, grown leftwards just that far (its right edge kept).
+    static testing::AssertionResult onPlaceOrGrownLeft(QWidget* w, const TwipsRect& at)
+    {
+        const QRect place(twipsToPixels(at.left), twipsToPixels(at.top), twipsToPixels(at.width),
+                          twipsToPixels(at.height));
+        const int need = w->sizeHint().width();
+        const QRect r = w->geometry();
+        const int left = std::min(place.left(), place.right() + 1 - need);
+        if (r.right() == place.right() && r.left() == left && r.width() >= need)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "at " << r.left() << ".." << r.right() << ", place " << place.left()
+                                           << ".." << place.right() << ", text needs " << need;
     }
     static CallScenario numberCalls()
     {
@@ -184,7 +200,7 @@ TEST_F(DialogRig, ConnectTimeWindow)
     EXPECT_TRUE(f.optConnectTime[1]->isChecked());
     EXPECT_EQ(f.lblConnectTimeRslt->text(), "- -");
     EXPECT_EQ(f.lblSeconds->text(), "Seconds");
-    EXPECT_LE(f.optConnectTime[0]->sizeHint().width(), f.optConnectTime[0]->width());
+    EXPECT_TRUE(onPlaceOrGrownLeft(f.optConnectTime[0], {1752, 204, 432, 288}));
     // ">= 60": both overlapping calls are measured.
     click(f.butFind);
     EXPECT_EQ(f.lblConnectTimeRslt->text(), "00:01:40");
@@ -223,7 +239,7 @@ TEST_F(DialogRig, CallReferenceWindow)
     EXPECT_EQ(f.windowTitle(), "Filter on Call Reference Value");
     EXPECT_EQ(f.mskCallRef->text(), "005");
     EXPECT_EQ(f.lblCallingNumber->text(), "Call Reference Number:");
-    EXPECT_LE(f.lblCallingNumber->sizeHint().width(), f.lblCallingNumber->width());
+    EXPECT_TRUE(onPlaceOrGrownLeft(f.lblCallingNumber, {480, 239, 2130, 285}));
     EXPECT_EQ(f.butFind->x(), 168);   // 2520 twips
     EXPECT_EQ(f.butPrevious->x(), 23); // 345 twips
 
