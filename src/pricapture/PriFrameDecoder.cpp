@@ -152,20 +152,15 @@ void decodeQ931Message(const Record& rec, TextWriter& x, Lines lines)
 // The time stamp: month/day/year hours:minutes:seconds.hundredths.
 void timeStamp(const Record& rec, TextWriter& x)
 {
-    const std::uint8_t* d = rec.d;
-    x.dec2(bcd(d[7]));
-    x.put('/');
-    x.dec2(bcd(d[6]));
-    x.put('/');
-    x.dec2(bcd(d[8]));
-    x.put(' ');
-    x.dec2(bcd(d[5]));
-    x.put(':');
-    x.dec2(bcd(d[4]));
-    x.put(':');
-    x.dec2(bcd(d[3]));
-    x.put('.');
-    x.dec2(bcd(d[2]));
+    // The octet of each field, in the order written, and the separator
+    // after each but the last.
+    static constexpr int kOctets[] = {7, 6, 8, 5, 4, 3, 2};
+    static constexpr char kAfter[] = "// ::.";
+    for (int k = 0; k < 7; ++k) {
+        x.dec2(bcd(rec.d[kOctets[k]]));
+        if (k < 6)
+            x.put(kAfter[k]);
+    }
 }
 
 // The condensed line: frame number, direction and frame or message name,
