@@ -567,6 +567,7 @@ void OpenFile::handOverTo(const QString& filterWindow)
     // filter has loaded.
     leaveBusy(false);
     openChildWindow(filterWindow);
+    h.keys.reset(); // left over when no filter took them
     ui_.SetPointer(Pointer::Default);
 }
 
