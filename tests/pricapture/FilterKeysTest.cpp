@@ -2,8 +2,8 @@
 // (a display or number element never forges one), absent when their text is
 // not a number, and equal to what tshark shows of the same frames.
 
-#include "CallScenario.h"
-#include "../pricapture/PriViewerFixtures.h"
+#include "prifilters/CallScenario.h"
+#include "pricapture/PriViewerFixtures.h"
 #include "pricapture/FilterFrameKeys.h"
 
 #include <QFile>
