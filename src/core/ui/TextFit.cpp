@@ -168,46 +168,56 @@ void heighten(QWidget* w, int dy, bool centred)
     grow(w, 0, dy);
 }
 
+int widestLine(const QStringList& lines, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
 void fitLabel(QLabel* l)
 {
     if (l->text().isEmpty())
         return;
     const QRect r = l->contentsRect();
+    const int widest = widestLine(l->text().split('\n'), l->font());
     if (!l->wordWrap()) {
-        const QFontMetrics fm(l->font());
-        int widest = 0;
-        for (const QString& line : l->text().split('\n'))
-            widest = std::max(widest, fm.horizontalAdvance(line));
         const int dx = widest + 2 * l->margin() - r.width();
         if (dx > 0)
             widen(l, dx, l->alignment());
         return;
     }
-    const auto fits = [&](int extraWidth) { return l->heightForWidth(r.width() + extraWidth) <= r.height(); };
-    if (fits(0))
+    const auto heightAt = [&](int extraWidth) { return l->heightForWidth(r.width() + extraWidth); };
+    if (heightAt(0) <= r.height())
         return;
-    const QRect old = l->geometry();
-    const int dy = l->heightForWidth(r.width()) - r.height();
-    // Another line where nothing is below it.
-    if (freeFor(l, old, old.adjusted(0, 0, 0, dy))) {
-        l->setGeometry(old.adjusted(0, 0, 0, dy));
-        return;
-    }
-    // Else a little wider where nothing is beside it, the least that does.
-    int room = l->parentWidget()->width() - margin() - 1 - old.right();
-    while (room > 0 && !freeFor(l, old, old.adjusted(0, 0, room, 0)))
-        room /= 2;
-    if (room > 0 && fits(room)) {
+    // A little wider when that keeps the lines as they were set (or breaks
+    // fewer): the least that does; a word is not left on a line of its own.
+    const int most = r.width() / 10;
+    const int target = std::max(r.height(), heightAt(most));
+    if (target < heightAt(0)) {
         int lo = 0;
-        int hi = room;
+        int hi = most;
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
-            (fits(mid) ? hi : lo) = mid;
+            (heightAt(mid) <= target ? hi : lo) = mid;
         }
-        l->setGeometry(old.adjusted(0, 0, hi, 0));
-        return;
+        const QRect old = l->geometry();
+        if (freeFor(l, old, old.adjusted(0, 0, hi, 0)))
+            l->setGeometry(old.adjusted(0, 0, hi, 0));
+        else
+            grow(l, hi, 0);
     }
-    grow(l, 0, dy);
+    // Then the lines it still needs: where nothing is below it, or moving what is.
+    const int dy = heightAt(l->contentsRect().width() - r.width()) - r.height();
+    if (dy <= 0)
+        return;
+    const QRect old = l->geometry();
+    if (freeFor(l, old, old.adjusted(0, 0, 0, dy)))
+        l->setGeometry(old.adjusted(0, 0, 0, dy));
+    else
+        grow(l, 0, dy);
 }
 
 void fitButton(QAbstractButton* b)
@@ -228,10 +238,10 @@ void fitList(QComboBox* c)
     opt.editable = c->isEditable();
     opt.frame = c->hasFrame();
     const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
-    const QFontMetrics fm(c->font());
-    int widest = 0;
+    QStringList items;
     for (int i = 0; i < c->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(c->itemText(i)));
+        items << c->itemText(i);
+    const int widest = widestLine(items, c->font());
     // The style draws the shown item one pixel in from each side of its field.
     const int dx = widest + 2 - field.width();
     if (c->count() > 0 && dx > 0)

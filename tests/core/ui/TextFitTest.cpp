@@ -62,4 +62,21 @@ TEST(TextFit, ATextThatOutgrowsItsLabelWhileShownIsSeenWhole)
     EXPECT_EQ(row.window.minimumSize(), row.window.maximumSize());
 }
 
+TEST(TextFit, AWrappedTextALittleTooWideKeepsItsLinesAsSet)
+{
+    TextFitter fitter;
+    QDialog window;
+    window.setFixedSize(400, 120);
+    const QString text = "You are currently connected via the link.\nThe second line.";
+    QLabel* l = makeLabel(&window, "lblInfo", text, dialogFont(9.75, false), Colours::Black);
+    const QFontMetrics fm(l->font());
+    // Two lines high, a little narrower than its first line.
+    l->setGeometry(20, 10, fm.horizontalAdvance(text.section('\n', 0, 0)) - 12, 2 * fm.lineSpacing() + 2);
+    ASSERT_GT(l->heightForWidth(l->width()), l->height());
+    window.show();
+    QTRY_COMPARE(kvtest::cutTexts(&window), QStringList());
+    // Not a word left on a line of its own: as tall as it was.
+    EXPECT_EQ(l->height(), 2 * fm.lineSpacing() + 2);
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -208,16 +209,33 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
         if (!walker.seen.contains(name))
             openWindow(name);
 
-    // A capture file in the viewer, and each of its content filters on it.
+    // A capture file in the viewer, and each of its content filters on it
+    // with the result of a search shown.
+    for (const char* name : {"FilterCauseCode", "FilterCnctTime", "FilterCalledNumber", "FilterCallingNumber",
+                             "FilterCRValue"})
+        walker.inside[name] = [this, name](QDialog& filter) {
+            if (auto* find = filter.findChild<QPushButton*>("butFind"); find && find->isEnabled())
+                find->click();
+            // As drawn: what the search changed is taken up before painting.
+            QCoreApplication::processEvents();
+            walker.measure(name, &filter);
+        };
     const QString capture = QString(KELVARA_TEST_DATA) + "/pri/KVA_0001.DAT";
     main->chooseFiles = [capture] { return QStringList{capture}; };
     for (const char* filter : {"MCauseCode", "MConnectTime", "MCalledNumber", "MCallingNumber", "MCallReference"}) {
         auto once = std::make_shared<bool>(true);
-        walker.inside["OpenFile"] = [filter, once](QDialog& viewer) {
-            if (QAction* entry = viewer.findChild<QAction*>(filter); entry && *once) {
-                *once = false;
+        walker.inside["OpenFile"] = [this, filter, once](QDialog& viewer) {
+            QAction* entry = viewer.findChild<QAction*>(filter);
+            if (!entry || !*once)
+                return;
+            *once = false;
+            // The filter takes over once the capture has loaded.
+            const int before = walker.visits;
+            const bool handedOver = QTest::qWaitFor([&] {
                 entry->trigger();
-            }
+                return walker.visits > before;
+            }, WindowWaitMs);
+            EXPECT_TRUE(handedOver) << filter;
         };
         takeEntry(main->action("MFileOpen"));
         QTest::qWaitFor([&] { return app->modalWindows().openNames().isEmpty(); }, WindowWaitMs);
