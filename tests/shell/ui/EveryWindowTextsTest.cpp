@@ -1,8 +1,9 @@
 // Every window the program opens shows its texts whole at the font it is drawn
-// in: the whole program against the simulated unit, each menu entry taken in
-// turn, each window the registry holds, the windows opened from within them
-// and the warning dialog in each of its kinds; every window shown is measured
-// on each page of its tab sets, then closed.
+// in: the whole program against the simulated unit on its serial line, each
+// menu entry taken in turn, each window the registry holds, the capture
+// viewer's content filters with a search's result, the warning dialog in each
+// of its kinds and the wait box; every window shown is measured on each page
+// of its tab sets, then closed.
 
 #include "core/ui/QtUiServices.h"
 #include "link/ui/Frontpanel.h"
@@ -110,7 +111,7 @@ struct EveryWindowTexts : ::testing::Test, kvtest::SimProgramWith<QtUiServices> 
 
     void SetUp() override
     {
-        ASSERT_TRUE(make(false));
+        ASSERT_TRUE(make(true));
         app->execDialog = [](QDialog& d) { return d.exec(); };
         ASSERT_TRUE(app->start());
         app->state.timeouts.TimerIntervalMs = 50;
@@ -118,6 +119,8 @@ struct EveryWindowTexts : ::testing::Test, kvtest::SimProgramWith<QtUiServices> 
         ASSERT_TRUE(linkUp());
         app->state.access.ReadOnlyAccess = false;
         walker.panels = app->windowArea()->subWindowList();
+        // Remote Data is offered once a status poll has seen the flash drive.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->menuEntry("MDownload")->isEnabled(); }, WindowWaitMs));
     }
     void TearDown() override { closeProgram(); }
 
@@ -205,9 +208,12 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
                 disabled << entry->objectName();
         }
     }
-    for (const QString& name : app->registeredWindows())
-        if (!walker.seen.contains(name))
-            openWindow(name);
+    // Each window the registry holds, asked for again while the unit was
+    // still busy with what the one before it did.
+    for (int round = 0; round < 3; ++round)
+        for (const QString& name : app->registeredWindows())
+            if (!walker.seen.contains(name))
+                openWindow(name);
 
     // A capture file in the viewer, and each of its content filters on it
     // with the result of a search shown.
@@ -249,16 +255,19 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
     warn({}, "The flash drive is busy. Please try again later.", {});
     for (int files : {1, 120})
         warn({}, {}, DownloadQuestion(files, "KVA_0001.DAT", 123456789, 2400));
+    // The wait box.
+    for (const QString& text : {"Initializing Modem.", "Disconnecting from Server."}) {
+        const int before = walker.visits;
+        app->ui().ShowWaitBox(text, {});
+        waitForVisit(before);
+    }
 
     EXPECT_EQ(walker.report().toStdString(), "");
-    // Measured in their own windows' tests: the Ethernet settings and Remote
-    // Data (its entry and its window), which the simulated unit may leave
-    // disabled, the password windows the test user's rights do not open, and
-    // the terminal window.
-    const QStringList measuredElsewhere{"MSGPRSSettings", "MDownload",  "RemoteDirForm", "NewPassword",
-                                        "UnitPassword",   "RemotePass", "TermScrn"};
+    // The interface settings, which the simulated unit's status leaves
+    // disabled, are measured in the interface setup windows' tests.
+    const QStringList measuredElsewhere{"MSGPRSSettings"};
     QStringList missed;
-    for (const QString& name : disabled + app->registeredWindows())
+    for (const QString& name : disabled + app->registeredWindows() + QStringList{"SysWarningForm", "DisInput"})
         if (!walker.seen.contains(name) && !measuredElsewhere.contains(name))
             missed << name;
     EXPECT_EQ(missed.join(", ").toStdString(), "");
