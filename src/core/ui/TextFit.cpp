@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -67,6 +68,12 @@ bool freeFor(const QWidget* w, const QRect& from, const QRect& to)
 
 void resizeTo(QWidget* w, int width, int height)
 {
+    // A window grows no bigger than its screen: a text longer than that
+    // (a name read from a file, say) stays cut there.
+    if (const QScreen* screen = w->screen(); w->isWindow() && screen) {
+        width = std::max(w->width(), std::min(width, screen->availableGeometry().width()));
+        height = std::max(w->height(), std::min(height, screen->availableGeometry().height()));
+    }
     if (w->minimumSize() == w->maximumSize()) {
         w->setFixedSize(width, height);
         return;

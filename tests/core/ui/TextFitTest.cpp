@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,16 @@ TEST(TextFit, AWrappedTextALittleTooWideKeepsItsLinesAsSet)
     QTRY_COMPARE(kvtest::cutTexts(&window), QStringList());
     // Not a word left on a line of its own: as tall as it was.
     EXPECT_EQ(l->height(), 2 * fm.lineSpacing() + 2);
+}
+
+TEST(TextFit, AWindowGrowsNoBiggerThanItsScreen)
+{
+    TextFitter fitter;
+    Row row;
+    row.result->setText(QString(2000, 'W'));
+    row.window.show();
+    QTRY_VERIFY(row.result->width() > 200);
+    EXPECT_LE(row.window.width(), row.window.screen()->availableGeometry().width());
 }
 
 } // namespace
