@@ -79,6 +79,7 @@ void resizeTo(QWidget* w, int width, int height)
         return;
     }
     w->setMaximumSize(std::max(w->maximumWidth(), width), std::max(w->maximumHeight(), height));
+    // One a layout places keeps its new size through the layout.
     if (!placedByHand(w) && !w->isWindow())
         w->setMinimumSize(std::max(w->minimumWidth(), width), std::max(w->minimumHeight(), height));
     w->resize(width, height);
