@@ -5,6 +5,7 @@
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/ModalWindows.h"
+#include "core/ui/TextFit.h"
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
@@ -25,8 +26,6 @@ namespace kv {
 
 namespace {
 const QString BusyText = "The unit is busy with another request. Please try again.";
-// What a widened control keeps to the right edge of what holds it.
-constexpr double FitMargin = 120; // twips
 } // namespace
 
 SetupWindow::SetupWindow(const QString& name, const QString& title, int writeListType,
@@ -223,50 +222,13 @@ void SetupWindow::showEvent(QShowEvent* event)
 void SetupWindow::fitTexts()
 {
     // Shown, the tab sets have laid out their pages: a page's width is known.
-    const int margin = twipsToPixels(FitMargin);
     const int before = width();
-    for (QComboBox* list : findChildren<QComboBox*>()) {
-        widenToItems(list);
-        makeRoomFor(list, margin);
-    }
-    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-        if (b->text().isEmpty() || (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)))
-            continue;
-        fitToText(b);
-        makeRoomFor(b, margin);
-    }
+    fitWindowTexts(this);
     if (const int grown = width() - before; grown > 0) {
         // OK and Cancel stay at the bottom right.
         for (QPushButton* b : {sscOK, sscCancel})
             b->move(b->x() + grown, b->y());
         placeWindow();
-    }
-}
-
-void SetupWindow::makeRoomFor(QWidget* control, int margin)
-{
-    QWidget* inner = control;
-    while (inner != this) {
-        QWidget* box = inner->parentWidget();
-        if (!box)
-            return;
-        QRect room = box->rect();
-        QWidget* grows = box;
-        // A tab set's page fills its stack (a page not shown yet may not have
-        // its size) and widens with its tab set.
-        if (auto* stack = qobject_cast<QStackedWidget*>(box->parentWidget())) {
-            room = stack->rect();
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                grows = tabs;
-        }
-        const int over = inner->geometry().right() + margin - room.right();
-        if (over <= 0)
-            return;
-        if (grows == this)
-            setFixedSize(width() + over, height());
-        else
-            grows->resize(grows->width() + over, grows->height());
-        inner = grows;
     }
 }
 

@@ -109,12 +109,9 @@ protected:
 
 private:
     void setLinkCaption(const QString& text);
-    // Every drop-down list shows its widest item, and every check box and
-    // option button its text, whole at the window's font.
+    // Every text whole at the window's font (drop-down lists, check boxes,
+    // option buttons, labels); OK and Cancel stay at the bottom right.
     void fitTexts();
-    // Widens what holds `control` (a group box, a tab set, the window) until
-    // `control` keeps `margin` pixels to its right edge.
-    void makeRoomFor(QWidget* control, int margin);
     void opened();
     void written();
     void failed();

@@ -16,6 +16,7 @@
 #include "shell/ui/StandIns.h"
 #include "connection/ui/PortConfig.h"
 #include "core/ui/Support.h"
+#include "core/ui/TextFit.h"
 #include "link/CommandListTask.h"
 #include "link/LinkLoss.h"
 #include "link/LinkTask.h"
@@ -71,6 +72,8 @@ Application::Application(ApplicationParts parts)
     availableSerialDevices_ = parts.availableSerialDevices ? parts.availableSerialDevices : systemSerialDevices;
     examineSerialDevice_ = parts.examineSerialDevice ? parts.examineSerialDevice : ExamineSerialDevice;
     engine_ = std::make_unique<LinkEngine>(state, *serial_, *socket_, *ui_);
+    // Every window shows its texts whole at the font it is drawn in.
+    new TextFitter(this);
     installTasks();
     installPriViewer(*this);
     installPriFilters(*this);

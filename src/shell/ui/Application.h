@@ -95,6 +95,8 @@ public:
     void registerWindow(const QString& name, std::function<void()> open, std::function<void()> close = {}) override;
     // Every window opened, in order (stand-ins included).
     QStringList shownWindows;
+    // The names of the windows registered to open.
+    QStringList registeredWindows() const { return openers_.keys(); }
 
     bool taskAvailable(int code) const override { return installedTasks_.contains(code); }
 
