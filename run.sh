@@ -42,9 +42,12 @@ case "$mode" in
     demo_home="$(mktemp -d)"
     trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$demo_home"' EXIT
     # The display and the sound server stay reachable where the session has
-    # them, though the runtime folder moves into the throw-away one.
+    # them, though the home and runtime folders move into the throw-away one.
     if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
       export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    fi
+    if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+      export XAUTHORITY="$HOME/.Xauthority"
     fi
     if [ -z "${PULSE_SERVER:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
       export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
