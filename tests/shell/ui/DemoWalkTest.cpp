@@ -5,8 +5,8 @@
 // opened with File > Open. The capture decodes with no UNKNOWN frame, every
 // content filter finds its call, the tone decoder lists the digits of each
 // side of the recording, and the captured-signaling and saved-results
-// windows show rows; the unit's events are of its own year and its
-// interface settings entry is there.
+// windows show rows; the unit's events are of its own year, its interface
+// settings entry is there and its live tests can be started.
 
 #include "connection/ui/PasswordWindows.h"
 #include "core/QSettingsStore.h"
@@ -193,6 +193,11 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
     app->mainWindow()->onSetupMenuOpening();
     EXPECT_EQ(app->mainWindow()->action("MSGPRSSettings")->text(), "&Ethernet Settings");
     EXPECT_TRUE(app->mainWindow()->entryEnabled("MSGPRSSettings"));
+    // Once a status poll told the drive is there.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.poll.UsbDrivePresent; }, WaitMs));
+    app->mainWindow()->onApplicationMenuOpening();
+    for (const char* entry : {"MISDN", "MFuncTraf", "MCaptSig", "MScCaptSig", "MChanScan"})
+        EXPECT_TRUE(app->mainWindow()->entryEnabled(entry)) << entry;
 
     downloadEveryFile();
     auto drive = kvsim::demoFlashDrive("KELVARA SITE 1");
