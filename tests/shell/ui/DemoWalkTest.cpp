@@ -232,7 +232,9 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
         viewerRan = true;
         for (int r = 0; r < v->listCondensed->model()->rowCount(); ++r)
             rows << v->listCondensed->model()->index(r, 0).data().toString();
-        ASSERT_TRUE(v->contentFilterEnabled());
+        // The companion recording loaded into the player first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v && v->contentFilterEnabled(); }, WaitMs))
+            << (v && v->player() ? int(v->player()->playState()) : -1);
         for (const FilterCase& c : filters) {
             c.condition(app->state.shell.general);
             inside[c.window] = [&, c](QDialog& d) {
