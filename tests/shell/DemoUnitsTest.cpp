@@ -37,7 +37,8 @@ TEST(DemoUnits, InterfaceOptionsTheProgramKnowsAndDatesBeforeTheUnitsClock)
             EXPECT_TRUE(at.isValid() && at < now) << e.constData();
         }
     }
-    for (const kvsim::SimFlashFile& f : kvsim::demoFlashDrive("KELVARA SITE 1")->files) {
+    const auto drive = kvsim::demoFlashDrive("KELVARA SITE 1");
+    for (const kvsim::SimFlashFile& f : drive->files) {
         const QDateTime at(QDate(1980 + (f.fatDate >> 9), (f.fatDate >> 5) & 0xF, f.fatDate & 0x1F),
                            QTime(f.fatTime >> 11, (f.fatTime >> 5) & 0x3F, (f.fatTime & 0x1F) * 2));
         EXPECT_TRUE(at.isValid() && at < now) << f.name.constData();
