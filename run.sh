@@ -8,12 +8,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 mode="${1:-run}"
 
-bash .ci/install-deps
+case "$mode" in
+  --test) bash .ci/install-deps --test ;;
+  *) bash .ci/install-deps ;;
+esac
 
 BUILD_DIR="${KELVARA_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+# Only what is started is built: the program, and for the demo the simulated
+# unit; the tests and benchmarks are built by --test alone.
+case "$mode" in
+  --test) targets=() ;;
+  --demo) targets=(--target kelvara kelvara-sim) ;;
+  *) targets=(--target kelvara) ;;
+esac
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 
 case "$mode" in
   --test)
@@ -31,9 +41,24 @@ case "$mode" in
   --demo)
     demo_home="$(mktemp -d)"
     trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$demo_home"' EXIT
-    export XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" XDG_RUNTIME_DIR="$demo_home"
+    # The display and the sound server stay reachable where the session has
+    # them, though the home and runtime folders move into the throw-away one.
+    if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+      export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    fi
+    if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+      export XAUTHORITY="$HOME/.Xauthority"
+    fi
+    if [ -z "${PULSE_SERVER:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
+      export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    fi
+    # Everything the demo writes (settings, secrets, downloads, saved texts)
+    # stays in the throw-away folder, which goes when the program ends.
+    mkdir -p "$demo_home/home"
+    export HOME="$demo_home/home" XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
+      XDG_CACHE_HOME="$demo_home/cache" XDG_RUNTIME_DIR="$demo_home"
     # The simulated units write the program's settings for themselves (a direct
-    # TCP/IP link, the scrambler key of their records) and print the password.
+    # TCP/IP link, the scrambler key of their records).
     "$BUILD_DIR/tests/kelvara-sim" --demo --tcp 0 --port-file "$demo_home/port" --units 3 &
     sim_pid=$!
     for _ in $(seq 50); do [ -s "$demo_home/port" ] && break; sleep 0.1; done

@@ -9,9 +9,10 @@
 // unit's serial number to the chain; the validation line it accepts is the
 // first line of the file (never printed).
 //               [--demo]
-// With --demo (and --tcp) the units are current ones with remote-password
-// records: the program's settings of the user (port, scrambler key) are written
-// for this chain and the remote password is printed.
+// With --demo (and --tcp) the units are the demo chain's, current ones with
+// remote-password records for the password "demo": the program's settings of
+// the user (port, scrambler key) are written for this chain and the password
+// is printed.
 
 #include "core/ProgramSettings.h"
 #include "state/ProgramState.h"
@@ -74,11 +75,10 @@ int main(int argc, char** argv)
     p.process(app);
 
     const bool demo = p.isSet("demo");
-    const QByteArray demoPassword = demo ? kvsim::newDemoPassword() : QByteArray();
     kvsim::SimHost host(p.value("units").toInt());
     host.withChain([&](kvsim::SimChain& chain) {
         if (demo)
-            kvsim::installDemoUnits(chain, demoPassword);
+            kvsim::installDemoUnits(chain);
         else
             kvsim::installDefaultUnits(chain);
     });
@@ -103,7 +103,9 @@ int main(int argc, char** argv)
             writeFile(p.value("port-file"), QByteArray::number(port));
     }
     if (demo)
-        std::printf("demo: the remote password of every unit is %s\n", demoPassword.constData());
+        std::printf("demo: the remote password of every unit is %s\n"
+                    "demo: type it at \"Remote Login\" and press OK\n",
+                    kvsim::DemoPassword.constData());
     if (p.isSet("pty") || p.isSet("pty-file")) {
         const QString path = host.startPty();
         std::printf("pty %s\n", qPrintable(path));
