@@ -69,6 +69,25 @@ void HannSpectrum::compute(const std::int16_t* samples)
     transform();
 }
 
+namespace {
+
+// One group of butterflies h apart; the halves never overlap, which lets the
+// compiler run them side by side.
+void butterflies(const float* __restrict wRe, const float* __restrict wIm, float* __restrict aRe,
+                 float* __restrict aIm, float* __restrict bRe, float* __restrict bIm, int h)
+{
+    for (int j = 0; j < h; ++j) {
+        const float tr = wRe[j] * bRe[j] - wIm[j] * bIm[j];
+        const float ti = wRe[j] * bIm[j] + wIm[j] * bRe[j];
+        bRe[j] = aRe[j] - tr;
+        bIm[j] = aIm[j] - ti;
+        aRe[j] += tr;
+        aIm[j] += ti;
+    }
+}
+
+} // namespace
+
 void HannSpectrum::transform()
 {
     // The even samples as the real part and the odd ones as the imaginary
@@ -77,28 +96,39 @@ void HannSpectrum::transform()
     // carries a test for infinities on every multiplication.
     float* re = re_.data();
     float* im = im_.data();
-    for (int h = 1; h < half_; h <<= 1) {
+    // The first two stages, whose butterflies lie one and two apart, unrolled
+    // with their twiddles held (the arithmetic stays that of the loop below).
+    auto butterfly = [](float wr, float wi, float& ar, float& ai, float& br, float& bi) {
+        const float tr = wr * br - wi * bi;
+        const float ti = wr * bi + wi * br;
+        br = ar - tr;
+        bi = ai - ti;
+        ar += tr;
+        ai += ti;
+    };
+    int firstLooped = 1;
+    if (half_ >= 4) {
+        const float w0r = twiddleRe_[0], w0i = twiddleIm_[0];
+        const float w1r = twiddleRe_[1], w1i = twiddleIm_[1];
+        const float w2r = twiddleRe_[2], w2i = twiddleIm_[2];
+        for (int start = 0; start < half_; start += 4) {
+            float* r = re + start;
+            float* i = im + start;
+            butterfly(w0r, w0i, r[0], i[0], r[1], i[1]);
+            butterfly(w0r, w0i, r[2], i[2], r[3], i[3]);
+            butterfly(w1r, w1i, r[0], i[0], r[2], i[2]);
+            butterfly(w2r, w2i, r[1], i[1], r[3], i[3]);
+        }
+        firstLooped = 4;
+    }
+    for (int h = firstLooped; h < half_; h <<= 1) {
         const float* wRe = twiddleRe_.data() + (h - 1);
         const float* wIm = twiddleIm_.data() + (h - 1);
-        for (int start = 0; start < half_; start += 2 * h) {
-            float* aRe = re + start;
-            float* aIm = im + start;
-            float* bRe = aRe + h;
-            float* bIm = aIm + h;
-            for (int j = 0; j < h; ++j) {
-                const float tr = wRe[j] * bRe[j] - wIm[j] * bIm[j];
-                const float ti = wRe[j] * bIm[j] + wIm[j] * bRe[j];
-                bRe[j] = aRe[j] - tr;
-                bIm[j] = aIm[j] - ti;
-                aRe[j] += tr;
-                aIm[j] += ti;
-            }
-        }
+        for (int start = 0; start < half_; start += 2 * h)
+            butterflies(wRe, wIm, re + start, im + start, re + start + h, im + start + h, h);
     }
     const auto* sp = reinterpret_cast<const float(*)[2]>(split_.data());
-    for (int k = 0; k <= half_; ++k) {
-        const int zk = k == half_ ? 0 : k;
-        const int zm = k == 0 ? 0 : half_ - k;
+    auto split = [&](int k, int zk, int zm) {
         // even = (zk + conj(zm)) / 2, odd = -i (zk - conj(zm)) / 2
         const float er = 0.5f * (re[zk] + re[zm]), ei = 0.5f * (im[zk] - im[zm]);
         const float dr = re[zk] - re[zm], di = im[zk] + im[zm];
@@ -106,7 +136,11 @@ void HannSpectrum::transform()
         const float xr = er + sp[k][0] * orr - sp[k][1] * oi;
         const float xi = ei + sp[k][0] * oi + sp[k][1] * orr;
         power_[k] = xr * xr + xi * xi;
-    }
+    };
+    split(0, 0, 0);
+    for (int k = 1; k < half_; ++k)
+        split(k, k, half_ - k);
+    split(half_, 0, 0);
 }
 
 HannSpectrum::Peak HannSpectrum::peakBetween(int firstBin, int lastBin) const
