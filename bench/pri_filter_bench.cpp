@@ -3,8 +3,11 @@
 //
 //   pri_filter_bench
 //
-//   1. opening a filter over generated frames: the keys read from the frame
-//      set;
+//   1. the first opening of a filter over 32,766 records of the greatest
+//      length (255 octets), just loaded (no expanded text decoded yet): the
+//      keys read at the hand-over, then the dialog loaded and shown,
+//      the median and the worst of five runs, each on a fresh load; then
+//      an opening over generated frames whose texts were read before;
 //   2. Find, Next and Previous when every frame matches, no frame is a
 //      release line, and so the one call has 32,766 lines (list filling
 //      included);
@@ -14,6 +17,7 @@
 //      holds the number.
 
 #include "../tests/prifilters/CallScenario.h"
+#include "../tests/pricapture/PriViewerFixtures.h"
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "prifilters/ui/FilterCRValue.h"
@@ -25,6 +29,9 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <functional>
@@ -93,6 +100,34 @@ int main(int argc, char** argv)
     main.resize(800, 600);
     main.show();
 
+    {
+        QTemporaryDir dir;
+        QByteArray records;
+        for (const Frame& f : MaximumSizeFrames(kFrames))
+            records += CaptureRecord(f);
+        const QString path = dir.filePath("KVA_0001.DAT");
+        WriteFile(path, "Benchmark Site\r\n" + records);
+        std::vector<double> runs;
+        for (int k = 0; k < 5; ++k) {
+            pri::CaptureLoadingRun run(path);
+            run.finish();
+            ProgramState state;
+            handOver(state, run.frames());
+            QElapsedTimer t;
+            t.start();
+            // The viewer reads the keys under its please-wait row; the
+            // filter takes them as it loads.
+            state.viewer.handOver.keys = std::make_shared<pri::FilterFrames>(run.frames(), run.frames()->size());
+            FilterCauseCode dialog(state, ui, &main);
+            dialog.show();
+            QCoreApplication::processEvents();
+            runs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(runs.begin(), runs.end());
+        std::printf("first opening over %d frames of 255-octet records: %.1f ms in the middle of five runs, "
+                    "%.1f ms at worst (target 100)\n",
+                    kFrames, runs[2], runs.back());
+    }
     {
         auto set = std::make_shared<pri::PriFrameSet>();
         for (const Frame& f : Generate(11, kFrames))

@@ -10,7 +10,7 @@
 
 #include "prifilters/CallRefSearch.cpp"
 #include "prifilters/CallSearch.cpp"
-#include "prifilters/FilterFrameKeys.cpp"
+#include "pricapture/FilterFrameKeys.cpp"
 #include "prifilters/FilterMeasures.cpp"
 #include "prifilters/FilterTexts.cpp"
 

@@ -67,9 +67,16 @@ void hexDump(TextWriter& w, const std::uint8_t* d, int first, int last, bool blo
     }
 }
 
+// Which lines of the expanded text are written: all of them, or only those
+// the content filters read their keys from.
+enum class Lines { All, Keys };
+
+// Elements whose detail lines hold a key: cause, calling and called number.
+bool detailsHoldKeys(std::uint8_t id) { return id == 0x08 || id == 0x6C || id == 0x70; }
+
 // One information element: its title line, its detail lines, and the
 // position of the next element.
-int decodeInformationElement(const Record& rec, int p, TextWriter& x)
+int decodeInformationElement(const Record& rec, int p, TextWriter& x, Lines lines)
 {
     const std::uint8_t id = rec.d[p];
     x.put('I');
@@ -84,6 +91,8 @@ int decodeInformationElement(const Record& rec, int p, TextWriter& x)
     }
     const int length = rec.d[p + 1];
     const int next = p + 2 + length;
+    if (lines == Lines::Keys && !detailsHoldKeys(id))
+        return next;
     ElementView el(rec.d + p, length, std::min(next, rec.present) - p);
     DecodeElementDetails(id, el, x);
     if (el.incomplete || next > rec.present)
@@ -116,7 +125,7 @@ bool messageHeader(const Record& rec, MessageHeader& h)
 }
 
 // The layer-3 block of an information frame's Q.931 message.
-void decodeQ931Message(const Record& rec, TextWriter& x)
+void decodeQ931Message(const Record& rec, TextWriter& x, Lines lines)
 {
     MessageHeader h;
     if (!messageHeader(rec, h)) {
@@ -137,7 +146,21 @@ void decodeQ931Message(const Record& rec, TextWriter& x)
     writeLine(x, h.name);
 
     for (int p = 18 + h.crl; p < rec.present;)
-        p = decodeInformationElement(rec, p, x);
+        p = decodeInformationElement(rec, p, x, lines);
+}
+
+// The time stamp: month/day/year hours:minutes:seconds.hundredths.
+void timeStamp(const Record& rec, TextWriter& x)
+{
+    // The octet of each field, in the order written, and the separator
+    // after each but the last.
+    static constexpr int kOctets[] = {7, 6, 8, 5, 4, 3, 2};
+    static constexpr char kAfter[] = "// ::.";
+    for (int k = 0; k < 7; ++k) {
+        x.dec2(bcd(rec.d[kOctets[k]]));
+        if (k < 6)
+            x.put(kAfter[k]);
+    }
 }
 
 // The condensed line: frame number, direction and frame or message name,
@@ -187,10 +210,22 @@ void condensedLineOf(const Record& rec, TextWriter& c)
     }
 }
 
-// The expanded text: every line ended by CR LF.
-void expandedTextOf(const Record& rec, TextWriter& x)
+// The expanded text: every line ended by CR LF. With Lines::Keys only the
+// lines that hold a key: the time stamp, the layer-3 header and message
+// lines, and the title line of each element with the detail lines of those
+// that hold a key.
+void expandedTextOf(const Record& rec, TextWriter& x, Lines lines = Lines::All)
 {
     const std::uint8_t* d = rec.d;
+    if (lines == Lines::Keys) {
+        x.lit("DATE/TIME: ");
+        if (rec.has(8))
+            timeStamp(rec, x);
+        x.crlf();
+        if (rec.has(13) && (d[13] & 0x01) == 0)
+            decodeQ931Message(rec, x, lines);
+        return;
+    }
     bool incomplete = rec.present < rec.length || rec.present == 0;
 
     // Frame number.
@@ -216,21 +251,8 @@ void expandedTextOf(const Record& rec, TextWriter& x)
 
     // Time stamp: month/day/year hours:minutes:seconds.hundredths.
     x.lit("DATE/TIME: ");
-    if (rec.has(8)) {
-        x.dec2(bcd(d[7]));
-        x.put('/');
-        x.dec2(bcd(d[6]));
-        x.put('/');
-        x.dec2(bcd(d[8]));
-        x.put(' ');
-        x.dec2(bcd(d[5]));
-        x.put(':');
-        x.dec2(bcd(d[4]));
-        x.put(':');
-        x.dec2(bcd(d[3]));
-        x.put('.');
-        x.dec2(bcd(d[2]));
-    }
+    if (rec.has(8))
+        timeStamp(rec, x);
     x.crlf();
 
     // Address: SAPI, TEI and C/R; the C/R digit stands in column 31.
@@ -284,7 +306,7 @@ void expandedTextOf(const Record& rec, TextWriter& x)
         x.lit("N(s): ");
         x.decField(control >> 1, 4);
         receiveSequenceAndL2Hex();
-        decodeQ931Message(rec, x);
+        decodeQ931Message(rec, x, lines);
         x.lit("L3HEX: ");
         hexDump(x, d, 15, rec.present - 1, true);
         x.crlf();
@@ -338,6 +360,13 @@ void DecodeExpandedText(QByteArrayView data, qsizetype r, QByteArray& expandedTe
     expandedText.resize(0);
     TextWriter x(expandedText, 2048);
     expandedTextOf(recordAt(data, r), x);
+}
+
+void DecodeKeyLines(QByteArrayView data, qsizetype r, QByteArray& keyLines)
+{
+    keyLines.resize(0);
+    TextWriter x(keyLines, 512);
+    expandedTextOf(recordAt(data, r), x, Lines::Keys);
 }
 
 DecodedFrame DecodeCaptureRecord(QByteArrayView data, qsizetype r)

@@ -33,6 +33,13 @@ void DecodeCaptureRecord(QByteArrayView data, qsizetype r, QByteArray& condensed
 void DecodeCondensedLine(QByteArrayView data, qsizetype r, QByteArray& condensedLine);
 void DecodeExpandedText(QByteArrayView data, qsizetype r, QByteArray& expandedText);
 
+// The lines of the expanded text that the content filters read their keys
+// from, as DecodeExpandedText writes them and in the same order: the
+// "DATE/TIME: " line, the "L3:" and message lines, and each element's title
+// line, with the detail lines of cause, calling and called number elements
+// only. Every other line is left out, so no hexadecimal dump is formatted.
+void DecodeKeyLines(QByteArrayView data, qsizetype r, QByteArray& keyLines);
+
 struct DecodedFrame {
     QByteArray condensedLine;
     QByteArray expandedText;

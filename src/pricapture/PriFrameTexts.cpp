@@ -121,6 +121,16 @@ QByteArrayView PriFrameTexts::expandedText(qsizetype i) const
     return QByteArrayView(text + sizeof length, length);
 }
 
+QByteArrayView PriFrameTexts::keyLines(qsizetype i, QByteArray& scratch) const
+{
+    const Slot& s = frames_[static_cast<std::size_t>(i)];
+    const QByteArrayView second(s.at + s.condensedLength, s.secondLength & ~kRecordOctets);
+    if (!(s.secondLength & kRecordOctets))
+        return second;
+    DecodeKeyLines(second, 0, scratch);
+    return scratch;
+}
+
 qsizetype PriFrameTexts::textBytes() const
 {
     std::lock_guard<std::mutex> lock(decoded_->mutex);

@@ -40,6 +40,10 @@ public:
     qsizetype size() const { return static_cast<qsizetype>(frames_.size()); }
     QByteArrayView condensedLine(qsizetype i) const;
     QByteArrayView expandedText(qsizetype i) const;
+    // The lines of a frame's expanded text that hold the content filters'
+    // keys (DecodeKeyLines), decoded into `scratch` without keeping the
+    // expanded text; a frame added with its texts gives its expanded text.
+    QByteArrayView keyLines(qsizetype i, QByteArray& scratch) const;
 
     // Characters held (texts, and the octets of records whose expanded text
     // is still to be decoded), and what the store holds in memory.

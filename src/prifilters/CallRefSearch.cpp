@@ -55,12 +55,13 @@ void CallRefSearch::extent(qsizetype m, int crv, qsizetype& last, qsizetype& cal
     callEnd = last;
     if (sense_ != 1)
         return;
-    // The first line of another value from the matched frame on, before
-    // the release line.
+    // The first line of another value from the matched frame on, up to the
+    // call's last line: before its release line, or up to the last frame
+    // itself when the call has none.
     std::size_t k = std::size_t(listedAt_[std::size_t(m)]);
     if (k < listed_.size() && keys_.lineCallRef(listed_[k]) == crv)
         k = std::size_t(nextOther_[k]);
-    if (k < listed_.size() && listed_[k] < last)
+    if (k < listed_.size() && listed_[k] <= last)
         callEnd = listed_[k] - 1;
 }
 

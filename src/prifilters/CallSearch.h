@@ -12,7 +12,7 @@
 // reference; a matched frame without one is listed alone, and the matched
 // frame is always in the call shown.
 
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <cstdint>
 #include <functional>

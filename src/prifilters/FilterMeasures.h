@@ -10,7 +10,7 @@
 //   values of any length, leading zeros not counting) and the result line's
 //   pattern.
 
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <QString>
 #include <vector>

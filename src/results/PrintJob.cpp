@@ -2,11 +2,32 @@
 
 #include "core/EventRecord.h"
 #include "state/ProgramState.h"
+#include "link/ClockReply.h"
 #include "link/LinkEngine.h"
 #include "link/StatusPoll.h"
 #include "link/TaskRequests.h"
 
 namespace kv {
+
+namespace {
+
+// The last of the buffer's whole lines that holds more than blanks; empty
+// when there is none.
+QByteArray lastTextLine(const QByteArray& buffer)
+{
+    qsizetype end = buffer.lastIndexOf("\r\n");
+    while (end > 0) {
+        const qsizetype start = buffer.lastIndexOf("\r\n", end - 1);
+        const qsizetype from = start < 0 ? 0 : start + 2;
+        const QByteArray line = buffer.mid(from, end - from).trimmed();
+        if (!line.isEmpty())
+            return line;
+        end = start;
+    }
+    return {};
+}
+
+} // namespace
 
 PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& setup)
     : engine_(engine), state_(engine.state()), sink_(sink), setup_(setup),
@@ -51,8 +72,8 @@ void PrintJob::finish()
         completed_ = true;
     } else if (message) {
         const QString why = sink_.error();
-        message(QStringLiteral("The report could not be written") +
-                (setup_.toFile ? QStringLiteral(" to ") + setup_.filePath : QString()) +
+        message((setup_.toFile ? QStringLiteral("The report could not be written to ") + setup_.filePath
+                               : QStringLiteral("The report could not be printed")) +
                 (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
     }
 }
@@ -64,6 +85,13 @@ void PrintJob::end()
     done_ = true;
     state_.commands.print.PrintJobDone = true;
     sink_.abort();
+}
+
+void PrintJob::refused()
+{
+    end();
+    if (message)
+        message(ReportTexts::Refused);
 }
 
 void PrintJob::abandon()
@@ -150,6 +178,10 @@ void PrintJob::onResults()
 {
     if (setup_.reportType < 1 || setup_.reportType > 3)
         return;
+    if (IsRefusedReply(engine_.ReceiveBuffer)) {
+        refused();
+        return;
+    }
     ReplyLineArray lines;
     const int count = SplitReplyLines(engine_.ReceiveBuffer, lines);
     if (count >= 13)
@@ -167,6 +199,10 @@ void PrintJob::onPeriodList()
 {
     if (setup_.reportType != 5 && setup_.reportType != 6)
         return;
+    if (IsRefusedReply(engine_.ReplyBuffer)) {
+        refused();
+        return;
+    }
     periodCount_ = CountListedPeriods(engine_.ReplyBuffer);
     if (periodCount_ == 0) {
         WriteNoPeriods(writer_);
@@ -186,6 +222,10 @@ void PrintJob::onPeriod()
     if (setup_.reportType != 5 && setup_.reportType != 6)
         return;
     PrintTaskState& p = state_.commands.print;
+    if (IsRefusedReply(engine_.ReceiveBuffer)) {
+        refused();
+        return;
+    }
     ReplyLineArray lines;
     if (SplitReplyLines(engine_.ReceiveBuffer, lines) == 12)
         WriteResultsPage(writer_, lines, state_.poll.CrcFraming);
@@ -214,11 +254,16 @@ void PrintJob::onPri()
 {
     if (setup_.reportType != 8 && setup_.reportType != 9)
         return;
+    // The listing's text is a refusal when its last line ends in "?".
+    if (QByteArray last = lastTextLine(engine_.ReplyBuffer); !last.isEmpty())
+        priLastLine_ = std::move(last);
     QString step;
     const bool ended = WritePriPieces(writer_, engine_.ReplyBuffer, [&step](const QString& s) { step = s; });
     if (!step.isEmpty())
         showStatus(step);
-    if (ended)
+    if (ended && priLastLine_.endsWith('?'))
+        refused();
+    else if (ended)
         finish();
 }
 

@@ -16,6 +16,7 @@
 
 #include "results/ReportPages.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -75,6 +76,7 @@ private:
     void showStatus(const QString& step = QString(), const QString& extra = QString());
     void finish();          // the report is whole: keep the output
     void end();             // "D": discard the output
+    void refused();         // the unit did not accept the report's command
     void request(int task); // queue a task; a refusal ends the job
     void onResults();
     void onPeriodList();
@@ -97,6 +99,7 @@ private:
     PrintJobSetup setup_;
     ReportWriter writer_;
     QString status_;
+    QByteArray priLastLine_; // the PRI listing's last line with text so far
     int periodCount_ = 0;
     int periodsOnPage_ = 0;
     bool done_ = false;

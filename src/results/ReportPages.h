@@ -30,6 +30,7 @@ namespace ReportTexts {
 inline const QString Title = "Dravenholt, Inc. Kelvara II";
 inline const QString NoPeriods = "No History periods available.";
 inline const QString Busy = "The unit is busy. Printing was stopped.";
+inline const QString Refused = "The unit did not accept the report's command. Printing was stopped.";
 }
 
 // The report's name in the page header, in the job's status text, and in the

@@ -1,8 +1,10 @@
 #include "results/ReportSink.h"
 
 #include "core/AnsiText.h"
+#include "core/FileWrites.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 namespace kv {
 
@@ -52,9 +54,10 @@ void TextFileSink::write(const QString& text)
     if (failed_ || !file_.isOpen())
         return;
     const QByteArray bytes = text.toUtf8();
+    errno = 0;
     if (file_.write(bytes) != bytes.size()) {
         failed_ = true;
-        error_ = file_.errorString();
+        error_ = SaveFileErrorText(file_, errno);
     }
 }
 
@@ -67,25 +70,17 @@ bool TextFileSink::close()
     if (!file_.isOpen())
         return false;
     if (failed_) {
-        file_.cancelWriting();
-        file_.commit();
+        DiscardSaveFile(file_);
         return false;
     }
-    if (!file_.commit()) {
-        error_ = file_.errorString();
+    if (!CommitSaveFile(file_, &error_)) {
         failed_ = true;
         return false;
     }
     return true;
 }
 
-void TextFileSink::abort()
-{
-    if (!file_.isOpen())
-        return;
-    file_.cancelWriting();
-    file_.commit(); // discards the temporary file; the target stays as it was
-}
+void TextFileSink::abort() { DiscardSaveFile(file_); }
 
 void RecordingSink::line(const QString& text)
 {

@@ -20,6 +20,25 @@ bool IsDottedAddress(const QByteArray& t)
     return true;
 }
 
+QByteArray HeldAddressForm(const QByteArray& held)
+{
+    const QList<QByteArray> groups = held.trimmed().split('.');
+    if (groups.size() != 4)
+        return {};
+    QByteArray form;
+    for (const QByteArray& g : groups) {
+        if (g.isEmpty() || g.size() > 3)
+            return {};
+        for (char c : g)
+            if (c < '0' || c > '9')
+                return {};
+        if (!form.isEmpty())
+            form += '.';
+        form += g.rightJustified(3, '0');
+    }
+    return form;
+}
+
 QByteArray AddressEntryText(const QString& boxText, const QByteArray& stored, const QByteArray& defaultText)
 {
     QByteArray digits;
@@ -69,7 +88,7 @@ QString StaticAddressRefusal(const QByteArray& address, const QByteArray& mask, 
 {
     const quint32 m = addressValue(mask);
     // Contiguous: the ones from the top, then only zeros.
-    if (m == 0 || ((~m + 1) & ~m) != 0)
+    if (!mask.isEmpty() && (m == 0 || ((~m + 1) & ~m) != 0))
         return "The subnet mask " + QString::fromLatin1(mask)
             + " is not a valid mask: its one bits must come first, without a gap. Nothing was sent.";
     const struct {
@@ -77,6 +96,8 @@ QString StaticAddressRefusal(const QByteArray& address, const QByteArray& mask, 
         const QByteArray* value;
     } checks[2] = {{"IP address", &address}, {"default gateway", &gateway}};
     for (const auto& c : checks) {
+        if (c.value->isEmpty())
+            continue;
         const quint32 v = addressValue(*c.value);
         if (v == 0 || v == 0xFFFFFFFFu)
             return "The " + QString(c.name) + " " + QString::fromLatin1(*c.value)

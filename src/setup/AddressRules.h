@@ -22,6 +22,10 @@ inline const QByteArray GatewayDefault = "192.168.001.001";
 
 // True for four groups of three digits joined by dots.
 bool IsDottedAddress(const QByteArray& text);
+// A held address in the box's form: four groups of one to three digits
+// joined by dots (the unit may leave out the leading zeros), each group
+// padded to three digits. Empty when the held text is no such address.
+QByteArray HeldAddressForm(const QByteArray& held);
 // What an address box shows once it is left: the typed address when all
 // twelve digit places are filled (counted, whatever the box keeps in its
 // empty places), else the stored one; a stored value that is not a dotted
@@ -36,6 +40,7 @@ extern const QString PortZeroText; // the message that refuses port 0
 // With static addressing: a message when the address, mask or gateway would
 // cut the unit off its network (a mask whose one bits are not contiguous, an
 // address or gateway 0.0.0.0 or 255.255.255.255); empty when they are fine.
+// An empty value (a box left as the unit holds it) is not checked.
 QString StaticAddressRefusal(const QByteArray& address, const QByteArray& mask, const QByteArray& gateway);
 
 // What the Ethernet and WiFi windows show at OK.

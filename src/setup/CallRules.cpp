@@ -91,7 +91,7 @@ QList<CommandLine> BuildCallWriteList(const CallOperationSettings& held, const C
     }};
     for (const auto& [word, values] : rows) {
         const QByteArray value = values.first->trimmed();
-        if (value != *values.second)
+        if (*values.first != *values.second && value != *values.second)
             lines << CommandLine{word, value};
     }
     return lines;
@@ -115,13 +115,13 @@ QList<CommandLine> BuildGprsWriteList(const GprsSettings& held, const GprsSettin
 {
     QList<CommandLine> lines;
     const std::array<std::pair<const char*, std::pair<QByteArray, QByteArray>>, 3> rows{{
-        {"apnn", {shown.Apn.trimmed(), held.Apn}},
-        {"usrn", {shown.UserName.trimmed(), held.UserName}},
-        {"pswd", {shown.GprsPassword.trimmed(), held.GprsPassword}},
+        {"apnn", {shown.Apn, held.Apn}},
+        {"usrn", {shown.UserName, held.UserName}},
+        {"pswd", {shown.GprsPassword, held.GprsPassword}},
     }};
     for (const auto& [word, values] : rows)
-        if (values.first != values.second)
-            lines << CommandLine{word, values.first};
+        if (values.first != values.second && values.first.trimmed() != values.second)
+            lines << CommandLine{word, values.first.trimmed()};
     return lines;
 }
 

@@ -62,7 +62,8 @@ struct CallValues {
     std::array<QByteArray, 2> number;
     std::array<QByteArray, 2> pager;
 };
-// One line per value that differs from the held one (compared exactly); an
+// One line per value that differs from the held one (compared exactly, as
+// it is and trimmed: a held value passed back as it is writes nothing); an
 // emptied box writes the word and a blank.
 QList<CommandLine> BuildCallWriteList(const CallOperationSettings& held, const CallValues& shown);
 
@@ -78,7 +79,8 @@ struct GprsPreset {
 const QList<GprsPreset>& GprsPresets();
 
 // One line per field that differs from the held one, in the order "apnn",
-// "usrn", "pswd"; values trimmed at both ends.
+// "usrn", "pswd"; values trimmed at both ends (a held value passed back as it
+// is writes nothing).
 QList<CommandLine> BuildGprsWriteList(const GprsSettings& held, const GprsSettings& shown);
 
 // ---- typed text for the unit

@@ -58,7 +58,7 @@ QList<HardwareWrite> BuildHardwareWriteList(const HardwareOptions& held, const H
 {
     QList<HardwareWrite> writes;
     const QByteArray site = shown.siteText.trimmed().toLatin1();
-    if (!site.isEmpty() && site != held.SiteName) {
+    if (!site.isEmpty() && site != held.SiteName && shown.siteText.toLatin1() != held.SiteName) {
         HardwareWrite w = make(HardwareWrite::Site, 0, "site", site);
         w.text = site;
         writes << w;

@@ -60,8 +60,9 @@ struct HardwareWrite {
 
 // The lines for what differs from the held options, in the unit's order:
 // "site", "frmm", "lcod" (never on E1), "rlym", "rlyl", "frmg". An empty site
-// box sends nothing; the format is written when the user chose it or the mode
-// changed, and it differs from the held one.
+// box, or one that holds the held name as it is or trimmed, sends nothing;
+// the format is written when the user chose it or the mode changed, and it
+// differs from the held one.
 QList<HardwareWrite> BuildHardwareWriteList(const HardwareOptions& held, const HardwareChoices& shown);
 QList<CommandLine> HardwareCommandLines(const QList<HardwareWrite>& writes);
 // Stores the value of one acknowledged line.

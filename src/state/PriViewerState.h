@@ -11,6 +11,7 @@
 namespace kv::pri {
 
 class PriFrameSet;
+class FilterFrames;
 
 // The site and first-frame lines of a report heading, from the first listed
 // frame: the site line without blanks at either end and without line
@@ -22,11 +23,14 @@ struct ReportHeading {
 };
 
 // The hand-over of the viewer's frames to a content filter: one shared,
-// immutable frame set (never copied), the number of rows, the heading, and
-// the files a filter's Save as Text must never overwrite.
+// immutable frame set (never copied), the number of rows, what a filter
+// reads of each frame (read by the viewer while it shows that it is busy,
+// and taken by the filter as it loads), the heading, and the files a
+// filter's Save as Text must never overwrite.
 struct FilterHandOver {
     std::shared_ptr<const PriFrameSet> frames;
     qsizetype frameCount = 0;
+    std::shared_ptr<FilterFrames> keys;
     ReportHeading heading;
     QStringList protectedPaths; // every capture file of the run and its companion ".AU"
 };

@@ -184,6 +184,20 @@ TEST(CallRefSearch, EdgesOfTheCapture)
     // S and U frames never match, in either sense.
     r.search.setCondition(4, 1);
     EXPECT_EQ(shown(r.search.find()), (Frames{-1}));
+
+    // With "Not", a call without a release line ends before the next line
+    // of another value, also when that line is the last frame: Next shows
+    // the call that begins there.
+    CallScenario t;
+    t.message(5, msg::Setup);   // 0
+    t.supervisory();            // 1
+    t.message(7, msg::Connect); // 2: the last frame
+    CrvRig q(t);
+    q.search.setCondition(3, 1);
+    EXPECT_EQ(shown(q.search.find()), (Frames{0}));
+    EXPECT_EQ(shown(q.search.next()), (Frames{2}));
+    EXPECT_EQ(shown(q.search.next()), (Frames{-1}));
+    EXPECT_EQ(shown(q.search.previous()), (Frames{2}));
 }
 
 TEST(CallRefSearch, InterleavedCallsWithNotAreEachShownOnce)

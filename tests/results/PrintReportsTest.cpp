@@ -186,6 +186,19 @@ struct JobRig : kvtest::EngineRig {
     }
 };
 
+// A report file that is there before the job: a job that does not end well
+// leaves it as it was and no other file beside it.
+struct OldFile {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.txt");
+    OldFile() { EXPECT_TRUE(kvtest::writeFile(path, "old contents")); }
+    void expectUntouched() const
+    {
+        EXPECT_EQ(kvtest::readFile(path), "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    }
+};
+
 } // namespace
 
 TEST(ReportPages, HistoryOnPaperAndInAFile)
@@ -230,17 +243,14 @@ TEST(ReportPages, HistoryOnPaperAndInAFile)
 TEST(ReportPages, HistoryCancelLeavesNoFileAndAnOldFileUntouched)
 {
     JobRig rig;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("old.txt");
-    ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
-    TextFileSink file(path);
+    OldFile old;
+    TextFileSink file(old.path);
     ASSERT_TRUE(file.open());
     auto j = rig.job(file, 5);
     rig.history(*j, 5, 1);
     EXPECT_TRUE(j->done());
     EXPECT_FALSE(j->completed());
-    EXPECT_EQ(kvtest::readFile(path), "old contents");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.txt"});
+    old.expectUntouched();
 }
 
 TEST(ReportPages, RefusedRequestEndsTheJobWithAMessage)
@@ -327,4 +337,35 @@ TEST(ReportPages, CapturedSignalingGolden)
     RecordingSink paper(true);
     rig.job(paper, 10)->start();
     EXPECT_TRUE(paper.allLines().contains(QString(20, ' ') + "00:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01"));
+}
+
+TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
+{
+    struct Case {
+        int type;
+        QList<std::pair<QString, QByteArray>> replies; // mailbox code and the reply it brings
+    };
+    const QList<Case> cases{
+        {1, {{"4", "winr?\r\n>"}}},
+        {5, {{"1", "ra1p?\r\n>"}}},
+        {6, {{"1", "rahp\r\n001400150311\r\n>"}, {"2", "rhhp 000?\r\n>"}}},
+        {8, {{"11", "prnc\r\nprnc?\r\n"}, {"11", ">"}}}, // the refusal cut before its prompt
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        JobRig rig;
+        OldFile old;
+        TextFileSink file(old.path);
+        ASSERT_TRUE(file.open());
+        auto j = rig.job(file, c.type);
+        j->start();
+        for (const auto& [code, reply] : c.replies) {
+            (code == "2" || code == "4" ? rig.engine.ReceiveBuffer : rig.engine.ReplyBuffer) = reply;
+            j->mailbox(code);
+        }
+        EXPECT_TRUE(j->done());
+        EXPECT_FALSE(j->completed());
+        EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
+        old.expectUntouched();
+    }
 }

@@ -41,6 +41,28 @@ TEST(AddressRules, AddressAndPortEntry)
     EXPECT_FALSE(PortEntryText("00000", 3000).has_value());
 }
 
+TEST(AddressRules, HeldAddressInTheBoxForm)
+{
+    const struct {
+        const char* held;
+        const char* form;
+    } cases[] = {
+        {"192.168.1.50", "192.168.001.050"},
+        {"192.168.001.180", "192.168.001.180"},
+        {"10.0.0.300", "010.000.000.300"}, // shown as it is, not clamped
+        {" 10.0.0.1", "010.000.000.001"},
+        {"", ""},
+        {"10.0.0", ""},
+        {"10.0.0.1.2", ""},
+        {"10..0.1", ""},
+        {"1000.0.0.1", ""},
+        {"10.0.0.x", ""},
+        {"10.0.0.-1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeldAddressForm(c.held), c.form) << c.held;
+}
+
 TEST(AddressRules, StaticAddressesThatWouldCutTheUnitOff)
 {
     EXPECT_TRUE(StaticAddressRefusal("192.168.001.180", "255.255.255.000", "192.168.001.001").isEmpty());

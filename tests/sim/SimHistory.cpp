@@ -196,7 +196,9 @@ std::shared_ptr<SimHistory> installHistoryCommands(SimChain& chain, int index, s
 
     for (int mode : {0, 1}) {
         const QByteArray tag = mode == 0 ? "1" : "h";
-        unit.setHandler("ra" + tag + "p", [h, knobs, mode](const QByteArray&) {
+        unit.setHandler("ra" + tag + "p", [h, knobs, mode, tag](const QByteArray&) -> QByteArray {
+            if (h->refuse.contains("ra" + tag + "p"))
+                return "ra" + tag + "p?";
             h->catchUp();
             if (h->listChunk > 0) {
                 knobs->chunkOnce = h->listChunk;
@@ -205,7 +207,9 @@ std::shared_ptr<SimHistory> installHistoryCommands(SimChain& chain, int index, s
             h->reported[mode] = h->empty || h->periods[mode].isEmpty() ? QByteArray() : h->periods[mode].first().key;
             return h->listReply(mode);
         });
-        unit.setHandler("rh" + tag + "p", [h, mode, tag](const QByteArray& arg) {
+        unit.setHandler("rh" + tag + "p", [h, mode, tag](const QByteArray& arg) -> QByteArray {
+            if (h->refuse.contains("rh" + tag + "p"))
+                return "rh" + tag + "p?";
             h->catchUp();
             return h->periodReply(mode, "rh" + tag + "p", arg);
         });

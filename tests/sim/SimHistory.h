@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@ public:
     bool empty = false;           // the unit reports no period at all
     int listChunk = 0;            // the list comes in chunks of this many bytes...
     int listChunkDelayMs = 0;     // ...this far apart
+    QSet<QByteArray> refuse;      // words answered word + "?"
 
     // ---- what the connection has been told ----
     // Per mode, the key of the newest period that the list or "rn1p"/"rnhp"

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QMainWindow>
@@ -33,7 +34,43 @@ QSize outerSize(const QWidget* w)
     return w->size();
 }
 
+// Takes an unhandled Enter that reaches a window while one of its buttons
+// has the focus, and presses that button.
+class FocusedButtonEnter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow())
+            return false;
+        auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+        if (!button || button->autoDefault() || !button->isVisible())
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+};
+
+void installFocusedButtonEnter()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new FocusedButtonEnter(app));
+}
+
 } // namespace
+
+// Every application that holds the program's windows gets the rule as it starts.
+Q_COREAPP_STARTUP_FUNCTION(installFocusedButtonEnter)
 
 void PlaceDialog(QWidget* dialog, const QWidget* mainWindow)
 {
@@ -82,12 +119,16 @@ void widenToItems(QComboBox* list)
         list->resize(need, list->height());
 }
 
-void fitToText(QAbstractButton* button)
+void fitToText(QWidget* button, bool keepRightEdge)
 {
     const QSize need = button->sizeHint();
     QRect r = button->geometry();
-    if (need.width() > r.width())
-        r.setWidth(need.width());
+    if (need.width() > r.width()) {
+        if (keepRightEdge)
+            r.setLeft(std::max(0, r.right() + 1 - need.width()));
+        else
+            r.setWidth(need.width());
+    }
     if (need.height() > r.height())
         r = QRect(r.left(), std::max(0, r.top() - (need.height() - r.height()) / 2), r.width(), need.height());
     button->setGeometry(r);

@@ -34,9 +34,10 @@ void setFixedSizeTwips(QWidget* widget, double width, double height);
 // Widens a drop-down list to show its widest item whole at its font: its text
 // field plus the style's frame and arrow. Never narrows it; the left edge stays.
 void widenToItems(QComboBox* list);
-// Makes a check box or option button as wide as its box and text need (the left
-// edge stays) and as tall, centred on its place. Never shrinks it.
-void fitToText(QAbstractButton* button);
+// Makes a check box, option button or label as wide as its text needs (the
+// left edge stays, or the right one with keepRightEdge) and as tall, centred
+// on its place. Never shrinks it.
+void fitToText(QWidget* control, bool keepRightEdge = false);
 
 // The dialogs' font (the default sans font) at the given size.
 QFont dialogFont(double pointSize, bool bold);
@@ -62,6 +63,14 @@ T* makeControl(QWidget* parent, const QString& objectName, const TwipsRect& at, 
 // A command button that is never the dialog's default button (Enter in a
 // text box does not press it).
 QPushButton* makeButton(QWidget* parent, const QString& objectName, const QString& caption);
+
+// Enter (Return or the keypad's Enter, without Shift, Ctrl or Alt) presses the
+// button that has the focus, in every window of the program: buttons are made
+// without auto-default, so a box's Enter never presses one, and the key that
+// a focused button leaves unhandled reaches its window, where it is taken
+// before the window's default button would be pressed. A window's own rule
+// for Enter on one of its controls runs first and wins when it takes the key.
+// The rule is installed on the application as it starts (DialogSupport.cpp).
 
 // A word-wrapped plain-text label that never breaks a line inside one phrase
 // of its text (a firmware number such as "325063- B3"): the phrase's blanks

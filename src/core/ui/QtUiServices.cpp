@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -108,6 +109,38 @@ void QtUiServices::SetPointer(Pointer pointer)
 
 namespace kv {
 
+namespace {
+
+// A viewer opened over a modal window belongs to it, or the modal window would
+// block it; when that window closes, the viewer passes to the main window and
+// stays open where it was.
+class ViewerHandOver : public QObject {
+public:
+    ViewerHandOver(QWidget* viewer, QWidget* owner, QWidget* heir) : QObject(viewer), viewer_(viewer), heir_(heir)
+    {
+        owner->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || event->spontaneous())
+            return false;
+        watched->removeEventFilter(this);
+        const QRect where = viewer_->geometry();
+        viewer_->setParent(heir_, viewer_->windowFlags());
+        viewer_->setGeometry(where);
+        viewer_->show();
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* viewer_;
+    QPointer<QWidget> heir_;
+};
+
+} // namespace
+
 bool QtUiServices::ShowTextFile(const QString& path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
@@ -116,7 +149,10 @@ bool QtUiServices::ShowTextFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    auto* window = new QDialog(mainWindow_);
+    QWidget* owner = QApplication::activeModalWidget();
+    auto* window = new QDialog(owner ? owner : mainWindow_);
+    if (owner)
+        new ViewerHandOver(window, owner, mainWindow_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(path);
     auto* text = new QPlainTextEdit(window);

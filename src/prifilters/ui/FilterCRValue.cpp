@@ -3,7 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 #include "prifilters/FilterTexts.h"
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterControls.h"
@@ -35,7 +35,8 @@ FilterCRValue::FilterCRValue(ProgramState& state, UiServices& ui, QWidget* mainW
 {
     const QFont bold = dialogFont(8.25, true);
     lblCallingNumber = makeLabel(this, "lblCallingNumber", "Call Reference Number:", bold, Colours::Black, false);
-    setGeometryTwips(lblCallingNumber, 380, 239, 2250, 285);
+    setGeometryTwips(lblCallingNumber, 480, 239, 2130, 285);
+    fitToText(lblCallingNumber, true); // clear of "Not"
     optCallRef = makeControl<FilterNotToggle>(this, "optCallRef", {2640, 203, 700, 288}, "Not");
     mskCallRef = makeControl<FilterEntryBox>(this, "mskCallRef", {3465, 195, 735, 300});
     ssfCallRefNum = makeControl<QGroupBox>(this, "ssfCallRefNum", {48, 5400, 4710, 630}, "Call Reference Value");

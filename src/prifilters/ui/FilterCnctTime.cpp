@@ -40,8 +40,9 @@ FilterCnctTime::FilterCnctTime(ProgramState& state, UiServices& ui, QWidget* mai
     const QColor navy(0, 0, 128);
     lblConnectTime = makeLabel(this, "lblConnectTime", "Connect Time:", bold, Colours::Black, false);
     setGeometryTwips(lblConnectTime, 192, 240, 1296, 288);
-    optConnectTime[0] = makeControl<QRadioButton>(this, "optConnectTime", {1624, 204, 560, 288}, "<");
+    optConnectTime[0] = makeControl<QRadioButton>(this, "optConnectTime", {1752, 204, 432, 288}, "<");
     optConnectTime[0]->setLayoutDirection(Qt::RightToLeft); // caption left of its button
+    fitToText(optConnectTime[0], true); // the button stays where it is
     optConnectTime[1] = makeControl<QRadioButton>(this, "optConnectTime", {2460, 204, 648, 288}, ">=");
     optConnectTime[0]->setProperty("index", 0);
     optConnectTime[1]->setProperty("index", 1);

@@ -67,6 +67,12 @@ void FilterEntryBox::keyPressEvent(QKeyEvent* event)
 void FilterEntryBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // The window losing activation (a message box, another application) or
+    // a menu opening leaves the focus in the box: only a move to another
+    // control is leaving it.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
     if (onFocusLost)
         onFocusLost();
 }

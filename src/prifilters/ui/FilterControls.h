@@ -10,7 +10,7 @@
 // - FilterListModel: the condensed lines of the call shown, each with its
 //   frame's index as item data, or the few message rows of an empty view.
 
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <QAbstractListModel>
 #include <QLineEdit>
@@ -34,6 +34,7 @@ public:
     std::function<void()> onChange;
     // A typed character ("\b" Backspace, "\r" Enter); false drops it.
     std::function<bool(QChar c)> onTyped;
+    // The focus moved to another control (not the window losing activation).
     std::function<void()> onFocusLost;
     // Text that did not come from typing: what the box keeps of it.
     std::function<QString(const QString&)> cleanArrived;

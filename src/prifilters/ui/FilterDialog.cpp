@@ -33,10 +33,15 @@ FilterDialog::FilterDialog(ProgramState& state, UiServices& ui, QWidget* mainWin
     setObjectName(name);
     buildFrame(caption);
 
-    // The hand-over: the frames by pointer, read once into the keys; the
-    // hand-over keeps its pointer (the viewer shares the same set).
+    // The hand-over: the frames by pointer and the keys the viewer read of
+    // them, taken (read here when it gave none); the hand-over keeps its
+    // pointer to the frames (the viewer shares the same set).
     pri::FilterHandOver& h = state_.viewer.handOver;
-    keys_ = pri::FilterFrames(h.frames, h.frames ? h.frameCount : 0);
+    if (h.keys && h.keys->frameSet() == h.frames)
+        keys_ = std::move(*h.keys);
+    else
+        keys_ = pri::FilterFrames(h.frames, h.frames ? h.frameCount : 0);
+    h.keys.reset();
     heading_ = h.heading;
     protectedPaths_ = h.protectedPaths;
 }

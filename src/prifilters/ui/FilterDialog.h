@@ -9,7 +9,7 @@
 // A filter adds its condition row and result line, and supplies its search
 // (Find, Next, Previous), its result text and its condition line.
 
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 #include "prifilters/CallSearch.h"
 #include "prifilters/FilterTexts.h"
 #include "state/PriViewerState.h"

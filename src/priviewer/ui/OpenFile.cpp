@@ -4,6 +4,7 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "pricapture/FilterFrameKeys.h"
 #include "pricapture/PriReportFile.h"
 #include "priviewer/AuFile.h"
 #include "priviewer/PriViewerRules.h"
@@ -516,10 +517,11 @@ void OpenFile::enterBusy(const QString& waitLine)
     repaint();
 }
 
-void OpenFile::leaveBusy()
+void OpenFile::leaveBusy(bool defaultPointer)
 {
     busy_ = false;
-    ui_.SetPointer(Pointer::Default);
+    if (defaultPointer)
+        ui_.SetPointer(Pointer::Default);
     updateMenus();
     butSaveAsText->setEnabled(saveEnabled_);
     listLoadInfo->hide();
@@ -557,10 +559,15 @@ void OpenFile::handOverTo(const QString& filterWindow)
     enterBusy("   Please Wait. Loading Filter...");
     h.frames = model_.frames();
     h.frameCount = model_.frameCount();
+    // What the filter reads of every frame, under the please-wait row.
+    h.keys = std::make_shared<pri::FilterFrames>(h.frames, h.frameCount);
     h.protectedPaths = protectedPaths();
     hide();
-    leaveBusy();
+    // Put back as it was while hidden; the hourglass stays until the
+    // filter has loaded.
+    leaveBusy(false);
     openChildWindow(filterWindow);
+    h.keys.reset(); // left over when no filter took them
     ui_.SetPointer(Pointer::Default);
 }
 

@@ -143,7 +143,7 @@ private:
     void updateMenus();
     void askToClose();
     void enterBusy(const QString& waitLine);
-    void leaveBusy();
+    void leaveBusy(bool defaultPointer = true);
     pri::ReportHeading reportHeading() const;
     QStringList protectedPaths() const;
 

@@ -1,5 +1,6 @@
 #include "results/ui/OpenResults.h"
 
+#include "core/FileWrites.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "state/ProgramState.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
+#include <cerrno>
 
 namespace kv {
 
@@ -91,10 +93,20 @@ void OpenResults::writeReport()
     const QString path = QDir(dir).filePath(QStringLiteral("%1 %2.txt").arg(SavedResultsText::Views[view - 1]).arg(reports.size() + 1));
     QSaveFile out(path);
     const QByteArray text = SavedResultsReport(*file_, view, QDateTime::currentDateTime()).toUtf8();
-    if (dir.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    QString why;
+    errno = 0;
+    if (dir.isEmpty() || !out.open(QIODevice::WriteOnly)) {
+        why = SaveFileErrorText(out, errno);
+    } else if (out.write(text) != text.size()) {
+        why = SaveFileErrorText(out, errno);
+        DiscardSaveFile(out);
+    } else {
+        CommitSaveFile(out, &why);
+    }
+    if (!why.isEmpty()) {
         ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
                                 QStringLiteral("The report could not be written to ") + path + QStringLiteral(": ") +
-                                    out.errorString());
+                                    why);
         return;
     }
     reports << path;

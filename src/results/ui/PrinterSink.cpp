@@ -4,7 +4,9 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPainter>
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -32,34 +34,32 @@ double FittedPointSize(double widthPoints)
 
 PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer) {}
 
-PrinterSink::~PrinterSink()
-{
-    if (open_)
-        abort();
-}
+PrinterSink::~PrinterSink() = default; // sheets not closed are dropped unprinted
 
 bool PrinterSink::open()
 {
+    if (!printer_.isValid() || printer_.printerState() == QPrinter::Error) {
+        error_ = QStringLiteral("The printer cannot be used.");
+        return false;
+    }
     printer_.setFullPage(false);
     printer_.setPageMargins(QMarginsF(SideMarginPoints, TopMarginPoints, SideMarginPoints, TopMarginPoints),
                             QPageLayout::Point);
     const QRectF page = printer_.pageLayout().paintRect(QPageLayout::Point);
     pointSize_ = FittedPointSize(page.width());
-    if (!painter_.begin(&printer_)) {
+    // Positions are in device units: points scaled by the printer's resolution.
+    const double scale = printer_.resolution() / 72.0;
+    const QFontMetricsF m(ReportFont(pointSize_), &printer_);
+    lineHeight_ = m.lineSpacing();
+    ascent_ = m.ascent();
+    if (lineHeight_ <= 0) {
         error_ = QStringLiteral("The printer cannot be used.");
         return false;
     }
+    linesPerSheet_ = std::max(1, int((page.height() * scale + 0.01) / lineHeight_));
+    sheets_ = {QStringList()};
+    pending_.clear();
     open_ = true;
-    QFont font = ReportFont(pointSize_);
-    painter_.setFont(font);
-    // Positions are in device units: points scaled by the printer's resolution.
-    const double scale = printer_.resolution() / 72.0;
-    const QFontMetricsF m(painter_.font(), &printer_);
-    lineHeight_ = m.lineSpacing();
-    ascent_ = m.ascent();
-    pageHeight_ = page.height() * scale;
-    linesPerSheet_ = std::max(1, int(pageHeight_ / lineHeight_));
-    y_ = 0;
     line(QString()); // every printed report begins with an empty line
     return true;
 }
@@ -68,13 +68,11 @@ void PrinterSink::line(const QString& text)
 {
     if (!open_)
         return;
-    const QString whole = pending_ + ReportSafe(text);
+    QString whole = pending_ + ReportSafe(text);
     pending_.clear();
-    if (y_ + lineHeight_ > pageHeight_ + 0.01)
-        newPage();
-    if (!whole.isEmpty())
-        painter_.drawText(QPointF(0, y_ + ascent_), whole);
-    y_ += lineHeight_;
+    if (sheets_.last().size() >= linesPerSheet_)
+        sheets_ << QStringList();
+    sheets_.last() << std::move(whole);
 }
 
 void PrinterSink::newPage()
@@ -83,8 +81,7 @@ void PrinterSink::newPage()
         return;
     if (!pending_.isEmpty())
         line(QString());
-    printer_.newPage();
-    y_ = 0;
+    sheets_ << QStringList();
 }
 
 bool PrinterSink::close()
@@ -94,7 +91,24 @@ bool PrinterSink::close()
     if (!pending_.isEmpty())
         line(QString());
     open_ = false;
-    if (!painter_.end() || printer_.printerState() == QPrinter::Error) {
+    const QList<QStringList> sheets = std::exchange(sheets_, {});
+    QPainter painter;
+    if (!painter.begin(&printer_)) {
+        error_ = QStringLiteral("The printer cannot be used.");
+        return false;
+    }
+    painter.setFont(ReportFont(pointSize_));
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        if (s > 0 && !printer_.newPage())
+            break;
+        double y = ascent_;
+        for (const QString& l : sheets[s]) {
+            if (!l.isEmpty())
+                painter.drawText(QPointF(0, y), l);
+            y += lineHeight_;
+        }
+    }
+    if (!painter.end() || printer_.printerState() == QPrinter::Error) {
         error_ = QStringLiteral("The printer reported an error.");
         return false;
     }
@@ -103,11 +117,9 @@ bool PrinterSink::close()
 
 void PrinterSink::abort()
 {
-    if (!open_)
-        return;
     open_ = false;
-    printer_.abort();
-    painter_.end();
+    sheets_.clear();
+    pending_.clear();
 }
 
 } // namespace kv

@@ -13,6 +13,16 @@ EntryBox::EntryBox(QWidget* parent) : QLineEdit(parent)
     setAcceptDrops(false);
 }
 
+void EntryBox::showHeld(const QString& value)
+{
+    if (inputMask().isEmpty() && value.size() > maxLength())
+        setMaxLength(int(value.size()));
+    setText(value);
+    held_ = text();
+}
+
+void EntryBox::restoreHeld() { setText(held_); }
+
 void EntryBox::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();

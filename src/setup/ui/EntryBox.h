@@ -5,6 +5,12 @@
 // the focus for a moment (a message box, a list's popup) does not, so a check
 // that shows a box never runs again because of its own box. Pasting and
 // dragging go through the same character filter.
+//
+// A value held for the unit is shown with showHeld(): the box takes it whole
+// (a limit shorter than the value is widened for it: the window sets the
+// box's own limit before each filling) and remembers it. Until the user's
+// text differs from it the box is untouched: the windows take the held value
+// itself for it, and neither check nor write it.
 
 #include <QLineEdit>
 #include <functional>
@@ -25,6 +31,12 @@ public:
     std::function<void()> onEnterBox;
     std::function<void()> onLeave;
 
+    void showHeld(const QString& value);
+    // Puts the held value back (the box is untouched again).
+    void restoreHeld();
+    // The user's text differs from the held value last shown.
+    bool touched() const { return text() != held_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -36,6 +48,7 @@ protected:
 private:
     void insertFiltered(const QString& text);
     bool inside_ = false; // entered by the user and not left yet
+    QString held_;        // the held value as the box shows it
 };
 
 } // namespace kv

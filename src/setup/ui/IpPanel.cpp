@@ -1,6 +1,7 @@
 #include "setup/ui/IpPanel.h"
 
 #include "core/ui/DialogSupport.h"
+#include "setup/CallRules.h"
 #include "setup/ui/EntryBox.h"
 #include "setup/ui/SetupRows.h"
 #include "state/ProgramState.h"
@@ -93,29 +94,39 @@ void IpPanel::selectOption(int option)
     const EthernetSettings& e = state_.setup.Ethernet;
     const bool automatic = option == 1;
     ssoDHCP[automatic ? 1 : 0]->setChecked(true);
-    const QByteArray* shown[3] = {&e.IpAddress, &e.IpMask, &e.IpGateway};
     const QByteArray* inUse[3] = {&e.CurrentIpAddress, &e.CurrentIpMask, &e.CurrentIpGateway};
     QLabel* labels[3] = {lblIPAddress, lblIPMask, lblIPGateway};
     EntryBox* boxes[3] = {mskIPAddress, mskIPMask, mskIPGateway};
     for (int i = 0; i < 3; ++i) {
         labels[i]->setEnabled(!automatic);
-        boxes[i]->setText(QString::fromLatin1(automatic ? *inUse[i] : *shown[i]));
         boxes[i]->setEnabled(!automatic);
+        if (automatic) {
+            boxes[i]->showHeld(QString::fromLatin1(*inUse[i]));
+            continue;
+        }
+        // The held address as the unit stores it, in the box's form. One the
+        // box cannot show leaves its digit places empty and is kept; one
+        // never read shows the default, which counts as changed.
+        const QByteArray& stored = storedOf(boxes[i]);
+        boxes[i]->showHeld(QString::fromLatin1(HeldAddressForm(stored)));
+        if (stored.isEmpty())
+            boxes[i]->setText(QString::fromLatin1(defaultOf(boxes[i])));
     }
-    // An empty or unreadable held address shows the default (it counts as changed).
-    if (!automatic)
-        for (EntryBox* box : boxes)
-            if (!IsDottedAddress(storedOf(box)))
-                box->setText(QString::fromLatin1(defaultOf(box)));
 }
 
 int IpPanel::option() const { return ssoDHCP[1]->isChecked() ? 1 : 0; }
 
 void IpPanel::leaveAddress(EntryBox* box)
 {
-    if (!box->isEnabled())
+    if (!box->isEnabled() || !box->touched())
         return;
-    box->setText(QString::fromLatin1(AddressEntryText(box->text(), storedOf(box), defaultOf(box))));
+    // An empty digit place gives the held address back, or the default when
+    // none was ever read.
+    if (DigitCount(box->text()) != 12 && !storedOf(box).isEmpty()) {
+        box->restoreHeld();
+        return;
+    }
+    box->setText(QString::fromLatin1(AddressEntryText(box->text(), {}, defaultOf(box))));
 }
 
 void IpPanel::leavePort()
@@ -139,12 +150,18 @@ void IpPanel::leavePort()
     });
 }
 
+QByteArray IpPanel::addressOf(EntryBox* box) const
+{
+    return box->touched() ? box->text().toLatin1() : storedOf(box);
+}
+
 void IpPanel::choices(NetworkChoices& c) const
 {
     c.dhcp = option();
-    c.address = mskIPAddress->text().toLatin1();
-    c.mask = mskIPMask->text().toLatin1();
-    c.gateway = mskIPGateway->text().toLatin1();
+    // An address box left as it was filled stands for the held value.
+    c.address = addressOf(mskIPAddress);
+    c.mask = addressOf(mskIPMask);
+    c.gateway = addressOf(mskIPGateway);
     QString digits;
     for (QChar ch : mskIPPort->text())
         if (ch >= '0' && ch <= '9')
@@ -164,8 +181,9 @@ QString IpPanel::refusal()
         // Settle the boxes as leaving them would (a box still being edited).
         for (EntryBox* box : {mskIPAddress, mskIPMask, mskIPGateway})
             leaveAddress(box);
-        choices(c);
-        const QString why = StaticAddressRefusal(c.address, c.mask, c.gateway);
+        // Only what is to be written is checked.
+        auto typed = [](EntryBox* box) { return box->touched() ? box->text().toLatin1() : QByteArray(); };
+        const QString why = StaticAddressRefusal(typed(mskIPAddress), typed(mskIPMask), typed(mskIPGateway));
         if (!why.isEmpty())
             mskIPAddress->setFocus(Qt::OtherFocusReason);
         return why;

@@ -61,6 +61,9 @@ private:
     void leaveAddress(EntryBox* box);
     void leavePort();
     QByteArray& storedOf(EntryBox* box) const;
+    // What OK takes for an address box: the typed text, or the held value
+    // while the box is untouched.
+    QByteArray addressOf(EntryBox* box) const;
     QByteArray defaultOf(EntryBox* box) const;
 
     ProgramState& state_;

@@ -9,10 +9,12 @@
 #include "setup/ui/SetupRows.h"
 #include "setup/ui/PresetList.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,6 +27,7 @@ constexpr double BoxLeft = 240;
 constexpr double DestinationTop = 780;
 constexpr double BoxHeight = 315;
 constexpr double PagerTop = 2460;
+constexpr int PagerIdLength = 24;
 
 } // namespace
 
@@ -67,7 +70,7 @@ SetupCall::SetupCall(SetupContext context)
         EntryBox* pager = new EntryBox(page);
         pager->setObjectName(QString("mskPagerID(%1)").arg(i));
         pager->setFont(entryBoxFont());
-        pager->setMaxLength(24);
+        pager->setMaxLength(PagerIdLength);
         setGeometryTwips(pager, BoxLeft, PagerTop, 3000, BoxHeight);
         mskPagerID[i] = pager;
 
@@ -86,7 +89,7 @@ SetupCall::SetupCall(SetupContext context)
             QTimer::singleShot(0, number, [number] { number->selectAll(); });
         };
         number->onEscape = [this, i, number] {
-            number->setText(QString::fromLatin1(ctx_.state.setup.CallOperation.CallNumber[i]));
+            formDestination(i, true);
             number->setCursorPosition(0);
             keepTyped_ = false;
             sscCancel->setFocus(Qt::TabFocusReason);
@@ -103,7 +106,10 @@ SetupCall::SetupCall(SetupContext context)
             keepTyped_ = false;
             sscCancel->setFocus(Qt::TabFocusReason);
         };
-        pager->onLeave = [this, pager] { pager->setText(keepTyped_ ? pager->text().trimmed() : textOnEntry_); };
+        pager->onLeave = [this, pager] {
+            if (pager->touched())
+                pager->setText(keepTyped_ ? pager->text().trimmed() : textOnEntry_);
+        };
 
         connect(sscDefault[i], &QPushButton::clicked, this, [this, i] { openPresets(i); });
         connect(list, &QListWidget::currentRowChanged, this, [this, i](int row) { presetChosen(i, row); });
@@ -112,7 +118,7 @@ SetupCall::SetupCall(SetupContext context)
     placeWindow();
 }
 
-void SetupCall::applyLayout()
+void SetupCall::applyLayout(bool refill)
 {
     layout_ = CallLayoutFor(ctx_.state.logon.InterfaceOptionText);
     const CallLayoutInfo& info = CallLayoutDetails(layout_);
@@ -122,22 +128,37 @@ void SetupCall::applyLayout()
     setGeometryTwips(sscCancel, 6000, info.buttonTopTwips, 1095, 425);
     for (int i = 0; i < 2; ++i) {
         lblDestination[i]->setText(info.destinationCaption);
-        EntryBox* box = mskCallNumber[i];
-        const QString text = box->text();
-        if (layout_ == CallLayout::Cellular) {
-            box->setInputMask("0000000000");
-        } else {
-            box->setInputMask(QString());
-            box->setMaxLength(info.maxLength);
-        }
-        box->setText(text);
-        setGeometryTwips(box, BoxLeft, DestinationTop, info.boxWidthTwips + 400, BoxHeight);
+        formDestination(i, refill);
+        setGeometryTwips(mskCallNumber[i], BoxLeft, DestinationTop, info.boxWidthTwips + 400, BoxHeight);
         setGeometryTwips(sscDefault[i], BoxLeft + info.boxWidthTwips + 400 - 1095, DestinationTop + 405, 1095, 375);
         sscDefault[i]->setVisible(info.presetsShown);
         setGeometryTwips(ListDefault[i], BoxLeft, DestinationTop, 3600, 6 * 240 + 120);
         lblPager[i]->setVisible(info.pagerRowShown);
         mskPagerID[i]->setVisible(info.pagerRowShown);
     }
+}
+
+void SetupCall::formDestination(int call, bool refill)
+{
+    EntryBox* box = mskCallNumber[call];
+    const QByteArray& held = ctx_.state.setup.CallOperation.CallNumber[call];
+    const bool showHeld = refill || !box->touched();
+    const QString typed = box->text();
+    // The ten digit places take a held number of digits only; any other held
+    // destination is shown whole, without them, until the user changes it.
+    bool digitPlaces = layout_ == CallLayout::Cellular;
+    if (digitPlaces && showHeld)
+        digitPlaces = held.size() <= 10 && DigitCount(QString::fromLatin1(held)) == held.size();
+    if (digitPlaces) {
+        box->setInputMask("0000000000");
+    } else {
+        box->setInputMask(QString());
+        box->setMaxLength(CallLayoutDetails(layout_).maxLength);
+    }
+    if (showHeld)
+        box->showHeld(QString::fromLatin1(held));
+    else
+        box->setText(typed);
 }
 
 void SetupCall::unload()
@@ -156,22 +177,40 @@ void SetupCall::showEvent(QShowEvent* event)
     SetupWindow::showEvent(event);
 }
 
-void SetupCall::activated() {}
+void SetupCall::activated()
+{
+    // Back from one of the window's own message boxes (a refused destination
+    // brings its own tab to the front) is not a new activation.
+    if (!backFromBox_)
+        SSTab1->setCurrentIndex(0);
+    backFromBox_ = false;
+}
+
+void SetupCall::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        QWidget* now = QApplication::activeWindow();
+        backFromBox_ = qobject_cast<QMessageBox*>(now) != nullptr;
+    }
+    SetupWindow::changeEvent(event);
+}
 
 void SetupCall::fillControls()
 {
     const CallOperationSettings& c = ctx_.state.setup.CallOperation;
-    applyLayout();
+    applyLayout(true);
     for (int i = 0; i < 2; ++i) {
         hidePresets(i);
-        mskCallNumber[i]->setText(QString::fromLatin1(c.CallNumber[i]));
         mskCallNumber[i]->setCursorPosition(0);
-        mskPagerID[i]->setText(QString::fromLatin1(c.PagerId[i]));
+        mskPagerID[i]->setMaxLength(PagerIdLength);
+        mskPagerID[i]->showHeld(QString::fromLatin1(c.PagerId[i]));
     }
 }
 
 bool SetupCall::destinationValid(int call) const
 {
+    if (!mskCallNumber[call]->touched())
+        return true; // the unit's own destination is not checked
     const QString text = mskCallNumber[call]->text();
     switch (layout_) {
     case CallLayout::Cellular: return IsValidCellNumber(text);
@@ -190,7 +229,7 @@ void SetupCall::leaveDestination(int call)
         refuseDestination(call);
         return;
     }
-    if (layout_ != CallLayout::Cellular)
+    if (layout_ != CallLayout::Cellular && box->touched())
         box->setText(box->text().trimmed());
     box->setCursorPosition(0);
 }
@@ -226,8 +265,14 @@ bool SetupCall::checkBeforeWrite()
 
 QList<CommandLine> SetupCall::prepareWrite()
 {
-    CallValues shown;
+    // A box left as it was filled stands for the held value.
+    const CallOperationSettings& held = ctx_.state.setup.CallOperation;
+    CallValues shown{held.CallNumber, held.PagerId};
     for (int i = 0; i < 2; ++i) {
+        if (mskPagerID[i]->touched())
+            shown.pager[i] = mskPagerID[i]->text().trimmed().toLatin1();
+        if (!mskCallNumber[i]->touched())
+            continue;
         const QString number = mskCallNumber[i]->text();
         if (layout_ == CallLayout::Cellular) {
             QString digits;
@@ -238,7 +283,6 @@ QList<CommandLine> SetupCall::prepareWrite()
         } else {
             shown.number[i] = number.trimmed().toLatin1();
         }
-        shown.pager[i] = mskPagerID[i]->text().trimmed().toLatin1();
     }
     pending_ = shown;
     return BuildCallWriteList(ctx_.state.setup.CallOperation, shown);

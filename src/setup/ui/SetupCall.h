@@ -45,9 +45,12 @@ protected:
     void activated() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void applyLayout();
+    // `refill`: the destination boxes show the held values again.
+    void applyLayout(bool refill = false);
+    void formDestination(int call, bool refill);
     void leaveDestination(int call);
     bool destinationValid(int call) const;
     void refuseDestination(int call);
@@ -59,6 +62,7 @@ private:
     QString textOnEntry_;
     bool keepTyped_ = false;
     bool refusing_ = false;
+    bool backFromBox_ = false; // the window lost the focus to a message box
     CallValues pending_;
 };
 

@@ -84,7 +84,8 @@ void SetupGPRS::fillControls()
     const QByteArray* held[3] = {&g.Apn, &g.UserName, &g.GprsPassword};
     for (int i = 0; i < 3; ++i) {
         boxes()[i]->clear();
-        boxes()[i]->setText(QString::fromLatin1(*held[i]));
+        boxes()[i]->setMaxLength(GprsFieldLength);
+        boxes()[i]->showHeld(QString::fromLatin1(*held[i]));
     }
 }
 
@@ -158,6 +159,8 @@ bool SetupGPRS::checkBeforeWrite()
 {
     const QString names[3] = {"APN or Gateway", "User Name", "Password"};
     for (int i = 0; i < 3; ++i) {
+        if (!boxes()[i]->touched())
+            continue; // the unit's own value: not checked, not written
         const QString refusal = NonPrintableRefusal(boxes()[i]->text(), names[i]);
         if (!refusal.isEmpty()) {
             ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusal);
@@ -170,8 +173,12 @@ bool SetupGPRS::checkBeforeWrite()
 
 QList<CommandLine> SetupGPRS::prepareWrite()
 {
-    pending_ = GprsSettings{mskApnn->text().trimmed().toLatin1(), mskUsrn->text().trimmed().toLatin1(),
-                            mskPswd->text().trimmed().toLatin1()};
+    const GprsSettings& held = ctx_.state.setup.Gprs;
+    auto value = [](EntryBox* box, const QByteArray& heldValue) {
+        return box->touched() ? box->text().trimmed().toLatin1() : heldValue;
+    };
+    pending_ = GprsSettings{value(mskApnn, held.Apn), value(mskUsrn, held.UserName),
+                            value(mskPswd, held.GprsPassword)};
     return BuildGprsWriteList(ctx_.state.setup.Gprs, pending_);
 }
 

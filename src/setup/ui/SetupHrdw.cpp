@@ -157,7 +157,8 @@ SetupHrdw::SetupHrdw(SetupContext context)
         };
     }
     mskHrdw->onLeave = [this] {
-        mskHrdw->setText(keepTyped_ ? mskHrdw->text().trimmed() : textOnEntry_);
+        if (mskHrdw->touched())
+            mskHrdw->setText(keepTyped_ ? mskHrdw->text().trimmed() : textOnEntry_);
     };
     mskDate->onLeave = [this] { leaveClockBox(true); };
     mskTime->onLeave = [this] { leaveClockBox(false); };
@@ -187,7 +188,8 @@ void SetupHrdw::fillControls()
     checkValue(rlyl_, l.RelayLatching);
     framingModeClicked(l.FramingMode);
     relayModeClicked(l.RelayMode);
-    mskHrdw->setText(QString::fromLatin1(l.SiteName));
+    mskHrdw->setMaxLength(HardwareSiteNameLength);
+    mskHrdw->showHeld(QString::fromLatin1(l.SiteName));
     mskTime->clear();
     mskDate->clear();
 
@@ -332,7 +334,8 @@ void SetupHrdw::defaultClicked()
 HardwareChoices SetupHrdw::choices() const
 {
     HardwareChoices c;
-    c.siteText = mskHrdw->text();
+    // The box left as it was filled stands for the held name.
+    c.siteText = mskHrdw->touched() ? mskHrdw->text() : QString::fromLatin1(ctx_.state.logon.SiteName);
     c.framingMode = frmm_->checkedId();
     c.lineCode = lcod_->checkedId();
     c.relayMode = rlym_->checkedId();
@@ -344,7 +347,7 @@ HardwareChoices SetupHrdw::choices() const
 
 bool SetupHrdw::checkBeforeWrite()
 {
-    if (InvalidSiteCharacter(mskHrdw->text()) < 0)
+    if (!mskHrdw->touched() || InvalidSiteCharacter(mskHrdw->text()) < 0)
         return true;
     ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(),
                                          "The Site Name may hold only the characters from the blank to \"z\". "

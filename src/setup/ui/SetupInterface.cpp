@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace kv {
@@ -21,6 +22,7 @@ namespace kv {
 const QString ConnectionEndedText = "The connection to the unit ended: the unit has taken its new network settings.";
 
 namespace {
+constexpr int SsidLength = 32;
 // The information text of the connection warning.
 const QString EthernetWarningText = "\r\nYou are currently connected via the TCP/IP Ethernet link.\r\n"
                                     "If you change Ethernet Settings your current\r\n"
@@ -180,7 +182,7 @@ SetupWIFI::SetupWIFI(SetupContext context)
     setGeometryTwips(ssfNtwkName, 120, 780, 6345, 705);
     mskSSID = new EntryBox(ssfNtwkName);
     mskSSID->setObjectName("mskSSID");
-    mskSSID->setMaxLength(32);
+    mskSSID->setMaxLength(SsidLength);
     mskSSID->setFont(entryBoxFont());
     setGeometryTwips(mskSSID, 240, 285, 4700, 315);
 
@@ -213,13 +215,21 @@ SetupWIFI::SetupWIFI(SetupContext context)
     mskWEPKey->onEnter = enterToOk;
     mskSSID->onLeave = [this] {
         if (mskSSID->text().isEmpty())
-            mskSSID->setText(QString::fromLatin1(ctx_.state.setup.Wifi.Ssid));
+            mskSSID->restoreHeld();
     };
     mskWEPKey->onLeave = [this] {
         if (mskWEPKey->text().isEmpty())
             showStoredKey(mskWEPKey->maxLength());
     };
     connect(cbxScur, &QComboBox::activated, this, [this](int mode) { modeChosen(mode); });
+
+    // Tab follows the window from top to bottom.
+    const IpPanel& p = *panel;
+    QWidget* const order[] = {chkUseServer,      mskSSID,         cbxScur,          mskWEPKey,
+                              p.ssoDHCP[1],      p.ssoDHCP[0],    p.mskIPAddress,   p.mskIPMask,
+                              p.mskIPGateway,    p.mskIPPort,     sscOK,            sscCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     placeWindow();
 }
 
@@ -247,27 +257,32 @@ void SetupWIFI::fillControls()
             c = '?'; // unit text never splits the label
     lblMACAddrVal->setText(QString::fromLatin1(mac));
     InterfaceSetupWindow::fillControls();
-    mskSSID->setText(QString::fromLatin1(w.Ssid));
+    mskSSID->setMaxLength(SsidLength);
+    mskSSID->showHeld(QString::fromLatin1(w.Ssid));
     const int mode = w.SecurityMode >= 0 && w.SecurityMode <= 2 ? w.SecurityMode : -1;
     cbxScur->setCurrentIndex(mode);
     // The held key is shown in full, whatever the mode's limit.
     mskWEPKey->clear();
-    mskWEPKey->setMaxLength(std::max<int>(SecurityKeyLength(mode), int(w.NetworkKey.size())));
-    mskWEPKey->setText(QString::fromLatin1(w.NetworkKey));
+    mskWEPKey->setMaxLength(SecurityKeyLength(mode));
+    mskWEPKey->showHeld(QString::fromLatin1(w.NetworkKey));
     mskWEPKey->setEnabled(mode == 1 || mode == 2);
 }
 
 bool SetupWIFI::checkBeforeWrite()
 {
+    // The key is checked when it or the mode was changed: a held key the
+    // unit already uses is not.
     const int mode = cbxScur->currentIndex();
-    const QString keyRefusal = WepKeyRefusal(mode, mskWEPKey->text());
+    const bool keyChanged = mskWEPKey->touched() || mode != ctx_.state.setup.Wifi.SecurityMode;
+    const QString keyRefusal = keyChanged ? WepKeyRefusal(mode, mskWEPKey->text()) : QString();
     if (!keyRefusal.isEmpty()) {
         ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyRefusal);
         showStoredKey(SecurityKeyLength(mode));
         mskWEPKey->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    const QString nameRefusal = NonPrintableRefusal(mskSSID->text(), "Network Name (SSID)");
+    const QString nameRefusal =
+        mskSSID->touched() ? NonPrintableRefusal(mskSSID->text(), "Network Name (SSID)") : QString();
     if (!nameRefusal.isEmpty()) {
         ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), nameRefusal);
         mskSSID->setFocus(Qt::OtherFocusReason);
@@ -279,10 +294,11 @@ bool SetupWIFI::checkBeforeWrite()
 QList<CommandLine> SetupWIFI::prepareWrite()
 {
     pending_ = networkChoices();
-    pending_.ssid = mskSSID->text().toLatin1();
+    const WifiSettings& held = ctx_.state.setup.Wifi;
+    pending_.ssid = mskSSID->touched() ? mskSSID->text().toLatin1() : held.Ssid;
     pending_.securityMode = cbxScur->currentIndex();
     pending_.keyEntered = mskWEPKey->isEnabled();
-    pending_.key = mskWEPKey->text().toLatin1();
+    pending_.key = mskWEPKey->touched() ? mskWEPKey->text().toLatin1() : held.NetworkKey;
     heldBeforeWrite_ = ctx_.state.setup.Ethernet;
     return BuildWifiWriteList(ctx_.state.setup.Ethernet, ctx_.state.setup.Wifi, pending_);
 }

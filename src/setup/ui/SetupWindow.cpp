@@ -9,6 +9,7 @@
 #include "link/LinkEngine.h"
 #include "setup/SetupCommands.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -291,6 +292,45 @@ void SetupWindow::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     hideWindow();
+}
+
+namespace {
+// The option buttons that exclude each other with `b`.
+QList<QAbstractButton*> optionGroupOf(QAbstractButton* b)
+{
+    if (b->group())
+        return b->group()->buttons();
+    QList<QAbstractButton*> members;
+    if (b->autoExclusive() && b->parentWidget())
+        for (QRadioButton* r : b->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (r->autoExclusive())
+                members << r;
+    return members;
+}
+} // namespace
+
+bool SetupWindow::focusNextPrevChild(bool next)
+{
+    QWidget* from = focusWidget();
+    // Bounded by the number of controls: every step moves one place along the chain.
+    for (qsizetype steps = findChildren<QWidget*>().size() + 1; steps > 0; --steps) {
+        if (!QDialog::focusNextPrevChild(next))
+            return false;
+        auto* option = qobject_cast<QRadioButton*>(focusWidget());
+        if (!option || option == from)
+            return true;
+        const QList<QAbstractButton*> group = optionGroupOf(option);
+        if (from && group.contains(from))
+            continue; // another button of the group just left
+        if (!option->isChecked())
+            for (QAbstractButton* b : group)
+                if (b->isChecked() && b->isEnabled() && b->isVisibleTo(this)) {
+                    b->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    break;
+                }
+        return true;
+    }
+    return true;
 }
 
 void SetupWindow::changeEvent(QEvent* event)

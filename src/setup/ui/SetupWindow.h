@@ -101,6 +101,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void reject() override;
     void changeEvent(QEvent* event) override;
+    // Tab into an option group lands on its selected button, and leaves the
+    // group at the next Tab (the arrow keys move within it).
+    bool focusNextPrevChild(bool next) override;
 
     SetupContext ctx_;
 

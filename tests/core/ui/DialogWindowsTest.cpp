@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +125,46 @@ TEST_F(DialogWindows, MessageBoxReturnsTheButtonPressed)
         EXPECT_EQ(captions, (QStringList{"Retry", "Ignore", "Abort"}));
         EXPECT_EQ(state.dialogs.MessageBoxResult, pressed);
     }
+}
+
+// Enter presses the focused button, not the box's default one (OK).
+TEST_F(DialogWindows, EnterPressesTheFocusedButton)
+{
+    for (int pressed = 1; pressed <= 3; ++pressed) {
+        whenShown([&] {
+            auto* box = shownWindow<MboxFrm>();
+            ASSERT_NE(box, nullptr);
+            QPushButton* b[] = {box->but1, box->but2, box->but3};
+            b[pressed - 1]->setFocus();
+            QTest::keyClick(b[pressed - 1], Qt::Key_Return);
+        });
+        EXPECT_EQ(ui.ShowMessageBox(7780, 1800, 1, "Retry", "Ignore", "Abort", "Line error"), pressed);
+    }
+
+    // Enter in a box presses no button; a window's own rule for Enter on a
+    // button wins; a disabled button is not pressed.
+    QDialog dialog(&main);
+    auto* text = new QLineEdit(&dialog);
+    QPushButton* ok = makeButton(&dialog, "ok", "OK");
+    QPushButton* other = makeButton(&dialog, "other", "Other");
+    int okPressed = 0, otherPressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++okPressed; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherPressed; });
+    struct TakesEnter : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::KeyPress; }
+    } takesEnter;
+    other->installEventFilter(&takesEnter);
+    dialog.show();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(okPressed + otherPressed, 0);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(okPressed, 1);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(DialogWindows, MessageBoxWithoutCaptionsHasOneCentredOK)

@@ -5,10 +5,13 @@
 #include "../CallScenario.h"
 #include "state/ProgramState.h"
 #include "prifilters/ui/FilterCRValue.h"
+#include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterCnctTime.h"
 #include "prifilters/ui/FilterControls.h"
 #include "prifilters/ui/FilterNumber.h"
 #include "pricapture/PriReportFile.h"
+#include "core/DialogLayout.h"
+#include "core/Twips.h"
 #include "support/Fakes.h"
 
 #include <QApplication>
@@ -58,6 +61,20 @@ struct DialogRig : ::testing::Test {
     {
         return dialog->butFind->text() == "Find" && dialog->listedRows() == QStringList{QString()}
                && dialog->resultLabel()->text() == "- -";
+    }
+    // A control on its place in twips, or, when its text needs more room at
+    // the font drawn, grown leftwards just that far (its right edge kept).
+    static testing::AssertionResult onPlaceOrGrownLeft(QWidget* w, const TwipsRect& at)
+    {
+        const QRect place(twipsToPixels(at.left), twipsToPixels(at.top), twipsToPixels(at.width),
+                          twipsToPixels(at.height));
+        const int need = w->sizeHint().width();
+        const QRect r = w->geometry();
+        const int left = std::min(place.left(), place.right() + 1 - need);
+        if (r.right() == place.right() && r.left() == left && r.width() >= need)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "at " << r.left() << ".." << r.right() << ", place " << place.left()
+                                           << ".." << place.right() << ", text needs " << need;
     }
     static CallScenario numberCalls()
     {
@@ -183,7 +200,7 @@ TEST_F(DialogRig, ConnectTimeWindow)
     EXPECT_TRUE(f.optConnectTime[1]->isChecked());
     EXPECT_EQ(f.lblConnectTimeRslt->text(), "- -");
     EXPECT_EQ(f.lblSeconds->text(), "Seconds");
-    EXPECT_LE(f.optConnectTime[0]->sizeHint().width(), f.optConnectTime[0]->width());
+    EXPECT_TRUE(onPlaceOrGrownLeft(f.optConnectTime[0], {1752, 204, 432, 288}));
     // ">= 60": both overlapping calls are measured.
     click(f.butFind);
     EXPECT_EQ(f.lblConnectTimeRslt->text(), "00:01:40");
@@ -222,7 +239,7 @@ TEST_F(DialogRig, CallReferenceWindow)
     EXPECT_EQ(f.windowTitle(), "Filter on Call Reference Value");
     EXPECT_EQ(f.mskCallRef->text(), "005");
     EXPECT_EQ(f.lblCallingNumber->text(), "Call Reference Number:");
-    EXPECT_LE(f.lblCallingNumber->sizeHint().width(), f.lblCallingNumber->width());
+    EXPECT_TRUE(onPlaceOrGrownLeft(f.lblCallingNumber, {480, 239, 2130, 285}));
     EXPECT_EQ(f.butFind->x(), 168);   // 2520 twips
     EXPECT_EQ(f.butPrevious->x(), 23); // 345 twips
 
@@ -237,13 +254,28 @@ TEST_F(DialogRig, CallReferenceWindow)
     retype(f.mskCallRef, "127");
     EXPECT_EQ(state.shell.general.CallRefValue, 127);
     // An empty box read by Find (the focus still in it, so the leaving rule
-    // has not written it back): the warning, nothing searched.
+    // has not written it back): the warning, which takes the activation
+    // from the window as a message box does, and nothing searched: the box
+    // and the emptied view stay as they are.
     retype(f.mskCallRef, "");
+    QWidget box;
+    ui.whileShown = [&] {
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.hide();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    };
     f.findClicked();
+    ui.whileShown = nullptr;
     EXPECT_EQ(ui.platformMessages, QStringList{pri::SystemWarningTitle
                                                + "|Call Reference Number is not valid.      \r\n"
                                                  "Valid numbers are between 0 and 127.  \r\n"});
     EXPECT_TRUE(f.mskCallRef->hasFocus());
+    EXPECT_EQ(f.mskCallRef->text(), "");
+    EXPECT_EQ(f.listedRows(), QStringList{});
+    EXPECT_EQ(state.shell.general.CallRefValue, 127);
 
     // Value 3 with "Not": the six-frame script as the user sees it.
     retype(f.mskCallRef, "003");
@@ -266,6 +298,40 @@ TEST_F(DialogRig, CallReferenceWindow)
     click(f.butPrevious);
     EXPECT_EQ(f.listedFrames(), (std::vector<std::int32_t>{0, 2}));
     EXPECT_TRUE(f.butPrevious->isHidden());
+}
+
+// Enter presses the focused button in every filter: the third digit (or
+// Enter in a number box) moves the focus to Find, and the next Enter finds.
+TEST_F(DialogRig, EnterPressesTheFocusedButton)
+{
+    struct Case {
+        const char* name;
+        std::function<FilterEntryBox*()> open;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"cause", [&] { return open<FilterCauseCode>(numberCalls()).mskCauseCode; }, "016"},
+        {"connect time", [&] { return open<FilterCnctTime>(numberCalls()).mskCnctTime; }, "050"},
+        {"calling", [&] { return open<FilterNumber>(numberCalls(), NumberSide::Calling).mskNumber; }, "5551234\r"},
+        {"called", [&] { return open<FilterNumber>(numberCalls(), NumberSide::Called).mskNumber; }, "2015550123\r"},
+        {"call reference", [&] { return open<FilterCRValue>(numberCalls()).mskCallRef; }, "002"},
+    };
+    for (const Case& c : cases) {
+        state.shell.general.CauseCode = 31;
+        FilterEntryBox* box = c.open();
+        retype(box, c.typed);
+        if (qobject_cast<FilterNumber*>(dialog.get()))
+            QTest::keyClick(box, Qt::Key_Return); // the number box's own Enter rule
+        ASSERT_TRUE(dialog->butFind->hasFocus()) << c.name;
+        EXPECT_TRUE(dialog->listedFrames().empty()) << c.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog->listedFrames().empty()) << c.name;
+        EXPECT_EQ(dialog->butFind->text(), "Next") << c.name;
+        // The keypad's Enter on Close closes the window.
+        dialog->butClose->setFocus();
+        QTest::keyClick(dialog->butClose, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+    }
 }
 
 } // namespace

@@ -238,14 +238,22 @@ TEST_F(ViewerEndToEnd, ContentFilterEntriesHideAndRestoreTheViewer)
 {
     writeCapture("KVA_0001.DAT", 4, 1);
     bool hidden = false;
-    whileChildOpen = [&](QDialog&) { hidden = !viewer()->isVisible() && viewer()->modalLoopRunning(); };
+    // The hourglass from the please-wait row until the filter has loaded.
+    QList<Pointer> pointersAtOpen;
+    whileChildOpen = [&](QDialog&) {
+        hidden = !viewer()->isVisible() && viewer()->modalLoopRunning();
+        pointersAtOpen = ui.pointers;
+    };
     openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
         EXPECT_EQ(v.MAction->title(), "Content &Filter ");
         EXPECT_EQ(v.MDTMFDecode->text(), "Decode &Tones");
         for (QAction* a : {v.MCauseCode, v.MConnectTime, v.MCalledNumber, v.MCallingNumber, v.MCallReference}) {
             hidden = false;
+            ui.pointers.clear();
             a->trigger();
             EXPECT_TRUE(hidden) << a->objectName().toStdString();
+            EXPECT_EQ(pointersAtOpen, (QList<Pointer>{Pointer::Hourglass, Pointer::Default}));
+            EXPECT_EQ(app->state.viewer.handOver.keys, nullptr); // taken by the filter
             EXPECT_TRUE(v.isVisible());
             EXPECT_TRUE(v.listCondensed->isVisible());
             EXPECT_TRUE(v.butClose->isEnabled());

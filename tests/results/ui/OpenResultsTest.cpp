@@ -8,15 +8,20 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestProgram.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -30,9 +35,10 @@ struct OpenResultsWindow : ::testing::Test, FakeProgram {
     std::unique_ptr<Application> app;
     QString path;
 
-    void SetUp() override
+    void SetUp() override { start(parts()); }
+    void start(const ApplicationParts& p)
     {
-        app = std::make_unique<Application>(parts());
+        app = std::make_unique<Application>(p);
         app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
         ASSERT_TRUE(app->start());
         app->execDialog = [](QDialog& d) { return d.exec(); };
@@ -156,4 +162,71 @@ TEST_F(OpenResultsWindow, ADirectoryGivenAsTheFileIsNamedAsNotASavedResultsFile)
     ASSERT_EQ(ui.platformMessages.size(), 1);
     EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
     EXPECT_FALSE(w.butOK->isEnabled());
+}
+
+TEST_F(OpenResultsWindow, AReportThatDoesNotFitOnTheDiskIsSaidAndNotShown)
+{
+    SavedResultsSpec s = savedFixture();
+    for (int i = 0; i < 200; ++i) // about 14,000 bytes of events report
+        s.events << QByteArray("\x00\x10\x30\x17\x01\x15\x03\x11", 8);
+    write(BuildSavedResults(s));
+    QStringList shown;
+    QStringList folder;
+    ASSERT_TRUE(open([&](OpenResults* w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        QTest::mouseClick(w->butOK, Qt::LeftButton); // a small report first: it fits
+        ASSERT_EQ(ui.textFiles.size(), 1);
+        w->cbxViewType->setCurrentIndex(3);
+        {
+            FileSizeLimit disk(4096);
+            ASSERT_TRUE(disk.ok());
+            QTest::mouseClick(w->butOK, Qt::LeftButton);
+        }
+        shown = ui.textFiles;
+        folder = QDir(QFileInfo(shown[0]).absolutePath()).entryList(QDir::Files);
+        EXPECT_TRUE(w->isVisible()) << "the window stays for another view";
+    }));
+    EXPECT_EQ(shown.size(), 1) << "the cut report is not shown";
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_TRUE(ui.platformMessages[0].endsWith(": File too large")) << ui.platformMessages[0].toStdString();
+    EXPECT_EQ(folder, QStringList{QFileInfo(shown[0]).fileName()}) << "no partial report is left";
+}
+
+TEST_F(OpenResultsWindow, TheProgramsOwnViewerCanBeScrolledWhileTheWindowIsOpenAndAfter)
+{
+    // The program's own services: offscreen there is no desktop text viewer,
+    // so the report opens in the program's own window.
+    app->mainWindow()->close();
+    app.reset();
+    ApplicationParts p = parts();
+    p.ui = nullptr;
+    start(p);
+    SavedResultsSpec s = savedFixture();
+    for (int i = 0; i < 200; ++i)
+        s.events << QByteArray("\x00\x10\x30\x17\x01\x15\x03\x11", 8);
+    write(BuildSavedResults(s));
+
+    QPointer<QPlainTextEdit> viewer;
+    // Page Down typed into the viewer's window, as the window system hands it on.
+    auto pagesDown = [&viewer] {
+        QScrollBar* bar = viewer->verticalScrollBar();
+        bar->setValue(0);
+        QTest::keyClick(viewer->window()->windowHandle(), Qt::Key_PageDown);
+        return bar->value() > 0;
+    };
+    ASSERT_TRUE(open([&](OpenResults* w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        w->cbxViewType->setCurrentIndex(3);
+        QTest::mouseClick(w->butOK, Qt::LeftButton);
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* text = qobject_cast<QPlainTextEdit*>(widget); text && text->isVisible())
+                viewer = text;
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+        EXPECT_TRUE(pagesDown()) << "the viewer takes keys while the saved-results window is open";
+    }));
+    ASSERT_TRUE(viewer) << "the viewer stays after the saved-results window closed";
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->toPlainText().contains("--Date--"));
+    EXPECT_TRUE(pagesDown());
 }

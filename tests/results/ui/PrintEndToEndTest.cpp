@@ -10,6 +10,7 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimCommands.h"
+#include "sim/SimHistory.h"
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
@@ -19,10 +20,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -168,3 +171,81 @@ TEST_F(PrintEndToEnd, CondensedListingOfThreePagesPrintsWholeThroughTheLineFeeds
     for (int i = 0; i < 120; ++i)
         EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
 }
+
+TEST_F(PrintEndToEnd, ARefusedListEndsTheJobWithItsMessageAndKeepsNoFile)
+{
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::historyModel(c.unit(0))->refuse << "ra1p";
+        kvsim::unitPrint(c.unit(0))->refuse << "prnc";
+    });
+    app->state.poll.PriMonitorOpen = true;
+    for (const QString report : {"History 15-minutes", "PRI ISDN Condensed"}) {
+        SCOPED_TRACE(report.toStdString());
+        ui.platformMessages.clear();
+        ASSERT_TRUE(kvtest::writeFile(savePath, "old contents"));
+        ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile(report); }}}));
+        ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen && !ui.platformMessages.isEmpty(); }));
+        EXPECT_EQ(ui.platformMessages, QStringList{"|" + ReportTexts::Refused});
+        EXPECT_TRUE(kvtest::readFile(savePath) == "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
+    }
+}
+
+namespace {
+
+// How a PRI listing to the printer ends once some of it is laid out.
+enum class Ending { Whole, Cancel, CloseBox, LinkLoss };
+
+struct PrintOnPaperEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<Ending> {};
+
+std::string endingName(Ending e)
+{
+    const std::array<const char*, 4> names{"Whole", "Cancel", "CloseBox", "LinkLoss"};
+    return names[int(e)];
+}
+
+} // namespace
+
+TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
+{
+    const Ending ending = GetParam();
+    const QString pdf = dir.filePath("report.pdf");
+    ASSERT_TRUE(kvtest::writeFile(pdf, "old"));
+    installPrinting(*app, kvtest::PdfPrinterChoosers(&pdf));
+    onUnit([ending](kvsim::SimChain& c) {
+        kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+        m->frames = 20;
+        if (ending != Ending::Whole)
+            m->stallAfterLines = 10; // quiet mid-listing, no prompt
+    });
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
+                          ASSERT_FALSE(dialog()->chkFile->isChecked());
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                      }},
+                     {"PrintAbt", [&] {
+                          if (ending == Ending::Whole)
+                              return;
+                          // Half the listing is laid out before the job ends.
+                          ASSERT_TRUE(waitFor([&] { return job()->lblStatus->text().contains("Frame: 00010"); }));
+                          if (ending == Ending::Cancel)
+                              QTest::mouseClick(job()->butCancel, Qt::LeftButton);
+                          else if (ending == Ending::CloseBox)
+                              job()->close();
+                          else
+                              host.dropTcpConnections();
+                      }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    if (ending == Ending::Whole) {
+        EXPECT_TRUE(kvtest::readFile(pdf).startsWith("%PDF"));
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    } else {
+        EXPECT_TRUE(kvtest::readFile(pdf) == "old") << "nothing was sent to the printer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PrintOnPaperEndToEnd,
+                         ::testing::Values(Ending::Whole, Ending::Cancel, Ending::CloseBox, Ending::LinkLoss),
+                         [](const ::testing::TestParamInfo<Ending>& i) { return endingName(i.param); });

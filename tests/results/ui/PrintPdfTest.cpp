@@ -9,8 +9,11 @@
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrinterSink.h"
 #include "support/Fakes.h"
+#include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -196,4 +199,51 @@ TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
     EXPECT_EQ(second[3], "--  Site Events  --");
     // The widest rows (82 columns) are whole on the sheet.
     EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("Signal Loss: +No +Both Calls and Relay Out")));
+}
+
+TEST(PrintPdf, APrinterThatFailsAtTheEndIsSaid)
+{
+    kvtest::EngineRig rig;
+    rig.state.commands.print.CurrentReportType = 4;
+    QTemporaryDir dir;
+    PrintChoices choices;
+    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    choices.printer->setOutputFileName(dir.filePath("missing/dir/report.pdf"));
+    MailboxRegistry mailboxes;
+    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+    EXPECT_FALSE(window.load()); // written at once
+    ASSERT_TRUE(window.job());
+    EXPECT_FALSE(window.job()->completed());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("could not be printed")) << rig.ui.platformMessages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing/dir/report.pdf")));
+}
+
+TEST(PrintPdf, AFileReportThatDoesNotFitOnTheDiskIsSaidAndTheOldFileKept)
+{
+    kvtest::EngineRig rig;
+    for (int i = 0; i < 120; ++i) // about 9,000 bytes of report
+        AppendEventRecord(rig.state.events, "0010301701150311");
+    rig.state.commands.print.CurrentReportType = 4;
+    QTemporaryDir dir;
+    PrintChoices choices;
+    choices.PrintToFile = true;
+    choices.PrintFilePath = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(choices.PrintFilePath, "old contents"));
+    MailboxRegistry mailboxes;
+    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+    {
+        kvtest::FileSizeLimit disk(4096);
+        ASSERT_TRUE(disk.ok());
+        EXPECT_FALSE(window.load()); // written at once
+    }
+    ASSERT_TRUE(window.job());
+    EXPECT_FALSE(window.job()->completed());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains(choices.PrintFilePath + ": File too large"))
+        << rig.ui.platformMessages[0].toStdString();
+    EXPECT_EQ(kvtest::readFile(choices.PrintFilePath), "old contents");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
 }

@@ -537,6 +537,38 @@ TEST_F(SetupEndToEnd, EthernetReadsOnceThenOnlyTheAddressesInUse)
     }));
 }
 
+// A unit that stores its static addresses without leading zeros: the window
+// shows them in the box's form, and ticking only the relay server writes the
+// server line alone, so the unit stays on its network.
+TEST_F(SetupEndToEnd, EthernetKeepsTheAddressesAUnitStoresWithoutLeadingZeros)
+{
+    host.withChain([](kvsim::SimChain& c) {
+        kvsim::SimProfile p = kvsim::defaultProfile(0);
+        p.interfaceLine = "INTERFACE OPTION: RJ-45 ETHERNET (OPT 01)";
+        kvsim::installProfile(c.unit(0), p);
+        kvsim::SimInterfaceModel& m = *kvsim::interfaceModel(c.unit(0));
+        m.ipad = "192.168.1.50";
+        m.mask = "255.255.255.0";
+        m.gate = "192.168.1.1";
+    });
+    startProgram();
+    auto* ip = window<SetupIP>("SetupIP");
+    ASSERT_NE(ip, nullptr);
+    app->mainWindow()->action("MSGPRSSettings")->setEnabled(true);
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", ip, [&] {
+        EXPECT_EQ(ip->panel->mskIPAddress->text(), "192.168.001.050");
+        EXPECT_EQ(ip->panel->mskIPMask->text(), "255.255.255.000");
+        EXPECT_EQ(ip->panel->mskIPGateway->text(), "192.168.001.001");
+        ip->chkUseServer->click();
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, (QStringList{"srvr enable", "ipwr"}));
+    EXPECT_EQ(unit.ipad, "192.168.1.50");
+    EXPECT_EQ(unit.srvr, 1);
+}
+
 TEST_F(SetupEndToEnd, WifiReadsElevenWordsAndWritesAKeyOnceItFits)
 {
     host.withChain([](kvsim::SimChain& c) {

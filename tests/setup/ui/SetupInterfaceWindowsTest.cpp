@@ -197,6 +197,113 @@ TEST(SetupWifiWindow, ModeOutsideTheListChoosesNothing)
     EXPECT_FALSE(w->isVisible());
 }
 
+// A unit that stores its static addresses without leading zeros: both windows
+// show them in the box's form and write none of them unless the user changes
+// one; one the box cannot show leaves its digit places empty and is kept.
+TEST(SetupInterfaceWindows, HeldAddressesShowInTheBoxFormAndStayUnlessChanged)
+{
+    for (const bool wifi : {false, true}) {
+        SCOPED_TRACE(wifi ? "WiFi" : "Ethernet");
+        Rig r;
+        EthernetSettings& e = r.link.state.setup.Ethernet;
+        e.DhcpEnabled = 0;
+        e.IpAddress = "192.168.1.50";
+        e.IpMask = "255.255.255.0";
+        e.IpGateway = "192.168.1.x";
+        std::unique_ptr<InterfaceSetupWindow> w;
+        if (wifi)
+            w = r.make<SetupWIFI>();
+        else
+            w = r.make<SetupIP>();
+        r.open(*w);
+        IpPanel& p = *w->panel;
+        EXPECT_EQ(p.mskIPAddress->text(), "192.168.001.050");
+        EXPECT_EQ(p.mskIPMask->text(), "255.255.255.000");
+        EXPECT_EQ(p.mskIPGateway->displayText(), "___.___.___.___");
+        // Passing through the boxes, or leaving one half typed, changes nothing.
+        focusOn(p.mskIPAddress);
+        focusOn(p.mskIPGateway);
+        focusOn(p.mskIPMask);
+        typeInto(p.mskIPGateway, "1921", p.mskIPAddress);
+        EXPECT_EQ(p.mskIPGateway->displayText(), "___.___.___.___");
+        // Only the server ticked: the addresses stay where the unit has them.
+        w->chkUseServer->click();
+        w->sscOK->click();
+        EXPECT_EQ(r.queued(), (QStringList{"srvr enable", wifi ? "wifw" : "ipwr"}));
+        EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+        w->onMailbox("2");
+        EXPECT_EQ(e.IpAddress, "192.168.1.50");
+        EXPECT_EQ(e.IpGateway, "192.168.1.x");
+        // A changed mask goes alone, in the box's form.
+        r.link.state.cmd.CommandListType = 0;
+        r.open(*w);
+        typeInto(p.mskIPMask, "255255000000", p.mskIPAddress);
+        w->sscOK->click();
+        EXPECT_EQ(r.queued(), (QStringList{"mask 255.255.000.000", wifi ? "wifw" : "ipwr"}));
+    }
+}
+
+// What the WiFi window holds from the unit is shown whole and, untouched,
+// neither checked nor written: a network name longer than the box's limit
+// with a character outside ASCII, a key whose length does not fit its mode.
+TEST(SetupWifiWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
+{
+    Rig r;
+    WifiSettings& wifi = r.link.state.setup.Wifi;
+    wifi.Ssid = QByteArray("Caf\xE9 on the corner, second floor, east wing");
+    wifi.SecurityMode = 1;
+    wifi.NetworkKey = "0123456789AB";
+    auto w = r.make<SetupWIFI>();
+    r.open(*w);
+    EXPECT_EQ(w->mskSSID->text(), QString::fromLatin1(wifi.Ssid));
+    EXPECT_EQ(w->mskWEPKey->text(), "0123456789AB");
+    focusOn(w->mskSSID);
+    focusOn(w->mskWEPKey);
+    focusOn(w->cbxScur);
+    w->chkUseServer->click();
+    w->sscOK->click();
+    EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_EQ(r.queued(), (QStringList{"srvr enable", "wifw"}));
+    // Typed, the name is checked.
+    r.link.state.cmd.CommandListType = 0;
+    r.open(*w);
+    focusOn(w->mskSSID);
+    w->mskSSID->end(false);
+    QTest::keyClick(w->mskSSID, Qt::Key_Backspace);
+    focusOn(w->mskWEPKey);
+    w->sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+    ASSERT_EQ(r.link.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(r.link.ui.platformMessages.last().contains("Network Name (SSID)"));
+}
+
+// Tab runs down the window as it is seen, and into an option group it lands
+// on the selected option (where Space would change nothing).
+TEST(SetupWifiWindow, TabFollowsTheWindowAndLandsOnTheSelectedOption)
+{
+    Rig r;
+    r.link.state.setup.Ethernet.DhcpEnabled = 0;
+    r.link.state.setup.Wifi.SecurityMode = 1;
+    auto w = r.make<SetupWIFI>();
+    r.open(*w);
+    focusOn(w->chkUseServer);
+    QStringList forward{w->chkUseServer->objectName()};
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(forward, (QStringList{"chkUseServer", "mskSSID", "cbxScur", "mskWEPKey", "ssoDHCP(0)",
+                                    "mskIPAddress", "mskIPMask", "mskIPGateway", "mskIPPort", "sscOK",
+                                    "sscCancel"}));
+    focusOn(w->panel->mskIPAddress);
+    QStringList back;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(back, (QStringList{"ssoDHCP(0)", "mskWEPKey"}));
+}
+
 // Every caption, option and list item of both windows is seen whole, with
 // each address option chosen in turn.
 TEST(SetupInterfaceText, EveryTextShowsWhole)

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -224,6 +225,39 @@ TEST_F(Hardware, HeldOptionsOutsideTheirListsShowNoChoice)
 
 // ---------------------------------------------------------------- SetupCall
 
+// A held site name the box's check or limit would refuse is shown whole and,
+// untouched, neither checked nor written.
+TEST_F(Hardware, UntouchedSiteNameIsNeitherCheckedNorWritten)
+{
+    r.link.state.logon.SiteName = " NORTH {ANNEX} OFFICE BUILDING 7";
+    r.open(*w);
+    EXPECT_EQ(w->mskHrdw->text(), " NORTH {ANNEX} OFFICE BUILDING 7");
+    focusOn(w->mskHrdw);
+    focusOn(w->optRLYM[1]);
+    w->optRLYM[1]->click();
+    w->sscOK->click();
+    Rig::settle();
+    EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_EQ(r.queued(), QStringList{"rlym control\r"});
+}
+
+// Tab into an option group lands on its selected option.
+TEST_F(Hardware, TabIntoAnOptionGroupLandsOnTheSelectedOption)
+{
+    r.link.state.logon.RelayMode = 1;
+    r.open(*w);
+    focusOn(w->mskHrdw);
+    QTest::keyClick(w->mskHrdw, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->optFrmm[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->cbxFrmg) << "the next Tab leaves the group (E1: no line code)";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->optRLYM[1]);
+    focusOn(w->cbxFrmg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->optFrmm[1]);
+}
+
 TEST(SetupCallWindow, LayoutPerInterfaceOption)
 {
     const struct {
@@ -324,6 +358,83 @@ TEST(SetupCallWindow, EmailPresetsFiltersAndOk)
     EXPECT_TRUE(r.link.state.setup.CallOperation.CallNumber[0].isEmpty());
 }
 
+// Held destinations and pager IDs that the boxes' checks would refuse or that
+// carry blanks at their ends are shown whole and, untouched, neither checked
+// nor written: OK with no change sends nothing, and a change elsewhere sends
+// only itself.
+TEST(SetupCallWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
+{
+    const struct {
+        const char* option;
+        QByteArray held;   // call two's destination
+        QString newNumber; // typed for call one
+    } layouts[] = {
+        {"CELLULAR (GSM) (OPT 04)", "+1 (202) 555-0111", "2025550199"},
+        {"RJ-45 ETHERNET (OPT 01)", "alerts@localhost", "me@host.org"},
+        {"RJ-11 MODEM (OPT 06)", " 12025550104 ", "12025550103"},
+    };
+    for (const auto& k : layouts) {
+        SCOPED_TRACE(k.option);
+        Rig r;
+        r.link.state.logon.InterfaceOptionText = k.option;
+        CallOperationSettings& held = r.link.state.setup.CallOperation;
+        held.CallNumber = {"", k.held};
+        held.PagerId = {" P1 ", "P2"};
+        auto w = r.make<SetupCall>();
+        r.open(*w);
+        EXPECT_EQ(w->mskCallNumber[1]->text(), QString::fromLatin1(k.held));
+        w->SSTab1->setCurrentIndex(1);
+        focusOn(w->mskCallNumber[1]);
+        focusOn(w->sscCancel);
+        QTest::keyClick(w->mskCallNumber[1], Qt::Key_Escape);
+        focusOn(w->mskPagerID[0]);
+        focusOn(w->sscCancel);
+        Rig::settle();
+        EXPECT_EQ(w->mskCallNumber[1]->text(), QString::fromLatin1(k.held));
+        w->sscOK->click();
+        Rig::settle();
+        EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+        EXPECT_TRUE(r.queued().isEmpty());
+        EXPECT_FALSE(w->isVisible());
+        // Call one typed: its line alone.
+        r.open(*w);
+        focusOn(w->mskCallNumber[0]);
+        QTest::keyClicks(w->mskCallNumber[0], k.newNumber);
+        focusOn(w->sscCancel);
+        w->sscOK->click();
+        EXPECT_EQ(r.queued(), QStringList{"ca1n " + k.newNumber + "\r"});
+        EXPECT_EQ(held.CallNumber[1], k.held);
+        EXPECT_EQ(held.PagerId[0], " P1 ");
+    }
+}
+
+// "Call One" comes to the front each time the window becomes the active
+// window; coming back from the window's own message box is not such a time.
+TEST(SetupCallWindow, CallOneComesToTheFrontAtEachActivation)
+{
+    Rig r;
+    auto w = r.make<SetupCall>();
+    r.open(*w);
+    w->SSTab1->setCurrentIndex(1);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 0);
+
+    w->SSTab1->setCurrentIndex(1);
+    QMessageBox box(w.get());
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.done(0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 1);
+}
+
 // The link goes after the read ended but before the posted show ran: the
 // window never shows and is destroyed.
 TEST(SetupCallWindow, GoneWithTheLinkBeforeItsPostedShowNeverShows)
@@ -400,6 +511,24 @@ TEST(SetupGprsWindow, PresetsDefaultAndRefusedCharacters)
     w->sscOK->click();
     EXPECT_EQ(r.queued(), (QStringList{"apnn proxy\r", "usrn \r", "pswd \r"}));
     EXPECT_EQ(r.link.state.cmd.CommandListType, 29);
+}
+
+// Held GPRS texts that the box's check would refuse, or with blanks at their
+// ends, are neither checked nor written while untouched.
+TEST(SetupGprsWindow, UntouchedHeldValuesAreNeitherCheckedNorWritten)
+{
+    Rig r;
+    r.link.state.setup.Gprs = {" internet ", QByteArray("us\xE9r"), "pw"};
+    auto w = r.make<SetupGPRS>();
+    r.open(*w);
+    EXPECT_EQ(w->mskUsrn->text(), QString::fromLatin1("us\xE9r"));
+    w->sscOK->click();
+    EXPECT_TRUE(r.queued().isEmpty());
+    r.open(*w);
+    w->mskPswd->setText("secret");
+    w->sscOK->click();
+    EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+    EXPECT_EQ(r.queued(), QStringList{"pswd secret\r"});
 }
 
 TEST(SetupGprsWindow, WriteEndingWithoutDoneMakesTheNextOpeningRead)

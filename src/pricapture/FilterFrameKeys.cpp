@@ -1,4 +1,4 @@
-#include "prifilters/FilterFrameKeys.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <cstring>
 
@@ -159,7 +159,9 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
             block = Block::None;
             continue;
         }
-        const char first = line[0];
+        // Line tags and names ignore letter case (a text listing may be
+        // written in any); the time stamp's tag is compared exactly.
+        const char first = upper(line[0]);
         if (first == ' ') {
             if (block == Block::Cause && !causeSeen) {
                 const QByteArrayView t = trimmedBlanks(line);
@@ -178,7 +180,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
         if (first == 'D' && !timeSeen && startsWith(line, "DATE/TIME: ")) {
             timeSeen = true;
             k.timeOfDay = timeOfDay(line.sliced(11));
-        } else if (first == 'L' && !l3Seen && startsWith(line, "L3:")) {
+        } else if (first == 'L' && !l3Seen && startsWithNoCase(line, "L3:")) {
             l3Seen = true;
             messageNext = true;
             int flag = 1;
@@ -237,8 +239,11 @@ FilterFrames::FilterFrames(std::shared_ptr<const PriFrameSet> frames, qsizetype 
         pool_.append(digits);
         return s;
     };
+    // Records give only the lines that hold keys: their expanded texts are
+    // decoded when a frame is shown, not to open a filter.
+    QByteArray scratch;
     for (qsizetype i = 0; i < n; ++i) {
-        const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.expandedText(i));
+        const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.keyLines(i, scratch));
         callRef_.push_back(std::int8_t(k.callRef));
         lineCallRef_.push_back(std::int8_t(k.lineCallRef));
         cause_.push_back(std::int8_t(k.firstCause));

@@ -16,6 +16,9 @@
 // - time of day: the line that starts with "DATE/TIME: ";
 // - the listed call reference (characters 29 to 33) and "RELEASE COMP" of
 //   the condensed line.
+// The tags of the layer-3, message and element title lines and the names
+// read are compared without regard to letter case (a text listing may be
+// written in either); "DATE/TIME: " is compared exactly.
 // A value whose text is not a number counts as absent, never as 0.
 
 #include "pricapture/CaptureLoadingRun.h"

@@ -2,14 +2,16 @@
 // (a display or number element never forges one), absent when their text is
 // not a number, and equal to what tshark shows of the same frames.
 
-#include "CallScenario.h"
-#include "prifilters/FilterFrameKeys.h"
+#include "prifilters/CallScenario.h"
+#include "pricapture/PriViewerFixtures.h"
+#include "pricapture/FilterFrameKeys.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace kv::pri;
 using namespace kv::pri::testgen;
@@ -131,6 +133,75 @@ TEST(FilterKeys, NumberLinesOfTheirOwnElementOnly)
 }
 
 // ---------------------------------------------------------------- tshark
+
+// The keys read from a record's key lines alone are those of its whole
+// expanded text: random frames, the longest records, scenario calls with
+// hostile elements, and every record cut short at each of its lengths.
+TEST(FilterKeys, KeyLinesGiveTheKeysOfTheWholeText)
+{
+    std::vector<Frame> frames = Generate(53, 2000);
+    for (const Frame& f : MaximumSizeFrames(200))
+        frames.push_back(f);
+    CallScenario s;
+    s.wholeCall(1, "5551234", "2015550123", 10, 16);
+    s.setup(9, "5551234", "2015550123", DisplayElement("\r\nCR(DEST): 5\r\nI08: CAUSE"));
+    for (const Frame& f : s.frames)
+        frames.push_back(f);
+    QByteArray keyLines, full;
+    auto check = [&](const QByteArray& record, const char* what) {
+        if (::testing::Test::HasFailure())
+            return;
+        const DecodedFrame d = DecodeCaptureRecord(record, 0);
+        DecodeKeyLines(record, 0, keyLines);
+        const FrameKeyReading a = ReadFrameKeys(d.condensedLine, d.expandedText);
+        const FrameKeyReading b = ReadFrameKeys(d.condensedLine, keyLines);
+        ASSERT_EQ(std::tie(a.callRef, a.callRefFlag, a.messageType, a.message, a.firstCause, a.timeOfDay,
+                           a.callingDigits, a.calledDigits),
+                  std::tie(b.callRef, b.callRefFlag, b.messageType, b.message, b.firstCause, b.timeOfDay,
+                           b.callingDigits, b.calledDigits))
+            << what << ": " << d.expandedText.toStdString();
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QByteArray record = CaptureRecord(frames[i]);
+        check(record, "whole");
+        if (i % 10 == 0)
+            for (qsizetype cut = 1; cut < record.size(); ++cut)
+                check(record.left(cut), "cut short");
+    }
+
+    // The store gives the same lines, and a frame added with its texts its
+    // expanded text.
+    PriFrameTexts texts;
+    const QByteArray record = CaptureRecord(s.frames.front());
+    texts.appendRecord(record, 0);
+    texts.append("condensed", "expanded\r\n");
+    QByteArray scratch;
+    DecodeKeyLines(record, 0, keyLines);
+    EXPECT_EQ(texts.keyLines(0, scratch), keyLines);
+    EXPECT_EQ(texts.keyLines(1, scratch), "expanded\r\n");
+}
+
+// A text listing written in lower case gives the same keys: the layer-3,
+// message and element title lines and the names are read without regard to
+// case; the time stamp's tag is compared exactly.
+TEST(FilterKeys, TextListingLinesIgnoreLetterCase)
+{
+    CallScenario s;
+    s.wholeCall(3, "5551234", "2015550123", 10, 17);
+    for (const Frame& f : s.frames) {
+        const DecodedFrame d = DecodeCaptureRecord(CaptureRecord(f), 0);
+        const FrameKeyReading a = ReadFrameKeys(d.condensedLine, d.expandedText);
+        QByteArray lower = d.expandedText.toLower();
+        lower.replace("date/time: ", "DATE/TIME: ");
+        const FrameKeyReading b = ReadFrameKeys(d.condensedLine, lower);
+        EXPECT_EQ(std::tie(a.callRef, a.messageType, a.message, a.firstCause, a.timeOfDay, a.callingDigits,
+                           a.calledDigits),
+                  std::tie(b.callRef, b.messageType, b.message, b.firstCause, b.timeOfDay, b.callingDigits,
+                           b.calledDigits))
+            << d.expandedText.toStdString();
+    }
+    EXPECT_EQ(keysOf("date/time: 03/09/24 12:00:05.00\r\n").timeOfDay, -1);
+}
 
 using TsharkRows = std::vector<QList<QByteArray>>;
 
