@@ -43,14 +43,19 @@ inline void spinUntil(const std::function<bool()>& done)
         loop.exec();
 }
 
-// Spins the event loop until the condition holds or the time is up; whether
-// it holds.
+// Runs the event loop until the condition holds or the time is up; whether
+// it holds. The loop sleeps between events as the program's own does
+// (processEvents with a time limit never sleeps: it would spin a core and
+// skew every figure on a busy machine).
 inline bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -1,7 +1,7 @@
 // Speed and memory of the segmented download against the simulated unit, in
 // a release build:
 //
-//   download_bench [megabytes of the long run, default 256] [seconds a paced run, default 8]
+//   download_bench [megabytes of the long run, default 256] [seconds a paced run, default 8; 0 skips them]
 //
 //   1. paced: the unit's line at 19200, 57600 and 115200 baud (10 bits a
 //      byte, both directions counted as the line carries them one after the
@@ -12,10 +12,13 @@
 //      segment's rounding and the closing "fsiz");
 //   2. the program's turnaround: from reading a block's prompt to writing the
 //      next "fupl", median and 99th percentile;
-//   3. unpaced over TCP loopback: a long file made on demand by the unit,
-//      bytes a second and the growth of resident memory.
+//   3. unpaced over TCP loopback: 1 MiB against a bare client that sends the
+//      same commands on a blocking socket, five runs each; then a long file
+//      made on demand by the unit, bytes a second and the growth of resident
+//      memory.
 //
-// Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced >= 2 MB/s,
+// Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced 1 MiB within
+// 1.5 times the bare client, unpaced >= 2 MB/s,
 // memory growth <= 16 MB for 256 MB.
 
 #include "BenchSupport.h"
@@ -39,6 +42,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -257,6 +265,72 @@ double median(std::vector<double> v, double q = 0.5)
     return v[std::min<size_t>(v.size() - 1, size_t(q * double(v.size())))];
 }
 
+// A bare client against the same simulated unit: the same commands written
+// on a blocking socket, each reply read to its prompt and dropped. The floor
+// the program's unpaced download is measured against.
+struct BareClient {
+    kvsim::SimHost sim{1};
+    int fd = -1;
+    int files = 0;
+    BareClient()
+    {
+        sim.withChain([&](kvsim::SimChain& c) {
+            kvsim::installDefaultUnits(c);
+            unit = kvsim::installDownload(c, 0, nullptr);
+            unit->keepReplies = false;
+            c.keepArrivals = false;
+            c.keepLog = false;
+            c.knobs.paceBytesPerSecond = 0;
+            c.knobs.turnaroundMs = 0;
+        });
+        const quint16 port = sim.startTcp();
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~BareClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Seconds for one file, -1 on failure.
+    double download(std::int64_t size, int segment, int block)
+    {
+        if (fd < 0)
+            return -1;
+        const QByteArray name = "KVA_C" + QByteArray::number(++files % 1000).rightJustified(3, '0') + ".DAT";
+        sim.withChain([&](kvsim::SimChain&) { unit->addGeneratedFile(name, size, files); });
+        QList<QByteArray> commands = DownloadCommands(size, segment, block, name);
+        commands << "fsiz " + name;
+        QElapsedTimer t;
+        t.start();
+        QByteArray reply;
+        char chunk[65536];
+        for (const QByteArray& c : commands) {
+            const QByteArray line = c + "\r";
+            if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+                return -1;
+            reply.clear();
+            while (!reply.endsWith(UnitPrompt)) {
+                const ssize_t n = ::read(fd, chunk, sizeof chunk);
+                if (n <= 0)
+                    return -1;
+                reply.append(chunk, n);
+            }
+        }
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    std::shared_ptr<kvsim::SimDownload> unit;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -269,6 +343,8 @@ int main(int argc, char** argv)
     std::printf("%-4s %6s %5s %5s %8s %9s %8s %6s %8s %9s %9s\n", "line", "baud", "S", "B", "bytes", "payload/s",
                 "C", "%C", "exact", "%exact", "turn ms");
     for (const bool pty : {false, true}) {
+        if (pacedSeconds <= 0)
+            break;
         Rig rig;
         if (!rig.open(pty)) {
             std::printf("%s: the line did not open\n", pty ? "pty" : "tcp");
@@ -295,14 +371,28 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("\nunpaced over TCP loopback, %d MB, blocks of 2048 in segments of 32768\n", longMb);
     Rig rig;
     if (!rig.open(false)) {
         std::printf("tcp: the line did not open\n");
         return 1;
     }
-    // A first small run so that every buffer the program keeps exists already.
+    // 1 MiB unpaced, five times each: the program against a bare client that
+    // sends the same commands (target: at most 1.5 times the bare client).
+    std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, five runs\n");
+    BareClient client;
+    std::vector<double> program, bare;
     rig.download(1 << 20, 32768, 2048, 0);
+    client.download(1 << 20, 32768, 2048);
+    for (int run = 0; run < 5; ++run) {
+        program.push_back(rig.download(1 << 20, 32768, 2048, 0));
+        bare.push_back(client.download(1 << 20, 32768, 2048));
+    }
+    std::printf("  program %.1f ms median, %.1f ms worst; bare client %.1f ms median, %.1f ms worst;\n"
+                "  medians' ratio %.2f (target at most 1.5)\n",
+                1e3 * median(program), 1e3 * median(program, 1.0), 1e3 * median(bare), 1e3 * median(bare, 1.0),
+                median(program) / median(bare));
+
+    std::printf("\nunpaced over TCP loopback, %d MB, blocks of 2048 in segments of 32768\n", longMb);
     // The peak counts from here on.
     if (QFile refs("/proc/self/clear_refs"); refs.open(QIODevice::WriteOnly))
         refs.write("5");

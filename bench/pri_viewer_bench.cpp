@@ -9,7 +9,9 @@
 //      message, and the growth of resident memory by then (--no-big skips
 //      it: it writes 2 GiB to the temporary directory);
 //   3. a row click: the frame view of a row picked at random, on average and
-//      at worst;
+//      at worst, the clicks over 5 ms, and the worst CPU time of the thread
+//      (what the click itself costs, without the scheduler's slices given to
+//      other processes on a busy machine);
 //   4. the content-filter hand-over of the 32,766 frames, and Save as Text
 //      of them;
 //   5. the loading run alone on the 32,766 frames (the work from Open to the
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -123,21 +126,33 @@ int main(int argc, char** argv)
                     "longest event-loop gap %.1f ms (target 100 ms), %lld rows\n",
                     ms, gaps.worstMs(), static_cast<long long>(viewer.frameList().rowCount()));
 
-        // 3. Row clicks.
+        // 3. Row clicks: wall time, and the thread's own CPU time (on a busy
+        // machine the wall time of a click can hold a slice of the scheduler
+        // given to another process: a few milliseconds, whole).
         QRandomGenerator rng(42);
         const int clicks = 2000;
-        double worst = 0, total = 0;
+        double worst = 0, total = 0, worstCpu = 0;
+        int over = 0;
+        auto cpuMs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+        };
         for (int i = 0; i < clicks; ++i) {
             const int row = static_cast<int>(rng.bounded(32766));
             QElapsedTimer c;
+            const double cpu0 = cpuMs();
             c.start();
             viewer.listCondensed->setCurrentIndex(viewer.listCondensed->model()->index(row, 0));
             const double one = c.nsecsElapsed() / 1e6;
+            worstCpu = std::max(worstCpu, cpuMs() - cpu0);
             worst = std::max(worst, one);
             total += one;
+            over += one > 5.0;
         }
-        std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms)\n",
-                    total / clicks, worst, clicks);
+        std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms), %d over 5 ms; "
+                    "CPU time %.3f ms at worst\n",
+                    total / clicks, worst, clicks, over, worstCpu);
 
         // 4. Hand-over and Save as Text.
         QElapsedTimer h;

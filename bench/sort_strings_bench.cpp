@@ -1,5 +1,6 @@
 // Sorting a long listing of file names: 32,766 names (the most a listing
-// holds) must sort in well under 100 ms, so the window never freezes.
+// holds) must sort in at most 50 ms on a busy machine, so the window never
+// freezes.
 
 #include "core/SharedHelpers.h"
 

@@ -44,6 +44,16 @@ public:
     int statuses = 0, tones = 0, pauses = 0;
 };
 
+// A detector that analyses nothing: what the window costs on its own.
+class NoAnalysis : public ToneAnalyzer {
+public:
+    void setListener(ToneEvents*) override {}
+    void begin() override {}
+    void analyse(const std::int16_t*, int, int) override {}
+    std::optional<double> levelAt(double) override { return 0.0; }
+    void end() override {}
+};
+
 // Linear to mu-law (G.711), to build the octet pairs.
 std::uint8_t muLaw(int sample)
 {
@@ -140,6 +150,22 @@ int main(int argc, char** argv)
                     "lines\n",
                     side, side == 0 ? "tones" : "silence", seconds, s, seconds / s,
                     static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
+    }
+    {
+        int option = 0;
+        SilentBlockPlayer player;
+        NoAnalysis nothing;
+        kv::DTMFDecodeParts parts;
+        parts.player = &player;
+        parts.detector = &nothing;
+        kv::DTMFDecode window(nullptr, ui, path, option, parts);
+        window.show();
+        QElapsedTimer w;
+        w.start();
+        window.butStart->click();
+        kv::bench::spinUntil([&] { return window.session().state() == DecodeState::Idle; });
+        const double us = w.nsecsElapsed() / 1e3 / double(blocks);
+        std::printf("window alone (no analysis): %.1f us a block\n", us);
     }
     return 0;
 }

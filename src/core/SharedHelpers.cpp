@@ -4,8 +4,9 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
-#include <deque>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,57 @@ void SwapStrings(QByteArray& a, QByteArray& b)
 
 namespace {
 
+// Sort keys as byte strings that compare (as unsigned bytes) exactly as the
+// texts do, so the sort compares with memcmp. Text compares by UTF-16 code
+// unit: one byte a unit when every unit fits, else two, high byte first.
+std::vector<std::string_view> sortKeys(const QStringList& list, bool ignoreCase, std::string& bytes)
+{
+    QStringList texts = list;
+    bool narrow = true;
+    std::size_t total = 0;
+    for (QString& s : texts) {
+        if (ignoreCase)
+            s = s.toLower();
+        total += std::size_t(s.size());
+        for (const QChar c : std::as_const(s))
+            narrow = narrow && c.unicode() < 0x100;
+    }
+    const std::size_t width = narrow ? 1 : 2;
+    bytes.assign(total * width, '\0');
+    std::vector<std::string_view> keys;
+    keys.reserve(std::size_t(texts.size()));
+    std::size_t at = 0;
+    for (const QString& s : std::as_const(texts)) {
+        const std::size_t from = at;
+        for (const QChar c : s) {
+            if (!narrow)
+                bytes[at++] = char(c.unicode() >> 8);
+            bytes[at++] = char(c.unicode() & 0xFF);
+        }
+        keys.emplace_back(bytes.data() + from, at - from);
+    }
+    return keys;
+}
+
+std::vector<std::string_view> sortKeys(const QList<QByteArray>& list, bool ignoreCase, std::string& bytes)
+{
+    std::size_t total = 0;
+    for (const QByteArray& s : list)
+        total += std::size_t(s.size());
+    bytes.reserve(total);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    spans.reserve(std::size_t(list.size()));
+    for (const QByteArray& s : list) {
+        spans.emplace_back(bytes.size(), std::size_t(s.size()));
+        bytes.append(ignoreCase ? s.toLower().toStdString() : s.toStdString());
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(spans.size());
+    for (const auto& [from, size] : spans)
+        keys.emplace_back(bytes.data() + from, size);
+    return keys;
+}
+
 // The order of an exchange sort (every element against every element,
 // exchanging those out of order), reached in O(n log n). The exchanges first
 // bring one extreme element to the front; then each following element is
@@ -59,14 +111,11 @@ namespace {
 template <typename List>
 void exchangeOrderSort(List& list, bool ascending, bool ignoreCase)
 {
-    using Str = typename List::value_type;
+    std::string keyBytes;
     const qsizetype n = list.size();
     if (n < 2)
         return;
-    std::vector<Str> keys;
-    keys.reserve(static_cast<std::size_t>(n));
-    for (const Str& s : list)
-        keys.push_back(ignoreCase ? s.toLower() : s);
+    const std::vector<std::string_view> keys = sortKeys(list, ignoreCase, keyBytes);
     auto less = [&](qsizetype a, qsizetype b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; };
 
     // The first pass: the front element changes places with every later one
@@ -77,15 +126,32 @@ void exchangeOrderSort(List& list, bool ascending, bool ignoreCase)
         if (less(order[0], order[std::size_t(j)]))
             std::swap(order[0], order[std::size_t(j)]);
 
-    // Runs of equal elements, numbered in sorted order.
-    std::vector<qsizetype> byKey(order);
-    std::stable_sort(byKey.begin(), byKey.end(), less);
+    // Runs of equal elements, numbered in sorted order. The sort compares
+    // the first eight bytes of each key as one number before the rest.
+    struct Entry {
+        std::uint64_t head;
+        qsizetype element;
+    };
+    std::vector<Entry> byKey(static_cast<std::size_t>(n));
+    for (qsizetype e = 0; e < n; ++e) {
+        const std::string_view k = keys[std::size_t(e)];
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            head = (head << 8) | (i < k.size() ? std::uint8_t(k[i]) : 0u);
+        byKey[std::size_t(e)] = {ascending ? head : ~head, e};
+    }
+    auto keyLess = [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return less(a.element, b.element);
+    };
+    std::sort(byKey.begin(), byKey.end(), keyLess);
     std::vector<int> run(static_cast<std::size_t>(n));
     int runs = 0;
     for (qsizetype k = 0; k < n; ++k) {
-        if (k > 0 && less(byKey[std::size_t(k - 1)], byKey[std::size_t(k)]))
+        if (k > 0 && keyLess(byKey[std::size_t(k - 1)], byKey[std::size_t(k)]))
             ++runs;
-        run[std::size_t(byKey[std::size_t(k)])] = runs;
+        run[std::size_t(byKey[std::size_t(k)].element)] = runs;
     }
     ++runs;
 
@@ -101,29 +167,39 @@ void exchangeOrderSort(List& list, bool ascending, bool ignoreCase)
         for (int i = r + 1; i <= runs; i += i & -i)
             ++tree[std::size_t(i)];
     };
-    std::vector<std::deque<qsizetype>> members(static_cast<std::size_t>(runs));
+    // Each run's members sit in one slice of a flat array, sized for the run
+    // (known from the sorted copy); a run of one never turns.
+    std::vector<qsizetype> first(static_cast<std::size_t>(runs) + 1, 0);
+    for (qsizetype e = 0; e < n; ++e)
+        ++first[std::size_t(run[std::size_t(e)]) + 1];
+    for (int r = 0; r < runs; ++r)
+        first[std::size_t(r) + 1] += first[std::size_t(r)];
+    std::vector<qsizetype> members(static_cast<std::size_t>(n));
+    std::vector<qsizetype> held(static_cast<std::size_t>(runs), 0);
     std::vector<qsizetype> seen(static_cast<std::size_t>(runs), 0); // insertedBefore at the last turn applied
     auto turn = [&](int r) {
-        std::deque<qsizetype>& d = members[std::size_t(r)];
+        const qsizetype size = held[std::size_t(r)];
         const qsizetype now = insertedBefore(r);
-        if (!d.empty()) {
-            const qsizetype k = (now - seen[std::size_t(r)]) % qsizetype(d.size());
-            std::rotate(d.begin(), d.begin() + k, d.end());
+        if (size > 1) {
+            auto begin = members.begin() + first[std::size_t(r)];
+            std::rotate(begin, begin + (now - seen[std::size_t(r)]) % size, begin + size);
         }
         seen[std::size_t(r)] = now;
     };
     for (const qsizetype e : order) {
         const int r = run[std::size_t(e)];
-        turn(r);
-        members[std::size_t(r)].push_back(e);
+        if (first[std::size_t(r) + 1] - first[std::size_t(r)] > 1)
+            turn(r);
+        members[std::size_t(first[std::size_t(r)] + held[std::size_t(r)]++)] = e;
         count(r);
     }
     List sorted;
     sorted.reserve(n);
     for (int r = 0; r < runs; ++r) {
-        turn(r);
-        for (const qsizetype e : members[std::size_t(r)])
-            sorted.append(std::move(list[e]));
+        if (held[std::size_t(r)] > 1)
+            turn(r);
+        for (qsizetype k = first[std::size_t(r)]; k < first[std::size_t(r) + 1]; ++k)
+            sorted.append(std::move(list[members[std::size_t(k)]]));
     }
     list = std::move(sorted);
 }

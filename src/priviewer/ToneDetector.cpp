@@ -63,7 +63,8 @@ char DtmfKey(int low, int high)
     return keys[low][high];
 }
 
-ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024), stretchSpectrum_(StretchSize)
+ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024), midSpectrum_(512), shortSpectrum_(256),
+      stretchSpectrum_(StretchSize)
 {
     stretch_.assign(StretchSize, 0.0f);
     history_.assign(HistorySize, 0.0f);
@@ -505,8 +506,7 @@ bool ToneDetector::measureFixed(FixedTone& t) const
     if (length < FrameSize)
         return false;
     const int size = length >= 1024 ? 1024 : (length >= 512 ? 512 : 256);
-    HannSpectrum local(size);
-    HannSpectrum& hann = size == 1024 ? longSpectrum_ : local;
+    HannSpectrum& hann = size == 1024 ? longSpectrum_ : (size == 512 ? midSpectrum_ : shortSpectrum_);
     const int windows = int(std::min<std::int64_t>(4, length / size));
     std::vector<float> samples(size);
     double sumF[2]{}, sumA[2]{};

@@ -224,7 +224,10 @@ private:
 
     ToneEvents* listener_ = nullptr;
     HannSpectrum frameSpectrum_;
+    // The measuring spectra of a fixed tone, by length: 1024, 512, 256.
     mutable HannSpectrum longSpectrum_;
+    mutable HannSpectrum midSpectrum_;
+    mutable HannSpectrum shortSpectrum_;
     HannSpectrum stretchSpectrum_;
     std::vector<float> stretch_;
     std::vector<float> history_;          // the latest samples, a ring

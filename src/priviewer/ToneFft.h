@@ -41,10 +41,13 @@ private:
     int n_;
     int half_;
     std::vector<float> window_;
-    std::vector<std::complex<float>> twiddle_;   // of the half-size transform
+    // The half-size transform's twiddles, stage by stage (a stage of
+    // butterflies h apart uses h of them, from offset h - 1), so each
+    // stage reads them in order.
+    std::vector<float> twiddleRe_, twiddleIm_;
     std::vector<std::complex<float>> split_;     // e^(-2 pi i k / n), k = 0..n/2
     std::vector<int> reversed_;
-    std::vector<std::complex<float>> data_;
+    std::vector<float> re_, im_;                 // the half-size data
     std::vector<float> power_;
     double windowSquareSum_ = 0;
     double meanPower_ = 0;

@@ -61,6 +61,40 @@ TEST(SortStrings, OrderAndCaseFlags)
     EXPECT_EQ(one, QStringList{"x"});
 }
 
+// The exchanges themselves, every element against every element: the order
+// the fast sort must leave, ties included.
+QStringList exchangedByHand(QStringList list, bool ascending, bool ignoreCase)
+{
+    auto key = [&](const QString& s) { return ignoreCase ? s.toLower() : s; };
+    for (qsizetype i = 0; i < list.size(); ++i)
+        for (qsizetype j = 0; j < list.size(); ++j) {
+            const QString a = key(list[i]), b = key(list[j]);
+            if (ascending ? a < b : b < a)
+                list.swapItemsAt(i, j);
+        }
+    return list;
+}
+
+TEST(SortStrings, LeavesTheExchangesOrderOnListsFullOfTies)
+{
+    QRandomGenerator rng(11);
+    const QStringList alphabet{"KVA_0001.DAT", "kva_0001.dat", "Kva_0001.Dat", "KVB_0002.AU", "kvb_0002.au",
+                               "KVA_00010.DAT", "KVA_000", "", "\u00e9t\u00c9", "\u00c9T\u00e9", "\u0100x", "z"};
+    for (int round = 0; round < 40; ++round) {
+        QStringList list;
+        const int n = int(rng.bounded(0, 60));
+        for (int i = 0; i < n; ++i)
+            list << alphabet[int(rng.bounded(0, int(alphabet.size()) - (round % 2 ? 0 : 2)))];
+        for (const bool ascending : {true, false})
+            for (const bool ignoreCase : {true, false}) {
+                QStringList sorted = list;
+                SortStrings(sorted, ascending, ignoreCase);
+                EXPECT_EQ(sorted, exchangedByHand(list, ascending, ignoreCase))
+                    << "round " << round << " ascending " << ascending << " ignoreCase " << ignoreCase;
+            }
+    }
+}
+
 class DirectoryHelpers : public testing::Test {
 protected:
     void SetUp() override
