@@ -14,6 +14,7 @@
 #include "prifilters/FilterMeasures.cpp"
 #include "prifilters/FilterTexts.cpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Exactly sized copies, so a read past either text is seen.
         const std::unique_ptr<char[]> c(new char[std::size_t(condensed.size()) + 1]);
         const std::unique_ptr<char[]> x(new char[std::size_t(expanded.size()) + 1]);
-        std::memcpy(c.get(), condensed.data(), std::size_t(condensed.size()));
-        std::memcpy(x.get(), expanded.data(), std::size_t(expanded.size()));
+        // (std::copy_n: an empty piece's data() is null, which memcpy must not get.)
+        std::copy_n(condensed.data(), condensed.size(), c.get());
+        std::copy_n(expanded.data(), expanded.size(), x.get());
         const FrameKeyReading k = ReadFrameKeys(QByteArrayView(c.get(), condensed.size()),
                                                 QByteArrayView(x.get(), expanded.size()));
         check(k.callRef >= -1 && k.callRef <= 127 && k.lineCallRef >= -1 && k.lineCallRef <= 127);

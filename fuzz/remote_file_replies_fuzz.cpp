@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const kv::RemoteDirEntry& e : l.entries) {
             if (e.usable != kv::IsUsableRemoteFileName(e.name))
                 std::abort();
-            for (char c : e.line())
-                if (uchar(c) < 0x20 || uchar(c) >= 0x7F)
-                    std::abort(); // a line of the list never holds a control byte
+            for (QChar c : e.line())
+                if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+                    std::abort(); // a line of the list never holds a control character
         }
         (void)kv::FillFileList(l.entries, data[0] & 0x04, data[0] & 0x08);
         break;

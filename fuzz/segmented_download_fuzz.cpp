@@ -1,7 +1,7 @@
 // libFuzzer target over the segmented download's readers: the strict block
-// reader (exactly twice the asked length of "0"-"9" "A"-"F", then CR LF ">"),
-// the stray-prompt trimming, and the classification of the "fget" and "fsiz"
-// replies the download task makes.
+// reader (exactly twice the asked length of hexadecimal digits, in either case,
+// then CR LF ">"), the stray-prompt trimming, and the classification of the
+// "fget" and "fsiz" replies the download task makes.
 //
 // The reader's source is compiled into this target so that libFuzzer sees its
 // coverage. The first byte chooses the reader, the next two the block's
@@ -29,14 +29,15 @@ void checkBlock(const QByteArray& text, std::int64_t length, std::int64_t reques
         return;
     if (length < 0 || request < length || bytes->size() != length)
         std::abort();
-    // What was taken must be the digits of the reply, upper case, in order.
+    // What was taken must be the digits of the reply, in order, whichever
+    // case the unit wrote them in.
     const QByteArray digits = trimmed.left(2 * request);
     if (trimmed != digits + FuzzPrompt)
         std::abort();
-    if (bytes->toHex().toUpper() != digits.left(2 * length))
+    if (bytes->toHex() != digits.left(2 * length).toLower())
         std::abort();
     for (char c : digits)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
             std::abort();
 }
 

@@ -41,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir dir;
     const QString keyFile = dir.path() + "/secret.key";
     {
+        // A new file each time: one emptied and written again is flushed on
+        // close by the file system.
+        QFile::remove(keyFile);
         QFile f(keyFile);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (f.open(QIODevice::WriteOnly))
             f.write(pieces.last());
     }
     kv::SecretStore secrets(keyFile);

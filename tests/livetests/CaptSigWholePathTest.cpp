@@ -109,9 +109,15 @@ TEST_F(CaptSigWholePath, CaptureDownloadAndViewOverTcp)
     };
     app.mainWindow()->applicationEntry("MCaptSig");
     ASSERT_TRUE(captured) << log();
-    const auto [name, records, startDate, startTime] = onUnit([](kvsim::SimSignalingCaptureModel& m) {
+    // References, not a structured binding: lambdas below use them, and clang
+    // before 16 lets no lambda capture a binding.
+    const auto capture = onUnit([](kvsim::SimSignalingCaptureModel& m) {
         return std::make_tuple(QString::fromLatin1(m.lastFileName), m.records, m.startDate, m.startTime);
     });
+    const QString& name = std::get<0>(capture);
+    const auto& records = std::get<1>(capture);
+    const auto& startDate = std::get<2>(capture);
+    const auto& startTime = std::get<3>(capture);
     ASSERT_FALSE(name.isEmpty());
     ASSERT_GE(records.size(), 14);
     const QByteArray held = onUnit([&](kvsim::SimSignalingCaptureModel& m) {
