@@ -1,5 +1,7 @@
 #include "connection/SiteDatabase.h"
 
+#include "core/PlainFileReads.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -171,10 +178,16 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
         open_ = true;
         return OpenResult::Created;
     }
-    if (!info.isFile()) {
-        error_ = "it is not a file";
+    // Looked at the way every outside file is: a FIFO or a device behind the
+    // name would hold the program in SQLite's first read.
+    struct stat st {};
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0) {
+        error_ = errno == EINVAL || errno == ENOENT ? QString("it is not a file")
+                                                    : QString::fromLocal8Bit(std::strerror(errno));
         return failed();
     }
+    ::close(fd);
 
     // First look without the right to write, so that a file that is not a
     // site database is never touched.
