@@ -1,6 +1,7 @@
 #include "connection/SiteDatabase.h"
 
 #include "core/PlainFileReads.h"
+#include "core/PrivateFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
 
@@ -32,7 +32,7 @@ QString sqlError(const QSqlError& e)
 
 QString DefaultSiteDatabasePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kelvara II/KELVARA.MDB";
+    return ProgramDataFolder() + "/KELVARA.MDB";
 }
 
 SiteDatabase::SiteDatabase() : connection_("kelvara-sites-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
@@ -162,7 +162,7 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
     };
 
     if (!info.exists() && !info.isSymLink()) {
-        if (!QDir().mkpath(info.absolutePath())) {
+        if (!MakePrivateFolder(info.absolutePath(), false)) {
             error_ = "its folder cannot be created";
             return failed();
         }
@@ -175,6 +175,8 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
             error_ = why;
             return OpenResult::Failed;
         }
+        // The sites and their numbers are the user's alone, whatever the umask.
+        MakePrivateFile(path);
         open_ = true;
         return OpenResult::Created;
     }
