@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,6 +205,9 @@ void DisableCoreDumps()
 {
     const struct rlimit none {0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+    // Nor can another process of the user's read its memory (ptrace,
+    // /proc/<pid>/mem) while it holds passwords.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 bool WipeSecret(QByteArray& secret)

@@ -1,5 +1,7 @@
 #include "link/LinkEngine.h"
 
+#include "core/SecretStore.h"
+
 #include <QList>
 
 #include <utility>
@@ -98,10 +100,11 @@ bool LinkEngine::DispatchTaskEvent(int flags)
     --dispatchDepth_;
     // The handler had the text it was given; what arrived while it ran (under
     // a window's loop) was seen by no one and stays for the task now current.
+    // Replies may hold passwords: what the handler had is wiped, unless a
+    // task keeps it (its reply buffer then holds it until the task wipes it).
+    WipeSecret(ReceiveBuffer);
     if (dispatchDepth_ == eventDepth_)
         ReceiveBuffer = std::exchange(unheard_, QByteArray());
-    else
-        ReceiveBuffer.clear();
     return bool(handler);
 }
 
@@ -199,8 +202,10 @@ void LinkEngine::takeCommEvent(int commEvent)
     int flags = 0;
     switch (commEvent) {
     case CommEvent::DataReceived: {
-        if (auto data = serial_.readAll())
+        if (auto data = serial_.readAll()) {
             ReceiveBuffer += *data;
+            WipeSecret(*data);
+        }
         flags = ReceivedFlags();
         break;
     }
@@ -224,7 +229,9 @@ void LinkEngine::takeCommEvent(int commEvent)
 void LinkEngine::OnDataArrival()
 {
     outsideEvent([&] {
-        ReceiveBuffer += socket_.readAll();
+        QByteArray data = socket_.readAll();
+        ReceiveBuffer += data;
+        WipeSecret(data);
         if (const int flags = ReceivedFlags())
             DispatchTaskEvent(flags);
     });
