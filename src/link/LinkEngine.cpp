@@ -128,23 +128,16 @@ void LinkEngine::outsideEvent(Body&& body)
 
 void LinkEngine::KeepLastReply(QByteArray& buffer)
 {
-    if (buffer.size() < 7 || !buffer.contains(UnitPrompt))
+    // The piece between the last two prompts is the last reply. Nothing else
+    // is copied, and what goes is wiped: a reply may hold a password.
+    const qsizetype prompt = UnitPrompt.size();
+    const qsizetype last = buffer.size() < 7 ? -1 : buffer.lastIndexOf(UnitPrompt);
+    const qsizetype previous = last >= prompt ? buffer.lastIndexOf(UnitPrompt, last - prompt) : -1;
+    if (previous < 0)
         return;
-    // Split at every CR LF ">"; the piece before the last prompt is the last reply.
-    QList<QByteArray> parts;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = buffer.indexOf(UnitPrompt, from);
-        if (at < 0) {
-            parts.append(buffer.mid(from));
-            break;
-        }
-        parts.append(buffer.mid(from, at - from));
-        from = at + UnitPrompt.size();
-    }
-    if (parts.size() < 3)
-        return;
-    buffer = parts[parts.size() - 2] + UnitPrompt;
+    QByteArray kept = buffer.sliced(previous + prompt, last - previous);
+    WipeSecret(buffer);
+    buffer = std::move(kept);
 }
 
 void LinkEngine::WaitTask(int flags)
