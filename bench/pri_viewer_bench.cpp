@@ -6,8 +6,14 @@
 //      time from the viewer's activation until row 0 is shown, and the
 //      longest gap of the event loop meanwhile;
 //   2. a 2 GiB capture of such records: time until the listing-limit
-//      message, and the growth of resident memory by then (--no-big skips
-//      it: it writes 2 GiB to the temporary directory);
+//      message, and the growth of resident memory by then; then two 2 GiB
+//      text listings: 40,000 frames of such records with 2 GiB without a
+//      line end among the condensed lines past the limit (until the
+//      listing-limit message), and 1,000 frames whose last block runs on for
+//      2 GiB (until row 0 is shown), each with the longest event-loop gap
+//      and the growth of resident memory (--no-big skips them: the binary
+//      capture writes 2 GiB to the temporary directory, the text listings
+//      are sparse);
 //   3. a row click: the frame view of a row picked at random, on average and
 //      at worst, the clicks over 5 ms, and the worst CPU time of the thread
 //      (what the click itself costs, without the scheduler's slices given to
@@ -237,6 +243,62 @@ int main(int argc, char** argv)
                     static_cast<long long>(QFileInfo(bigPath).size()), ms, (atMessage - before) / 1024.0);
         viewer.done(0);
         QFile::remove(bigPath);
+
+        // The text listings, written sparse: the 2 GiB gap reads as zeros.
+        const qint64 gap = 2LL * 1024 * 1024 * 1024;
+        const QByteArray limitListing
+            = pri::testgen::TextCapture("Benchmark Site", pri::testgen::Numbered(pri::testgen::MaximumSizeFrames(40000)));
+        const QByteArray shortListing
+            = pri::testgen::TextCapture("Benchmark Site", pri::testgen::Numbered(pri::testgen::MaximumSizeFrames(1000)));
+        const qsizetype split = limitListing.indexOf("\r\nFRAME:") + 2;
+        const struct {
+            const char* what;
+            QByteArray head, tail;
+            bool limit;
+        } listings[] = {
+            {"2 GiB text listing, the gap among the condensed lines past the limit", limitListing.left(split),
+             "\r\n" + limitListing.mid(split), true},
+            {"2 GiB text listing, the gap in the last block", shortListing, {}, false},
+        };
+        for (const auto& l : listings) {
+            const QString textPath = dir.filePath("KVA_0003.DAT");
+            {
+                QFile f(textPath);
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(l.head) != l.head.size()
+                    || !f.resize(l.head.size() + gap) || !f.seek(l.head.size() + gap)
+                    || f.write(l.tail) != l.tail.size()) {
+                    std::printf("the text listing could not be written\n");
+                    return 1;
+                }
+            }
+            const long start = residentKiB();
+            long peak = start;
+            state.shell.OpenFileNames = textPath;
+            OpenFile textViewer(state, ui, &main, nullptr);
+            textViewer.show();
+            message = false;
+            ui.onMessage = [&] { message = true; };
+            GapMeter gaps;
+            QTimer memory;
+            QObject::connect(&memory, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+            memory.start(5);
+            QElapsedTimer tt;
+            tt.start();
+            textViewer.activateViewer();
+            spinUntil([&] {
+                return l.limit ? message : !textViewer.runActive() && !textViewer.txtExpanded->toPlainText().isEmpty();
+            });
+            const double took = tt.nsecsElapsed() / 1e6;
+            peak = std::max(peak, residentKiB());
+            std::printf("%s (%lld octets): %s after %.1f ms, %lld rows, longest event-loop gap %.1f ms (target "
+                        "100 ms), resident memory grew by %.1f MB at most (target 100 MB)\n",
+                        l.what, static_cast<long long>(QFileInfo(textPath).size()),
+                        l.limit ? "limit message" : "row 0 shown", took,
+                        static_cast<long long>(textViewer.frameList().rowCount()), gaps.worstMs(),
+                        (peak - start) / 1024.0);
+            textViewer.done(0);
+            QFile::remove(textPath);
+        }
     }
     return 0;
 }

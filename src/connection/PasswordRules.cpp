@@ -37,6 +37,7 @@ QString PasswordRefusal(const QString& password)
 QByteArray BuildRemotePasswordRecord(bool mayChange, bool mayAccessData, const QByteArray& password)
 {
     QByteArray record;
+    record.reserve(2 + MaxPasswordLength); // never moved while it grows: no copy left behind
     record += mayChange ? '1' : '0';
     record += mayAccessData ? '1' : '0';
     record += password.left(MaxPasswordLength);

@@ -164,7 +164,7 @@ bool PortConfigModel::takeOpenError(LinkEngine& engine)
 {
     if (saved_.PortOpenError == 0)
         return false;
-    engine.ShowPortOpenError(saved_.PortOpenError, saved_.ConnectionType);
+    engine.ShowPortOpenError(saved_.PortOpenError, saved_.ConnectionType, saved_.RemoteAddr);
     saved_.PortOpenError = 0;
     saved_.ConnectionType = 0;
     pending.ConnectionType = 0;
@@ -242,10 +242,10 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
         saved_.SerialDevices = savedDevices;
         if (c == TcpConnection)
             socket.close();
-        engine.ShowPortOpenError(error, c);
+        engine.ShowPortOpenError(error, c, pending.RemoteAddr);
         const int reopened = engine.OpenPort();
         if (reopened > 0) {
-            engine.ShowPortOpenError(reopened, saved_.ConnectionType);
+            engine.ShowPortOpenError(reopened, saved_.ConnectionType, saved_.RemoteAddr);
             if (c == TcpConnection)
                 socket.close();
             saved_.ConnectionType = 0;

@@ -1,14 +1,21 @@
 #include "connection/SiteDatabase.h"
 
+#include "core/PlainFileReads.h"
+#include "core/PrivateFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -25,7 +32,7 @@ QString sqlError(const QSqlError& e)
 
 QString DefaultSiteDatabasePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kelvara II/KELVARA.MDB";
+    return ProgramDataFolder() + "/KELVARA.MDB";
 }
 
 SiteDatabase::SiteDatabase() : connection_("kelvara-sites-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
@@ -155,7 +162,7 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
     };
 
     if (!info.exists() && !info.isSymLink()) {
-        if (!QDir().mkpath(info.absolutePath())) {
+        if (!MakePrivateFolder(info.absolutePath(), false)) {
             error_ = "its folder cannot be created";
             return failed();
         }
@@ -168,13 +175,21 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
             error_ = why;
             return OpenResult::Failed;
         }
+        // The sites and their numbers are the user's alone, whatever the umask.
+        MakePrivateFile(path);
         open_ = true;
         return OpenResult::Created;
     }
-    if (!info.isFile()) {
-        error_ = "it is not a file";
+    // Looked at the way every outside file is: a FIFO or a device behind the
+    // name would hold the program in SQLite's first read.
+    struct stat st {};
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0) {
+        error_ = errno == EINVAL || errno == ENOENT ? QString("it is not a file")
+                                                    : QString::fromLocal8Bit(std::strerror(errno));
         return failed();
     }
+    ::close(fd);
 
     // First look without the right to write, so that a file that is not a
     // site database is never touched.

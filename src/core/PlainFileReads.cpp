@@ -13,6 +13,10 @@ namespace kv {
 int OpenPlainFile(const QString& path, struct stat& st)
 {
     const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
     if (::stat(native.constData(), &st) != 0)
         return -1;
     if (!S_ISREG(st.st_mode)) {
@@ -22,13 +26,37 @@ int OpenPlainFile(const QString& path, struct stat& st)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
-    // The name may have been given another file in between: check again.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The name may have been given another file in between: what counts is
+    // the descriptor.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         errno = EINVAL;
         return -1;
     }
     return fd;
+}
+
+bool OpenPlainFile(const QString& path, QFile& file, struct stat* st)
+{
+    file.close();
+    struct stat own {};
+    struct stat& info = st ? *st : own;
+    const int fd = OpenPlainFile(path, info);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+QDateTime ModificationTime(const struct stat& st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
 qsizetype ReadUpTo(int fd, char* out, qsizetype want)

@@ -1,20 +1,36 @@
 #pragma once
-// Reading files that someone else may have put in place: the kind of a file is
-// checked before it is opened, it is opened without blocking (a FIFO or a
-// device never holds the caller), and reads are bounded and restarted after a
-// signal.
+// Every file that the user or the unit hands the program (captures and their
+// recordings, captured signaling, saved results, the site database) is opened
+// here, one way: the kind of the name is looked at first (so a FIFO or a
+// device is never opened at all), the file is opened without blocking and the
+// flag is cleared once it is open, and the open descriptor must be a plain
+// file (so a name swapped for something else in between is still refused).
+// Reads are bounded and restarted after a signal.
+//
+// Each reader turns a refusal into its own message.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
+class QFile;
 struct stat;
 
 namespace kv {
 
 // Opens `path` read-only when it is a plain file (after symbolic links), and
 // fills `st` from the open descriptor. -1 otherwise, with errno set (ENOENT
-// when there is no such file, EINVAL when it is not a plain file).
+// when there is no such file, EINVAL when it is not a plain file, what the
+// open said otherwise).
 int OpenPlainFile(const QString& path, struct stat& st);
+
+// The same into `file`, which then reads the descriptor and closes it. `st`,
+// when given, is filled from the open descriptor. False with errno set as
+// above.
+bool OpenPlainFile(const QString& path, QFile& file, struct stat* st = nullptr);
+
+// The modification time held in `st`, local time.
+QDateTime ModificationTime(const struct stat& st);
 
 // Reads up to `want` octets into `out`, as many reads as it takes. Returns
 // the number read (fewer at the end of the file), or -1 on a read error.

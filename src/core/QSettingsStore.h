@@ -1,17 +1,26 @@
 #pragma once
 // The settings store on QSettings: per-user INI file, organisation and
-// application "Kelvara II".
+// application "Kelvara II". Its folder is made the user's alone (mode 0700)
+// and the file is narrowed to 0600 whenever it is written.
 
+#include "core/PrivateFolders.h"
 #include "core/SettingsStore.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace kv {
 
 class QSettingsStore : public SettingsStore {
 public:
-    QSettingsStore() : settings_(QSettings::IniFormat, QSettings::UserScope, "Kelvara II", "Kelvara II") {}
-    explicit QSettingsStore(const QString& iniPath) : settings_(iniPath, QSettings::IniFormat) {}
+    QSettingsStore() : settings_(QSettings::IniFormat, QSettings::UserScope, "Kelvara II", "Kelvara II")
+    {
+        MakePrivateFolder(QFileInfo(settings_.fileName()).absolutePath(), true);
+    }
+    explicit QSettingsStore(const QString& iniPath) : settings_(iniPath, QSettings::IniFormat)
+    {
+        MakePrivateFolder(QFileInfo(iniPath).absolutePath(), false);
+    }
 
     QString value(const QString& section, const QString& key, const QString& defaultValue) const override
     {
@@ -30,7 +39,11 @@ public:
     {
         return settings_.contains(section + '/' + key);
     }
-    void sync() { settings_.sync(); }
+    void sync()
+    {
+        settings_.sync();
+        MakePrivateFile(settings_.fileName());
+    }
     QString fileName() const { return settings_.fileName(); }
 
 private:

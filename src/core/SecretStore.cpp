@@ -1,15 +1,16 @@
 #include "core/SecretStore.h"
 
 #include "core/PlainFileReads.h"
+#include "core/PrivateFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +50,7 @@ bool writeAllFd(int fd, const unsigned char* data, size_t size)
 
 QString SecretStore::defaultKeyFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kelvara II/secret.key";
+    return ProgramDataFolder() + "/secret.key";
 }
 
 SecretStore::SecretStore() : keyFilePath_(defaultKeyFilePath()) {}
@@ -97,6 +98,9 @@ bool SecretStore::loadKey(QByteArray& key, bool create) const
         return false;
     }
     key.resize(crypto_secretbox_KEYBYTES);
+    // Nobody else may replace the key: its folder is the user's alone.
+    if (create)
+        MakePrivateFolder(QFileInfo(keyFilePath_).absolutePath(), true);
     const QByteArray path = QFile::encodeName(keyFilePath_);
     int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
@@ -146,7 +150,6 @@ bool SecretStore::loadKey(QByteArray& key, bool create) const
         error_ = keyFileText(keyFilePath_) + " does not exist: nothing was stored with it.";
         return false;
     }
-    QDir().mkpath(QFileInfo(keyFilePath_).absolutePath());
     return writeNewKey(key, false);
 }
 
@@ -202,6 +205,9 @@ void DisableCoreDumps()
 {
     const struct rlimit none {0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+    // Nor can another process of the user's read its memory (ptrace,
+    // /proc/<pid>/mem) while it holds passwords.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 bool WipeSecret(QByteArray& secret)

@@ -44,7 +44,8 @@ private:
     mutable QString notice_;
 };
 
-// Keeps secrets out of core files: the process leaves no core dump.
+// Keeps secrets out of core files and other processes' reach: the process
+// leaves no core dump and is not dumpable.
 void DisableCoreDumps();
 
 // Overwrites a secret's characters with zeros where this is the only holder of

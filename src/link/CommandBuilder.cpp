@@ -35,7 +35,12 @@ std::optional<QByteArray> BuildCommand(const QByteArray& word, const QByteArray&
 {
     if (!isCommandWord(word) || !IsSafeCommandArgument(argument))
         return std::nullopt;
-    return word + ' ' + argument + '\r';
+    // One buffer, never moved while it is filled: an argument that is a
+    // password leaves no copy behind but the line, which the sender wipes.
+    QByteArray line;
+    line.reserve(word.size() + argument.size() + 2);
+    line.append(word).append(' ').append(argument).append('\r');
+    return line;
 }
 
 std::optional<QByteArray> BuildCommand(const QByteArray& word, const char* argument)

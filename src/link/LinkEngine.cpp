@@ -1,5 +1,7 @@
 #include "link/LinkEngine.h"
 
+#include "core/SecretStore.h"
+
 #include <QList>
 
 #include <utility>
@@ -98,10 +100,11 @@ bool LinkEngine::DispatchTaskEvent(int flags)
     --dispatchDepth_;
     // The handler had the text it was given; what arrived while it ran (under
     // a window's loop) was seen by no one and stays for the task now current.
+    // Replies may hold passwords: what the handler had is wiped, unless a
+    // task keeps it (its reply buffer then holds it until the task wipes it).
+    WipeSecret(ReceiveBuffer);
     if (dispatchDepth_ == eventDepth_)
         ReceiveBuffer = std::exchange(unheard_, QByteArray());
-    else
-        ReceiveBuffer.clear();
     return bool(handler);
 }
 
@@ -125,23 +128,16 @@ void LinkEngine::outsideEvent(Body&& body)
 
 void LinkEngine::KeepLastReply(QByteArray& buffer)
 {
-    if (buffer.size() < 7 || !buffer.contains(UnitPrompt))
+    // The piece between the last two prompts is the last reply. Nothing else
+    // is copied, and what goes is wiped: a reply may hold a password.
+    const qsizetype prompt = UnitPrompt.size();
+    const qsizetype last = buffer.size() < 7 ? -1 : buffer.lastIndexOf(UnitPrompt);
+    const qsizetype previous = last >= prompt ? buffer.lastIndexOf(UnitPrompt, last - prompt) : -1;
+    if (previous < 0)
         return;
-    // Split at every CR LF ">"; the piece before the last prompt is the last reply.
-    QList<QByteArray> parts;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = buffer.indexOf(UnitPrompt, from);
-        if (at < 0) {
-            parts.append(buffer.mid(from));
-            break;
-        }
-        parts.append(buffer.mid(from, at - from));
-        from = at + UnitPrompt.size();
-    }
-    if (parts.size() < 3)
-        return;
-    buffer = parts[parts.size() - 2] + UnitPrompt;
+    QByteArray kept = buffer.sliced(previous + prompt, last - previous);
+    WipeSecret(buffer);
+    buffer = std::move(kept);
 }
 
 void LinkEngine::WaitTask(int flags)
@@ -199,8 +195,10 @@ void LinkEngine::takeCommEvent(int commEvent)
     int flags = 0;
     switch (commEvent) {
     case CommEvent::DataReceived: {
-        if (auto data = serial_.readAll())
+        if (auto data = serial_.readAll()) {
             ReceiveBuffer += *data;
+            WipeSecret(*data);
+        }
         flags = ReceivedFlags();
         break;
     }
@@ -224,7 +222,9 @@ void LinkEngine::takeCommEvent(int commEvent)
 void LinkEngine::OnDataArrival()
 {
     outsideEvent([&] {
-        ReceiveBuffer += socket_.readAll();
+        QByteArray data = socket_.readAll();
+        ReceiveBuffer += data;
+        WipeSecret(data);
         if (const int flags = ReceivedFlags())
             DispatchTaskEvent(flags);
     });

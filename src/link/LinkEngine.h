@@ -185,7 +185,9 @@ public:
     void SendEscape();
     QByteArray ReadPortInput();
     int SetupSerialPort(int portNumber, int baud);
-    void ShowPortOpenError(int errorNumber, int portNumber);
+    // The message of a link that cannot be opened; an address that cannot be
+    // used names `remoteAddr` (the one of the settings when null).
+    void ShowPortOpenError(int errorNumber, int portNumber, const QString& remoteAddr = QString());
     static int BaudRateOf(int baudRateIndex);
     // The serial probe on the given port: returns -1 or an open error number.
     int ProbeSerialPort(int portNumber, bool keepsErrorNumber);

@@ -170,7 +170,7 @@ void LinkTask::prepareSend()
 {
     engine_.RestartTickCount = true;
     engine_.TaskErrorCount = 0;
-    engine_.ReplyBuffer.clear();
+    WipeSecret(engine_.ReplyBuffer);
     slowSpans_ = 0;
     barePromptHeld_ = false;
 }
@@ -226,7 +226,7 @@ void LinkTask::ResetLink()
     engine_.TimeoutTicks = s.timeouts.ReplyTimeoutTicks;
     engine_.ConsecutiveTimeouts = 0;
     engine_.RestartTickCount = true;
-    engine_.ReplyBuffer.clear();
+    WipeSecret(engine_.ReplyBuffer);
     resetsOwed_ = std::min(resetsOwed_ + 1, 1000);
     resetHeardBytes_ = 0;
     resetHeardTail_.clear();
@@ -302,7 +302,7 @@ void LinkTask::StartLinkAfterPrompt()
     engine_.TaskErrorCount = 0;
     engine_.RestartTickCount = true;
     if (logon.ScanSitesPending) {
-        engine_.ReplyBuffer.clear();
+        WipeSecret(engine_.ReplyBuffer);
         logon.SelectedSite = 0;
         logon.SiteCount = 0;
         s.unit.CurrentLinkState = LinkState::ScanSite;
@@ -372,7 +372,7 @@ void LinkTask::StartConnecting()
     engine_.TaskErrorCount = 0;
     s.cmd.RetryCount = 0;
     PresetInitList(s.cmd);
-    engine_.ReplyBuffer.clear();
+    WipeSecret(engine_.ReplyBuffer);
     engine_.RestartTickCount = true;
     s.cmd.CommandListIndex = 0;
     extensions_ = 0; // every run starts with the full allowance
@@ -614,7 +614,7 @@ void LinkTask::versionReply()
         engine_.ReplyBuffer.remove(0, 4);
     if (engine_.ReplyBuffer == UnitPrompt) {
         // The prompt alone: wait for the reply.
-        engine_.ReplyBuffer.clear();
+        WipeSecret(engine_.ReplyBuffer);
         return;
     }
     const int result = CheckVersionReply(s, engine_.ReplyBuffer);
@@ -670,7 +670,7 @@ void LinkTask::initListReply()
         engine_.RestartTickCount = true;
         engine_.ConsecutiveTimeouts = 0;
         ++cmd.CommandListIndex;
-        engine_.ReplyBuffer.clear();
+        WipeSecret(engine_.ReplyBuffer);
         engine_.TimeoutTicks = s.timeouts.ReplyTimeoutTicks;
         extensions_ = 0;
         resendInitCommand();
@@ -693,7 +693,7 @@ void LinkTask::initListTimeout()
     } else {
         ++cmd.RetryCount;
         engine_.RestartTickCount = true;
-        engine_.ReplyBuffer.clear();
+        WipeSecret(engine_.ReplyBuffer);
         extensions_ = 0;
         resendInitCommand();
     }

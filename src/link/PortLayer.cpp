@@ -218,11 +218,14 @@ QByteArray LinkEngine::ReadPortInput()
     return {};
 }
 
-void LinkEngine::ShowPortOpenError(int errorNumber, int portNumber)
+void LinkEngine::ShowPortOpenError(int errorNumber, int portNumber, const QString& remoteAddr)
 {
     const QString port = QString::number(portNumber);
     QString text;
-    if (errorNumber == PortError::PortInUse)
+    if (errorNumber == SocketError::AddressNotAvailable)
+        text = "The TCP/IP address " + (remoteAddr.isNull() ? state_.port.RemoteAddr : remoteAddr)
+            + " cannot be used: it must be four numbers from 0 to 255.";
+    else if (errorNumber == PortError::PortInUse)
         text = "Serial port COM" + port + " is already in use.";
     else if (errorNumber == PortError::PortMissing)
         text = "Serial port COM" + port + " is not present in this system.";

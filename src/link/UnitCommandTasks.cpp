@@ -1,5 +1,7 @@
 #include "link/UnitCommandTasks.h"
 
+#include "core/SecretStore.h"
+
 #include "state/ProgramState.h"
 #include "link/CommandBuilder.h"
 #include "link/LinkEngine.h"
@@ -300,9 +302,10 @@ void UnitCommandTasks::start(const Row& row)
     default: break;
     }
 
-    const std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
+    std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
     if (line) {
         send(*line);
+        WipeSecret(*line); // it may carry a password
         if (row.code == Task::SetUnitPassword)
             c.passwords.LocalPasswordWrite = PasswordWrite::Pending;
         if (row.code == Task::SetRemotePassword1)
@@ -538,6 +541,8 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         } else {
             pw.LocalPasswordWrite = PasswordWrite::Refused;
         }
+        if (pw.NewLocalPassword)
+            WipeSecret(*pw.NewLocalPassword);
         pw.NewLocalPassword.reset();
         engine_.NextTask();
         if (!accepted)
@@ -601,8 +606,10 @@ void UnitCommandTasks::onTimeout(const Row& row)
             start(row);
             return;
         }
-        if (const std::optional<QByteArray> line = UnitCommandLine(row.code, state_))
+        if (std::optional<QByteArray> line = UnitCommandLine(row.code, state_)) {
             send(*line);
+            WipeSecret(*line);
+        }
         return;
     case OnTimeout::Next:
         engine_.NextTask();

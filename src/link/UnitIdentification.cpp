@@ -3,6 +3,9 @@
 #include "link/LinkEngine.h"
 #include "link/LinkLossView.h"
 #include "link/ReplyFields.h"
+#include "core/SecretStore.h"
+
+#include <algorithm>
 
 #include <limits>
 
@@ -104,7 +107,17 @@ void setMenuCaptionIfDifferent(LinkLossView& view, UnitMenu menu, const QString&
 
 int parseOptions(ProgramState& state, LinkLossView& view, const QByteArray& text)
 {
-    const QList<QByteArray> lines = replyLines(text);
+    QList<QByteArray> lines = replyLines(text);
+    // Line 2 is the local password: the copies read here are wiped on the
+    // way out (the one kept in the logon state stays, until it is replaced).
+    struct WipeLines {
+        QList<QByteArray>& lines;
+        ~WipeLines()
+        {
+            for (QByteArray& line : lines)
+                WipeSecret(line);
+        }
+    } wipe{lines};
     if (lines.size() != 3)
         return LogonReply::Malformed;
     // Option digits: pairs 1-2, 3-4, 5-6, 9-10 .. 15-16 are read; a line that
@@ -117,6 +130,7 @@ int parseOptions(ProgramState& state, LinkLossView& view, const QByteArray& text
     LogonState& logon = state.logon;
     AccessState& access = state.access;
     logon.SiteName = lines[0];
+    WipeSecret(logon.LocalPassword);
     logon.LocalPassword = lines[1];
     logon.FramingMode = hexPair(options, 0);
     logon.FramingFormat = hexPair(options, 2);
@@ -331,8 +345,8 @@ int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& t
         return LogonReply::Malformed;
     QByteArray word = cmd.CommandList[cmd.CommandListIndex];
     word.chop(1);
-    QByteArray reply = text;
-    reply.chop(3);
+    // A view, not a copy: the reply may hold the local password.
+    const QByteArrayView reply = QByteArrayView(text).chopped(std::min<qsizetype>(3, text.size()));
 
     if (reply.endsWith('?'))
         return LogonReply::Refused;
@@ -340,7 +354,7 @@ int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& t
         return LogonReply::Malformed;
     LinkLossView& v = viewOrNone(view);
     if (word == "site") {
-        state.logon.SiteName = reply.left(24);
+        state.logon.SiteName = reply.first(std::min<qsizetype>(24, reply.size())).toByteArray();
         return LogonReply::Stored;
     }
     if (word == "iopt")

@@ -1,10 +1,11 @@
 #include "livetests/SignalingCaptureFile.h"
 
 #include "livetests/SingleChannelRules.h"
+#include "core/PlainFileReads.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -46,13 +47,10 @@ bool SignalingCaptureFile::open(const QString& path)
     close();
     siteName_.clear();
     framing_.clear();
-    const QFileInfo info(path);
-    if (!info.isFile())
+    struct stat st {};
+    if (!OpenPlainFile(path, file_, &st))
         return false;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly))
-        return false;
-    fileTime_ = info.lastModified();
+    fileTime_ = ModificationTime(st);
     qint64 offset = 0;
     const std::optional<QByteArray> site = headerLine(offset);
     const std::optional<QByteArray> framing = site ? headerLine(offset) : std::nullopt;

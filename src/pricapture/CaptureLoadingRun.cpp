@@ -3,6 +3,7 @@
 #include "core/SharedHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv::pri {
 
@@ -11,9 +12,9 @@ namespace {
 // every 1001st block after the first.
 constexpr int kRecordsPerSlice = 500;
 constexpr int kBlocksPerSlice = 1000;
-// Octets of a condensed section passed over in one slice once the limit is
-// reached (a few milliseconds of searching).
-constexpr qsizetype kSkipBudget = 8 * 1024 * 1024;
+// Octets of a text listing read in one slice at most (a few milliseconds of
+// reading and searching).
+constexpr qsizetype kListingOctetsPerSlice = 4 * 1024 * 1024;
 // A record's length octet gives its length: at most 255 octets.
 constexpr qsizetype kMaxCaptureRecordLength = 255;
 
@@ -73,7 +74,11 @@ bool CaptureLoadingRun::step()
         readCondensedLines();
         break;
     case Phase::SkipCondensed:
-        if (cursor_->skipCondensedLines(kSkipBudget))
+        if (!listing_->skipCondensedLines(kListingOctetsPerSlice))
+            break;
+        if (listing_->failed())
+            listingFailed();
+        else
             phase_ = Phase::Blocks;
         break;
     case Phase::Blocks:
@@ -108,14 +113,10 @@ void CaptureLoadingRun::startFile()
     // Of a binary file no more is read than the records that can still be
     // listed, and one more to see whether the limit is passed.
     const qsizetype room = kMaxListedFrames - frames_->size();
-    file_ = ReadCaptureFile(path, (room + 1) * kMaxCaptureRecordLength + 2);
+    file_ = ReadCaptureFile(path, (room + 1) * kMaxCaptureRecordLength + 2, &listing_);
     ++filesRead_;
     if (!file_.readError.isEmpty()) {
-        // The file went away or a read failed: the run ends here and what was
-        // listed stays.
-        readFailure_ = "The file " + name + " could not be read (" + file_.readError
-            + "). The frames listed before it are kept.";
-        end(frames_->size() > 0 ? RunOutcome::FramesListed : RunOutcome::NoFrames);
+        readFailed(name, file_.readError);
         return;
     }
     if (file_.variant == CaptureVariant::Invalid) {
@@ -142,8 +143,8 @@ void CaptureLoadingRun::startFile()
         frames_->texts.reserveFrames(frames_->size() + toList_);
         phase_ = Phase::Records;
     } else {
-        cursor_ = std::make_unique<TextListingCursor>(file_.listingText());
         limitHit_ = false;
+        blocksEnded_ = false;
         phase_ = Phase::Condensed;
     }
 }
@@ -167,15 +168,31 @@ void CaptureLoadingRun::decodeRecords()
 
 void CaptureLoadingRun::readCondensedLines()
 {
+    using Step = TextListingReader::Step;
     const qsizetype room = kMaxListedFrames - frames_->size();
+    const qint64 sliceEnd = listing_->octetsRead() + kListingOctetsPerSlice;
     QByteArrayView line;
-    while (cursor_->nextCondensedLine(line)) {
+    Step step = Step::Item;
+    while (listing_->octetsRead() < sliceEnd) {
+        step = listing_->nextCondensedLine(line);
+        if (step != Step::Item)
+            break;
         if (static_cast<qsizetype>(condensed_.size()) >= room) {
             limitHit_ = true;
             break;
         }
-        condensed_.push_back(line);
+        condensed_.emplace_back(condensedText_.size(), line.size());
+        condensedText_.append(line);
     }
+    if (step == Step::Item && !limitHit_)
+        return; // the next slice goes on reading
+    if (step == Step::ReadError) {
+        listingFailed();
+        return;
+    }
+    // After the last condensed line, or a line that is not one, there are
+    // no blocks to read.
+    blocksEnded_ = step == Step::End || step == Step::NotAFrame;
     toList_ = static_cast<qsizetype>(condensed_.size());
     frames_->texts.reserveFrames(frames_->size() + toList_);
     phase_ = limitHit_ ? Phase::SkipCondensed : Phase::Blocks;
@@ -183,29 +200,58 @@ void CaptureLoadingRun::readCondensedLines()
 
 void CaptureLoadingRun::storeBlocks()
 {
-    QByteArrayView block;
-    bool complete = true;
-    QByteArray closed;
-    while (done_ < toList_) {
+    using Step = TextListingReader::Step;
+    const qint64 sliceEnd = listing_->octetsRead() + kListingOctetsPerSlice;
+    QByteArray block;
+    while (done_ < toList_ && !blocksEnded_) {
+        if (listing_->octetsRead() >= sliceEnd)
+            return; // the next slice goes on from this block
         if (!resume_ && done_ > 0 && ++counter_ > kBlocksPerSlice) {
             counter_ = 0;
             resume_ = true;
             return;
         }
         resume_ = false;
-        if (!cursor_->nextBlock(block, complete))
-            break;
-        if (!complete) {
-            closed = block.toByteArray() + "\r\n";
-            block = closed;
+        const Step step = listing_->nextBlock(block);
+        if (step == Step::ReadError) {
+            listingFailed();
+            return;
         }
-        frames_->texts.append(condensed_[static_cast<std::size_t>(done_)], block);
+        if (step != Step::Item) {
+            // The listing ends, or holds something that is not a frame: no
+            // block after it is read.
+            blocksEnded_ = true;
+            break;
+        }
+        const auto [at, length] = condensed_[static_cast<std::size_t>(done_)];
+        frames_->texts.append(QByteArrayView(condensedText_).sliced(at, length), block);
         ++done_;
     }
     // Condensed lines without a block of their own have no expanded text.
-    for (; done_ < toList_; ++done_)
-        frames_->texts.append(condensed_[static_cast<std::size_t>(done_)], QByteArrayView());
+    for (; done_ < toList_; ++done_) {
+        const auto [at, length] = condensed_[static_cast<std::size_t>(done_)];
+        frames_->texts.append(QByteArrayView(condensedText_).sliced(at, length), QByteArrayView());
+    }
     endFile();
+}
+
+void CaptureLoadingRun::listingFailed()
+{
+    // What was listed of the file stays, with the blocks read so far.
+    const QString why = QString::fromLocal8Bit(std::strerror(listing_->error()));
+    const QString name = current_.name;
+    toList_ = static_cast<qsizetype>(condensed_.size());
+    blocksEnded_ = true;
+    storeBlocks();
+    readFailed(name, why);
+}
+
+void CaptureLoadingRun::readFailed(const QString& name, const QString& why)
+{
+    // The file went away or a read failed: the run ends here and what was
+    // listed stays.
+    readFailure_ = "The file " + name + " could not be read (" + why + "). The frames listed before it are kept.";
+    end(frames_->size() > 0 ? RunOutcome::FramesListed : RunOutcome::NoFrames);
 }
 
 void CaptureLoadingRun::endFile()
@@ -222,9 +268,10 @@ void CaptureLoadingRun::endFile()
         limitFramesListed_ = current_.count;
     }
     // The file's texts are in the store now: its octets go.
-    cursor_.reset();
+    listing_.reset();
     condensed_.clear();
     condensed_.shrink_to_fit();
+    condensedText_ = QByteArray();
     file_ = PriCaptureFile();
     if (index_ == 0 && hooks.firstFileDone)
         hooks.firstFileDone(current_.path);
@@ -236,8 +283,9 @@ void CaptureLoadingRun::end(RunOutcome outcome)
 {
     outcome_ = outcome;
     phase_ = Phase::Done;
-    cursor_.reset();
+    listing_.reset();
     condensed_.clear();
+    condensedText_ = QByteArray();
     file_ = PriCaptureFile();
 }
 

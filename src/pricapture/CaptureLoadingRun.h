@@ -8,14 +8,18 @@
 // program drives it from a zero-time timer, so the user interface runs
 // between any two slices; tests call step() themselves. A slice ends before
 // each file, before the 501st record of a binary file and every 501st record
-// after it, and before every 1001st block after the first of a text listing.
+// after it, and before every 1001st block after the first of a text listing;
+// a text listing's slice also ends once a few megabytes of it were read.
 // Stop is tested before each file only: the file being decoded is finished.
 //
 // The list holds at most kMaxListedFrames frames. Decoding stops at the last
-// frame that can be listed (the records after it are never read), each file is
-// read into memory at its start (so a file changed or removed meanwhile cannot
-// disturb the run), and a file whose frames would pass the limit sets the
-// limit flag with its name and the number of its frames listed.
+// frame that can be listed (the records after it are never read). A binary
+// file's records that can be listed are read into memory at its start (so a
+// file changed or removed meanwhile cannot disturb them); a text listing is
+// read a piece at a time from the open file, holding only the lines and
+// blocks it lists, and ends at a line or block too long to be a frame. A
+// file whose frames would pass the limit sets the limit flag with its name
+// and the number of its frames listed.
 
 #include "pricapture/PriCaptureFile.h"
 #include "pricapture/PriFrameTexts.h"
@@ -120,6 +124,8 @@ private:
     void readCondensedLines();
     void storeBlocks();
     void endFile();
+    void listingFailed();
+    void readFailed(const QString& name, const QString& why);
     void end(RunOutcome outcome);
 
     CaptureSelection selection_;
@@ -144,8 +150,10 @@ private:
     int counter_ = 0;          // records or blocks since the last slice
     bool resume_ = false;      // the slice ended just before the next record or block
     bool limitHit_ = false;    // this file has frames past the limit
-    std::unique_ptr<TextListingCursor> cursor_;
-    std::vector<QByteArrayView> condensed_; // condensed lines of a text listing, into file_
+    std::unique_ptr<TextListingReader> listing_;
+    QByteArray condensedText_;                           // condensed lines of a text listing, end to end
+    std::vector<std::pair<qsizetype, qsizetype>> condensed_; // each line's place in condensedText_
+    bool blocksEnded_ = false;                           // no more blocks can be read
 };
 
 } // namespace kv::pri

@@ -85,37 +85,43 @@ QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 
 } // namespace
 
-PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes)
+PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes, std::unique_ptr<TextListingReader>* listing)
 {
     PriCaptureFile failed;
     struct stat st {};
-    const int fd = OpenPlainFile(path, st);
-    if (fd < 0) {
+    const int opened = OpenPlainFile(path, st);
+    if (opened < 0) {
         // A name with no file behind it, or a FIFO, device or folder, is
         // simply not a capture file.
         if (errno != ENOENT && errno != EINVAL)
             failed.readError = errorText(errno);
         return failed;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Shared with a listing reader that goes on reading after this returns.
+    const auto fd = std::shared_ptr<int>(new int(opened), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    ::posix_fadvise(*fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QByteArray bytes;
     const qsizetype size = qsizetype(st.st_size);
-    if (!readInto(fd, bytes, std::min<qsizetype>(size, kMaxCrIndex + 2))) {
+    if (!readInto(*fd, bytes, std::min<qsizetype>(size, kMaxCrIndex + 2))) {
         failed.readError = errorText(errno);
         return failed;
     }
     PriCaptureFile head = ParseCaptureFile(bytes);
     if (head.variant == CaptureVariant::Invalid)
         return failed;
+    if (head.variant == CaptureVariant::Text && listing) {
+        *listing = std::make_unique<TextListingReader>(
+            [fd](char* out, qsizetype want) { return ReadUpTo(*fd, out, want); }, bytes.sliced(head.dataStart));
+        return head;
+    }
     qsizetype want = size - bytes.size();
     if (head.variant == CaptureVariant::Binary && recordBytes >= 0)
         want = std::min(want, head.dataStart + recordBytes - bytes.size());
-    if (want > 0 && !readInto(fd, bytes, want)) {
+    if (want > 0 && !readInto(*fd, bytes, want)) {
         failed.readError = errorText(errno);
         return failed;
     }
@@ -124,74 +130,187 @@ PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes)
 
 namespace {
 constexpr QByteArrayView kFrameKey("FRAME:");
+constexpr QByteArrayView kLineEnd("\r\n");
 constexpr QByteArrayView kLineThenFrame("\r\nFRAME:");
+// Octets asked of the source at a time.
+constexpr qsizetype kReadPiece = 256 * 1024;
 } // namespace
 
-bool TextListingCursor::atFrameLine() const
+TextListingReader::TextListingReader(Source source, QByteArray start)
+    : source_(std::move(source)), buffer_(std::move(start))
 {
-    const bool lineStart = pos_ == 0 || (pos_ >= 2 && text_[pos_ - 2] == '\r' && text_[pos_ - 1] == '\n');
-    return lineStart && text_.sliced(pos_).startsWith(kFrameKey);
 }
 
-bool TextListingCursor::nextCondensedLine(QByteArrayView& line)
+TextListingReader::TextListingReader(QByteArrayView listing)
+    : TextListingReader([listing, at = qsizetype(0)](char* out, qsizetype want) mutable {
+          const qsizetype n = std::min(want, listing.size() - at);
+          if (n > 0)
+              std::memcpy(out, listing.data() + at, size_t(n));
+          at += n;
+          return n;
+      })
 {
-    if (pos_ >= text_.size() || atFrameLine())
+}
+
+bool TextListingReader::fill()
+{
+    if (end_ || failed_)
         return false;
-    const qsizetype crlf = text_.indexOf(QByteArrayView("\r\n"), pos_);
-    const qsizetype end = crlf < 0 ? text_.size() : crlf;
-    line = text_.sliced(pos_, end - pos_);
-    pos_ = crlf < 0 ? text_.size() : crlf + 2;
-    return true;
+    // What was given already goes; the octets still to be read move to the
+    // front, so the buffer never holds more than a line and a piece.
+    if (pos_ > 0) {
+        buffer_.remove(0, pos_);
+        lineStart_ = std::max<qsizetype>(0, lineStart_ - pos_);
+        pos_ = 0;
+    }
+    const qsizetype before = buffer_.size();
+    buffer_.resize(before + kReadPiece);
+    const qsizetype got = source_(buffer_.data() + before, kReadPiece);
+    buffer_.resize(before + std::max<qsizetype>(got, 0));
+    if (got < 0) {
+        failed_ = true;
+        error_ = errno;
+    }
+    else if (got == 0)
+        end_ = true;
+    else
+        read_ += got;
+    return got > 0;
 }
 
-bool TextListingCursor::skipCondensedLines(qsizetype budget)
+TextListingReader::Line TextListingReader::nextLine(QByteArrayView& line)
 {
-    if (pos_ >= text_.size() || atFrameLine())
-        return true;
-    // A "FRAME:" line starts right after a CR LF; look for both together in
-    // the next `budget` octets (plus what a match needs to be seen whole).
-    const qsizetype from = pos_;
-    const qsizetype length = qMin(text_.size() - from, budget + kLineThenFrame.size());
-    const qsizetype hit = text_.sliced(from, length).indexOf(kLineThenFrame);
-    if (hit >= 0) {
-        pos_ = from + hit + 2;
-        return true;
+    qsizetype searched = pos_;
+    for (;;) {
+        const qsizetype crlf = QByteArrayView(buffer_).indexOf(kLineEnd, searched);
+        if (crlf >= 0) {
+            if (crlf - pos_ > kMaxLineLength)
+                return Line::TooLong;
+            lineStart_ = pos_;
+            line = QByteArrayView(buffer_).sliced(pos_, crlf - pos_);
+            pos_ = crlf + 2;
+            return Line::Ok;
+        }
+        if (buffer_.size() - pos_ > kMaxLineLength + 1)
+            return Line::TooLong;
+        // A CR at the end may be followed by its LF in the next piece.
+        searched = std::max(pos_, buffer_.size() - 1);
+        const qsizetype held = pos_;
+        if (!fill()) {
+            if (failed_)
+                return Line::Error;
+            if (pos_ >= buffer_.size())
+                return Line::End;
+            if (buffer_.size() - pos_ > kMaxLineLength)
+                return Line::TooLong;
+            // The last line, without a line end.
+            lineStart_ = pos_;
+            line = QByteArrayView(buffer_).sliced(pos_);
+            pos_ = buffer_.size();
+            return Line::Ok;
+        }
+        searched -= held - pos_; // the buffer moved by what was dropped
     }
-    if (from + length >= text_.size()) {
-        pos_ = text_.size();
-        return true;
-    }
-    // Resume where a match could still begin (the CR of a CR LF pair).
-    pos_ = from + length - (kLineThenFrame.size() - 1);
-    return false;
 }
 
-bool TextListingCursor::nextBlock(QByteArrayView& block, bool& complete)
+TextListingReader::Step TextListingReader::nextCondensedLine(QByteArrayView& line)
 {
-    if (pos_ >= text_.size())
-        return false;
-    const qsizetype next = text_.indexOf(kLineThenFrame, pos_ + 1);
-    const qsizetype end = next < 0 ? text_.size() : next + 2;
-    block = text_.sliced(pos_, end - pos_);
-    complete = block.endsWith(QByteArrayView("\r\n"));
-    pos_ = end;
-    return true;
+    switch (nextLine(line)) {
+    case Line::Ok:
+        if (line.startsWith(kFrameKey)) {
+            pos_ = lineStart_; // left for nextBlock
+            return Step::SectionEnd;
+        }
+        return Step::Item;
+    case Line::End:
+        return Step::End;
+    case Line::TooLong:
+        return Step::NotAFrame;
+    case Line::Error:
+        break;
+    }
+    return Step::ReadError;
+}
+
+bool TextListingReader::atFrameLine()
+{
+    while (buffer_.size() - pos_ < kFrameKey.size() && fill()) {
+    }
+    return QByteArrayView(buffer_).sliced(pos_).startsWith(kFrameKey);
+}
+
+bool TextListingReader::skipCondensedLines(qsizetype budget)
+{
+    // The reader stands at the start of a line: that one may be the first
+    // "FRAME:" line. Past it, a "FRAME:" line starts right after a CR LF: look
+    // for both together, a piece at a time, keeping what a match needs to be
+    // seen whole.
+    if (!skipping_) {
+        if (atFrameLine() || failed_)
+            return true;
+        skipping_ = true;
+    }
+    const qint64 until = read_ + budget;
+    for (;;) {
+        const qsizetype hit = QByteArrayView(buffer_).indexOf(kLineThenFrame, pos_);
+        if (hit >= 0) {
+            pos_ = hit + 2;
+            skipping_ = false;
+            return true;
+        }
+        pos_ = std::max(pos_, buffer_.size() - (kLineThenFrame.size() - 1));
+        if (read_ >= until)
+            return false;
+        if (!fill()) {
+            pos_ = buffer_.size();
+            skipping_ = false;
+            return true;
+        }
+    }
+}
+
+TextListingReader::Step TextListingReader::nextBlock(QByteArray& block)
+{
+    block.clear();
+    QByteArrayView line;
+    for (;;) {
+        switch (nextLine(line)) {
+        case Line::Ok:
+            if (!block.isEmpty() && line.startsWith(kFrameKey)) {
+                pos_ = lineStart_; // the next block's first line
+                return Step::Item;
+            }
+            if (block.size() + line.size() + 2 > kMaxBlockLength) {
+                block.clear();
+                return Step::NotAFrame;
+            }
+            block.append(line).append(kLineEnd);
+            break;
+        case Line::End:
+            return block.isEmpty() ? Step::End : Step::Item;
+        case Line::TooLong:
+            block.clear();
+            return Step::NotAFrame;
+        case Line::Error:
+            block.clear();
+            return Step::ReadError;
+        }
+    }
 }
 
 TextListing SplitTextListing(QByteArrayView listing)
 {
     TextListing out;
-    TextListingCursor cursor(listing);
-    QByteArrayView piece;
-    while (cursor.nextCondensedLine(piece))
-        out.condensedLines.append(piece.toByteArray());
-    bool complete = true;
-    while (cursor.nextBlock(piece, complete)) {
-        QByteArray block = piece.toByteArray();
-        if (!complete)
-            block.append("\r\n");
+    TextListingReader reader(listing);
+    QByteArrayView line;
+    TextListingReader::Step step;
+    while ((step = reader.nextCondensedLine(line)) == TextListingReader::Step::Item)
+        out.condensedLines.append(line.toByteArray());
+    if (step != TextListingReader::Step::SectionEnd)
+        return out;
+    QByteArray block;
+    while (reader.nextBlock(block) == TextListingReader::Step::Item)
         out.expandedTexts.append(block);
-    }
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kv::pri {
@@ -47,45 +49,86 @@ public:
 
 // Splits the file's content by the site-line rule and the variant test.
 PriCaptureFile ParseCaptureFile(QByteArray bytes);
+
+class TextListingReader;
+
 // Reads the file through bounded reads. Its kind is checked before anything
 // is read, and it is opened without blocking, so a FIFO or a device is
 // refused (Invalid) at once. Of a binary file at most `recordBytes` octets
 // after the site line are read (all when negative): records past what can be
 // listed are never touched. A file that shrinks while it is read gives what
 // was there.
-PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes = -1);
+//
+// With `listing` given, of a text-variant file only the site line is read:
+// `listing` then reads the listing from the open file, piece by piece, and
+// `bytes` holds no more than the first octets of the file.
+PriCaptureFile ReadCaptureFile(const QString& path, qsizetype recordBytes = -1,
+                               std::unique_ptr<TextListingReader>* listing = nullptr);
 
-// Walks a text-variant listing: lines end at CR LF (a CR LF that ends the
+// Reads a text-variant listing a piece at a time, never holding more than a
+// line or a block and a buffer: lines end at CR LF (a CR LF that ends the
 // listing closes the last line and does not start an empty one). First the
 // condensed lines, up to the first line that begins with "FRAME:"; then the
-// expanded section, one block per "FRAME:" line up to the next one. Every
-// step returns views into the listing; nothing is copied.
-class TextListingCursor {
+// expanded section, one block per "FRAME:" line up to the next one.
+//
+// A line longer than kMaxLineLength, or a block longer than kMaxBlockLength,
+// is not a frame: the listing ends there (an expanded text of the longest
+// record is a few thousand octets).
+class TextListingReader {
 public:
-    explicit TextListingCursor(QByteArrayView listing) : text_(listing) {}
+    static constexpr qsizetype kMaxLineLength = 4096;
+    static constexpr qsizetype kMaxBlockLength = 16384;
 
-    // The next condensed line, without its CR LF; false at the first "FRAME:"
-    // line or at the end of the listing.
-    bool nextCondensedLine(QByteArrayView& line);
-    // Passes over condensed lines, looking at no more than about `budget`
-    // octets; true once the cursor stands at the first "FRAME:" line or at
-    // the end.
+    // Fills `out` with up to `want` octets: the number given, 0 at the end,
+    // -1 when a read failed.
+    using Source = std::function<qsizetype(char* out, qsizetype want)>;
+    // `start` holds the first octets of the listing, already read.
+    explicit TextListingReader(Source source, QByteArray start = {});
+    // A listing held in memory.
+    explicit TextListingReader(QByteArrayView listing);
+
+    enum class Step {
+        Item,       // a line or a block was given
+        SectionEnd, // the condensed lines end at a "FRAME:" line
+        End,        // the listing ends
+        NotAFrame,  // a line or block too long: nothing after it is read
+        ReadError,
+    };
+    // The next condensed line without its CR LF, valid until the next call.
+    Step nextCondensedLine(QByteArrayView& line);
+    // Passes over condensed lines, reading no more than about `budget`
+    // octets; true once the reader stands at the first "FRAME:" line or at
+    // the end (or a read failed: see failed()).
     bool skipCondensedLines(qsizetype budget);
-    // The next "FRAME:" block: its lines with their CR LF. The block that ends
-    // the listing may lack the CR LF of its last line (`complete` false).
-    bool nextBlock(QByteArrayView& block, bool& complete);
+    // The next "FRAME:" block: its lines, each followed by CR LF.
+    Step nextBlock(QByteArray& block);
 
-    qsizetype position() const { return pos_; }
+    bool failed() const { return failed_; }
+    // The error of the read that failed.
+    int error() const { return error_; }
+    // Octets taken from the source so far.
+    qint64 octetsRead() const { return read_; }
 
 private:
-    bool atFrameLine() const;
-    QByteArrayView text_;
-    qsizetype pos_ = 0;
+    enum class Line { Ok, End, TooLong, Error };
+    Line nextLine(QByteArrayView& line);
+    bool fill();
+    bool atFrameLine();
+
+    Source source_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;       // next octet of the listing in buffer_
+    qsizetype lineStart_ = 0; // where the line last given began
+    bool end_ = false;        // the source has nothing more
+    bool failed_ = false;
+    int error_ = 0;
+    bool skipping_ = false;   // pos_ may stand inside a line being passed over
+    qint64 read_ = 0;
 };
 
 // The text variant split into frames: the condensed lines, then one expanded
 // text per "FRAME:" block (its lines each followed by CR LF). Block k belongs
-// to condensed line k.
+// to condensed line k. A line or block that is not a frame ends the listing.
 struct TextListing {
     QList<QByteArray> condensedLines;
     QList<QByteArray> expandedTexts;

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kv::tone {
 
@@ -36,17 +35,16 @@ bool IsRecordingHeader(QByteArrayView header, qint64 fileSize)
         && (encoding == 1 || encoding == std::uint32_t(AuALawEncodingByte));
 }
 
-RecordingCheck CheckRecording(const QString& path)
+RecordingCheck OpenRecording(const QString& path, QFile& file)
 {
     struct stat st {};
-    const int fd = OpenPlainFile(path, st);
-    if (fd < 0)
+    if (!OpenPlainFile(path, file, &st))
         return errno == EINVAL ? RecordingCheck::NotARecording : RecordingCheck::Missing;
-    char header[AuHeaderSize];
-    const qsizetype got = ReadUpTo(fd, header, AuHeaderSize);
-    ::close(fd);
-    return got > 0 && IsRecordingHeader(QByteArrayView(header, got), qint64(st.st_size)) ? RecordingCheck::Recording
-                                                                                          : RecordingCheck::NotARecording;
+    const QByteArray header = file.read(AuHeaderSize);
+    if (IsRecordingHeader(header, qint64(st.st_size)) && file.seek(0))
+        return RecordingCheck::Recording;
+    file.close();
+    return RecordingCheck::NotARecording;
 }
 
 void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samples, int count)
@@ -64,11 +62,8 @@ void ExpandBlock(QByteArrayView pairs, int side, G711Law law, std::int16_t* samp
 bool AuReader::open(const QString& path)
 {
     close();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::ReadOnly)) {
+    file_ = std::make_unique<QFile>();
+    if (!OpenPlainFile(path, *file_)) {
         file_.reset();
         return false;
     }

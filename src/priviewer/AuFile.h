@@ -34,12 +34,12 @@ struct AuHeader {
 // header shorter than 24 bytes is not valid and has no data.
 AuHeader ParseAuHeader(QByteArrayView bytes);
 
-// What a companion recording's file is, looked at before it is opened for
-// real: its kind first (a FIFO or a device is never opened for reading), then
-// its ".snd" header: the magic, a data offset of 24 or more within the file,
-// and encoding 1 (mu-law) or 27 (A-law).
+// Opens a companion recording into `file` when it is one: a plain file (a
+// FIFO or a device is never opened) with a ".snd" header holding the magic, a
+// data offset of 24 or more within the file, and encoding 1 (mu-law) or 27
+// (A-law). A recording is left open at its start; anything else is closed.
 enum class RecordingCheck { Missing, NotARecording, Recording };
-RecordingCheck CheckRecording(const QString& path);
+RecordingCheck OpenRecording(const QString& path, QFile& file);
 bool IsRecordingHeader(QByteArrayView header, qint64 fileSize);
 
 // One side of a block of octet pairs, expanded: sample k from the octet at

@@ -1,10 +1,12 @@
 #include "results/SavedResultsFile.h"
 
+#include "core/PlainFileReads.h"
 #include "core/ResultsRecord.h"
 #include "link/StatusPoll.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -98,12 +100,15 @@ std::optional<SavedResults> ReadSavedResults(QIODevice& in)
 
 std::optional<SavedResults> ReadSavedResultsFile(const QString& path)
 {
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+    // Only a plain file is opened (a FIFO would hold the program); every
+    // line read from it is bounded.
+    QFile f;
+    struct stat st {};
+    if (!OpenPlainFile(path, f, &st))
         return std::nullopt;
     auto r = ReadSavedResults(f);
     if (r)
-        r->saved = QFileInfo(f).lastModified();
+        r->saved = ModificationTime(st);
     return r;
 }
 

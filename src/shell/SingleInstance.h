@@ -1,40 +1,44 @@
 #pragma once
-// One running copy of the program per user: a lock file held for the life of
-// the program, in a folder only the user can write (the per-user runtime
-// location, else a private folder under the user's cache), so that no other
-// user can take the lock first. A lock left by a program that died is taken
+// One running copy of the program per set of settings and data: a lock file
+// held for the life of the program in each folder it protects (the settings
+// folder and the data folder, both the user's alone), so that a second copy
+// that would use the same settings or the same data is refused whatever else
+// of its environment differs. A lock left by a program that died is taken
 // over.
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace kv {
 
 class SingleInstance {
 public:
-    // The lock at defaultLockFilePath().
+    // The locks at defaultLockFilePaths().
     SingleInstance();
-    explicit SingleInstance(QString lockFilePath);
+    explicit SingleInstance(QStringList lockFilePaths);
 
-    // True when this is the only running copy; the lock is then held. False
-    // as well when no private folder could be had (see error()).
+    // True when this is the only running copy; every lock is then held.
+    // False as well when a lock's folder cannot be had (see error()); then
+    // no lock is held.
     bool acquire();
     bool held() const { return held_; }
-    const QString& lockFilePath() const { return path_; }
+    const QStringList& lockFilePaths() const { return paths_; }
     // Why acquire() failed other than for a running copy; empty otherwise.
     const QString& error() const { return error_; }
 
-    // "kelvara-ii-<user id>.lock" in the runtime location, or in
-    // "<cache>/kelvara-ii" (made with mode 0700); empty when neither is a
-    // folder of this user's that others cannot write.
-    static QString defaultLockFilePath();
-    static QString lockFilePathIn(const QString& runtimeFolder, const QString& cacheFolder);
+    // "Kelvara II.lock" in the program's settings folder and in its data
+    // folder.
+    static QStringList defaultLockFilePaths();
 
 private:
-    QString path_;
+    void release();
+
+    QStringList paths_;
     QString error_;
-    std::unique_ptr<QLockFile> lock_;
+    std::vector<std::unique_ptr<QLockFile>> locks_;
     bool held_ = false;
 };
 

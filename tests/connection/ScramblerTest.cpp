@@ -1,6 +1,8 @@
 // The remote-password record scrambler and its hexadecimal codec. The key and
 // permutation here are test values of our own.
 #include "connection/Scrambler.h"
+#include "core/SecretStore.h"
+#include "support/HeapScan.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -143,6 +145,28 @@ TEST(Scrambler, RecordIsTrimmedPaddedAndCut)
     // The same record always gives the same digits: the unit compares nothing
     // but it must read back what was written.
     EXPECT_EQ(ScrambleRecord("11pw", t), ScrambleRecord("11pw  ", t));
+}
+
+// A password goes through the scrambler without leaving a copy in the clear
+// behind: only the record handed back holds it, until its holder wipes it.
+TEST(Scrambler, LeavesNoCopyOfThePasswordInTheClear)
+{
+    char password[13]; // on the stack: the test's own copy does not count
+    for (int i = 0; i < 12; ++i)
+        password[i] = char('a' + QRandomGenerator::global()->bounded(26));
+    password[12] = '\0';
+    const ScramblerTables tables = testTables();
+    QByteArray record;
+    record.reserve(16);
+    record.append("01").append(password, 12);
+    const QByteArray digits = ScrambleRecord(record, tables);
+    WipeSecret(record);
+    EXPECT_EQ(kvtest::CopiesInMemory(password, 12), 0) << "left behind by scrambling";
+    QByteArray plain = UnscrambleRecord(digits, tables);
+    ASSERT_TRUE(plain.endsWith(QByteArrayView(password, 12)));
+    EXPECT_EQ(kvtest::CopiesInMemory(password, 12), 1) << "left behind by unscrambling";
+    WipeSecret(plain);
+    EXPECT_EQ(kvtest::CopiesInMemory(password, 12), 0);
 }
 
 TEST(Scrambler, MalformedDigitsNeverGiveARecord)

@@ -4,7 +4,9 @@
 // check, the logon reads with their retries, line errors and bad input.
 
 #include "LinkTaskRig.h"
+#include "support/HeapScan.h"
 #include "link/Session.h"
+#include "core/SecretStore.h"
 
 #include <algorithm>
 #include <QRandomGenerator>
@@ -65,6 +67,44 @@ TEST(LinkTask, DirectSerialLinkRunsResetVersionAndLogonReadsThenPolls)
     EXPECT_EQ(rig.ui.pointers.last(), Pointer::Hourglass) << "until the first poll reply shows the link up";
     for (int lamp = 0; lamp < 8; ++lamp)
         EXPECT_EQ(rig.display.lamps[lamp], rig.state.colours.OffLedColour);
+}
+
+// The local password of the options reply is kept once, in the logon state:
+// the copies made on its way (received text, reply buffers, the lines read)
+// are wiped, not only let go.
+TEST(LinkTask, TheOptionsReplyLeavesOneCopyOfTheLocalPassword)
+{
+    // Made here, on the stack, so that no copy of the test's own counts.
+    char secret[13];
+    for (int i = 0; i < 12; ++i)
+        secret[i] = char('a' + QRandomGenerator::global()->bounded(26));
+    secret[12] = '\0';
+    LinkRig rig;
+    int copiesAfterReply = -1;
+    rig.unit = [&](const QByteArray& bytes) {
+        QList<QByteArray> chunks;
+        if (bytes != "iopt\r") {
+            for (const kvsim::SimOutput& o : rig.chain.feed(bytes))
+                chunks << o.bytes;
+            return chunks;
+        }
+        // Delivered here, so that the test's copy is the last and is wiped.
+        QByteArray reply;
+        reply.reserve(64);
+        reply.append("KELVARA SITE 1\r\n").append(secret, 12).append("\r\n0000000000000000\r\n>");
+        rig.serial.receive(reply);
+        kv::WipeSecret(reply);
+        copiesAfterReply = kvtest::CopiesInMemory(secret, 12);
+        return chunks;
+    };
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_TRUE(rig.state.logon.LocalPassword == QByteArrayView(secret, 12));
+    // Looked for as soon as the reply was handled, before other work could
+    // reuse the memory of what was let go.
+    EXPECT_EQ(copiesAfterReply, 1) << "copies of the local password left in memory";
+    rig.run(3);
+    EXPECT_EQ(kvtest::CopiesInMemory(secret, 12), 1);
 }
 
 TEST(LinkTask, NoUnitRepeatsTheResetForeverWithoutGivingUp)

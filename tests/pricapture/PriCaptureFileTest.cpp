@@ -105,28 +105,65 @@ TEST(PriCaptureFile, TextVariantWithoutFrameLinesOrFinalLineEnd)
     EXPECT_EQ(lower.condensedLines.size(), 2);
 }
 
-TEST(PriCaptureFile, CursorPassesOverCondensedLinesInPieces)
+TEST(PriCaptureFile, ReaderPassesOverCondensedLinesInPieces)
 {
-    // "FRAME:" inside a line does not begin a block; any piece size finds the
-    // same first block.
+    // "FRAME:" inside a line does not begin a block; any piece size and any
+    // budget find the same first block.
     const QByteArray listing = "   1 a\r\nxxFRAME: no\r\n   3 FRAME:\r\n\r\nFRAME: 1\r\n b\r\nFRAME: 2";
-    for (qsizetype budget : {1, 2, 7, 8, 9, 1000}) {
-        TextListingCursor cursor(listing);
-        QByteArrayView line;
-        ASSERT_TRUE(cursor.nextCondensedLine(line));
-        int rounds = 0;
-        while (!cursor.skipCondensedLines(budget))
-            ASSERT_LT(++rounds, 100);
-        QByteArrayView block;
-        bool complete = false;
-        ASSERT_TRUE(cursor.nextBlock(block, complete)) << budget;
-        EXPECT_EQ(block, "FRAME: 1\r\n b\r\n") << budget;
-        EXPECT_TRUE(complete);
-        ASSERT_TRUE(cursor.nextBlock(block, complete));
-        EXPECT_EQ(block, "FRAME: 2");
-        EXPECT_FALSE(complete);
-        EXPECT_FALSE(cursor.nextBlock(block, complete));
+    for (qsizetype piece : {1, 2, 7, 1000}) {
+        for (qsizetype budget : {1, 8, 1000}) {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << ", budget " << budget);
+            qsizetype at = 0;
+            TextListingReader reader([&](char* out, qsizetype want) {
+                const qsizetype n = std::min({want, piece, listing.size() - at});
+                std::copy_n(listing.constData() + at, n, out);
+                at += n;
+                return n;
+            });
+            QByteArrayView line;
+            ASSERT_EQ(reader.nextCondensedLine(line), TextListingReader::Step::Item);
+            EXPECT_EQ(line, "   1 a");
+            int rounds = 0;
+            while (!reader.skipCondensedLines(budget))
+                ASSERT_LT(++rounds, 100);
+            QByteArray block;
+            ASSERT_EQ(reader.nextBlock(block), TextListingReader::Step::Item);
+            EXPECT_EQ(block, "FRAME: 1\r\n b\r\n");
+            ASSERT_EQ(reader.nextBlock(block), TextListingReader::Step::Item);
+            EXPECT_EQ(block, "FRAME: 2\r\n");
+            EXPECT_EQ(reader.nextBlock(block), TextListingReader::Step::End);
+        }
     }
+}
+
+// A line or a block too long to be a frame ends the listing: what comes
+// before it is kept, nothing after it is read.
+TEST(PriCaptureFile, ALineOrBlockTooLongEndsTheListing)
+{
+    const QByteArray longLine(TextListingReader::kMaxLineLength + 1, 'x');
+    const QByteArray line = QByteArray(80, 'y') + "\r\n";
+    const QByteArray longBlock = "FRAME: 2\r\n" + line.repeated(TextListingReader::kMaxBlockLength / line.size() + 1);
+    struct Case {
+        const char* what;
+        QByteArray listing;
+        qsizetype condensed, expanded;
+    } cases[] = {
+        {"a long condensed line", "   1 a\r\n   2 b\r\n" + longLine + "\r\n   4 d\r\nFRAME: 1\r\n", 2, 0},
+        {"a long last condensed line", "   1 a\r\n" + longLine, 1, 0},
+        {"a long line in a block", "   1 a\r\n   2 b\r\nFRAME: 1\r\n" + longLine + "\r\nFRAME: 2\r\n", 2, 0},
+        {"a long block", "   1 a\r\n   2 b\r\nFRAME: 1\r\n x\r\n" + longBlock + "FRAME: 3\r\n", 2, 1},
+        {"the longest line", "   1 " + longLine.left(TextListingReader::kMaxLineLength - 5) + "\r\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextListing listing = SplitTextListing(c.listing);
+        EXPECT_EQ(listing.condensedLines.size(), c.condensed);
+        EXPECT_EQ(listing.expandedTexts.size(), c.expanded);
+    }
+    // A block of the greatest length is one.
+    QByteArray fits = "FRAME: 1\r\n" + line.repeated(TextListingReader::kMaxBlockLength / line.size() - 1);
+    fits += QByteArray(TextListingReader::kMaxBlockLength - fits.size() - 2, 'z') + "\r\n";
+    EXPECT_EQ(SplitTextListing("   1 a\r\n" + fits).expandedTexts, QList<QByteArray>{fits});
 }
 
 TEST(PriCaptureFile, RecordDataThatLookLikeAListingReadAsText)

@@ -2,6 +2,7 @@
 // (24, 28 and 44 as sox writes them, an offset below 24), short files.
 #include "ToneTestUtil.h"
 #include "priviewer/AuFile.h"
+#include "support/FifoTrap.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,12 +128,25 @@ TEST(AuRecordingCheck, FifoIsNeverOpenedForReading)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("KVA_0001.AU");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Either would wait for a writer for ever if the FIFO were opened.
-    EXPECT_EQ(kv::tone::CheckRecording(fifo), kv::tone::RecordingCheck::NotARecording);
+    kvtest::FifoTrap trap(fifo);
+    ASSERT_TRUE(trap.made());
+    QFile file;
+    EXPECT_EQ(kv::tone::OpenRecording(fifo, file), kv::tone::RecordingCheck::NotARecording);
+    EXPECT_FALSE(file.isOpen());
     kv::tone::AuReader reader;
     EXPECT_FALSE(reader.open(fifo));
-    EXPECT_EQ(kv::tone::CheckRecording(dir.filePath("none.AU")), kv::tone::RecordingCheck::Missing);
+    EXPECT_FALSE(trap.opened()) << "the FIFO was opened for reading";
+    EXPECT_EQ(kv::tone::OpenRecording(dir.filePath("none.AU"), file), kv::tone::RecordingCheck::Missing);
+
+    // A recording is left open at its start.
+    const QString au = dir.filePath("KVA_0002.AU");
+    QFile out(au);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(AuTestHeader(24, 1) + QByteArray(100, '\x7f'));
+    out.close();
+    ASSERT_EQ(kv::tone::OpenRecording(au, file), kv::tone::RecordingCheck::Recording);
+    EXPECT_EQ(file.pos(), 0);
+    EXPECT_EQ(file.size(), 124);
 }
 
 } // namespace

@@ -152,6 +152,37 @@ TEST_F(LoadingRun, TextListingsWithMissingOrSurplusBlocks)
     EXPECT_EQ(frames->texts.expandedText(3), "FRAME: 1\r\n");
 }
 
+// A text listing with a long tail that holds no line end (64 MiB of zeros,
+// written sparse): the frames before it are listed, the block or line that
+// runs into it is not a frame and is never held.
+TEST_F(LoadingRun, TextListingWithALongTailListsTheFramesBeforeIt)
+{
+    const struct {
+        const char* what;
+        QByteArray head;
+        QList<QByteArray> expanded;
+    } cases[] = {
+        {"in the last block", "S\r\n   1 A\r\n   2 B\r\n   3 C\r\nFRAME: 1\r\n x\r\nFRAME: 2\r\n y\r\nFRAME: 3\r\n z",
+         {"FRAME: 1\r\n x\r\n", "FRAME: 2\r\n y\r\n", ""}},
+        {"in the condensed lines", "S\r\n   1 A\r\n   2 B\r\n", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("KVA_0001.DAT", c.head);
+        ASSERT_TRUE(QFile::resize(path, c.head.size() + 64 * 1024 * 1024));
+        binary("KVA_0002.DAT", 2, 7);
+        CaptureLoadingRun run(selection({"KVA_0001.DAT", "KVA_0002.DAT"}));
+        run.finish();
+        EXPECT_EQ(run.outcome(), RunOutcome::FramesListed);
+        const auto frames = run.frames();
+        ASSERT_EQ(frames->size(), c.expanded.size() + 2) << "the next file is read as well";
+        for (qsizetype k = 0; k < c.expanded.size(); ++k)
+            EXPECT_EQ(frames->texts.expandedText(k), c.expanded[k]) << k;
+        EXPECT_EQ(frames->texts.condensedLine(1), "   2 B");
+        EXPECT_EQ(frames->texts.expandedText(c.expanded.size()), expandedOf(7, 2, 0));
+    }
+}
+
 TEST_F(LoadingRun, ListingLimitStopsAtTheLastFrameThatCanBeListed)
 {
     struct Case {

@@ -1,11 +1,13 @@
-// Where the single-instance lock lives: only in a folder of this user's that
-// nobody else can write, so another local user cannot take the lock first.
+// One running copy per set of settings and data: the locks live in the
+// folders they protect, so a second copy that would use the same settings or
+// the same data is refused whatever its runtime folder; the folders are the
+// user's alone.
 
 #include "shell/SingleInstance.h"
+#include "support/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,72 +24,68 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-const QString LockName = "/kelvara-ii-" + QString::number(::geteuid()) + ".lock";
-
-TEST(SingleInstance, LockIsKeptInAPrivateFolderNamedForTheUser)
+TEST(SingleInstance, ASecondCopyOnTheSameSettingsOrDataIsRefusedWhateverItsRuntimeFolder)
 {
     QTemporaryDir dir;
-    const QString runtime = dir.path() + "/runtime";
-    const QString cache = dir.path() + "/cache";
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/runtime"));
+    ::chmod(QFile::encodeName(dir.path() + "/runtime").constData(), 0700);
+    kvtest::XdgFolders env(dir.path(), dir.path() + "/runtime");
+    SingleInstance first;
+    ASSERT_TRUE(first.acquire()) << first.error().toStdString();
+    EXPECT_EQ(first.lockFilePaths(), (QStringList{dir.path() + "/config/Kelvara II/Kelvara II.lock",
+                                                  dir.path() + "/data/Kelvara II/Kelvara II.lock"}));
 
-    // A private runtime folder is used as it is.
-    EXPECT_EQ(SingleInstance::lockFilePathIn(runtime, cache), runtime + LockName);
-
-    // No runtime folder, or one others can write: a 0700 folder under the cache.
-    for (const QString& unusable : {QString(), dir.path() + "/missing", runtime}) {
-        if (unusable == runtime)
-            ::chmod(QFile::encodeName(runtime).constData(), 0777);
-        SCOPED_TRACE(unusable.toStdString());
-        EXPECT_EQ(SingleInstance::lockFilePathIn(unusable, cache), cache + "/kelvara-ii" + LockName);
-        EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(0700));
+    const struct {
+        const char* what;
+        QString runtime, config, data;
+        bool runs;
+    } copies[] = {
+        {"no runtime folder", QString(), dir.path() + "/config", dir.path() + "/data", false},
+        {"other settings, the same data", dir.path() + "/runtime", dir.path() + "/config2", dir.path() + "/data", false},
+        {"the same settings, other data", dir.path() + "/runtime", dir.path() + "/config", dir.path() + "/data2", false},
+        {"other settings and data", QString(), dir.path() + "/config3", dir.path() + "/data3", true},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.what);
+        env.set(c.runtime, c.config, c.data);
+        SingleInstance second;
+        EXPECT_EQ(second.acquire(), c.runs);
+        EXPECT_TRUE(second.error().isEmpty()) << "a running copy is not a fault";
     }
-    EXPECT_EQ(modeOf(runtime), mode_t(0777)) << "another's runtime folder is left alone";
-
-    // A folder of ours with a looser mode is narrowed.
-    ::chmod(QFile::encodeName(cache + "/kelvara-ii").constData(), 0755);
-    EXPECT_EQ(SingleInstance::lockFilePathIn(QString(), cache), cache + "/kelvara-ii" + LockName);
-    EXPECT_EQ(modeOf(cache + "/kelvara-ii"), mode_t(0700));
-
-    SingleInstance first(SingleInstance::lockFilePathIn(QString(), cache));
-    SingleInstance second(first.lockFilePath());
-    EXPECT_TRUE(first.acquire());
-    EXPECT_FALSE(second.acquire());
-    EXPECT_TRUE(second.error().isEmpty()) << "a running copy is not a fault";
+    // A copy refused on its second lock let go of its first one.
+    env.set(QString(), dir.path() + "/config2", dir.path() + "/data4");
+    SingleInstance third;
+    EXPECT_TRUE(third.acquire());
 }
 
-TEST(SingleInstance, FoldersPlantedByOthersAreNeverUsed)
+TEST(SingleInstance, LockFoldersAreTheUsersAlone)
 {
     QTemporaryDir dir;
-    const QString elsewhere = dir.path() + "/elsewhere";
-    ASSERT_TRUE(QDir().mkpath(elsewhere));
-    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+    // A folder of ours that others could write is narrowed.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/open"));
+    ::chmod(QFile::encodeName(dir.path() + "/open").constData(), 0777);
+    SingleInstance open(QStringList{dir.path() + "/open/Kelvara II.lock", dir.path() + "/made/a/Kelvara II.lock"});
+    ASSERT_TRUE(open.acquire());
+    EXPECT_EQ(modeOf(dir.path() + "/open"), mode_t(0700));
+    EXPECT_EQ(modeOf(dir.path() + "/made"), mode_t(0700));
+    EXPECT_EQ(modeOf(dir.path() + "/made/a"), mode_t(0700));
 
-    // The cache's lock folder is a symbolic link: not followed.
-    const QString linked = dir.path() + "/linked";
-    ASSERT_TRUE(QDir().mkpath(linked));
-    ASSERT_TRUE(QFile::link(elsewhere, linked + "/kelvara-ii"));
-    EXPECT_EQ(SingleInstance::lockFilePathIn(elsewhere + "/link-runtime", linked), QString());
-    // Nor is a symbolic link given as the runtime folder.
-    ASSERT_TRUE(QFile::link(elsewhere, dir.path() + "/runtime-link"));
-    EXPECT_EQ(SingleInstance::lockFilePathIn(dir.path() + "/runtime-link", QString()), QString());
-
-    // Folders of another user, when this test may make one.
+    // A folder of another user's, when this test may make one, is never used.
     if (::geteuid() == 0) {
         const QString foreign = dir.path() + "/foreign";
-        ASSERT_TRUE(QDir().mkpath(foreign + "/kelvara-ii"));
-        ::chmod(QFile::encodeName(foreign + "/kelvara-ii").constData(), 0700);
-        ASSERT_EQ(::chown(QFile::encodeName(foreign + "/kelvara-ii").constData(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(elsewhere).constData(), 65534, 65534), 0);
-        EXPECT_EQ(SingleInstance::lockFilePathIn(elsewhere, foreign), QString());
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        SingleInstance other(QStringList{foreign + "/Kelvara II.lock"});
+        EXPECT_FALSE(other.acquire());
+        EXPECT_FALSE(other.error().isEmpty());
+        EXPECT_TRUE(QDir(foreign).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 
-    // Without a folder the program says why instead of claiming a running copy.
-    SingleInstance none{QString()};
+    // Without a lock file the program says why instead of claiming a running
+    // copy.
+    SingleInstance none{QStringList{QString()}};
     EXPECT_FALSE(none.acquire());
     EXPECT_FALSE(none.error().isEmpty());
-    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 } // namespace

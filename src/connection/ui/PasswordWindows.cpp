@@ -4,6 +4,7 @@
 #include "connection/Scrambler.h"
 #include "connection/ui/ConnectionWidgets.h"
 #include "state/ProgramState.h"
+#include "core/SecretStore.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
@@ -306,7 +307,12 @@ void UnitPassword::exclusive(QCheckBox* ticked)
 
 bool UnitPassword::passwordMatches() const
 {
-    return !txtPwrd->text().isEmpty() && typed(txtPwrd) == s_.state.logon.LocalPassword;
+    if (txtPwrd->text().isEmpty())
+        return false;
+    QByteArray password = typed(txtPwrd);
+    const bool matches = password == s_.state.logon.LocalPassword;
+    WipeSecret(password);
+    return matches;
 }
 
 void UnitPassword::loginFailed()
@@ -423,7 +429,10 @@ void RemoteLoginForm::okClicked()
 {
     if (finished_ || RetryTimer.isActive())
         return;
-    switch (SubmitRemotePassword(s_.state.access, typed(txtPwrd))) {
+    QByteArray password = typed(txtPwrd);
+    const RemoteLoginStep step = SubmitRemotePassword(s_.state.access, password);
+    WipeSecret(password);
+    switch (step) {
     case RemoteLoginStep::Ignored:
         txtPwrd->setFocus();
         return;
@@ -534,17 +543,20 @@ RemotePass::RemotePass(PasswordWindowServices services)
 
 void RemotePass::okClicked()
 {
-    const std::optional<QByteArray> password = confirmedPassword();
+    std::optional<QByteArray> password = confirmedPassword();
     if (!password)
         return;
     ProgramState& st = s_.state;
     if (!st.scrambler.ready) {
+        WipeSecret(*password);
         ShowConnectionWarning(s_.ui, NoScramblerKeyText);
         return;
     }
-    const QByteArray record =
+    QByteArray record =
         BuildRemotePasswordRecord(chkAllowChange->isChecked(), chkAllowConfig->isChecked(), *password);
+    WipeSecret(*password);
     const QByteArray digits = ScrambleRecord(record, st.scrambler);
+    WipeSecret(record);
     if (digits.size() != ScrambledRecordLength) {
         ShowConnectionWarning(s_.ui, NoScramblerKeyText);
         return;
@@ -552,8 +564,8 @@ void RemotePass::okClicked()
     if (!requestSent(s_.ui, s_.writeRemoteRecord, digits))
         return;
     // Forgotten until the records are read again at the next remote login.
-    st.access.RemotePassword1.clear();
-    st.access.RemotePassword2.clear();
+    WipeSecret(st.access.RemotePassword1);
+    WipeSecret(st.access.RemotePassword2);
     done(QDialog::Accepted);
 }
 

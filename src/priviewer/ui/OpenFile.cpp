@@ -400,12 +400,10 @@ void OpenFile::loadCompanionAudio(const std::optional<QString>& audioPath, bool 
         return;
     }
     state_.viewer.AudioFileName = *audioPath;
-    audioFile_.close();
-    audioFile_.setFileName(*audioPath);
-    // Looked at before it is opened: a FIFO or device would block the window,
-    // and a file that is not a recording is never handed to the player.
-    const tone::RecordingCheck check = tone::CheckRecording(*audioPath);
-    if (check != tone::RecordingCheck::Recording || !audioFile_.open(QIODevice::ReadOnly)) {
+    // A FIFO or device would block the window, and a file that is not a
+    // recording is never handed to the player.
+    const tone::RecordingCheck check = tone::OpenRecording(*audioPath, audioFile_);
+    if (check != tone::RecordingCheck::Recording) {
         setPlayerEnabled(false);
         audioUsable_ = false;
         if (check == tone::RecordingCheck::NotARecording)
@@ -477,8 +475,7 @@ void OpenFile::decodeTones()
     // closes as well when it cannot take it back (the recording went away).
     audioFile_.close();
     openChildWindow("DTMFDecode", [this] {
-        audioFile_.setFileName(state_.viewer.AudioFileName);
-        return audioFile_.open(QIODevice::ReadOnly);
+        return tone::OpenRecording(state_.viewer.AudioFileName, audioFile_) == tone::RecordingCheck::Recording;
     });
 }
 

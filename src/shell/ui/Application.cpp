@@ -52,7 +52,7 @@ QStringList systemSerialDevices()
 } // namespace
 
 Application::Application(ApplicationParts parts)
-    : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(parts.lockFilePath))
+    : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(QStringList{parts.lockFilePath}))
 {
     if (!parts.store)
         ownStore_ = std::make_unique<QSettingsStore>();

@@ -45,8 +45,8 @@ inline QString BuildVersionText(int major, int minor)
 }
 
 // What the program runs on. Unset members get the program's own: the per-user
-// INI store, the per-user secret key, the Qt lines and windows, the lock in the
-// per-user runtime location, the system's serial ports.
+// INI store, the per-user secret key, the Qt lines and windows, the locks in
+// the settings and data folders, the system's serial ports.
 struct ApplicationParts {
     SettingsStore* store = nullptr;
     SecretStore* secrets = nullptr;

@@ -139,6 +139,21 @@ TEST_F(PortConfigWindow, ARefusedPortOrAnIncompleteAddressKeepsTheSavedValue)
     EXPECT_EQ(rig.ui.platformMessages.size(), 1);
 }
 
+// A direct TCP/IP address from the settings that cannot be used is named as
+// such, not as a serial port.
+TEST_F(PortConfigWindow, AnUnusableAddressIsSaidToBeOne)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 100;
+    p.UseServer = "NO";
+    p.RemoteAddr = "192.168.001.9x9";
+    EXPECT_EQ(rig.engine.OpenPort(), SocketError::AddressNotAvailable);
+    auto w = open();
+    ASSERT_EQ(rig.ui.boxes.size(), 1);
+    EXPECT_EQ(rig.ui.boxes[0].text,
+              "The TCP/IP address 192.168.001.9x9 cannot be used: it must be four numbers from 0 to 255.");
+}
+
 TEST_F(PortConfigWindow, AFailedApplyOnABusyPortLeavesTheWindowUsable)
 {
     rig.state.port.ConnectionType = 1;

@@ -9,6 +9,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
+#include "support/FifoTrap.h"
 #include "support/Fakes.h"
 #include "support/TestProgram.h"
 #include "support/TextFits.h"
@@ -320,6 +321,13 @@ TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
         EXPECT_EQ(fileBytes(c.path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore) << "no journal or other file left";
     }
+    // A FIFO in the database's place is refused without being opened.
+    kvtest::FifoTrap fifo(dir.path() + "/KELVARA.MDB");
+    ASSERT_TRUE(fifo.made());
+    SiteDatabase db;
+    EXPECT_EQ(db.open(dir.path() + "/KELVARA.MDB"), SiteDatabase::OpenResult::Failed);
+    EXPECT_TRUE(db.openFailureMessage().endsWith(" cannot be opened: it is not a file."));
+    EXPECT_FALSE(fifo.opened()) << "the FIFO was opened for reading";
 }
 
 // Site databases written by someone else: only the plain table with its three

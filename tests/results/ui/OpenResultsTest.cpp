@@ -7,6 +7,7 @@
 #include "results/ui/OpenResults.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
+#include "support/FifoTrap.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestProgram.h"
@@ -229,4 +230,24 @@ TEST_F(OpenResultsWindow, TheProgramsOwnViewerCanBeScrolledWhileTheWindowIsOpenA
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->toPlainText().contains("--Date--"));
     EXPECT_TRUE(pagesDown());
+}
+
+// A FIFO named like a saved-results file, or a link to one, is never opened
+// (it would hold the whole program until something wrote to it): it is not a
+// saved-results file.
+TEST_F(OpenResultsWindow, AFifoOrALinkToOneIsNotASavedResultsFileAndIsNeverOpened)
+{
+    kvtest::FifoTrap trap(dir.filePath("fifo"));
+    ASSERT_TRUE(trap.made());
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo"), dir.filePath("KVC_0004.DAT")));
+    for (const QString& name : {QString("fifo"), QString("KVC_0004.DAT")}) {
+        SCOPED_TRACE(name.toStdString());
+        ui.platformMessages.clear();
+        path = dir.filePath(name);
+        OpenResults w(app->state, ui, path, [] { return QString(); }, nullptr);
+        EXPECT_FALSE(w.readFile());
+        ASSERT_EQ(ui.platformMessages.size(), 1);
+        EXPECT_EQ(ui.platformMessages[0], "Kelvara II|" + path + " is not a KV II saved result file or it is corrupt.");
+    }
+    EXPECT_FALSE(trap.opened()) << "the FIFO was opened for reading";
 }

@@ -24,6 +24,7 @@
 #include <QPointer>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 using namespace kv;
 
@@ -57,6 +58,7 @@ TEST_F(StartupFixture, FirstRunShowsThePanelsAndAsksForCommunicationSettings)
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(app->splashShown());
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0) << "the program holds passwords: no other process may read its memory";
     EXPECT_FALSE(app->splashOpen());
     QStringList panels;
     for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
