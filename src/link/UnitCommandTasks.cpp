@@ -300,6 +300,10 @@ void UnitCommandTasks::start(const Row& row)
     default: break;
     }
 
+    // Listings end at the prompt however their pieces were cut, and the
+    // windows take lines out of ReplyBuffer as they come: the engine watches
+    // the stream itself for the end.
+    engine_.ReadsListing = row.code == Task::View || row.code == Task::ViewExpanded || row.code == Task::PrintFetch;
     const std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
     if (line) {
         send(*line);
@@ -651,10 +655,9 @@ void UnitCommandTasks::onTimeout(const Row& row)
             return;
         }
         st.NoDataCountdown = 7;
+        const bool ended = engine_.ListingEnded();
         gather();
-        // The prompt may have come cut between its CR and its LF: then no
-        // piece ended with it and only the gathered text shows the end.
-        if (LinkEngine::EndsWithPrompt(engine_.ReplyBuffer)) {
+        if (ended) {
             finishPrintFetch();
             return;
         }
@@ -675,10 +678,8 @@ void UnitCommandTasks::onTimeout(const Row& row)
     case OnTimeout::View:
         if (withText) {
             st.NoDataCountdown = 7;
+            const bool ended = engine_.ListingEnded();
             gather();
-            // The prompt may have come cut between its CR and its LF: then no
-            // piece ended with it and only the gathered text shows the end.
-            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             postToListingWindows("3");
             if (ended) {
                 engine_.NextTask();
@@ -702,8 +703,8 @@ void UnitCommandTasks::onTimeout(const Row& row)
         return;
     case OnTimeout::ViewExpanded:
         if (withText) {
+            const bool ended = engine_.ListingEnded();
             gather();
-            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             post("PRIMon", "4");
             if (ended) {
                 engine_.NextTask();

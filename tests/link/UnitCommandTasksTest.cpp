@@ -451,6 +451,42 @@ TEST(UnitCommandTasks, PrintFetchEndsOnAPromptCutBetweenCrAndLf)
     }
 }
 
+// Every line of a listing ends with CR LF, so the prompt may come alone: as
+// the whole listing (nothing held), or after a pause once the window took
+// every line out of ReplyBuffer. Either ends the task at once.
+TEST(UnitCommandTasks, ListingsEndAtOnceOnAPromptThatComesAlone)
+{
+    for (const int code : {Task::View, Task::ViewExpanded, Task::PrintFetch}) {
+        for (const bool linesFirst : {false, true}) {
+            TaskRig rig;
+            rig.state.poll.PriMonitorOpen = true;
+            rig.state.commands.print.PrintJobOpen = true;
+            rig.state.commands.print.CurrentReportType = 8;
+            rig.begin(code);
+            if (linesFirst) {
+                rig.data("frame 1\r\nframe 2\r\n");
+                rig.ticks(rig.engine.TimeoutTicks);
+                ASSERT_EQ(rig.current(), code);
+                rig.engine.ReplyBuffer.clear(); // the window took both lines
+            }
+            rig.data(">");
+            EXPECT_EQ(rig.current(), Task::StatusPoll) << code << " " << linesFirst;
+            if (code == Task::PrintFetch)
+                EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:11") << linesFirst;
+            else
+                EXPECT_EQ(rig.engine.ReplyBuffer, ">") << code << " " << linesFirst;
+            EXPECT_FALSE(rig.windows.posts.contains("PRIMon:F") || rig.windows.posts.contains("PrintAbt:D"))
+                << code;
+        }
+    }
+    // Inside a line, ">" is text.
+    TaskRig rig;
+    rig.state.poll.PriMonitorOpen = true;
+    rig.begin(Task::View);
+    rig.data("a > b\r\nc>");
+    EXPECT_EQ(rig.current(), Task::View);
+}
+
 TEST(UnitCommandTasks, StopStreamLastsExactlyThreeTicksWhateverTheUnitAnswers)
 {
     for (const QByteArray& answer : {QByteArray(), QByteArray("\r\n>"), QByteArray("junk\r\n>\r\n>")}) {

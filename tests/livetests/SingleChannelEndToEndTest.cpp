@@ -104,6 +104,24 @@ TEST_P(SigCaptEndToEnd, HeldCaptureThenLiveCaptureThenStopRetrieves)
     ASSERT_TRUE(waitFor([&] { return count("<ESC>") >= 1; }));
 }
 
+TEST_P(SigCaptEndToEnd, NoHeldCaptureListsNothingAndCaptureGoesOut)
+{
+    // The unit holds nothing: its listing is the prompt alone. Time-outs far
+    // away: only that prompt can end the listing.
+    onUnit([](kvsim::SimSignalingModel& m) { m.events.clear(); });
+    app->state.timeouts.StreamTicks = 2000;
+    withWindow<SigCapt>("MScCaptSig", "SigCapt", [&](SigCapt& w) {
+        ASSERT_TRUE(retrieved(w));
+        EXPECT_EQ(w.listCaptured->count(), 0);
+        EXPECT_TRUE(app->state.live.CapturedSignalingEvents.isEmpty());
+        QTest::mouseClick(w.butCapture, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return count("capt") == 1; }));
+        ASSERT_TRUE(waitFor([&] { return w.butCapture->text() == "Stop"; }));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join(";").toStdString();
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, SigCaptEndToEnd, ::testing::Values(true, false),
                          kvtest::LineName());
 

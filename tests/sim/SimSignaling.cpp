@@ -47,7 +47,9 @@ SimStream eventStream(std::shared_ptr<SimSignalingModel> m)
             return {};
         while (!v->finished && v->pending.size() < maxBytes) {
             if (v->next >= m->events.size()) {
-                v->pending += m->viewLinesSent == 0 ? QByteArray("\r\n>") : QByteArray(">");
+                // Each line ends with its CR LF: the prompt is the ">" alone,
+                // and a listing of nothing is that ">" only.
+                v->pending += '>';
                 v->finished = true;
                 m->viewEnded = true;
                 break;
