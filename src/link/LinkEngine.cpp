@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -45,6 +46,12 @@ int LinkEngine::QueueTask(int code)
         return -1;
     TaskQueue[slot] = code;
     return slot;
+}
+
+void LinkEngine::RemoveQueuedTask(int code)
+{
+    const auto kept = std::remove(TaskQueue.begin(), TaskQueue.end(), code);
+    std::fill(kept, TaskQueue.end(), -1);
 }
 
 void LinkEngine::NextTask()

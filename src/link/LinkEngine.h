@@ -137,6 +137,9 @@ public:
     void SetHandler(int code, TaskHandler handler);
     void StartTask(int code);
     int QueueTask(int code);
+    // Takes every waiting entry of the code out of the queue, keeping the
+    // order of the others.
+    void RemoveQueuedTask(int code);
     void NextTask();
     // Runs at every hand-over (NextTask), once the next task left the queue and
     // before it starts: a task that could not queue itself again retries here.

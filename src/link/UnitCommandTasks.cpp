@@ -225,7 +225,24 @@ QList<int> UnitCommandTasks::install()
         engine_.SetHandler(row.code, [this, r](int flags) { onEvent(*r, flags); });
     }
     engine_.AddHandOverHook([this] { retryRequeues(); });
+    if (loss_)
+        loss_->linkLostHooks.push_back([this] { remoteRecordsLost(); });
     return Codes();
+}
+
+// A new remote password goes into two records, "rmpw" then "rmp2". Lost with
+// the link before the unit confirmed the second, the old password may still
+// open the unit through it: the user is told, and no record write waits to
+// go out on whatever link comes next.
+void UnitCommandTasks::remoteRecordsLost()
+{
+    PasswordTaskState& pw = state_.commands.passwords;
+    if (pw.RemotePasswordWrite != PasswordWrite::Pending)
+        return;
+    pw.RemotePasswordWrite = PasswordWrite::Refused;
+    for (const int code : {Task::SetRemotePassword1, Task::SetRemotePassword2})
+        engine_.RemoveQueuedTask(code);
+    message(UnitCommandText::RemotePasswordLinkLost);
 }
 
 bool UnitCommandTasks::runs(const Row& row) const

@@ -634,6 +634,28 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
 }
 } // namespace
 
+// A hang-up or new settings run the clean-up without emptying the queue: a
+// record write still waiting there is taken out with the user told, and a
+// clean-up with nothing owed says nothing.
+TEST(UnitCommandTasks, ARemotePasswordOwedAtLinkLossIsToldAndLeavesTheQueue)
+{
+    for (const bool owed : {true, false}) {
+        TaskRig rig;
+        rig.state.commands.passwords.RemotePasswordWrite = owed ? PasswordWrite::Pending : PasswordWrite::Accepted;
+        rig.engine.QueueTask(Task::Wait);
+        rig.engine.QueueTask(Task::SetRemotePassword2);
+        rig.engine.QueueTask(Task::ClearResults);
+        rig.loss.HandleLinkLost();
+        const std::array<int, 5> left = owed ? std::array<int, 5>{Task::Wait, Task::ClearResults, -1, -1, -1}
+                                             : std::array<int, 5>{Task::Wait, Task::SetRemotePassword2,
+                                                                  Task::ClearResults, -1, -1};
+        EXPECT_EQ(rig.engine.TaskQueue, left) << owed;
+        EXPECT_EQ(rig.ui.platformMessages.size(), owed ? 1 : 0);
+        EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite,
+                  owed ? PasswordWrite::Refused : PasswordWrite::Accepted);
+    }
+}
+
 TEST(UnitCommandTasks, PasswordsAndRecordsNeverReachAnyOutput)
 {
     QStringList output;
