@@ -536,10 +536,10 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
     case OnReply::Ignore:
         return;
     case OnReply::BerDone: {
-        // The pending change ends either way; a reply the unit refused is said
-        // (a time-out is not: the unit may simply be slow).
-        if (state_.windows.BerTestOpen)
-            state_.windows.BerChangePending = false;
+        // The pending change ends either way, with the window open or not (a
+        // flag left set would blank every later opening); a reply the unit
+        // refused is said (a time-out is not: the unit may simply be slow).
+        state_.windows.BerChangePending = false;
         const bool refusedByUnit = !timedOut && !writeAccepted();
         const bool pattern = row.code == Task::NetworkBerPattern || row.code == Task::SiteBerPattern;
         engine_.NextTask();

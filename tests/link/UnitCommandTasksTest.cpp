@@ -181,7 +181,7 @@ TEST(UnitCommandTasks, EveryMemberSendsWaitsAnswersAndTimesOutAsItsRowSays)
 
 TEST(UnitCommandTasks, RepliesThatChangeStateAndTheTaskThatQueuesItselfAgain)
 {
-    {   // BER members clear the pending change only while the BER window is open.
+    {   // BER members end the pending change, the BER window open or closed.
         TaskRig rig;
         rig.state.windows.BerTestOpen = true;
         rig.state.windows.BerChangePending = true;
@@ -192,7 +192,7 @@ TEST(UnitCommandTasks, RepliesThatChangeStateAndTheTaskThatQueuesItselfAgain)
         rig.state.windows.BerChangePending = true;
         rig.begin(Task::SiteBerPattern);
         rig.reply("");
-        EXPECT_TRUE(rig.state.windows.BerChangePending);
+        EXPECT_FALSE(rig.state.windows.BerChangePending);
     }
     {   // The refresh queues itself behind the hand-over; a full queue retries at the next one.
         TaskRig rig;

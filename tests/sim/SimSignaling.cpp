@@ -184,6 +184,8 @@ QList<QByteArray> SimSignalingModel::lines(int m, int channels)
             QByteArray status = s.statusLine();
             if (side == 0 && patternOutOfRange)
                 status = "1F0" + status.mid(3);
+            if (side == 0 && errorIndicationNotHex)
+                status[5] = 'G';
             QByteArray counters = s.countersLine();
             if (countersElevenCharacters)
                 counters.chop(1);
