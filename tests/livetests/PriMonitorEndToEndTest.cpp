@@ -113,6 +113,25 @@ TEST_P(PriMonitorEndToEnd, SettingsTimeSlotAndACaptureThatFillsTheMemory)
     EXPECT_FALSE(app->state.poll.PriMonitorOpen);
 }
 
+// The unit never reports the capture running: it filled between two polls.
+TEST_P(PriMonitorEndToEnd, ACaptureThatFillsBetweenTwoPollsEndsAsBufferFull)
+{
+    onLive([](kvsim::SimLiveModel& m) { m.pri.framesPerPoll = m.pri.capacity; });
+    withWindow([&](PRIMon& w) {
+        ASSERT_TRUE(settingsRead(w));
+        ASSERT_TRUE(waitFor([&] { return w.butCapture->isEnabled() && w.butCapture->text() == T::Capture; }));
+        QTest::mouseClick(w.butCapture, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.lblStatus->text() == T::BufferFull; }));
+        EXPECT_EQ(count("capt"), 1);
+        EXPECT_EQ(w.butCapture->text(), T::Capture);
+        EXPECT_TRUE(w.butCapture->isEnabled());
+        EXPECT_TRUE(w.butView->isEnabled());
+        EXPECT_TRUE(w.butPrint->isEnabled());
+        EXPECT_TRUE(w.cbxDchan->isEnabled());
+        EXPECT_EQ(w.lblFrmCntVal->text(), "1000");
+    });
+}
+
 TEST_P(PriMonitorEndToEnd, ReadOnlyEnablesNoWrite)
 {
     app->state.access.ReadOnlyAccess = true;
