@@ -446,13 +446,21 @@ void UnitCommandTasks::retryRequeues()
     }
 }
 
+// The unit refused the command: its reply ends with "?".
+bool UnitCommandTasks::replyRefused() const
+{
+    QByteArray received = engine_.ReceiveBuffer;
+    LinkEngine::KeepLastReply(received);
+    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
+    return text.trimmed().endsWith('?');
+}
+
 // A one-line write check: not refused ("?") and one line before the prompt.
 bool UnitCommandTasks::writeAccepted() const
 {
     QByteArray received = engine_.ReceiveBuffer;
     LinkEngine::KeepLastReply(received);
-    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
-    return !text.trimmed().endsWith('?') && CountFields(received, LineEnd) == 2;
+    return !replyRefused() && CountFields(received, LineEnd) == 2;
 }
 
 void UnitCommandTasks::onReply(const Row& row, bool timedOut)
@@ -548,6 +556,8 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     }
     case OnReply::DwellTime:
+        // A refused choice is not the unit's: the window reads the unit's own.
+        c.live.DwellTimeRefused = replyRefused();
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)
             post("ChanScan", "4");

@@ -97,6 +97,7 @@ private:
     void localPasswordAccepted(const QByteArray& password);
     void requeue(int code);
     void retryRequeues();
+    bool replyRefused() const;
     bool writeAccepted() const;
     void remoteRecordsLost();
 
