@@ -317,10 +317,11 @@ void UnitCommandTasks::start(const Row& row)
     default: break;
     }
 
-    // Listings end at the prompt however their pieces were cut, and the
-    // windows take lines out of ReplyBuffer as they come: the engine watches
-    // the stream itself for the end.
-    engine_.ReadsListing = row.code == Task::View || row.code == Task::ViewExpanded || row.code == Task::PrintFetch;
+    // Replies gathered over several events end at the prompt however their
+    // pieces were cut (a time-out may fall between the last line and the
+    // prompt), and the listing windows take lines out of ReplyBuffer as they
+    // come: the engine watches the stream itself for the end.
+    engine_.ReadsListing = row.gathers;
     const std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
     if (line) {
         send(*line);

@@ -479,6 +479,23 @@ TEST(UnitCommandTasks, ListingsEndAtOnceOnAPromptThatComesAlone)
                 << code;
         }
     }
+    // The history lists: a time-out between the last line and the prompt.
+    const struct { int code; const char* window; } histories[] = {{Task::PeriodList, "History:1"},
+                                                                 {Task::GraphData, "Graph:1"}};
+    for (const auto& h : histories) {
+        TaskRig rig;
+        rig.state.commands.history.HistoryActive = true;
+        rig.state.commands.history.GraphBusy = true;
+        rig.state.unit.GraphQuantity = 4;
+        rig.begin(h.code);
+        rig.data("001 00 03/15 14:00\r\n");
+        rig.ticks(rig.engine.TimeoutTicks);
+        ASSERT_EQ(rig.current(), h.code);
+        rig.data(">");
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << h.code;
+        EXPECT_EQ(rig.windows.posts, QStringList{h.window}) << h.code;
+        EXPECT_EQ(rig.engine.ReplyBuffer, "001 00 03/15 14:00\r\n>") << h.code;
+    }
     // Inside a line, ">" is text.
     TaskRig rig;
     rig.state.poll.PriMonitorOpen = true;
