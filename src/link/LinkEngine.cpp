@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace kv {
@@ -49,6 +50,12 @@ int LinkEngine::QueueTask(int code)
     return slot;
 }
 
+void LinkEngine::RemoveQueuedTask(int code)
+{
+    const auto kept = std::remove(TaskQueue.begin(), TaskQueue.end(), code);
+    std::fill(kept, TaskQueue.end(), -1);
+}
+
 void LinkEngine::NextTask()
 {
     if (TaskQueue[0] == -1) {
@@ -90,7 +97,13 @@ bool LinkEngine::DispatchTaskEvent(int flags)
         GiveUpAllowed = true;
         ConsecutiveTimeouts = 0;
         ReceiveLimit = 0;
+        ReadsListing = false;
+        heardTail_ = "\r\n";
+        ++taskStarts_;
     }
+    // What a start event finds in the buffer is the last task's.
+    const QByteArray heard = (flags & TaskEvent::Start) ? QByteArray() : ReceiveBuffer.right(2);
+    const std::uint64_t starts = taskStarts_;
     TaskHandler handler;
     if (CurrentTask >= 0 && CurrentTask < Task::Count)
         handler = handlers_[CurrentTask];
@@ -98,6 +111,8 @@ bool LinkEngine::DispatchTaskEvent(int flags)
     if (handler)
         handler(flags);
     --dispatchDepth_;
+    if (starts == taskStarts_ && !heard.isEmpty())
+        heardTail_ = (heardTail_ + heard).right(2);
     // The handler had the text it was given; what arrived while it ran (under
     // a window's loop) was seen by no one and stays for the task now current.
     // Replies may hold passwords: what the handler had is wiped, unless a
@@ -140,6 +155,13 @@ void LinkEngine::KeepLastReply(QByteArray& buffer)
     buffer = std::move(kept);
 }
 
+bool LinkEngine::ListingEnded() const
+{
+    if (ReceiveBuffer.size() >= UnitPrompt.size())
+        return EndsWithPrompt(ReceiveBuffer);
+    return EndsWithPrompt(heardTail_ + ReceiveBuffer);
+}
+
 void LinkEngine::WaitTask(int flags)
 {
     if (flags & TaskEvent::Start) {
@@ -173,7 +195,7 @@ int LinkEngine::ReceivedFlags()
     for (const auto& hook : receiveHooks_)
         hook();
     int flags = 0;
-    if (EndsWithPrompt(ReceiveBuffer)) {
+    if (ReadsListing ? ListingEnded() : EndsWithPrompt(ReceiveBuffer)) {
         flags = TaskEvent::ReplyComplete;
         ConsecutiveTimeouts = 0;
     }

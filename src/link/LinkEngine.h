@@ -119,6 +119,12 @@ public:
     // When above 0, received text longer than this raises Overflow at once
     // instead of waiting for the prompt; every task start sets it back to 0.
     qsizetype ReceiveLimit = 0;
+    // The current task reads a listing: its lines each end with CR LF, so a
+    // ">" right after a line end, or as the first thing received, is the
+    // prompt, even when that line end came in an earlier piece (a pause
+    // before the prompt) or there are no lines at all. Every task start sets
+    // it back to false.
+    bool ReadsListing = false;
     int TickCount = 0;
     // Ticks taken since the engine was made (a clock in ticks for whoever
     // spaces its work by them; never reset).
@@ -131,6 +137,9 @@ public:
     void SetHandler(int code, TaskHandler handler);
     void StartTask(int code);
     int QueueTask(int code);
+    // Takes every waiting entry of the code out of the queue, keeping the
+    // order of the others.
+    void RemoveQueuedTask(int code);
     void NextTask();
     // Runs at every hand-over (NextTask), once the next task left the queue and
     // before it starts: a task that could not queue itself again retries here.
@@ -156,6 +165,10 @@ public:
     void KeepLastReply() { KeepLastReply(ReplyBuffer); }
     void KeepLastReceivedReply() { KeepLastReply(ReceiveBuffer); }
     static bool EndsWithPrompt(const QByteArray& text) { return text.endsWith(UnitPrompt); }
+    // Whether what the current task heard since its start, followed by the
+    // text now received, ends with the prompt; the command sent counts as a
+    // line end, so a reply of the prompt alone ends too.
+    bool ListingEnded() const;
 
     // Reset at start-up; loadSettings reads the three settings sections.
     void InitLinkModule(const std::function<void()>& loadSettings = {});
@@ -230,6 +243,10 @@ private:
     int dispatchDepth_ = 0;
     int eventDepth_ = 0;
     QByteArray unheard_;
+    // The last two bytes the current task heard (CR LF at its start), and
+    // a count of task starts that tells whether the task is still the one.
+    QByteArray heardTail_;
+    std::uint64_t taskStarts_ = 0;
     LinkDisplay* display_ = nullptr;
     std::function<void(int)> sleep_;
     std::array<TaskHandler, Task::Count> handlers_;

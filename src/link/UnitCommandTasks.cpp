@@ -227,7 +227,24 @@ QList<int> UnitCommandTasks::install()
         engine_.SetHandler(row.code, [this, r](int flags) { onEvent(*r, flags); });
     }
     engine_.AddHandOverHook([this] { retryRequeues(); });
+    if (loss_)
+        loss_->linkLostHooks.push_back([this] { remoteRecordsLost(); });
     return Codes();
+}
+
+// A new remote password goes into two records, "rmpw" then "rmp2". Lost with
+// the link before the unit confirmed the second, the old password may still
+// open the unit through it: the user is told, and no record write waits to
+// go out on whatever link comes next.
+void UnitCommandTasks::remoteRecordsLost()
+{
+    PasswordTaskState& pw = state_.commands.passwords;
+    if (pw.RemotePasswordWrite != PasswordWrite::Pending)
+        return;
+    pw.RemotePasswordWrite = PasswordWrite::Refused;
+    for (const int code : {Task::SetRemotePassword1, Task::SetRemotePassword2})
+        engine_.RemoveQueuedTask(code);
+    message(UnitCommandText::RemotePasswordLinkLost);
 }
 
 bool UnitCommandTasks::runs(const Row& row) const
@@ -302,6 +319,11 @@ void UnitCommandTasks::start(const Row& row)
     default: break;
     }
 
+    // Replies gathered over several events end at the prompt however their
+    // pieces were cut (a time-out may fall between the last line and the
+    // prompt), and the listing windows take lines out of ReplyBuffer as they
+    // come: the engine watches the stream itself for the end.
+    engine_.ReadsListing = row.gathers;
     std::optional<QByteArray> line = UnitCommandLine(row.code, state_);
     if (line) {
         send(*line);
@@ -428,13 +450,21 @@ void UnitCommandTasks::retryRequeues()
     }
 }
 
+// The unit refused the command: its reply ends with "?".
+bool UnitCommandTasks::replyRefused() const
+{
+    QByteArray received = engine_.ReceiveBuffer;
+    LinkEngine::KeepLastReply(received);
+    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
+    return text.trimmed().endsWith('?');
+}
+
 // A one-line write check: not refused ("?") and one line before the prompt.
 bool UnitCommandTasks::writeAccepted() const
 {
     QByteArray received = engine_.ReceiveBuffer;
     LinkEngine::KeepLastReply(received);
-    const QByteArray text = LinkEngine::EndsWithPrompt(received) ? received.chopped(UnitPrompt.size()) : received;
-    return !text.trimmed().endsWith('?') && CountFields(received, LineEnd) == 2;
+    return !replyRefused() && CountFields(received, LineEnd) == 2;
 }
 
 void UnitCommandTasks::onReply(const Row& row, bool timedOut)
@@ -518,10 +548,10 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
     case OnReply::Ignore:
         return;
     case OnReply::BerDone: {
-        // The pending change ends either way; a reply the unit refused is said
-        // (a time-out is not: the unit may simply be slow).
-        if (state_.windows.BerTestOpen)
-            state_.windows.BerChangePending = false;
+        // The pending change ends either way, with the window open or not (a
+        // flag left set would blank every later opening); a reply the unit
+        // refused is said (a time-out is not: the unit may simply be slow).
+        state_.windows.BerChangePending = false;
         const bool refusedByUnit = !timedOut && !writeAccepted();
         const bool pattern = row.code == Task::NetworkBerPattern || row.code == Task::SiteBerPattern;
         engine_.NextTask();
@@ -530,6 +560,8 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     }
     case OnReply::DwellTime:
+        // A refused choice is not the unit's: the window reads the unit's own.
+        c.live.DwellTimeRefused = replyRefused();
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)
             post("ChanScan", "4");
@@ -658,10 +690,9 @@ void UnitCommandTasks::onTimeout(const Row& row)
             return;
         }
         st.NoDataCountdown = 7;
+        const bool ended = engine_.ListingEnded();
         gather();
-        // The prompt may have come cut between its CR and its LF: then no
-        // piece ended with it and only the gathered text shows the end.
-        if (LinkEngine::EndsWithPrompt(engine_.ReplyBuffer)) {
+        if (ended) {
             finishPrintFetch();
             return;
         }
@@ -682,10 +713,8 @@ void UnitCommandTasks::onTimeout(const Row& row)
     case OnTimeout::View:
         if (withText) {
             st.NoDataCountdown = 7;
+            const bool ended = engine_.ListingEnded();
             gather();
-            // The prompt may have come cut between its CR and its LF: then no
-            // piece ended with it and only the gathered text shows the end.
-            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             postToListingWindows("3");
             if (ended) {
                 engine_.NextTask();
@@ -709,8 +738,8 @@ void UnitCommandTasks::onTimeout(const Row& row)
         return;
     case OnTimeout::ViewExpanded:
         if (withText) {
+            const bool ended = engine_.ListingEnded();
             gather();
-            const bool ended = LinkEngine::EndsWithPrompt(engine_.ReplyBuffer);
             post("PRIMon", "4");
             if (ended) {
                 engine_.NextTask();

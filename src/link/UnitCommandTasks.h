@@ -45,6 +45,9 @@ inline const QString ResultsNotCleared = "The unit did not clear its results.";
 inline const QString FrameOutOfRange = "No frame is selected.";
 inline const QString PatternRefused = "The unit did not accept the pattern.";
 inline const QString ResetRefused = "The unit did not accept the reset.";
+inline const QString RemotePasswordLinkLost =
+    "The link was lost before the unit confirmed the new remote password in both of its records, so the old "
+    "remote password may still be accepted. Set the Remote Access Password again.";
 }
 
 // The word of a bit-error-rate pattern index ("t1-daly" for any index past 14).
@@ -94,7 +97,9 @@ private:
     void localPasswordAccepted(const QByteArray& password);
     void requeue(int code);
     void retryRequeues();
+    bool replyRefused() const;
     bool writeAccepted() const;
+    void remoteRecordsLost();
 
     LinkEngine& engine_;
     ProgramState& state_;

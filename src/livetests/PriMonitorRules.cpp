@@ -43,6 +43,7 @@ CaptureStatusEffect ApplyCaptureState(CaptureButtonState& b, int s, std::uint32_
         break;
     case 2:
     case 6:
+        b.startRequested = false;
         if (b.caption == NoAction || b.caption == Capture) {
             b.caption = Stop;
             b.enabled = !readOnly;
@@ -62,7 +63,8 @@ CaptureStatusEffect ApplyCaptureState(CaptureButtonState& b, int s, std::uint32_
             b.caption = NoAction;
             e.disableViewPrint = true;
             b.status = WritingFlash;
-        } else if (wasCapturing || (!b.enabled && stopOrNone)) {
+        } else if (wasCapturing || (!b.enabled && (stopOrNone || b.startRequested))) {
+            b.startRequested = false;
             b.caption = Capture;
             b.enabled = !readOnly;
             focus();

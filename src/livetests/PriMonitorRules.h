@@ -39,6 +39,9 @@ struct CaptureButtonState {
     QString caption = PriMonitorText::NoAction;
     bool enabled = false;
     QString status; // lblStatus
+    // Capture was pressed and the unit has not reported a capture since: a
+    // capture that filled before the next poll shows only as buffer full.
+    bool startRequested = false;
 };
 
 struct CaptureStatusEffect {

@@ -1,11 +1,13 @@
 #include "livetests/SignalingCaptureFile.h"
 
-#include "livetests/SingleChannelRules.h"
 #include "core/PlainFileReads.h"
+#include "core/UnitText.h"
+#include "livetests/SingleChannelRules.h"
 
 #include <QLocale>
 #include <cmath>
 #include <sys/stat.h>
+#include <utility>
 
 namespace kv {
 
@@ -58,7 +60,7 @@ bool SignalingCaptureFile::open(const QString& path)
         file_.close();
         return false;
     }
-    siteName_ = QString::fromLatin1(*site);
+    siteName_ = ShownUnitText(*site);
     framing_ = *framing;
     kind_ = framing_ == "  SF" ? Kind::TwoBitT1 : framing_ == "MFAS" ? Kind::E1 : Kind::FourBitT1;
     first_ = offset;
@@ -127,11 +129,28 @@ int SignalingCaptureFile::channelNibble(const Record& r, int channel, bool site)
     return nibble(r.nibbles, channel + (site ? siteOffset : 0));
 }
 
+namespace {
+
+// A record's time as whole seconds and the milliseconds past them, both
+// counted down for a time before the file's (-1,500 ms is -2 s and 500 ms).
+std::pair<qint64, int> secondsAndMilliseconds(std::int32_t time)
+{
+    qint64 seconds = time / 1000;
+    int ms = time % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    return {seconds, ms};
+}
+
+} // namespace
+
 QString CapturedSignalingRow(const SignalingCaptureFile& file, const SignalingCaptureFile::Record& r, int channel,
                              bool marked)
 {
-    const QDateTime at = file.fileTime().addSecs(r.time / 1000);
-    const int ms = ((r.time % 1000) + 1000) % 1000;
+    const auto [seconds, ms] = secondsAndMilliseconds(r.time);
+    const QDateTime at = file.fileTime().addSecs(seconds);
     const QString time = at.time().toString("hh:mm:ss AP").left(8) + "." + QString::number(ms).rightJustified(3, u'0');
     const bool four = file.fourBit();
     return time + (marked ? "     * " : "       ") + SignalingBits(file.channelNibble(r, channel, false), four)
@@ -140,7 +159,7 @@ QString CapturedSignalingRow(const SignalingCaptureFile& file, const SignalingCa
 
 QString CapturedSignalingDate(const QDateTime& fileTime, std::int32_t time)
 {
-    const QDateTime at = fileTime.addSecs(time / 1000);
+    const QDateTime at = fileTime.addSecs(secondsAndMilliseconds(time).first);
     return QLocale::system().toString(at.date(), QLocale::ShortFormat) + (at.time().hour() < 12 ? " AM" : " PM");
 }
 

@@ -15,13 +15,19 @@ const QStringList& BerPatternTexts()
 
 std::optional<BerStatus> ReadBerStatus(const QByteArray& line)
 {
-    if (line.size() != 6 || !ReadHexNumber(line))
+    if (line.size() != 6)
         return std::nullopt;
+    // Each field stands alone: a stray character in one (the error
+    // indication, say) leaves the others, and the counters, to be read.
+    auto field = [&line](qsizetype from, qsizetype n) {
+        const std::optional<std::uint32_t> v = ReadHexNumber(line.mid(from, n));
+        return v ? int(*v) : -1;
+    };
     BerStatus s;
-    s.pattern = int(*ReadHexNumber(line.left(2)));
-    s.sync = int(*ReadHexNumber(line.mid(3, 1)));
-    s.errorIndication = int(*ReadHexNumber(line.mid(5, 1)));
-    s.hasResult = *ReadHexNumber(line.mid(2, 4)) != 0;
+    s.pattern = field(0, 2);
+    s.sync = field(3, 1);
+    s.errorIndication = field(5, 1);
+    s.hasResult = line.mid(2, 4) != "0000";
     return s;
 }
 
@@ -50,7 +56,8 @@ BerSidePoll ApplyBerPoll(int& pattern, const QByteArray& statusLine, const QByte
     if (!status)
         return poll;
     // A pattern number outside the list selects nothing.
-    if (status->sync == 1 && status->pattern != pattern && status->pattern < BerPatternTexts().size()) {
+    if (status->sync == 1 && status->pattern >= 0 && status->pattern != pattern
+        && status->pattern < BerPatternTexts().size()) {
         pattern = status->pattern;
         poll.patternChanged = true;
     }

@@ -15,14 +15,15 @@ namespace kv {
 // The 16 test patterns of the pattern lists, in index order (leading blank).
 const QStringList& BerPatternTexts();
 
-// One side's BerStatus: six hexadecimal characters.
+// One side's BerStatus: six hexadecimal characters. A field whose
+// characters are not hexadecimal reads -1.
 struct BerStatus {
     int pattern = 0;          // characters 1-2: the pattern index the unit reports
     int sync = 0;             // character 4: 1 = in sync
     int errorIndication = 0;  // character 6: bit 0 set = the sync lamp blinks
-    bool hasResult = false;   // characters 3-6 not all zero
+    bool hasResult = false;   // characters 3-6 not all "0"
 };
-// Empty when the line is not exactly six hexadecimal characters.
+// Empty when the line is not exactly six characters.
 std::optional<BerStatus> ReadBerStatus(const QByteArray& line);
 
 // One side's BerCounters: twelve hexadecimal characters.

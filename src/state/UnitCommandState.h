@@ -45,6 +45,7 @@ struct PrintTaskState {
 struct LiveTaskState {
     bool StreamStopRequest = false;  // the single-channel capture's Stop: task 19 sends ESC
     int SelectedFrameIndex = 0;      // PRIMon.listCondensed's selected index: task 20 (0 to 9999)
+    bool DwellTimeRefused = false;   // the unit answered the last "dwel" with "?" (task 29)
 };
 
 // Counters of the listing tasks (17, 19, 20) while one runs.

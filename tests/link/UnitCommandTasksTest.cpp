@@ -181,7 +181,7 @@ TEST(UnitCommandTasks, EveryMemberSendsWaitsAnswersAndTimesOutAsItsRowSays)
 
 TEST(UnitCommandTasks, RepliesThatChangeStateAndTheTaskThatQueuesItselfAgain)
 {
-    {   // BER members clear the pending change only while the BER window is open.
+    {   // BER members end the pending change, the BER window open or closed.
         TaskRig rig;
         rig.state.windows.BerTestOpen = true;
         rig.state.windows.BerChangePending = true;
@@ -192,7 +192,7 @@ TEST(UnitCommandTasks, RepliesThatChangeStateAndTheTaskThatQueuesItselfAgain)
         rig.state.windows.BerChangePending = true;
         rig.begin(Task::SiteBerPattern);
         rig.reply("");
-        EXPECT_TRUE(rig.state.windows.BerChangePending);
+        EXPECT_FALSE(rig.state.windows.BerChangePending);
     }
     {   // The refresh queues itself behind the hand-over; a full queue retries at the next one.
         TaskRig rig;
@@ -451,6 +451,59 @@ TEST(UnitCommandTasks, PrintFetchEndsOnAPromptCutBetweenCrAndLf)
     }
 }
 
+// Every line of a listing ends with CR LF, so the prompt may come alone: as
+// the whole listing (nothing held), or after a pause once the window took
+// every line out of ReplyBuffer. Either ends the task at once.
+TEST(UnitCommandTasks, ListingsEndAtOnceOnAPromptThatComesAlone)
+{
+    for (const int code : {Task::View, Task::ViewExpanded, Task::PrintFetch}) {
+        for (const bool linesFirst : {false, true}) {
+            TaskRig rig;
+            rig.state.poll.PriMonitorOpen = true;
+            rig.state.commands.print.PrintJobOpen = true;
+            rig.state.commands.print.CurrentReportType = 8;
+            rig.begin(code);
+            if (linesFirst) {
+                rig.data("frame 1\r\nframe 2\r\n");
+                rig.ticks(rig.engine.TimeoutTicks);
+                ASSERT_EQ(rig.current(), code);
+                rig.engine.ReplyBuffer.clear(); // the window took both lines
+            }
+            rig.data(">");
+            EXPECT_EQ(rig.current(), Task::StatusPoll) << code << " " << linesFirst;
+            if (code == Task::PrintFetch)
+                EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:11") << linesFirst;
+            else
+                EXPECT_EQ(rig.engine.ReplyBuffer, ">") << code << " " << linesFirst;
+            EXPECT_FALSE(rig.windows.posts.contains("PRIMon:F") || rig.windows.posts.contains("PrintAbt:D"))
+                << code;
+        }
+    }
+    // The history lists: a time-out between the last line and the prompt.
+    const struct { int code; const char* window; } histories[] = {{Task::PeriodList, "History:1"},
+                                                                 {Task::GraphData, "Graph:1"}};
+    for (const auto& h : histories) {
+        TaskRig rig;
+        rig.state.commands.history.HistoryActive = true;
+        rig.state.commands.history.GraphBusy = true;
+        rig.state.unit.GraphQuantity = 4;
+        rig.begin(h.code);
+        rig.data("001 00 03/15 14:00\r\n");
+        rig.ticks(rig.engine.TimeoutTicks);
+        ASSERT_EQ(rig.current(), h.code);
+        rig.data(">");
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << h.code;
+        EXPECT_EQ(rig.windows.posts, QStringList{h.window}) << h.code;
+        EXPECT_EQ(rig.engine.ReplyBuffer, "001 00 03/15 14:00\r\n>") << h.code;
+    }
+    // Inside a line, ">" is text.
+    TaskRig rig;
+    rig.state.poll.PriMonitorOpen = true;
+    rig.begin(Task::View);
+    rig.data("a > b\r\nc>");
+    EXPECT_EQ(rig.current(), Task::View);
+}
+
 TEST(UnitCommandTasks, StopStreamLastsExactlyThreeTicksWhateverTheUnitAnswers)
 {
     for (const QByteArray& answer : {QByteArray(), QByteArray("\r\n>"), QByteArray("junk\r\n>\r\n>")}) {
@@ -597,6 +650,28 @@ void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
         *capturedOutput << text;
 }
 } // namespace
+
+// A hang-up or new settings run the clean-up without emptying the queue: a
+// record write still waiting there is taken out with the user told, and a
+// clean-up with nothing owed says nothing.
+TEST(UnitCommandTasks, ARemotePasswordOwedAtLinkLossIsToldAndLeavesTheQueue)
+{
+    for (const bool owed : {true, false}) {
+        TaskRig rig;
+        rig.state.commands.passwords.RemotePasswordWrite = owed ? PasswordWrite::Pending : PasswordWrite::Accepted;
+        rig.engine.QueueTask(Task::Wait);
+        rig.engine.QueueTask(Task::SetRemotePassword2);
+        rig.engine.QueueTask(Task::ClearResults);
+        rig.loss.HandleLinkLost();
+        const std::array<int, 5> left = owed ? std::array<int, 5>{Task::Wait, Task::ClearResults, -1, -1, -1}
+                                             : std::array<int, 5>{Task::Wait, Task::SetRemotePassword2,
+                                                                  Task::ClearResults, -1, -1};
+        EXPECT_EQ(rig.engine.TaskQueue, left) << owed;
+        EXPECT_EQ(rig.ui.platformMessages.size(), owed ? 1 : 0);
+        EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite,
+                  owed ? PasswordWrite::Refused : PasswordWrite::Accepted);
+    }
+}
 
 TEST(UnitCommandTasks, PasswordsAndRecordsNeverReachAnyOutput)
 {

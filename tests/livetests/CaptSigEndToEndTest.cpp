@@ -155,6 +155,25 @@ TEST_F(CaptSigEndToEnd, ReadOnlyAndAReplyThatIsNoMask)
     EXPECT_TRUE(ui.platformMessages.isEmpty());
 }
 
+// A "sigm" reply that is no mask: the boxes cannot show what the unit would
+// record. The user is told, and Capture writes the selection shown first.
+TEST_F(CaptSigEndToEnd, AReplyThatIsNoMaskIsSaidAndCaptureWritesTheSelectionShown)
+{
+    onUnit([](kvsim::SimSignalingCaptureModel& m) { m.shortMaskReply = true; });
+    withWindow([&](CaptSig& w) {
+        ASSERT_TRUE(usable(w, "Capture"));
+        ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + CaptSig::MaskUnreadText); }));
+        EXPECT_EQ(w.channelMask(), "0000000000000000");
+        QTest::mouseClick(w.chkNChE[1], Qt::LeftButton);
+        QTest::mouseClick(w.butCapture, Qt::LeftButton);
+        ASSERT_TRUE(usable(w, "Stop")) << log();
+    });
+    const QStringList log = host.commandLog();
+    ASSERT_EQ(log.filter("sigm ").size(), 1);
+    EXPECT_EQ(log.lastIndexOf("sigm 0100000000000000") + 1, log.lastIndexOf("sigc"));
+    EXPECT_EQ(onUnit([](kvsim::SimSignalingCaptureModel& m) { return m.mask; }), "0100000000000000");
+}
+
 TEST_F(CaptSigEndToEnd, LinkLossClosesTheWindowAndTheCaptureGoesOn)
 {
     withWindow([&](CaptSig& w) {

@@ -285,6 +285,8 @@ TEST_F(CaptSigRig, CloseSendsAChangedSelectionOnly)
     open("0F0000000100000");
     QTest::mouseClick(window->butClose, Qt::LeftButton);
     EXPECT_EQ(rig.state.cmd.CommandListType, 0);
+    EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + CaptSig::MaskUnreadText});
+    rig.ui.platformMessages.clear();
 
     // Busy: the user hears that the selection was not sent; nothing is held.
     open("0F00000001000000");

@@ -87,6 +87,32 @@ TEST_F(ViewerRig, MarkDeltaAndChannelChange)
               QString::number(window->file().channelNibble(*r, 12, false), 2).rightJustified(4, '0'));
 }
 
+// The site line is the unit's Windows-1252 text with control characters as
+// "?"; a record before the file's time counts its seconds down with it.
+TEST_F(ViewerRig, SiteNameAsTheUnitWroteItAndRecordsBeforeTheFileTime)
+{
+    QList<gen::Event> events(3);
+    events[0].time = -1500;
+    events[1].time = -1000;
+    events[2].time = 1500;
+    const QString path = dir.path() + "/KVB_0001.DAT";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(gen::File("Caf\xE9 \x80\x01X\x7F", " ESF", events, 0));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 5, 6), QTime(14, 3, 4)), QFileDevice::FileModificationTime));
+    }
+    window = std::make_unique<OpenCaptSig>(path, ui, nullptr);
+    window->opened();
+    EXPECT_EQ(window->lblSiteName->text(), QString::fromUtf8("Café €?X?"));
+    ASSERT_EQ(window->lstRslt->count(), 3);
+    const struct { int row; const char* time; } rows[] = {{0, "02:03:02.500"}, {1, "02:03:03.000"}, {2, "02:03:05.500"}};
+    for (const auto& r : rows)
+        EXPECT_TRUE(window->lstRslt->item(r.row)->text().startsWith(r.time)) << window->lstRslt->item(r.row)->text().toStdString();
+}
+
 TEST_F(ViewerRig, TwoBitHeadingsAndAFileThatIsNotOne)
 {
     open(gen::File("S", "  SF", gen::Events(3), 512));

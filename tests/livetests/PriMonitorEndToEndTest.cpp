@@ -17,6 +17,7 @@
 #include "support/LiveWindowRig.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,25 @@ TEST_P(PriMonitorEndToEnd, SettingsTimeSlotAndACaptureThatFillsTheMemory)
     });
     EXPECT_EQ(app->state.unit.PollCommand.at(5), '0');
     EXPECT_FALSE(app->state.poll.PriMonitorOpen);
+}
+
+// The unit never reports the capture running: it filled between two polls.
+TEST_P(PriMonitorEndToEnd, ACaptureThatFillsBetweenTwoPollsEndsAsBufferFull)
+{
+    onLive([](kvsim::SimLiveModel& m) { m.pri.framesPerPoll = m.pri.capacity; });
+    withWindow([&](PRIMon& w) {
+        ASSERT_TRUE(settingsRead(w));
+        ASSERT_TRUE(waitFor([&] { return w.butCapture->isEnabled() && w.butCapture->text() == T::Capture; }));
+        QTest::mouseClick(w.butCapture, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.lblStatus->text() == T::BufferFull; }));
+        EXPECT_EQ(count("capt"), 1);
+        EXPECT_EQ(w.butCapture->text(), T::Capture);
+        EXPECT_TRUE(w.butCapture->isEnabled());
+        EXPECT_TRUE(w.butView->isEnabled());
+        EXPECT_TRUE(w.butPrint->isEnabled());
+        EXPECT_TRUE(w.cbxDchan->isEnabled());
+        EXPECT_EQ(w.lblFrmCntVal->text(), "1000");
+    });
 }
 
 TEST_P(PriMonitorEndToEnd, ReadOnlyEnablesNoWrite)
@@ -221,9 +241,17 @@ TEST_P(PriListingEndToEnd, PacedListingWithLineFeedsThenTheFirstFrameExpanded)
     });
 }
 
+// Polls of the PRI capture's mode the unit has answered so far.
+int priPolls(const QStringList& log)
+{
+    return int(std::count_if(log.begin(), log.end(), [](const QString& c) { return c.startsWith("winr 1"); }));
+}
+
 TEST_P(PriListingEndToEnd, EmptyListingReturnsWithNoMatchingFrames)
 {
     holdCapture(5);
+    // Time-outs far away: only the prompt can end the listing.
+    app->state.timeouts.StreamTicks = 2000;
     withWindow([&](PRIMon& w) {
         ASSERT_TRUE(settingsRead(w));
         ASSERT_TRUE(viewable(w));
@@ -234,6 +262,33 @@ TEST_P(PriListingEndToEnd, EmptyListingReturnsWithNoMatchingFrames)
         EXPECT_EQ(w.windowTitle(), T::CaptureCaption);
         EXPECT_EQ(beeps, before + 1);
         EXPECT_EQ(count("vexp 0000"), 0);
+        // The listing of the prompt alone has ended: the status poll goes on.
+        const int polls = priPolls(host.commandLog());
+        EXPECT_TRUE(waitFor([&] { return priPolls(host.commandLog()) >= polls + 2; }));
+        EXPECT_TRUE(w.isVisible());
+    });
+}
+
+TEST_P(PriListingEndToEnd, PauseBeforeThePromptStillEndsTheListing)
+{
+    // Every row is in and taken before the prompt comes on its own.
+    app->state.timeouts.StreamTicks = 4;
+    host.withChain([](kvsim::SimChain& c) {
+        c.knobs.streamPaceMs = 20;
+        c.knobs.streamChunkBytes = 4000;
+        kvsim::unitLive(c.unit(0))->promptPauseMs = 700;
+    });
+    holdCapture(200);
+    withWindow([&](PRIMon& w) {
+        ASSERT_TRUE(settingsRead(w));
+        ASSERT_TRUE(viewable(w));
+        QTest::mouseClick(w.butView, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.butClose2->isEnabled(); }));
+        EXPECT_EQ(w.listCondensed->count(), 200);
+        EXPECT_EQ(count("vexp 0000"), 1);
+        EXPECT_TRUE(w.txtExpanded->toPlainText().startsWith(" FRAME 00001"));
+        EXPECT_NE(app->frontpanel()->pnlLink->text(), "Loading...");
+        EXPECT_TRUE(w.isVisible());
     });
 }
 

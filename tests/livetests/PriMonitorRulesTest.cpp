@@ -31,8 +31,10 @@ void run(const char* name, bool readOnly, const std::vector<Step>& steps)
     int beeps = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
-        if (s.click)
+        if (s.click) {
+            b.startRequested = b.caption == T::Capture;
             b.enabled = false;
+        }
         const CaptureStatusEffect e = ApplyCaptureState(b, s.state, s.frames, readOnly);
         beeps += e.beep;
         const std::string where = std::string(name) + " step " + std::to_string(i) + " S " + std::to_string(s.state);
@@ -76,6 +78,11 @@ TEST(PriMonitorRules, CaptureStatesMoveTheButtonAndTheStatusLine)
          {4, 9, T::NoAction, false, T::WritingFlash},
          {1, 9, T::Capture, true, T::BufferFull, false, true, true}});
     run("other digits change nothing", false, {{8, 1, T::NoAction, false, ""}, {9, 1, T::NoAction, false, ""}});
+    run("fills between two polls", false,
+        {{0, 0, T::Capture, true, "", false, true, false},
+         {1, 2000, T::Capture, true, T::BufferFull, false, true, true, true},
+         {1, 2000, T::Capture, true, T::BufferFull},
+         {3, 2000, T::Capture, true, T::BufferFull, false, true, true, true}});
 
     CaptureButtonState b;
     EXPECT_TRUE(ApplyCaptureState(b, 5, 1, false).disableViewPrint);

@@ -19,8 +19,17 @@ TEST(BerReaders, StatusFieldsAndTheNoResultTest)
     EXPECT_TRUE(s->hasResult);
     EXPECT_FALSE(ReadBerStatus("070000")->hasResult);
     EXPECT_EQ(ReadBerStatus("1F0100")->pattern, 31);
-    for (const char* bad : {"", "07010", "0701010", "07G101", "07 101"})
+    for (const char* bad : {"", "07010", "0701010"})
         EXPECT_FALSE(ReadBerStatus(bad)) << bad;
+    // A stray character spoils its own field only.
+    const auto odd = ReadBerStatus("07010G");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->pattern, 7);
+    EXPECT_EQ(odd->sync, 1);
+    EXPECT_EQ(odd->errorIndication, -1);
+    EXPECT_TRUE(odd->hasResult);
+    EXPECT_EQ(ReadBerStatus("0G0100")->pattern, -1);
+    EXPECT_EQ(ReadBerStatus("07 G00")->sync, -1);
 
     const auto c = ReadBerCounters("00000A00003C");
     ASSERT_TRUE(c);
@@ -66,6 +75,9 @@ TEST(BerReaders, OnePollOfASide)
         {5, "050100", "00000A0000ZC", 5, false, false, "", "", C::Black},       // not hex
         {5, "05010", "00000A00003C", 5, false, false, "", "", C::Black},        // short status
         {5, "1F0100", "00000A00003C", 5, false, true, "60", "10", C::Red},      // pattern past the list
+        {5, "05010G", "00000A00003C", 5, false, true, "60", "10", C::Red},      // error indication not hex
+        {0, "0Z010G", "00000A00003C", 0, false, false, "", "", C::Black},       // AUTO, pattern not hex
+        {5, "0Z0100", "00000A00003C", 5, false, true, "60", "10", C::Red},      // pattern not hex, stored kept
     };
     for (const Case& c : cases) {
         int pattern = c.stored;

@@ -117,6 +117,42 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
     ASSERT_TRUE(waitFor([&] { return polls('0') > 0; }));
 }
 
+// Closed while its reset was still unanswered, the window opens again with
+// live counters and lamps, not blank until a new pattern is chosen.
+TEST_P(BerEndToEnd, AChangeLeftPendingAtCloseDoesNotBlankTheNextOpening)
+{
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        ASSERT_TRUE(waitFor([&] { return w.sscSiteReset->isEnabled(); }));
+        QTest::mouseClick(w.sscSiteReset, Qt::LeftButton);
+        ASSERT_TRUE(app->state.windows.BerChangePending);
+        // Closed at once: the reset goes out after the window has gone.
+    });
+    ASSERT_TRUE(waitFor([&] { return count("sbcr") == 1; }));
+    ASSERT_TRUE(pollsPass('0', 2)) << "the reset has ended";
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        ASSERT_TRUE(waitFor([&] { return w.SiteInSyncSeconds->text() != "--"; }));
+        ASSERT_TRUE(waitFor([&] { return w.LEDStat[1]->colour() == Green; }));
+        EXPECT_TRUE(w.sscSiteReset->isEnabled());
+    });
+}
+
+// A stray character in the error indication leaves the counters counting
+// (the lamp, which needs it, stays as the unit's sync says).
+TEST_P(BerEndToEnd, AStrayErrorIndicationKeepsTheCountersGoing)
+{
+    onSignaling([](kvsim::SimSignalingModel& m) {
+        m.ber[0].pattern = 5;
+        m.errorIndicationNotHex = true;
+    });
+    app->state.logon.NetworkBerPattern = 5;
+    withWindow<BERTesting>("MBERTesting", "BERTesting", [&](BERTesting& w) {
+        ASSERT_TRUE(waitFor([&] { return w.NtwkInSyncSeconds->text() != "--"; }));
+        const int shown = w.NtwkInSyncSeconds->text().remove(',').toInt();
+        ASSERT_TRUE(waitFor([&] { return w.NtwkInSyncSeconds->text().remove(',').toInt() > shown; }));
+        EXPECT_TRUE(w.sscNtwkReset->isEnabled());
+    });
+}
+
 TEST_P(BerEndToEnd, ReadOnlySendsNothing)
 {
     app->state.access.ReadOnlyAccess = true;

@@ -4,6 +4,7 @@
 // of both signaling windows and their red captions.
 
 #include "state/ProgramState.h"
+#include "core/Twips.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 #include "link/UnitCommandTasks.h"
@@ -251,6 +252,22 @@ TEST_F(SignalingRig, BadLinesLeaveLampsAndLostSyncFreezesThem)
     EXPECT_EQ(window->ssfRight->title(), "Site - No Frame Sync");
     EXPECT_EQ(lamp(5, 1, true), Green);
     EXPECT_EQ(lamp(1, 1), Grey);
+}
+
+TEST_F(SignalingRig, LampsAreSmallerThanTheirStepAndAnEmptySiteLineStillCaptions)
+{
+    for (const bool e1 : {false, true}) {
+        open(e1, true);
+        const Lamp* a = window->lamp(SignalingLampIndex(5, 1, false, window->channels()));
+        const Lamp* b = window->lamp(SignalingLampIndex(5, 2, false, window->channels()));
+        EXPECT_EQ(a->width(), twipsToPixels(192)) << e1;
+        EXPECT_EQ(a->height(), twipsToPixels(192)) << e1;
+        EXPECT_GT(b->x(), a->x() + a->width()) << "neighbours keep a gap";
+    }
+    rig.state.unit.StatusWord = 0x0202 | 0x0020;
+    poll(QByteArray(30, '0'), QByteArray());
+    EXPECT_EQ(window->ssfRight->title(), "Site - No Frame Sync");
+    EXPECT_EQ(window->captionColour(true), QColor(255, 0, 0));
 }
 
 TEST_F(SignalingRig, E1HasThirtyChannelsAndFourBits)

@@ -102,6 +102,6 @@ TEST(SimLive, ListingIsPagedCutBetweenCrAndLfAndEndsWithThePrompt)
     EXPECT_FALSE(chain.streaming());
     live.viewLines = 0;
     chain.answer("view\r");
-    EXPECT_EQ(drain(chain), "\r\n>");
+    EXPECT_EQ(drain(chain), ">");
     EXPECT_EQ(chain.answer("vexp 0000\r"), "vexp?\r\n>") << "no frame held";
 }

@@ -104,6 +104,24 @@ TEST_P(SigCaptEndToEnd, HeldCaptureThenLiveCaptureThenStopRetrieves)
     ASSERT_TRUE(waitFor([&] { return count("<ESC>") >= 1; }));
 }
 
+TEST_P(SigCaptEndToEnd, NoHeldCaptureListsNothingAndCaptureGoesOut)
+{
+    // The unit holds nothing: its listing is the prompt alone. Time-outs far
+    // away: only that prompt can end the listing.
+    onUnit([](kvsim::SimSignalingModel& m) { m.events.clear(); });
+    app->state.timeouts.StreamTicks = 2000;
+    withWindow<SigCapt>("MScCaptSig", "SigCapt", [&](SigCapt& w) {
+        ASSERT_TRUE(retrieved(w));
+        EXPECT_EQ(w.listCaptured->count(), 0);
+        EXPECT_TRUE(app->state.live.CapturedSignalingEvents.isEmpty());
+        QTest::mouseClick(w.butCapture, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return count("capt") == 1; }));
+        ASSERT_TRUE(waitFor([&] { return w.butCapture->text() == "Stop"; }));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join(";").toStdString();
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, SigCaptEndToEnd, ::testing::Values(true, false),
                          kvtest::LineName());
 
@@ -209,6 +227,29 @@ TEST_P(ChanScanEndToEnd, ScanDwellSkipDwellChoiceAndClose)
     });
     EXPECT_FALSE(app->state.poll.ChannelScanOpen);
     ASSERT_TRUE(waitFor([&] { return count("<ESC>") >= 1; }));
+}
+
+// A dwell time the unit refuses is said, and the list goes back to the
+// unit's own choice.
+TEST_P(ChanScanEndToEnd, ARefusedDwellTimeIsSaidAndTheUnitsOwnIsShown)
+{
+    onUnit([](kvsim::SimSignalingModel& m) {
+        m.dwellIndex = 2;
+        m.refuse << "dwel";
+    });
+    withWindow<ChanScan>("MChanScan", "ChanScan", [&](ChanScan& w) {
+        ASSERT_TRUE(waitFor([&] { return w.cbxDwellTime->isEnabled() && app->state.cmd.CommandListType == 0; }));
+        ASSERT_EQ(w.cbxDwellTime->currentIndex(), 2);
+        w.cbxDwellTime->setCurrentIndex(3);
+        ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + ChanScan::DwellRefusedText); }));
+        EXPECT_EQ(count("dwel 60 SECONDS"), 1);
+        ASSERT_TRUE(waitFor([&] { return count("scan") == 2 && app->state.cmd.CommandListType == 0; }));
+        EXPECT_EQ(w.cbxDwellTime->currentIndex(), 2);
+        EXPECT_EQ(app->state.live.DwellTimeIndex, 2);
+        EXPECT_TRUE(w.cbxDwellTime->isEnabled());
+    });
+    EXPECT_EQ(onUnit([](kvsim::SimSignalingModel& m) { return m.dwellIndex; }), 2);
+    EXPECT_EQ(count("dwel 30 SECONDS"), 0) << "the unit's value is never written back";
 }
 
 TEST_P(ChanScanEndToEnd, ReadOnlySendsNothingAndLinkLossClosesBoth)

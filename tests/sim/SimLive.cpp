@@ -3,6 +3,7 @@
 #include "pricapture/PriCaptureGenerator.h"
 #include "sim/SimLogon.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace kvsim {
@@ -93,6 +94,8 @@ SimStream viewStream(std::shared_ptr<SimLiveModel> m)
         int sincePage = 0;
         bool waiting = false;
         bool finished = false;  // everything generated (prompt included)
+        QElapsedTimer pause;    // the pause before the prompt, once every line is out
+        bool pausing = false;
     };
     auto v = std::make_shared<View>();
     v->total = m->viewLines >= 0 ? m->viewLines : int(m->pri.frames);
@@ -111,7 +114,17 @@ SimStream viewStream(std::shared_ptr<SimLiveModel> m)
                 break;
             }
             if (v->next >= v->total) {
-                v->pending += v->total == 0 ? QByteArray("\r\n>") : QByteArray(">");
+                if (m->promptPauseMs > 0 && v->total > 0) {
+                    if (!v->pending.isEmpty())
+                        break; // the last lines go out before the pause
+                    if (!v->pause.isValid())
+                        v->pause.start();
+                    v->pausing = v->pause.elapsed() < m->promptPauseMs;
+                    if (v->pausing)
+                        return {};
+                }
+                // Each line ends with its CR LF: the prompt is the ">" alone.
+                v->pending += '>';
                 v->finished = true;
                 m->viewEnded = true;
                 break;
@@ -139,7 +152,7 @@ SimStream viewStream(std::shared_ptr<SimLiveModel> m)
         v->sincePage += n;
         return piece;
     };
-    s.waiting = [v] { return v->waiting; };
+    s.waiting = [v] { return v->waiting || v->pausing; };
     s.lineFeed = [v] {
         v->waiting = false;
         v->sincePage = 0;

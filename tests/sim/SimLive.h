@@ -9,9 +9,9 @@
 // it ends; the capture status line of "winr 1c"; the listing "view" (one line
 // per captured frame, paced, paged, ended by the prompt) and "vexp NNNN".
 //
-// Fault knobs: a stall, a chunk boundary between CR and LF, a 4 KB line,
-// bytes 0x80 to 0xFF and NUL inside the lines, a listing of any length, a
-// two-line "tst1", words refused.
+// Fault knobs: a stall, a pause before the prompt, a chunk boundary between
+// CR and LF, a 4 KB line, bytes 0x80 to 0xFF and NUL inside the lines, a
+// listing of any length, a two-line "tst1", words refused.
 
 #include "sim/SimFlash.h"
 #include "sim/SimStatus.h"
@@ -71,6 +71,7 @@ struct SimLiveModel {
     bool splitCrLf = false;            // every chunk ends between a CR and its LF
     int longLineAt = -1;               // this line is 4 KB long
     bool highBytes = false;            // lines carry bytes 0x80 to 0xFF and a NUL
+    int promptPauseMs = 0;             // a pause after the last line, before the prompt
     // What happened to the last listing.
     int viewsStarted = 0;
     int linesSent = 0;

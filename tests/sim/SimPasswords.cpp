@@ -4,6 +4,7 @@
 #include "sim/SimLogon.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace kvsim {
 
@@ -47,6 +48,21 @@ void installRemoteRecords(SimChain& chain, int unit, const QByteArray& record1, 
     p.record1 = record1;
     p.record2 = record2;
     installProfile(chain.unit(unit), p);
+}
+
+void dropLineAfterRecordWrite(SimChain& chain, int unit, const QByteArray& word)
+{
+    SimUnit& u = chain.unit(unit);
+    const SimUnit::CommandHandler write = u.command(word);
+    auto armed = std::make_shared<bool>(true);
+    u.setCommand(word, [&chain, write, armed](const std::optional<QByteArray>& arg) -> QByteArray {
+        const QByteArray reply = write ? write(arg) : QByteArray();
+        if (arg && *armed) {
+            *armed = false;
+            chain.sendRaw(QByteArray(), 0, true); // once the reply is out
+        }
+        return reply;
+    });
 }
 
 } // namespace kvsim

@@ -25,5 +25,8 @@ QByteArray scrambledTestRecord(bool mayChange, bool mayAccessData, const QByteAr
 void installLocalPassword(SimChain& chain, int unit, const QByteArray& password);
 // Unit i reports these records to "rmpw" and "rmp2".
 void installRemoteRecords(SimChain& chain, int unit, const QByteArray& record1, const QByteArray& record2);
+// Fault knob: unit i takes the next write of `word` ("rmpw" or "rmp2"),
+// answers it, and then the line drops.
+void dropLineAfterRecordWrite(SimChain& chain, int unit, const QByteArray& word);
 
 } // namespace kvsim

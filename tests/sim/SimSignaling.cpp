@@ -47,7 +47,9 @@ SimStream eventStream(std::shared_ptr<SimSignalingModel> m)
             return {};
         while (!v->finished && v->pending.size() < maxBytes) {
             if (v->next >= m->events.size()) {
-                v->pending += m->viewLinesSent == 0 ? QByteArray("\r\n>") : QByteArray(">");
+                // Each line ends with its CR LF: the prompt is the ">" alone,
+                // and a listing of nothing is that ">" only.
+                v->pending += '>';
                 v->finished = true;
                 m->viewEnded = true;
                 break;
@@ -182,6 +184,8 @@ QList<QByteArray> SimSignalingModel::lines(int m, int channels)
             QByteArray status = s.statusLine();
             if (side == 0 && patternOutOfRange)
                 status = "1F0" + status.mid(3);
+            if (side == 0 && errorIndicationNotHex)
+                status[5] = 'G';
             QByteArray counters = s.countersLine();
             if (countersElevenCharacters)
                 counters.chop(1);

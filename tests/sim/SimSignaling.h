@@ -21,9 +21,10 @@
 //   dwell; line 13 "SSCCDD" moves on each poll (one poll one second).
 //
 // Fault knobs: counters of 11 characters, counters that are not hexadecimal,
-// a pattern number 0x1F, refused words (refuse), a 23-character line, a "G"
-// at character 2, no line 14. The status word's signal and frame bits and the
-// framing code are the status's own (SimSignalingModel::status).
+// a pattern number 0x1F, an error indication "G", refused words (refuse), a
+// 23-character line, a "G" at character 2, no line 14. The status word's
+// signal and frame bits and the framing code are the status's own
+// (SimSignalingModel::status).
 
 #include "sim/SimStatus.h"
 #include "sim/SimUnit.h"
@@ -66,6 +67,7 @@ struct SimSignalingModel {
     bool countersElevenCharacters = false;
     bool countersNotHex = false;
     bool patternOutOfRange = false;    // the network side reports pattern 0x1F
+    bool errorIndicationNotHex = false; // the network side's character 6 is "G"
 
     // Application 2: nibble of channel c (from 1) at [c - 1].
     std::array<std::array<int, 30>, 2> nibbles{};

@@ -117,8 +117,12 @@ PasswordWindowServices passwordServices(ProgramHost& app)
         if (!app.taskAvailable(Task::SetRemotePassword1))
             return {Refusal::BadList, "Setting the remote password is not available in this version."};
         const RequestResult r = RequestTask(app.engine(), Task::SetRemotePassword1);
-        if (r)
-            app.state.commands.passwords.ScrambledRemotePassword = digits;
+        if (r) {
+            PasswordTaskState& pw = app.state.commands.passwords;
+            pw.ScrambledRemotePassword = digits;
+            // Owed from now on: a link lost before the unit took both records is told.
+            pw.RemotePasswordWrite = PasswordWrite::Pending;
+        }
         return r;
     };
     s.runModal = [&app](const QString& name, QDialog& dialog) { return app.execModal(name, dialog); };

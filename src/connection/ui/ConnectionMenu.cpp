@@ -124,6 +124,12 @@ void remoteAccessPasswordEntry(MainMenu& menu)
 // little later, any other refusal (or a queue that stays full) is told.
 void secondRecord(MainMenu& menu, int& tries)
 {
+    // Nothing owed any more: the link went (and the user was told) while the
+    // timer ran; the second record never goes out on a later link.
+    if (menu.state.commands.passwords.RemotePasswordWrite != PasswordWrite::Pending) {
+        tries = 0;
+        return;
+    }
     const RequestResult r = RequestTask(menu.engine, Task::SetRemotePassword2);
     if (r) {
         tries = 0;

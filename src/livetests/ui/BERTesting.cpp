@@ -149,6 +149,8 @@ void BERTesting::activate()
 {
     setMonitorMode('3');
     state_.windows.BerTestOpen = true;
+    // A fresh opening starts clean: no change of an earlier opening holds it.
+    state_.windows.BerChangePending = false;
     engine_.paintBerLamp = [this](int lamp, std::uint32_t colour) {
         if (lamp == 0 || lamp == 1)
             LEDStat[lamp]->setColour(colour);

@@ -107,7 +107,7 @@ QByteArray CaptSig::heldMask() const
 {
     const QByteArray& held = state_.live.ChannelMask;
     bool n[30] = {}, s[30] = {};
-    return ApplyChannelMask(held, e1_, n, s) ? held : filledMask_;
+    return ApplyChannelMask(held, e1_, n, s) ? held : QByteArray();
 }
 
 void CaptSig::setSelectionControls(bool on)
@@ -160,7 +160,10 @@ void CaptSig::closeClicked()
     if (!butClose->isEnabled())
         return;
     const QByteArray mask = channelMask();
-    if (mask != heldMask()) {
+    // Unknown to the program, the unit's selection is written only when the
+    // user changed the boxes.
+    const QByteArray held = heldMask();
+    if (mask != (held.isEmpty() ? filledMask_ : held)) {
         state_.poll.SignalingCaptureOpen = false;
         const RequestResult r = RequestCommandList(engine_, Self, 32, {{"sigm", mask}});
         if (r) {
@@ -194,13 +197,17 @@ void CaptSig::fillBoxes()
     CancelCommandList(state_, Self);
     bool network[30] = {}, site[30] = {};
     // A held selection that is no mask ticks nothing.
-    ApplyChannelMask(state_.live.ChannelMask, e1_, network, site);
+    const bool known = ApplyChannelMask(state_.live.ChannelMask, e1_, network, site);
     for (int c = 1; c <= channels_; ++c) {
         chkNChE[c]->setChecked(network[c - 1]);
         chkSChE[c]->setChecked(site[c - 1]);
     }
     filledMask_ = channelMask();
     releaseControls();
+    // The boxes do not show what the unit would record: said, and Capture
+    // then writes the selection shown before it starts.
+    if (!known && chkNChE[1]->isEnabled())
+        ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), MaskUnreadText);
     for (QWidget* w : {static_cast<QWidget*>(lblTime), static_cast<QWidget*>(lblTimeVal),
                        static_cast<QWidget*>(lblEventsCaption), static_cast<QWidget*>(lblEvents)})
         w->setEnabled(true);

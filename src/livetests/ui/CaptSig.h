@@ -26,6 +26,9 @@ public:
     static inline const QString NotStartedText = "The unit did not start the signaling capture.";
     static inline const QString NotStoppedText = "The unit did not stop the signaling capture.";
     static inline const QString NoDriveText = "No USB flash drive in the unit.";
+    static inline const QString MaskUnreadText =
+        "The unit's channel selection could not be read, so no channel is ticked. Tick the channels to "
+        "record: Capture sends the selection shown.";
     static inline const QString SelectionNotSentText =
         "The channel selection was not sent to the unit; the unit keeps its previous selection.";
 

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 namespace kv {
 
@@ -154,6 +155,14 @@ void ChanScan::mailbox(const QString& code)
         butClose->setEnabled(true);
         setDwellControls(true);
         ui_.SetPointer(Pointer::Default);
+        if (std::exchange(state_.commands.live.DwellTimeRefused, false)) {
+            // The list shows the unit's dwell time again once it is read ("1").
+            const RequestResult r = RequestCommandList(engine_, Self, 18, {{"scan", {}}});
+            QString text = DwellRefusedText;
+            if (!r)
+                text += "\n" + (r.message.isEmpty() ? QString("The unit is busy.") : r.message);
+            ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), text);
+        }
     } else if (code == "F") {
         ui_.SetPointer(Pointer::Default);
         CancelCommandList(state_, Self);

@@ -23,6 +23,9 @@ class ChanScan : public LiveWindow {
 public:
     ChanScan(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks);
 
+    static inline const QString DwellRefusedText =
+        "The unit did not accept the dwell time; the list shows the unit's own.";
+
     QLabel* lblDwellTime = nullptr;
     QComboBox* cbxDwellTime = nullptr;
     QGroupBox* SSFrame1 = nullptr;

@@ -68,8 +68,10 @@ FuncTraf::FuncTraf(bool e1, LinkEngine& engine, UiServices& ui, MailboxRegistry&
                     const int index = SignalingLampIndex(channel, bit, site, channels_);
                     auto* lamp = new Lamp(frame);
                     lamp->setObjectName(QString("LEDChan(%1)").arg(index));
+                    // The lamp's own fixed size is the front panel's: the grid's
+                    // lamps are smaller, so neighbours keep a gap.
+                    setFixedSizeTwips(lamp, LampSize, LampSize);
                     setGeometryTwips(lamp, left + 720 + (bit - 1) * LampStep, top, LampSize, LampSize);
-                    lamp->setFixedSize(lamp->size());
                     lamp->setColour(state_.colours.OffLedColour);
                     if (bit >= 3 && !fourBits)
                         lamp->hide();
@@ -118,10 +120,10 @@ void FuncTraf::mailbox(const QString& code)
 {
     if (code != "1")
         return;
+    // The status decoder posts only a reply that holds both lines: an empty
+    // site line still brings the site's caption, and leaves its lamps.
     paintSide(false);
-    // The site side only when the reply holds its line.
-    if (!state_.poll.ReplyLines[14].isEmpty())
-        paintSide(true);
+    paintSide(true);
 }
 
 void FuncTraf::setCaption(QGroupBox* frame, const QString& text, bool ok)

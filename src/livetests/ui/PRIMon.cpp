@@ -11,6 +11,8 @@
 #include "core/ui/FrameTextFont.h"
 
 #include <QAbstractButton>
+#include <algorithm>
+#include <array>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -331,6 +333,11 @@ void PRIMon::statusArrived()
         lblLostVal->setText(lblLostVal->isEnabled() ? QString::number(s->BuffersLost) : "--");
     }
 
+    // A poll answered before the unit got "capt" tells nothing of the capture asked for.
+    const std::array<int, 5>& queue = engine_.TaskQueue;
+    if (button_.startRequested
+        && (engine_.CurrentTask == Task::Capture || std::find(queue.begin(), queue.end(), Task::Capture) != queue.end()))
+        return;
     const bool readOnly = state_.access.ReadOnlyAccess;
     const CaptureStatusEffect e = ApplyCaptureState(button_, s->State, s->Frames, readOnly);
     butCapture->setText(button_.caption);
@@ -710,8 +717,10 @@ void PRIMon::captureClicked()
     butPrint->setEnabled(false);
     setSettingsEnabled(false);
     const RequestResult r = RequestTask(engine_, Task::Capture);
-    if (r)
+    if (r) {
+        button_.startRequested = button_.caption == PriMonitorText::Capture;
         return;
+    }
     // Refused: nothing was sent, the controls come back as they were.
     button_.enabled = true;
     butCapture->setEnabled(true);

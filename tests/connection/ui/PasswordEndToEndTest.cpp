@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,32 @@ TEST_F(RemotePasswordEndToEnd, RemotePassWritesBothRecordsAndTheNextRunLogsInWit
     EXPECT_FALSE(app->state.access.ReadOnlyAccess);
     EXPECT_TRUE(app->state.access.RemoteMayChangePassword);
     EXPECT_TRUE(app->state.access.RemoteLoginDone);
+}
+
+TEST_F(RemotePasswordEndToEnd, ALinkLostBetweenTheTwoRecordsIsToldAndNothingIsWrittenLater)
+{
+    // The first record is written, then the line drops before the second.
+    answerLogins({"Alpha123", "Charlie789"});
+    ASSERT_TRUE(startLinked());
+    host.withChain([](kvsim::SimChain& c) { kvsim::dropLineAfterRecordWrite(c, 0, "rmpw"); });
+    answers["RemotePass"] = [](QDialog& d) { typeTwice(static_cast<RemotePass&>(d), "Charlie789"); };
+    menu("MRemotePass");
+    const QString record = QString::fromLatin1(kvsim::scrambledTestRecord(true, true, "Charlie789"));
+    ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + UnitCommandText::RemotePasswordLinkLost); }))
+        << ui.platformMessages.join(";").toStdString();
+    EXPECT_EQ(count("rmpw " + record), 1);
+    EXPECT_EQ(app->state.commands.passwords.RemotePasswordWrite, PasswordWrite::Refused);
+
+    // The user connects again and logs in with the new password of the first
+    // record: the second record is never written behind the user's back.
+    menu("MCommDial");
+    ASSERT_TRUE(waitFor([&] { return app->state.unit.LinkEstablished && app->state.access.RemoteLoginDone; }));
+    const int polls = int(host.commandLog().filter(QRegularExpression("^winr")).size());
+    ASSERT_TRUE(waitFor([&] { return host.commandLog().filter(QRegularExpression("^winr")).size() >= polls + 3; }));
+    EXPECT_EQ(count("rmp2 " + record), 0);
+    EXPECT_EQ(onUnit([](kvsim::SimUnit& u) { return kvsim::unitProfile(u)->record2; }),
+              kvsim::scrambledTestRecord(false, false, "Bravo456"));
+    EXPECT_EQ(ui.platformMessages.count("|" + UnitCommandText::RemotePasswordLinkLost), 1);
 }
 
 TEST_F(RemotePasswordEndToEnd, TheSixthWrongPasswordEndsTheProgram)

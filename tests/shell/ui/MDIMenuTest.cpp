@@ -386,8 +386,13 @@ TEST_F(MenuFixture, RemoteAccessPasswordSwitchesToTheFirstUnitFirst)
     EXPECT_EQ(opened, (QStringList{"RemotePass", "RemotePass"}));
 }
 
-TEST_F(MenuFixture, RptTimerQueuesTheSecondRecordWrite)
+TEST_F(MenuFixture, RptTimerQueuesTheSecondRecordWriteOnlyWhileItIsOwed)
 {
+    // The write was given up (the link went): nothing goes out on a later link.
+    rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
+    menu.onRptTimer();
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1);
+    rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
     menu.onRptTimer();
     EXPECT_EQ(rig.engine.TaskQueue[0], Task::SetRemotePassword2);
 }
