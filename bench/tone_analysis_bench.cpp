@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 using namespace kv::tone;
 using namespace kv::tone::test;
@@ -134,38 +135,31 @@ int main(int argc, char** argv)
     }
     pairs = {};
     kv::bench::BenchUi ui;
-    for (int side = 0; side < 2; ++side) {
+    // One run of the window on a side, with the given detector (its own when
+    // none): seconds, and the lines of text it showed.
+    auto runWindow = [&](int side, ToneAnalyzer* detector) {
         int option = side;
         SilentBlockPlayer player;
         kv::DTMFDecodeParts parts;
         parts.player = &player;
+        parts.detector = detector;
         kv::DTMFDecode window(nullptr, ui, path, option, parts);
         window.show();
         QElapsedTimer w;
         w.start();
         window.butStart->click();
         kv::bench::spinUntil([&] { return window.session().state() == DecodeState::Idle; });
-        const double s = w.nsecsElapsed() / 1e9;
+        return std::make_pair(w.nsecsElapsed() / 1e9,
+                              static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
+    };
+    for (int side = 0; side < 2; ++side) {
+        const auto [s, lines] = runWindow(side, nullptr);
         std::printf("window, side %d (%s): %.0f s of audio in %.2f s, %.0fx real time (target 2,000x), %lld text "
                     "lines\n",
-                    side, side == 0 ? "tones" : "silence", seconds, s, seconds / s,
-                    static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
+                    side, side == 0 ? "tones" : "silence", seconds, s, seconds / s, lines);
     }
-    {
-        int option = 0;
-        SilentBlockPlayer player;
-        NoAnalysis nothing;
-        kv::DTMFDecodeParts parts;
-        parts.player = &player;
-        parts.detector = &nothing;
-        kv::DTMFDecode window(nullptr, ui, path, option, parts);
-        window.show();
-        QElapsedTimer w;
-        w.start();
-        window.butStart->click();
-        kv::bench::spinUntil([&] { return window.session().state() == DecodeState::Idle; });
-        const double us = w.nsecsElapsed() / 1e3 / double(blocks);
-        std::printf("window alone (no analysis): %.1f us a block\n", us);
-    }
+    NoAnalysis nothing;
+    const double us = runWindow(0, &nothing).first * 1e6 / double(blocks);
+    std::printf("window alone (no analysis): %.1f us a block\n", us);
     return 0;
 }
