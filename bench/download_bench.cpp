@@ -13,7 +13,8 @@
 //   2. the program's turnaround: from reading a block's prompt to writing the
 //      next "fupl", median and 99th percentile;
 //   3. unpaced over TCP loopback: 1 MiB against a bare client that sends the
-//      same commands on a blocking socket, five runs each; then a long file
+//      same commands on a blocking socket, five runs each, with the unit's
+//      replies whole and in pieces of 512 bytes; then a long file
 //      made on demand by the unit, bytes a second and the growth of resident
 //      memory.
 //
@@ -163,6 +164,7 @@ struct Rig {
     QTimer tick;
     QTemporaryDir dir;
     bool ended = false;
+    int splitChunk = 0; // the unit's replies in pieces of this many bytes (0: whole)
     DownloadOutcome outcome = DownloadOutcome::Failed;
     QString message;
 
@@ -213,6 +215,7 @@ struct Rig {
             unit->addGeneratedFile(name, size, seed);
             c.knobs.paceBytesPerSecond = rate;
             c.knobs.turnaroundMs = 0;
+            c.knobs.splitChunk = splitChunk;
         });
         state.remote.profile.SegmentSize = segment;
         state.remote.profile.BlockSize = block;
@@ -300,12 +303,15 @@ struct BareClient {
             ::close(fd);
     }
     // Seconds for one file, -1 on failure.
-    double download(std::int64_t size, int segment, int block)
+    double download(std::int64_t size, int segment, int block, int splitChunk)
     {
         if (fd < 0)
             return -1;
         const QByteArray name = "KVA_C" + QByteArray::number(++files % 1000).rightJustified(3, '0') + ".DAT";
-        sim.withChain([&](kvsim::SimChain&) { unit->addGeneratedFile(name, size, files); });
+        sim.withChain([&](kvsim::SimChain& c) {
+            unit->addGeneratedFile(name, size, files);
+            c.knobs.splitChunk = splitChunk;
+        });
         QList<QByteArray> commands = DownloadCommands(size, segment, block, name);
         commands << "fsiz " + name;
         QElapsedTimer t;
@@ -377,20 +383,28 @@ int main(int argc, char** argv)
         return 1;
     }
     // 1 MiB unpaced, five times each: the program against a bare client that
-    // sends the same commands (target: at most 1.5 times the bare client).
-    std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, five runs\n");
+    // sends the same commands (target: at most 1.5 times the bare client),
+    // with the unit's replies whole and in pieces of 512 bytes as a line
+    // brings them.
     BareClient client;
-    std::vector<double> program, bare;
-    rig.download(1 << 20, 32768, 2048, 0);
-    client.download(1 << 20, 32768, 2048);
-    for (int run = 0; run < 5; ++run) {
-        program.push_back(rig.download(1 << 20, 32768, 2048, 0));
-        bare.push_back(client.download(1 << 20, 32768, 2048));
+    for (const int split : {0, 512}) {
+        std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, replies %s, five "
+                    "runs\n",
+                    split ? "in pieces of 512 bytes" : "whole");
+        rig.splitChunk = split;
+        std::vector<double> program, bare;
+        rig.download(1 << 20, 32768, 2048, 0);
+        client.download(1 << 20, 32768, 2048, split);
+        for (int run = 0; run < 5; ++run) {
+            program.push_back(rig.download(1 << 20, 32768, 2048, 0));
+            bare.push_back(client.download(1 << 20, 32768, 2048, split));
+        }
+        std::printf("  program %.1f ms median, %.1f ms worst; bare client %.1f ms median, %.1f ms worst;\n"
+                    "  medians' ratio %.2f (target at most 1.5)\n",
+                    1e3 * median(program), 1e3 * median(program, 1.0), 1e3 * median(bare), 1e3 * median(bare, 1.0),
+                    median(program) / median(bare));
     }
-    std::printf("  program %.1f ms median, %.1f ms worst; bare client %.1f ms median, %.1f ms worst;\n"
-                "  medians' ratio %.2f (target at most 1.5)\n",
-                1e3 * median(program), 1e3 * median(program, 1.0), 1e3 * median(bare), 1e3 * median(bare, 1.0),
-                median(program) / median(bare));
+    rig.splitChunk = 0;
 
     std::printf("\nunpaced over TCP loopback, %d MB, blocks of 2048 in segments of 32768\n", longMb);
     // The peak counts from here on.
