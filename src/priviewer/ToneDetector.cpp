@@ -122,10 +122,17 @@ void ToneDetector::pushSample(std::int16_t s)
 
 void ToneDetector::analyseFrame()
 {
+    // The frame's samples out of the ring, in at most two runs; before the
+    // first sample there is silence.
     const std::int64_t first = samplesIn_ - FrameSize;
-    for (int i = 0; i < FrameSize; ++i) {
-        const std::int64_t at = first + i;
-        scratch_[i] = at < 0 ? 0.0f : history_[at & HistoryMask];
+    int filled = 0;
+    for (; filled < FrameSize && first + filled < 0; ++filled)
+        scratch_[filled] = 0.0f;
+    while (filled < FrameSize) {
+        const int at = int((first + filled) & HistoryMask);
+        const int run = std::min(FrameSize - filled, HistorySize - at);
+        std::copy_n(history_.begin() + at, run, scratch_.begin() + filled);
+        filled += run;
     }
     Frame& f = frames_.emplace_back();
     f.centre = samplesIn_ - FrameSize / 2;
