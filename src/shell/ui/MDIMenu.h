@@ -30,6 +30,7 @@ public:
 
     // ---- the menu tree, by control name ----
     QAction* action(const QString& name) const override { return actions_.value(name); }
+    QObject* owner() override { return this; }
     QMenu* menu(const QString& name) const { return menus_.value(name); }
     // Enables a menu (its title in the menu bar) or an entry by name.
     void setEntryEnabled(const QString& name, bool enabled);
