@@ -1,9 +1,9 @@
 #pragma once
-// The main window: the multiple-document frame with the whole menu tree, the
-// one-shot timers, and the four fixed panels (front panel, controls, results,
-// events). The File, Options and Help entries and the rules that enable
-// entries as a menu opens are the main window's own; every other entry runs
-// the handler its part of the program added (MainMenu).
+// The main window: the multiple-document frame with the whole menu tree and
+// the four fixed panels (front panel, controls, results, events). The File,
+// Options and Help entries and the rules that enable entries as a menu opens
+// are the main window's own; every other entry runs the handler its part of
+// the program added (MainMenu).
 
 #include "core/ui/MainMenu.h"
 #include "link/TaskRequests.h"
