@@ -81,7 +81,6 @@ struct ShellState {
     bool SmallScreenLayout = false;
     int WindowFrameHeight = 0;       // twips
     int WindowFrameWidth = 0;        // twips
-    int Opt1TimerAction = 0;         // 0 nothing, 1 open Remote Data, 2 send "hvf0"
     QString OpenFileNames;           // path, or directory and names separated by NUL
     int HistoryMode = 0;             // 0 last 24 hours, 1 last 7 days
     QString SelectedPeriodKey;

@@ -17,6 +17,7 @@
 #include "link/LinkLoss.h"
 #include "link/LinkLossView.h"
 #include "link/Terminal.h"
+#include "link/UnitCommandTasks.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -161,21 +162,29 @@ void openRemotePass(ProgramHost& app)
 }
 
 // The record is written to the first unit of a chain: after switching back to
-// it, the window opens once the link is up there again, or gives up.
+// it, the window opens once the link is up there again (from the event loop:
+// the link comes up inside a task's handler), or the wait gives up after 30 s.
 class FirstUnitWait : public QObject {
 public:
     FirstUnitWait(ProgramHost& app) : QObject(&app), app_(app)
     {
-        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+        giveUp_.setSingleShot(true);
+        connect(&giveUp_, &QTimer::timeout, this, [this] {
+            app_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), FirstUnitTimeoutText);
+        });
+        app.linkLoss().linkUpHooks.push_back([this] {
+            if (giveUp_.isActive() && ready())
+                QTimer::singleShot(0, this, [this] { check(); });
+        });
     }
     void start()
     {
-        ticks_ = 0;
         if (ready()) {
+            giveUp_.stop();
             openRemotePass(app_);
             return;
         }
-        timer_.start(250);
+        giveUp_.start(30000);
     }
 
 private:
@@ -186,17 +195,13 @@ private:
     }
     void check()
     {
-        if (ready()) {
-            timer_.stop();
+        if (giveUp_.isActive() && ready()) {
+            giveUp_.stop();
             openRemotePass(app_);
-        } else if (++ticks_ >= 120) {
-            timer_.stop();
-            app_.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), FirstUnitTimeoutText);
         }
     }
     ProgramHost& app_;
-    QTimer timer_;
-    int ticks_ = 0;
+    QTimer giveUp_;
 };
 
 void installPasswordWindows(ProgramHost& app)
@@ -254,7 +259,14 @@ ModemTasks* modemTasksOf(ProgramHost& app)
 
 void installConnection(ProgramHost& app)
 {
-    app.addMenuHandlers(InstallConnectionMenu);
+    app.addMenuHandlers([&app](MainMenu& menu) {
+        InstallConnectionMenu(menu);
+        QPointer<RemotePasswordTimers> timers = RemotePasswordTimers::of(menu);
+        app.unitCommandTasks().hooks.armSecondRecordTimer = [timers](int ms) {
+            if (timers)
+                timers->armSecondRecord(ms);
+        };
+    });
     auto* parts = new ConnectionParts(app);
     ModemTaskHooks& hooks = parts->modem.hooks();
     hooks.resetSiteDisplay = [&app] {

@@ -9,7 +9,6 @@
 #include "state/ProgramState.h"
 
 #include <QAction>
-#include <memory>
 
 namespace kv {
 
@@ -113,40 +112,72 @@ void remoteAccessPasswordEntry(MainMenu& menu)
         menu.selectControlsSite(0);
         if (menu.inputs.setSelectedSite)
             menu.inputs.setSelectedSite(0);
-        menu.WaitTimer.start(2000);
+        if (RemotePasswordTimers* timers = RemotePasswordTimers::of(menu))
+            timers->armFirstUnit();
         return;
     }
     menu.open("RemotePass");
 }
 
+} // namespace
+
+RemotePasswordTimers::RemotePasswordTimers(MainMenu& menu, QObject* parent) : QObject(parent), menu_(menu)
+{
+    setObjectName("RemotePasswordTimers");
+    firstUnitTimer.setSingleShot(true);
+    secondRecordTimer.setSingleShot(true);
+    connect(&firstUnitTimer, &QTimer::timeout, this, [this] { onFirstUnitTimer(); });
+    connect(&secondRecordTimer, &QTimer::timeout, this, [this] { onSecondRecordTimer(); });
+}
+
+RemotePasswordTimers* RemotePasswordTimers::of(MainMenu& menu)
+{
+    return menu.owner()->findChild<RemotePasswordTimers*>("RemotePasswordTimers", Qt::FindDirectChildrenOnly);
+}
+
+void RemotePasswordTimers::armFirstUnit()
+{
+    firstUnitTimer.start(2000);
+}
+
+void RemotePasswordTimers::armSecondRecord(int ms)
+{
+    secondRecordTimer.start(ms);
+}
+
+void RemotePasswordTimers::onFirstUnitTimer()
+{
+    firstUnitTimer.stop();
+    menu_.open("RemotePass");
+}
+
 // The second remote-password record follows the first. Until it is written the
 // old password still opens the unit through it: a full queue is tried again a
 // little later, any other refusal (or a queue that stays full) is told.
-void secondRecord(MainMenu& menu, int& tries)
+void RemotePasswordTimers::onSecondRecordTimer()
 {
+    secondRecordTimer.stop();
     // Nothing owed any more: the link went (and the user was told) while the
     // timer ran; the second record never goes out on a later link.
-    if (menu.state.commands.passwords.RemotePasswordWrite != PasswordWrite::Pending) {
-        tries = 0;
+    if (menu_.state.commands.passwords.RemotePasswordWrite != PasswordWrite::Pending) {
+        tries_ = 0;
         return;
     }
-    const RequestResult r = RequestTask(menu.engine, Task::SetRemotePassword2);
+    const RequestResult r = RequestTask(menu_.engine, Task::SetRemotePassword2);
     if (r) {
-        tries = 0;
+        tries_ = 0;
         return;
     }
-    if (r.refusal == Refusal::QueueFull && ++tries < SecondRecordTries) {
-        menu.RptTimer.start(700);
+    if (r.refusal == Refusal::QueueFull && ++tries_ < SecondRecordTries) {
+        secondRecordTimer.start(700);
         return;
     }
-    tries = 0;
-    menu.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
-    menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                                r.message.isEmpty() ? SecondRecordNotSentText
-                                                    : r.message + "\r\n\r\n" + SecondRecordNotSentText);
+    tries_ = 0;
+    menu_.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
+    menu_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                 r.message.isEmpty() ? SecondRecordNotSentText
+                                                     : r.message + "\r\n\r\n" + SecondRecordNotSentText);
 }
-
-} // namespace
 
 void InstallConnectionMenu(MainMenu& menu)
 {
@@ -159,9 +190,8 @@ void InstallConnectionMenu(MainMenu& menu)
         m->open(MainMenu::text(m->inputs.localPassword).isEmpty() ? "NewPassword" : "UnitPassword");
     });
     menu.setEntryHandler("MRemotePass", [m] { remoteAccessPasswordEntry(*m); });
-    menu.setTimerHandler(menu.WaitTimer, [m] { m->open("RemotePass"); });
-    auto tries = std::make_shared<int>(0);
-    menu.setTimerHandler(menu.RptTimer, [m, tries] { secondRecord(*m, *tries); });
+    if (!RemotePasswordTimers::of(menu))
+        new RemotePasswordTimers(menu, menu.owner());
 }
 
 } // namespace kv

@@ -7,14 +7,6 @@ namespace kv {
 MainMenu::MainMenu(ProgramState& s, LinkEngine& e, UiServices& u, MailboxRegistry& m)
     : state(s), engine(e), ui(u), mailboxes(m)
 {
-    for (QTimer* t : {&Opt1Hrdw1Timer, &RptTimer, &WaitTimer})
-        t->setSingleShot(true);
-    Opt1Hrdw1Timer.setObjectName("Opt1Hrdw1Timer");
-    RptTimer.setObjectName("RptTimer");
-    WaitTimer.setObjectName("WaitTimer");
-    QObject::connect(&Opt1Hrdw1Timer, &QTimer::timeout, [this] { onOpt1Timer(); });
-    QObject::connect(&RptTimer, &QTimer::timeout, [this] { onRptTimer(); });
-    QObject::connect(&WaitTimer, &QTimer::timeout, [this] { onWaitTimer(); });
 }
 
 void MainMenu::setEntryHandler(const QString& entry, std::function<void()> onClick)
@@ -26,18 +18,6 @@ void MainMenu::runEntry(const QString& entry)
 {
     // A copy: the handler may replace itself.
     if (const std::function<void()> handler = entryHandlers_.value(entry))
-        handler();
-}
-
-void MainMenu::setTimerHandler(QTimer& timer, std::function<void()> onTimeout)
-{
-    timerHandlers_[&timer] = std::move(onTimeout);
-}
-
-void MainMenu::timeout(QTimer& timer)
-{
-    timer.stop();
-    if (const std::function<void()> handler = timerHandlers_.value(&timer))
         handler();
 }
 
@@ -65,15 +45,5 @@ bool MainMenu::taskAvailable(int code) const
 {
     return !inputs.taskAvailable || inputs.taskAvailable(code);
 }
-
-void MainMenu::armOpt1Timer(int action, int ms)
-{
-    state.shell.Opt1TimerAction = action;
-    Opt1Hrdw1Timer.start(ms);
-}
-
-void MainMenu::onOpt1Timer() { timeout(Opt1Hrdw1Timer); }
-void MainMenu::onRptTimer() { timeout(RptTimer); }
-void MainMenu::onWaitTimer() { timeout(WaitTimer); }
 
 } // namespace kv

@@ -1,16 +1,15 @@
 #pragma once
 // The main window's menu as the parts of the program see it. Each part adds
-// the handlers of its own entries (and of the main window's one-shot timers
-// it uses); a handler reaches the program and the main window through this
-// class. The shell's main window implements it.
+// the handlers of its own entries; a handler reaches the program and the main
+// window through this class. The shell's main window implements it.
 
 #include <QList>
 #include <QHash>
 #include <QString>
-#include <QTimer>
 #include <functional>
 
 class QAction;
+class QObject;
 
 namespace kv {
 
@@ -53,12 +52,13 @@ public:
     void setEntryHandler(const QString& entry, std::function<void()> onClick);
     // Runs an entry's handler as a click would; nothing when it has none.
     void runEntry(const QString& entry);
-    // What runs when one of the one-shot timers below fires (it is stopped first).
-    void setTimerHandler(QTimer& timer, std::function<void()> onTimeout);
 
     // ---- the main window, for the handlers ----
     // A menu entry by control name; null when there is none.
     virtual QAction* action(const QString& name) const = 0;
+    // The main window as an object: what a part keeps for the window's life
+    // (its own timers) is parented to it.
+    virtual QObject* owner() = 0;
     // Selects a unit in the controls panel's site list.
     virtual void selectControlsSite(int site) = 0;
     // Opens a window by its control name (showWindow).
@@ -77,16 +77,6 @@ public:
     UiServices& ui;
     MailboxRegistry& mailboxes;
 
-    // ---- one-shot timers ----
-    QTimer Opt1Hrdw1Timer;
-    QTimer RptTimer;
-    QTimer WaitTimer;
-    // Sets the Opt1Hrdw1Timer's action and starts it.
-    void armOpt1Timer(int action, int ms);
-    void onOpt1Timer();
-    void onRptTimer();
-    void onWaitTimer();
-
     // ---- wired by the application ----
     MenuInputs inputs;
     // Opens a window by its control name, modally unless it says otherwise.
@@ -101,10 +91,7 @@ public:
     std::function<void(const QString&)> setLinkCaption;
 
 private:
-    void timeout(QTimer& timer);
-
     QHash<QString, std::function<void()>> entryHandlers_;
-    QHash<QTimer*, std::function<void()>> timerHandlers_;
 };
 
 } // namespace kv

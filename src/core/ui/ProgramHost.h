@@ -29,6 +29,7 @@ class LinkLoss;
 class LinkTask;
 class MainMenu;
 class UiServices;
+class UnitCommandTasks;
 struct CommandLine;
 class FeatureReplyBranches;
 
@@ -47,6 +48,7 @@ public:
     virtual LinkLoss& linkLoss() = 0;
     virtual LinkTask& linkTask() = 0;
     virtual CommandListTask& commandListTask() = 0;
+    virtual UnitCommandTasks& unitCommandTasks() = 0;
     // The branches of the command-list runner's feature reply reader.
     virtual FeatureReplyBranches& featureReplyBranches() = 0;
     // Task codes whose handlers are installed.

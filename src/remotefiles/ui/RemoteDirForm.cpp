@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
 
 namespace kv {
 
@@ -223,7 +224,7 @@ void RemoteDirForm::unloadStep()
 
 void RemoteDirForm::beginVisit()
 {
-    DirTimerAction = 0;
+    pausedStep_ = nullptr;
     Opt1Timer.stop();
     lstFiles->clear();
     listedEntries.clear();
@@ -325,7 +326,7 @@ void RemoteDirForm::handle(const QString& code)
         r.BlockPhase = 0;
         fillFileList();
         if (session_.hvfApplies())
-            onMailbox("17");
+            afterPause([this] { session_.sendHvf0(); });
         enableListControls();
         break;
     case 12:
@@ -351,12 +352,6 @@ void RemoteDirForm::handle(const QString& code)
             if (!closing_)
                 beginVisit();
         });
-        break;
-    case 17:
-    case 18:
-    case 19:
-        DirTimerAction = n - 16;
-        Opt1Timer.start(500);
         break;
     default:
         break;
@@ -458,8 +453,8 @@ void RemoteDirForm::includeClicked()
     g.DownloadAudioOpt = chkInclAudio->isChecked() ? 1 : 0;
     g.DownloadResultsOpt = chkInclResult->isChecked() ? 1 : 0;
     fillFileList();
-    if (session_.hvfApplies())
-        onMailbox("17");
+    if (session_.hvfApplies() && !closing_)
+        afterPause([this] { session_.sendHvf0(); });
 }
 
 // ---------------------------------------------------------------- delete
@@ -500,13 +495,13 @@ void RemoteDirForm::deleteClicked()
 void RemoteDirForm::deleteAnswer()
 {
     state_.remote.BlockPhase = 0;
-    answerWork("19", &RemoteDirForm::startDeletion);
+    answerWork(&RemoteDirForm::startDeletion);
 }
 
 // The answer to the delete or download question. Cancel keeps the list;
 // Continue starts the work at once or, where the unit needs "hvf1", 500 ms
-// after the unit answered it (timerCode "19" or "18").
-void RemoteDirForm::answerWork(const QString& timerCode, void (RemoteDirForm::*start)())
+// after the unit answered it.
+void RemoteDirForm::answerWork(void (RemoteDirForm::*start)())
 {
     DialogState& d = state_.dialogs;
     d.WarningClosed = true;
@@ -522,9 +517,9 @@ void RemoteDirForm::answerWork(const QString& timerCode, void (RemoteDirForm::*s
     }
     setListControlsEnabled(false);
     QPointer<RemoteDirForm> self(this);
-    if (!session_.sendHvf1([self, timerCode] {
+    if (!session_.sendHvf1([self, start] {
             if (self && !self->closing_)
-                self->onMailbox(timerCode);
+                self->afterPause([self, start] { ((*self).*start)(); });
         }))
         closeWithAlert("The unit is busy. Please try again.");
 }
@@ -619,7 +614,7 @@ void RemoteDirForm::confirmDownload()
 
 void RemoteDirForm::downloadAnswer()
 {
-    answerWork("18", &RemoteDirForm::startDownload);
+    answerWork(&RemoteDirForm::startDownload);
 }
 
 void RemoteDirForm::startDownload()
@@ -653,17 +648,17 @@ void RemoteDirForm::startDownload()
 
 // ---------------------------------------------------------------- other controls
 
+void RemoteDirForm::afterPause(std::function<void()> step)
+{
+    pausedStep_ = std::move(step);
+    Opt1Timer.start(500);
+}
+
 void RemoteDirForm::onOpt1Timer()
 {
     Opt1Timer.stop();
-    const int action = DirTimerAction;
-    DirTimerAction = 0;
-    if (action == 1)
-        session_.sendHvf0();
-    else if (action == 2)
-        startDownload();
-    else if (action == 3)
-        startDeletion();
+    if (const std::function<void()> step = std::exchange(pausedStep_, nullptr))
+        step();
 }
 
 void RemoteDirForm::browseClicked()

@@ -64,9 +64,9 @@ public:
     QPushButton* butCancel = nullptr;
     QLabel* lblFileCount = nullptr;
     QLabel* lblMailbox = nullptr;
+    // The 500-ms pause after "hvf1" or after a listing, and the pause before the listing.
     QTimer Opt1Timer;
     QTimer WaitTimer;
-    int DirTimerAction = 0;
     // The entry of each line of lstFiles.
     QList<int> listedEntries;
 
@@ -93,11 +93,13 @@ private:
     void directoryAnswer();
     void confirmDownload();
     void downloadAnswer();
-    void answerWork(const QString& timerCode, void (RemoteDirForm::*start)());
+    void answerWork(void (RemoteDirForm::*start)());
     void startDownload();
     void includeClicked();
     void browseClicked();
     void cancelClicked();
+    // Runs step 500 ms from now, in place of one still waiting.
+    void afterPause(std::function<void()> step);
     void onOpt1Timer();
     void paintUsbLamp(bool active);
     void setLinkCaption(const QString& text);
@@ -117,6 +119,8 @@ private:
     bool oldFirmwareDue_ = false;
     bool unloaded_ = false;
     bool closing_ = false;
+    // What Opt1Timer runs when it fires.
+    std::function<void()> pausedStep_;
 };
 
 } // namespace kv

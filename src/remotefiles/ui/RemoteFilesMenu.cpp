@@ -2,7 +2,6 @@
 
 #include "core/UiServices.h"
 #include "core/ui/MainMenu.h"
-#include "link/LinkEngine.h"
 #include "state/ProgramState.h"
 
 namespace kv {
@@ -21,30 +20,12 @@ void remoteDataOpenStep(MainMenu& menu)
     menu.open("RemoteDirForm");
 }
 
-void opt1Timer(MainMenu& menu)
-{
-    ProgramState& state = menu.state;
-    const int action = state.shell.Opt1TimerAction;
-    if (action == 1) {
-        state.shell.Opt1TimerAction = 0;
-        remoteDataOpenStep(menu);
-    } else if (action == 2) {
-        state.shell.Opt1TimerAction = 0;
-        LinkEngine& engine = menu.engine;
-        engine.ReplyBuffer.clear();
-        engine.RestartTickCount = true;
-        engine.TimeoutTicks = state.timeouts.StreamTicks;
-        engine.SendCommand("hvf0\r");
-    }
-}
-
 } // namespace
 
 void InstallRemoteFilesMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
     menu.setEntryHandler("MDownload", [m] { remoteDataOpenStep(*m); });
-    menu.setTimerHandler(menu.Opt1Hrdw1Timer, [m] { opt1Timer(*m); });
 }
 
 } // namespace kv

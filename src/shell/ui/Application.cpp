@@ -119,10 +119,6 @@ void Application::installTasks()
     // Clearing the unit's event memory and results: one command each, the
     // next task after the reply or the time-out, a link restart on give-up.
     unitCommandTasks_ = std::make_unique<UnitCommandTasks>(*engine_, mailboxes, linkLoss_.get());
-    unitCommandTasks_->hooks.armSecondRecordTimer = [this](int ms) {
-        if (main_)
-            main_->RptTimer.start(ms);
-    };
     const QList<int> unitCommands = unitCommandTasks_->install();
 
     terminal_ = std::make_unique<TerminalSession>(*engine_);

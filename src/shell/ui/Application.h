@@ -82,6 +82,7 @@ public:
     LinkLoss& linkLoss() override { return *linkLoss_; }
     LinkTask& linkTask() override { return *linkTask_; }
     CommandListTask& commandListTask() override { return *commandListTask_; }
+    UnitCommandTasks& unitCommandTasks() override { return *unitCommandTasks_; }
     bool splashShown() const { return splashShown_; }
     bool splashOpen() const { return !splash_.isNull(); }
 

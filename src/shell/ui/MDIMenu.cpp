@@ -303,7 +303,6 @@ void MDIMenu::loadWindow()
     move(avail.left() + twipsToPixels(p.left), avail.top() + twipsToPixels(p.top));
 
     // Per-run state of the link, the logins and the remote files.
-    sh.Opt1TimerAction = 0;
     StartNewSession(state);
     state.logon.UnitResponding = false;
     state.poll.PreviousPollNonZero = false;

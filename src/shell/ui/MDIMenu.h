@@ -1,9 +1,9 @@
 #pragma once
-// The main window: the multiple-document frame with the whole menu tree, the
-// one-shot timers, and the four fixed panels (front panel, controls, results,
-// events). The File, Options and Help entries and the rules that enable
-// entries as a menu opens are the main window's own; every other entry runs
-// the handler its part of the program added (MainMenu).
+// The main window: the multiple-document frame with the whole menu tree and
+// the four fixed panels (front panel, controls, results, events). The File,
+// Options and Help entries and the rules that enable entries as a menu opens
+// are the main window's own; every other entry runs the handler its part of
+// the program added (MainMenu).
 
 #include "core/ui/MainMenu.h"
 #include "link/TaskRequests.h"
@@ -30,6 +30,7 @@ public:
 
     // ---- the menu tree, by control name ----
     QAction* action(const QString& name) const override { return actions_.value(name); }
+    QObject* owner() override { return this; }
     QMenu* menu(const QString& name) const { return menus_.value(name); }
     // Enables a menu (its title in the menu bar) or an entry by name.
     void setEntryEnabled(const QString& name, bool enabled);

@@ -1,6 +1,6 @@
 // Main window: the menu tree, the enable rules of the Communications, Setup and
 // Application menus, the firmware gate, File > Open dispatch, the View choices,
-// the Remote Data timer and the load placement.
+// the Remote Data entry, the remote password's waits and the load placement.
 
 #include "shell/MenuRules.h"
 #include "core/Twips.h"
@@ -229,7 +229,6 @@ TEST_F(MenuFixture, LoadResetsRunStateAndEntries)
 {
     rig.state.access.RemoteLoginAttempts = 1;
     rig.state.access.DialUpSession = true;
-    rig.state.shell.Opt1TimerAction = 2;
     rig.state.logon.OldFirmware = true;
     rig.state.logon.OldFirmwareWarningArmed = false;
     menu.setEntryEnabled("MDownload", true);
@@ -238,7 +237,6 @@ TEST_F(MenuFixture, LoadResetsRunStateAndEntries)
     EXPECT_EQ(rig.state.access.RemoteLoginAttempts, 6);
     EXPECT_TRUE(rig.state.access.RemoteLoginRequired);
     EXPECT_FALSE(rig.state.access.DialUpSession);
-    EXPECT_EQ(rig.state.shell.Opt1TimerAction, 0);
     EXPECT_FALSE(rig.state.logon.OldFirmware);
     EXPECT_TRUE(rig.state.logon.OldFirmwareWarningArmed);
     EXPECT_FALSE(menu.entryEnabled("MDownload"));
@@ -359,11 +357,6 @@ TEST_F(MenuFixture, RemoteDataChecksAccessBeforeAnythingGoesToTheUnit)
     menu.remoteDataEntry();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(rig.serial.written.isEmpty());
-    // The main window's timer still sends "hvf0" when armed.
-    menu.armOpt1Timer(2, 500);
-    menu.onOpt1Timer();
-    ASSERT_FALSE(rig.serial.written.isEmpty());
-    EXPECT_EQ(rig.serial.written.last(), "hvf0\r");
 }
 
 TEST_F(MenuFixture, RemoteAccessPasswordSwitchesToTheFirstUnitFirst)
@@ -378,22 +371,25 @@ TEST_F(MenuFixture, RemoteAccessPasswordSwitchesToTheFirstUnitFirst)
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(rig.engine.CurrentTask, Task::Link);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(menu.WaitTimer.isActive());
-    EXPECT_EQ(menu.WaitTimer.interval(), 2000);
-    menu.onWaitTimer();
+    RemotePasswordTimers* timers = RemotePasswordTimers::of(menu);
+    ASSERT_TRUE(timers);
+    EXPECT_TRUE(timers->firstUnitTimer.isActive());
+    EXPECT_EQ(timers->firstUnitTimer.interval(), 2000);
+    timers->onFirstUnitTimer();
     EXPECT_EQ(opened, QStringList{"RemotePass"});
     menu.remoteAccessPasswordEntry();
     EXPECT_EQ(opened, (QStringList{"RemotePass", "RemotePass"}));
 }
 
-TEST_F(MenuFixture, RptTimerQueuesTheSecondRecordWriteOnlyWhileItIsOwed)
+TEST_F(MenuFixture, SecondRecordTimerQueuesTheWriteOnlyWhileItIsOwed)
 {
     // The write was given up (the link went): nothing goes out on a later link.
+    RemotePasswordTimers& timers = *RemotePasswordTimers::of(menu);
     rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Refused;
-    menu.onRptTimer();
+    timers.onSecondRecordTimer();
     EXPECT_EQ(rig.engine.TaskQueue[0], -1);
     rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
-    menu.onRptTimer();
+    timers.onSecondRecordTimer();
     EXPECT_EQ(rig.engine.TaskQueue[0], Task::SetRemotePassword2);
 }
 
@@ -509,12 +505,13 @@ TEST_F(MenuFixture, SecondRecordMeetingAFullQueueIsTriedAgainThenTold)
 {
     for (int i = 0; i < 4; ++i)
         rig.engine.QueueTask(Task::Wait);
+    RemotePasswordTimers& timers = *RemotePasswordTimers::of(menu);
     rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
-    menu.onRptTimer();
-    EXPECT_TRUE(menu.RptTimer.isActive()) << "tried again while the queue is full";
+    timers.onSecondRecordTimer();
+    EXPECT_TRUE(timers.secondRecordTimer.isActive()) << "tried again while the queue is full";
     EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
     rig.engine.NextTask(); // one slot frees
-    menu.onRptTimer();
+    timers.onSecondRecordTimer();
     EXPECT_EQ(rig.engine.TaskQueue[3], Task::SetRemotePassword2);
     EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
     EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite, PasswordWrite::Pending);
@@ -528,8 +525,8 @@ TEST_F(MenuFixture, SecondRecordMeetingAFullQueueIsTriedAgainThenTold)
         rig.state.access.ReadOnlyAccess = readOnly;
         rig.state.commands.passwords.RemotePasswordWrite = PasswordWrite::Pending;
         for (int i = 0; i < SecondRecordTries && rig.ui.platformMessages.isEmpty(); ++i)
-            menu.onRptTimer();
-        EXPECT_FALSE(menu.RptTimer.isActive());
+            timers.onSecondRecordTimer();
+        EXPECT_FALSE(timers.secondRecordTimer.isActive());
         ASSERT_EQ(rig.ui.platformMessages.size(), 1);
         EXPECT_TRUE(rig.ui.platformMessages[0].contains(SecondRecordNotSentText));
         EXPECT_EQ(rig.state.commands.passwords.RemotePasswordWrite, PasswordWrite::Refused);
