@@ -1,0 +1,91 @@
+#include "core/ui/ControlTable.h"
+
+#include "core/Twips.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kv {
+
+namespace {
+
+QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook& tableLook)
+{
+    switch (row.kind) {
+    case ControlKind::Label: {
+        const auto* own = std::get_if<const LabelLook*>(&row.with);
+        const LabelLook& look = own ? **own : tableLook;
+        QLabel* label = makeLabel(parent, row.name, row.text, look.font, look.colour, look.wordWrap);
+        label->setAlignment(look.align);
+        return label;
+    }
+    case ControlKind::Button: {
+        QPushButton* button = nullptr;
+        if (row.flags & RowFlag::DialogButton) {
+            button = new QPushButton(row.text, parent);
+            button->setObjectName(row.name);
+        } else {
+            button = makeButton(parent, row.name, row.text);
+        }
+        if (row.flags & RowFlag::DefaultButton)
+            button->setDefault(true);
+        return button;
+    }
+    case ControlKind::Group: {
+        auto* group = new QGroupBox(row.text, parent);
+        group->setObjectName(row.name);
+        return group;
+    }
+    case ControlKind::Check: {
+        auto* check = new QCheckBox(row.text, parent);
+        check->setObjectName(row.name);
+        return check;
+    }
+    case ControlKind::Option: {
+        auto* option = new QRadioButton(row.text, parent);
+        option->setObjectName(row.name);
+        if (const auto* in = std::get_if<InGroup>(&row.with); in && in->group)
+            in->group->addButton(option, in->id);
+        return option;
+    }
+    case ControlKind::Panel: {
+        auto* panel = new QWidget(parent);
+        panel->setObjectName(row.name);
+        return panel;
+    }
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
+} // namespace
+
+void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, const LabelLook& look, int originTop)
+{
+    QHash<QString, QWidget*> made;
+    for (const ControlRow& row : rows) {
+        QWidget* holder = parent;
+        int top = originTop;
+        if (!row.in.isEmpty()) {
+            holder = made.value(row.in);
+            if (!holder)
+                qFatal("placeControls: %s is not made before %s", qPrintable(row.in), qPrintable(row.name));
+            top = 0;
+        }
+        QWidget* control = makeRowControl(row, holder, look);
+        control->setGeometry(twipsToPixels(row.at.left), top + twipsToPixels(row.at.top),
+                             twipsToPixels(row.at.width), twipsToPixels(row.at.height));
+        if (row.flags & RowFlag::Disabled)
+            control->setEnabled(false);
+        if (row.flags & RowFlag::Hidden)
+            control->hide();
+        made.insert(row.name, control);
+        row.into.keep(control);
+    }
+}
+
+} // namespace kv
