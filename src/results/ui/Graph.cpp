@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/PanelSupport.h"
 #include "link/LinkEngine.h"
@@ -37,15 +38,6 @@ QString optionCaption(int quantity, bool crcFraming)
     QString text = ResultQuantityText(quantity, false);
     text.chop(1);
     return text;
-}
-
-QLabel* readoutLabel(QWidget* parent, const QString& name, const QString& text, const QColor& colour,
-                     double left, double width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    QLabel* l = makeLabel(parent, name, text, panelFont(8.25), colour, false);
-    l->setAlignment(align);
-    setGeometryTwips(l, left, 60, width, 255);
-    return l;
 }
 
 } // namespace
@@ -145,17 +137,17 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
     lblChartText->setAutoFillBackground(true);
     lblChartText->hide();
 
-    // The choice panel over the chart area.
-    Picture4 = new QWidget(this);
-    Picture4->setObjectName("Picture4");
-    setGeometryTwips(Picture4, 120, 120, 8895, 4335);
-    frmPlot = new QGroupBox("Select Result to  Plot", Picture4);
-    frmPlot->setObjectName("frmPlot");
-    setGeometryTwips(frmPlot, 2400, 360, 4095, 3615);
+    // The choice panel over the chart area, the read-out bar under it.
+    using enum ControlKind;
+    using namespace RowFlag;
+    placeControls(this, {
+        {Panel, Picture4, "Picture4", "", {120, 120, 8895, 4335}},
+        {Group, frmPlot, "frmPlot", "Select Result to  Plot", {2400, 360, 4095, 3615}, "Picture4"},
+    });
     for (int q = 0; q < ResultQuantityCount; ++q) {
-        QRadioButton* b = new QRadioButton(optionCaption(q, state_.poll.CrcFraming), frmPlot);
-        b->setObjectName(QString("optGraph(%1)").arg(q));
-        setGeometryTwips(b, 360, 360 + 315 * q, 3600, 285);
+        QRadioButton* b = makeControl<QRadioButton>(frmPlot, QString("optGraph(%1)").arg(q),
+                                                    {360, 360.0 + 315 * q, 3600, 285},
+                                                    optionCaption(q, state_.poll.CrcFraming));
         connect(b, &QRadioButton::clicked, this, [this, q] {
             state_.unit.GraphQuantity = q;
             sscPlot->setEnabled(true);
@@ -163,9 +155,26 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
         optGraph[q] = b;
     }
 
-    // The read-out bar under the chart.
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName("Picture1");
+    const QFont readoutFont = panelFont(8.25);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const LabelLook caption{readoutFont, Colours::Black, left};
+    const LabelLook value{readoutFont, Colours::Black, right};
+    const LabelLook networkCaption{readoutFont, Blue, left};
+    const LabelLook networkValue{readoutFont, Blue, right};
+    const LabelLook siteCaption{readoutFont, Red, left};
+    const LabelLook siteValue{readoutFont, Red, right};
+    placeControls(this, {
+        {Panel, Picture1, "Picture1", "", {120, 4575, 6240, 375}, {}, Hidden},
+        {Label, lblP, "lblP", "Period:", {60, 60, 660, 255}, "Picture1", 0, &caption},
+        {Label, lblX, "lblX", "--", {720, 60, 1560, 255}, "Picture1", 0, &value},
+        {Label, lblNetwork, "lblNetwork", "Network:", {2460, 60, 900, 255}, "Picture1", 0, &networkCaption},
+        {Label, lblNRslt, "lblNRslt", "--", {3360, 60, 1020, 255}, "Picture1", 0, &networkValue},
+        {Label, lblSite, "lblSite", "Site:", {4560, 60, 540, 255}, "Picture1", 0, &siteCaption},
+        {Label, lblSRslt, "lblSRslt", "--", {5100, 60, 1020, 255}, "Picture1", 0, &siteValue},
+        {Button, sscPlot, "sscPlot", "Plot", {6480, 4575, 1215, 375}, {}, DialogButton | Disabled},
+        {Button, sscClose, "sscClose", "Close", {7800, 4575, 1215, 375}, {}, DialogButton},
+    });
     Picture1->setAutoFillBackground(true);
     Picture1->setMouseTracking(true);
     Picture1->installEventFilter(this);
@@ -174,24 +183,7 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
         p.setColor(QPalette::Window, ReadoutGrey);
         Picture1->setPalette(p);
     }
-    setGeometryTwips(Picture1, 120, 4575, 6240, 375);
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    lblP = readoutLabel(Picture1, "lblP", "Period:", Colours::Black, 60, 660);
-    lblX = readoutLabel(Picture1, "lblX", "--", Colours::Black, 720, 1560, right);
-    lblNetwork = readoutLabel(Picture1, "lblNetwork", "Network:", Blue, 2460, 900);
-    lblNRslt = readoutLabel(Picture1, "lblNRslt", "--", Blue, 3360, 1020, right);
-    lblSite = readoutLabel(Picture1, "lblSite", "Site:", Red, 4560, 540);
-    lblSRslt = readoutLabel(Picture1, "lblSRslt", "--", Red, 5100, 1020, right);
-    Picture1->hide();
-
-    sscPlot = new QPushButton("Plot", this);
-    sscPlot->setObjectName("sscPlot");
-    setGeometryTwips(sscPlot, 6480, 4575, 1215, 375);
-    sscPlot->setEnabled(false);
     connect(sscPlot, &QPushButton::clicked, this, [this] { plotClicked(); });
-    sscClose = new QPushButton("Close", this);
-    sscClose->setObjectName("sscClose");
-    setGeometryTwips(sscClose, 7800, 4575, 1215, 375);
     connect(sscClose, &QPushButton::clicked, this, [this] {
         state_.commands.history.GraphBusy = false;
         done(0);
