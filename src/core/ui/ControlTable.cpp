@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHash>
 #include <QPushButton>
@@ -56,6 +57,11 @@ QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook&
         auto* panel = new QWidget(parent);
         panel->setObjectName(row.name);
         return panel;
+    }
+    case ControlKind::Frame: {
+        auto* frame = new QFrame(parent);
+        frame->setObjectName(row.name);
+        return frame;
     }
     }
     Q_UNREACHABLE();

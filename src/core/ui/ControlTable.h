@@ -27,6 +27,7 @@ enum class ControlKind {
     Check,  // a check box
     Option, // an option button, in the row's button group under its id
     Panel,  // a plain widget that holds other controls
+    Frame,  // a frame (its shape is the caller's to set)
 };
 
 // The look of a label: font, colour, alignment and whether its text wraps.
