@@ -79,6 +79,8 @@ void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, cons
         if (!row.in.isEmpty()) {
             holder = made.value(row.in);
             if (!holder)
+                holder = parent->findChild<QWidget*>(row.in, Qt::FindDirectChildrenOnly);
+            if (!holder)
                 qFatal("placeControls: %s is not made before %s", qPrintable(row.in), qPrintable(row.name));
             top = 0;
         }

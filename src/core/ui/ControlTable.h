@@ -82,15 +82,15 @@ struct ControlRow {
     QString name;
     QString text;
     TwipsRect at;
-    // The object name of an earlier row that holds this control; empty: the
-    // table's parent.
+    // The object name of what holds this control, an earlier row or a control
+    // already in the table's parent; empty: the table's parent.
     QString in = {};
     unsigned flags = 0;
     // A label's look when not the table's, or an option button's group.
     std::variant<std::monostate, const LabelLook*, InGroup> with = {};
 };
 
-// Makes the rows' controls in the parent (or in an earlier row's control), in
+// Makes the rows' controls in the parent (or in the control a row names), in
 // order. Labels without a look of their own take the given one. The table may
 // start lower in the parent by originTop pixels (below a menu bar).
 void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, const LabelLook& look = {},
