@@ -40,6 +40,41 @@ QString optionCaption(int quantity, bool crcFraming)
     return text;
 }
 
+// Bars drawn and framed in one colour.
+QBarSet* colouredBars(const QString& name, const QColor& colour)
+{
+    auto* bars = new QBarSet(name);
+    bars->setColor(colour);
+    bars->setBorderColor(colour);
+    return bars;
+}
+
+// Tick marks every hour (every 4 points), every day on the 7-day graph.
+QValueAxis* tickAxis(int points)
+{
+    auto* axis = new QValueAxis;
+    axis->setRange(-0.5, points - 0.5);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(-0.5);
+    axis->setTickInterval(points == 96 ? 4 : 24);
+    axis->setLabelsVisible(false);
+    return axis;
+}
+
+// The labels under the tick marks, fewer, name the periods' start; the axis
+// title a quarter larger than the window's font.
+QCategoryAxis* periodAxis(int points, const QFont& windowFont)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    axis->setGridLineVisible(false);
+    axis->setRange(-0.5, points - 0.5);
+    QFont titleFont = windowFont;
+    titleFont.setPointSizeF(windowFont.pointSizeF() * 1.25);
+    axis->setTitleFont(titleFont);
+    return axis;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- chart
@@ -85,32 +120,15 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
-    networkBars = new QBarSet("Network");
-    networkBars->setColor(Blue);
-    networkBars->setBorderColor(Blue);
-    siteBars = new QBarSet("Site");
-    siteBars->setColor(Red);
-    siteBars->setBorderColor(Red);
+    networkBars = colouredBars("Network", Blue);
+    siteBars = colouredBars("Site", Red);
     series_ = new QBarSeries;
     series_->append(networkBars);
     series_->append(siteBars);
     series_->setBarWidth(0.9);
     chart->addSeries(series_);
-    // Tick marks every hour (every 4 points), every day on the 7-day graph;
-    // the labels under them, fewer, name the periods' start.
-    hourAxis_ = new QValueAxis;
-    hourAxis_->setRange(-0.5, points_ - 0.5);
-    hourAxis_->setTickType(QValueAxis::TicksDynamic);
-    hourAxis_->setTickAnchor(-0.5);
-    hourAxis_->setTickInterval(points_ == 96 ? 4 : 24);
-    hourAxis_->setLabelsVisible(false);
-    timeAxis_ = new QCategoryAxis;
-    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-    timeAxis_->setGridLineVisible(false);
-    timeAxis_->setRange(-0.5, points_ - 0.5);
-    QFont titleFont = font();
-    titleFont.setPointSizeF(font().pointSizeF() * 1.25);
-    timeAxis_->setTitleFont(titleFont);
+    hourAxis_ = tickAxis(points_);
+    timeAxis_ = periodAxis(points_, font());
     valueAxis_ = new QValueAxis;
     valueAxis_->setLabelFormat("%.0f");
     valueAxis_->setRange(0, 1);
