@@ -4,9 +4,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -14,12 +16,17 @@ namespace kv {
 
 namespace {
 
+const LabelLook& lookOf(const ControlRow& row, const LabelLook& tableLook)
+{
+    const auto* own = std::get_if<const LabelLook*>(&row.with);
+    return own ? **own : tableLook;
+}
+
 QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook& tableLook)
 {
     switch (row.kind) {
     case ControlKind::Label: {
-        const auto* own = std::get_if<const LabelLook*>(&row.with);
-        const LabelLook& look = own ? **own : tableLook;
+        const LabelLook& look = lookOf(row, tableLook);
         QLabel* label = makeLabel(parent, row.name, row.text, look.font, look.colour, look.wordWrap);
         label->setAlignment(look.align);
         return label;
@@ -53,6 +60,16 @@ QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook&
             in->group->addButton(option, in->id);
         return option;
     }
+    case ControlKind::Entry: {
+        auto* entry = new QLineEdit(row.text, parent);
+        entry->setObjectName(row.name);
+        return entry;
+    }
+    case ControlKind::List: {
+        auto* list = new QComboBox(parent);
+        list->setObjectName(row.name);
+        return list;
+    }
     case ControlKind::Panel: {
         auto* panel = new QWidget(parent);
         panel->setObjectName(row.name);
@@ -85,6 +102,8 @@ void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, cons
             top = 0;
         }
         QWidget* control = makeRowControl(row, holder, look);
+        if (row.flags & RowFlag::OwnFont)
+            control->setFont(lookOf(row, look).font);
         control->setGeometry(twipsToPixels(row.at.left), top + twipsToPixels(row.at.top),
                              twipsToPixels(row.at.width), twipsToPixels(row.at.height));
         if (row.flags & RowFlag::Disabled)

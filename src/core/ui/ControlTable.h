@@ -26,6 +26,8 @@ enum class ControlKind {
     Group,  // a group box, the text its title
     Check,  // a check box
     Option, // an option button, in the row's button group under its id
+    Entry,  // a one-line text box, the text its starting text
+    List,   // a drop-down list (its items are the caller's to add)
     Panel,  // a plain widget that holds other controls
     Frame,  // a frame (its shape is the caller's to set)
 };
@@ -68,6 +70,7 @@ inline constexpr unsigned Disabled = 1;      // starts disabled
 inline constexpr unsigned Hidden = 2;        // starts hidden
 inline constexpr unsigned DialogButton = 4;  // a button with Qt's own auto-default (pressed by Enter in a dialog)
 inline constexpr unsigned DefaultButton = 8; // the window's default button
+inline constexpr unsigned OwnFont = 16;      // the look's font set on the control itself, not only inherited
 } // namespace RowFlag
 
 // An option button's group and its id in it.
@@ -91,7 +94,8 @@ struct ControlRow {
 };
 
 // Makes the rows' controls in the parent (or in the control a row names), in
-// order. Labels without a look of their own take the given one. The table may
+// order. Labels (and controls with OwnFont) without a look of their own take
+// the given one. The table may
 // start lower in the parent by originTop pixels (below a menu bar).
 void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, const LabelLook& look = {},
                    int originTop = 0);
