@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -20,6 +22,15 @@ const LabelLook& lookOf(const ControlRow& row, const LabelLook& tableLook)
 {
     const auto* own = std::get_if<const LabelLook*>(&row.with);
     return own ? **own : tableLook;
+}
+
+// A control of type T made with the given arguments and named.
+template <class T, class... Args>
+T* named(const QString& name, Args&&... args)
+{
+    T* control = new T(std::forward<Args>(args)...);
+    control->setObjectName(name);
+    return control;
 }
 
 QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook& tableLook)
@@ -32,54 +43,24 @@ QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook&
         return label;
     }
     case ControlKind::Button: {
-        QPushButton* button = nullptr;
-        if (row.flags & RowFlag::DialogButton) {
-            button = new QPushButton(row.text, parent);
-            button->setObjectName(row.name);
-        } else {
-            button = makeButton(parent, row.name, row.text);
-        }
+        QPushButton* button = (row.flags & RowFlag::DialogButton) ? named<QPushButton>(row.name, row.text, parent)
+                                                                  : makeButton(parent, row.name, row.text);
         if (row.flags & RowFlag::DefaultButton)
             button->setDefault(true);
         return button;
     }
-    case ControlKind::Group: {
-        auto* group = new QGroupBox(row.text, parent);
-        group->setObjectName(row.name);
-        return group;
-    }
-    case ControlKind::Check: {
-        auto* check = new QCheckBox(row.text, parent);
-        check->setObjectName(row.name);
-        return check;
-    }
+    case ControlKind::Group: return named<QGroupBox>(row.name, row.text, parent);
+    case ControlKind::Check: return named<QCheckBox>(row.name, row.text, parent);
     case ControlKind::Option: {
-        auto* option = new QRadioButton(row.text, parent);
-        option->setObjectName(row.name);
+        auto* option = named<QRadioButton>(row.name, row.text, parent);
         if (const auto* in = std::get_if<InGroup>(&row.with); in && in->group)
             in->group->addButton(option, in->id);
         return option;
     }
-    case ControlKind::Entry: {
-        auto* entry = new QLineEdit(row.text, parent);
-        entry->setObjectName(row.name);
-        return entry;
-    }
-    case ControlKind::List: {
-        auto* list = new QComboBox(parent);
-        list->setObjectName(row.name);
-        return list;
-    }
-    case ControlKind::Panel: {
-        auto* panel = new QWidget(parent);
-        panel->setObjectName(row.name);
-        return panel;
-    }
-    case ControlKind::Frame: {
-        auto* frame = new QFrame(parent);
-        frame->setObjectName(row.name);
-        return frame;
-    }
+    case ControlKind::Entry: return named<QLineEdit>(row.name, row.text, parent);
+    case ControlKind::List: return named<QComboBox>(row.name, parent);
+    case ControlKind::Panel: return named<QWidget>(row.name, parent);
+    case ControlKind::Frame: return named<QFrame>(row.name, parent);
     }
     Q_UNREACHABLE();
     return nullptr;
@@ -88,6 +69,11 @@ QWidget* makeRowControl(const ControlRow& row, QWidget* parent, const LabelLook&
 } // namespace
 
 void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, const LabelLook& look, int originTop)
+{
+    placeControls(parent, std::span<const ControlRow>(rows.begin(), rows.size()), look, originTop);
+}
+
+void placeControls(QWidget* parent, std::span<const ControlRow> rows, const LabelLook& look, int originTop)
 {
     QHash<QString, QWidget*> made;
     for (const ControlRow& row : rows) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 #include <variant>
 
 class QButtonGroup;
@@ -58,7 +59,11 @@ private:
     template <class T>
     static void assignAs(void* slot, QWidget* control)
     {
-        *static_cast<T**>(slot) = qobject_cast<T*>(control);
+        T* kept = qobject_cast<T*>(control);
+        if (!kept)
+            qFatal("placeControls: %s is not a %s", qPrintable(control->objectName()),
+                   T::staticMetaObject.className());
+        *static_cast<T**>(slot) = kept;
     }
     void* slot_ = nullptr;
     void (*assign_)(void*, QWidget*) = nullptr;
@@ -95,9 +100,13 @@ struct ControlRow {
 
 // Makes the rows' controls in the parent (or in the control a row names), in
 // order. Labels (and controls with OwnFont) without a look of their own take
-// the given one. The table may
-// start lower in the parent by originTop pixels (below a menu bar).
+// the given one. The table may start lower in the parent by originTop pixels
+// (below a menu bar). A row whose holder is not made yet, or whose control is
+// not of its slot's type, stops the program: the table is wrong.
 void placeControls(QWidget* parent, std::initializer_list<ControlRow> rows, const LabelLook& look = {},
+                   int originTop = 0);
+// The same for rows gathered at run time.
+void placeControls(QWidget* parent, std::span<const ControlRow> rows, const LabelLook& look = {},
                    int originTop = 0);
 
 } // namespace kv

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <vector>
+
 namespace kv {
 
 namespace {
@@ -39,25 +41,34 @@ FlashDrive::FlashDrive(LinkEngine& engine, UiServices& ui, MailboxRegistry& mail
     const LabelLook value{valueFont, Blue};
     const LabelLook number{valueFont, Blue, Qt::AlignRight | Qt::AlignVCenter};
     const LabelLook unit{valueFont};
-    placeControls(this, {
+    // The volume label, then each size in bytes and in its own unit.
+    struct Size {
+        const char* caption;
+        const char* text;
+        ControlSlot bytes, scaled, unit;
+        const char* names[3];
+        double top;
+    };
+    const Size sizes[] = {
+        {"lblCapacity", "Total Capacity:", lblCapacityResp, lblCapM, lblCapMUnits,
+         {"lblCapacityResp", "lblCapM", "lblCapMUnits"}, 480},
+        {"lblUsed", "Used Space:", lblUsedResp, lblUsedM, lblUsedMUnits, {"lblUsedResp", "lblUsedM", "lblUsedMUnits"},
+         840},
+        {"lblFree", "Free Space:", lblFreeResp, lblFreeM, lblFreeMUnits, {"lblFreeResp", "lblFreeM", "lblFreeMUnits"},
+         1200},
+    };
+    std::vector<ControlRow> rows{
         {Label, {}, "lblVolLabel", "Volume Label:", {120, 120, 1695, 255}},
         {Label, lblVolLabelResp, "lblVolLabelResp", "--", {1800, 120, 3100, 255}, {}, 0, &value},
-        {Label, {}, "lblCapacity", "Total Capacity:", {120, 480, 1695, 255}},
-        {Label, lblCapacityResp, "lblCapacityResp", "--", {1800, 480, 1500, 255}, {}, 0, &number},
-        {Label, {}, "", "Bytes", {3360, 480, 540, 255}, {}, 0, &unit},
-        {Label, lblCapM, "lblCapM", "", {3900, 480, 700, 255}, {}, 0, &number},
-        {Label, lblCapMUnits, "lblCapMUnits", "", {4620, 480, 360, 255}, {}, 0, &value},
-        {Label, {}, "lblUsed", "Used Space:", {120, 840, 1695, 255}},
-        {Label, lblUsedResp, "lblUsedResp", "--", {1800, 840, 1500, 255}, {}, 0, &number},
-        {Label, {}, "", "Bytes", {3360, 840, 540, 255}, {}, 0, &unit},
-        {Label, lblUsedM, "lblUsedM", "", {3900, 840, 700, 255}, {}, 0, &number},
-        {Label, lblUsedMUnits, "lblUsedMUnits", "", {4620, 840, 360, 255}, {}, 0, &value},
-        {Label, {}, "lblFree", "Free Space:", {120, 1200, 1695, 255}},
-        {Label, lblFreeResp, "lblFreeResp", "--", {1800, 1200, 1500, 255}, {}, 0, &number},
-        {Label, {}, "", "Bytes", {3360, 1200, 540, 255}, {}, 0, &unit},
-        {Label, lblFreeM, "lblFreeM", "", {3900, 1200, 700, 255}, {}, 0, &number},
-        {Label, lblFreeMUnits, "lblFreeMUnits", "", {4620, 1200, 360, 255}, {}, 0, &value},
-    }, caption);
+    };
+    for (const Size& s : sizes) {
+        rows.push_back({Label, {}, s.caption, s.text, {120, s.top, 1695, 255}});
+        rows.push_back({Label, s.bytes, s.names[0], "--", {1800, s.top, 1500, 255}, {}, 0, &number});
+        rows.push_back({Label, {}, "", "Bytes", {3360, s.top, 540, 255}, {}, 0, &unit});
+        rows.push_back({Label, s.scaled, s.names[1], "", {3900, s.top, 700, 255}, {}, 0, &number});
+        rows.push_back({Label, s.unit, s.names[2], "", {4620, s.top, 360, 255}, {}, 0, &value});
+    }
+    placeControls(this, rows, caption);
 
     chartSeries = new QPieSeries(this);
     chartSeries->append("Free", 0);
