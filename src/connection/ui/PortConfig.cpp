@@ -3,6 +3,7 @@
 #include "connection/RelayTasks.h"
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/ui/QtLines.h"
@@ -26,55 +27,6 @@ const QString NoConnectivity = "No Connectivity";
 constexpr int ProbeTimeoutMs = 3000;
 constexpr int TcpConnection = 100;
 constexpr int ExamineBaud = 19200;
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, double left, double top, double width)
-{
-    QLabel* l = makeLabel(parent, name, text, dialogFont(8.25, false), Colours::Black, false);
-    setGeometryTwips(l, left, top, width, 255);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, double left, double top)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFont(dialogFont(8.25, false));
-    setGeometryTwips(b, left, top, 1215, 375);
-    return b;
-}
-
-QLineEdit* box(QWidget* parent, const QString& name, const QString& mask, double left, double top, double width)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (!mask.isEmpty())
-        e->setInputMask(mask);
-    e->setFont(dialogFont(8.25, false));
-    setGeometryTwips(e, left, top, width, 315);
-    return e;
-}
-
-QRadioButton* option(QWidget* parent, const QString& name, const QString& text, double left, double top,
-                     double width)
-{
-    auto* o = new QRadioButton(text, parent);
-    o->setObjectName(name);
-    o->setFont(dialogFont(8.25, false));
-    o->setAutoExclusive(false);
-    setGeometryTwips(o, left, top, width, 285);
-    return o;
-}
-
-QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, double left, double top, double width,
-                 double height)
-{
-    auto* f = new QGroupBox(title, parent);
-    f->setObjectName(name);
-    f->setFont(dialogFont(8.25, false));
-    setGeometryTwips(f, left, top, width, height);
-    return f;
-}
 
 bool isEnter(QEvent* event)
 {
@@ -102,28 +54,34 @@ PortConfig::PortConfig(PortConfigServices services)
     setFixedSizeTwips(this, 6480, 3420);
     setEnabled(false);
 
-    Label1 = label(this, "Label1", "Local Com Port:", 240, 180, 2400);
-    cboCommPort = new QComboBox(this);
-    cboCommPort->setObjectName("cboCommPort");
-    cboCommPort->setEditable(false);
-    cboCommPort->setFont(dialogFont(8.25, false));
-    setGeometryTwips(cboCommPort, 240, 450, 3720, 330);
-    lblDevice = label(this, "lblDevice", "Device:", 240, 945, 720);
-    txtDevice = box(this, "txtDevice", QString(), 960, 915, 3000);
-
-    ssoUseServer0 = option(this, "ssoUseServer(0)", " Connect Using Dravenholt Server", 240, 1395, 3720);
-    ssoUseServer1 = option(this, "ssoUseServer(1)", "Direct Connect:", 240, 1725, 1800);
-    frmRemote = frame(this, "frmRemote", "  ", 480, 1980, 3480, 1200);
-    lblAddress = label(frmRemote, "lblAddress", "Address:", 150, 330, 780);
-    mskRmtAddr = box(frmRemote, "mskRmtAddr", "000.000.000.000;_", 960, 300, 2280);
-    lblPort = label(frmRemote, "lblPort", "Port:", 150, 750, 780);
-    mskRmtPort = box(frmRemote, "mskRmtPort", "00000; ", 960, 720, 900);
-
-    butOK = button(this, "butOK", "OK", 4680, 450);
-    butCancel = button(this, "butCancel", "Cancel", 4680, 915);
-    ssfTestConnection = frame(this, "ssfTestConnection", "Dravenholt Server", 4200, 1980, 2040, 1200);
-    lblConnectivity = label(ssfTestConnection, "lblConnectivity", Unknown, 90, 540, 1860);
-    lblConnectivity->setAlignment(Qt::AlignCenter);
+    using enum ControlKind;
+    using namespace RowFlag;
+    const LabelLook look{dialogFont(8.25, false)};
+    const LabelLook centred{look.font, Colours::Black, Qt::AlignCenter};
+    placeControls(this, {
+        {Label, Label1, "Label1", "Local Com Port:", {240, 180, 2400, 255}},
+        {List, cboCommPort, "cboCommPort", "", {240, 450, 3720, 330}, {}, OwnFont},
+        {Label, lblDevice, "lblDevice", "Device:", {240, 945, 720, 255}},
+        {Entry, txtDevice, "txtDevice", "", {960, 915, 3000, 315}, {}, OwnFont},
+        {Option, ssoUseServer0, "ssoUseServer(0)", " Connect Using Dravenholt Server", {240, 1395, 3720, 285}, {},
+         OwnFont},
+        {Option, ssoUseServer1, "ssoUseServer(1)", "Direct Connect:", {240, 1725, 1800, 285}, {}, OwnFont},
+        {Group, frmRemote, "frmRemote", "  ", {480, 1980, 3480, 1200}, {}, OwnFont},
+        {Label, lblAddress, "lblAddress", "Address:", {150, 330, 780, 255}, "frmRemote"},
+        {Entry, mskRmtAddr, "mskRmtAddr", "", {960, 300, 2280, 315}, "frmRemote", OwnFont},
+        {Label, lblPort, "lblPort", "Port:", {150, 750, 780, 255}, "frmRemote"},
+        {Entry, mskRmtPort, "mskRmtPort", "", {960, 720, 900, 315}, "frmRemote", OwnFont},
+        {Button, butOK, "butOK", "OK", {4680, 450, 1215, 375}, {}, OwnFont},
+        {Button, butCancel, "butCancel", "Cancel", {4680, 915, 1215, 375}, {}, OwnFont},
+        {Group, ssfTestConnection, "ssfTestConnection", "Dravenholt Server", {4200, 1980, 2040, 1200}, {}, OwnFont},
+        {Label, lblConnectivity, "lblConnectivity", Unknown, {90, 540, 1860, 255}, "ssfTestConnection", 0,
+         &centred},
+    }, look);
+    mskRmtAddr->setInputMask("000.000.000.000;_");
+    mskRmtPort->setInputMask("00000; ");
+    // The two ways are chosen by the window, not by Qt's own exclusion.
+    ssoUseServer0->setAutoExclusive(false);
+    ssoUseServer1->setAutoExclusive(false);
 
     timer_.setSingleShot(false);
     connect(&timer_, &QTimer::timeout, this, [this] {

@@ -1,6 +1,7 @@
 #include "livetests/ui/BERTesting.h"
 
 #include "state/ProgramState.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -46,63 +47,49 @@ BERTesting::BERTesting(LinkEngine& engine, UiServices& ui, MailboxRegistry& mail
     setFont(dialogFont(8.25, true));
     const QFont font = QDialog::font();
 
-    auto label = [&](QWidget* parent, const char* name, const QString& text, double l, double t, double w,
-                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        QLabel* lb = makeLabel(parent, name, text, font, Colours::Black, false);
-        lb->setAlignment(align);
-        setGeometryTwips(lb, l, t, w, 255);
-        return lb;
-    };
-    auto frame = [&](const char* name, const QString& title, double left) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(name);
-        setGeometryTwips(g, left, 120, 3000, 2520);
-        return g;
-    };
+    using enum ControlKind;
+    using namespace RowFlag;
+    const LabelLook caption{font, Colours::Black, Qt::AlignLeft | Qt::AlignVCenter};
+    const LabelLook count{font, Colours::Black, Qt::AlignRight | Qt::AlignVCenter};
     auto list = [&](QWidget* parent, const char* name) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(name);
+        auto* c = makeControl<QComboBox>(parent, name, {1500, 330, 1380, 330});
         c->addItems(BerPatternTexts());
-        setGeometryTwips(c, 1500, 330, 1380, 330);
         return c;
     };
     auto lamp = [&](QWidget* parent, int index) {
-        auto* l = new Lamp(parent);
-        l->setObjectName(QString("LEDStat(%1)").arg(index));
-        setGeometryTwips(l, 2040, 840, 240, 240);
+        auto* l = makeControl<Lamp>(parent, QString("LEDStat(%1)").arg(index), {2040, 840, 240, 240});
         l->setColour(state_.colours.OffLedColour);
         return l;
     };
-    auto button = [&](QWidget* parent, const char* name, const QString& text, double l, double t) {
-        QPushButton* b = makeButton(parent, name, text);
-        setGeometryTwips(b, l, t, 1215, 390);
-        return b;
-    };
 
-    ssfNetwork = frame("ssfNetwork", "Network", 120);
-    ssfSite = frame("ssfSite", "Site", 3240);
-    Label1 = label(ssfNetwork, "Label1", "BERT Pattern:", 120, 375, 1380);
-    Label2 = label(ssfSite, "Label2", "BERT Pattern:", 120, 375, 1380);
+    // The network side and the site side, row by row.
+    placeControls(this, {
+        {Group, ssfNetwork, "ssfNetwork", "Network", {120, 120, 3000, 2520}},
+        {Group, ssfSite, "ssfSite", "Site", {3240, 120, 3000, 2520}},
+        {Label, Label1, "Label1", "BERT Pattern:", {120, 375, 1380, 255}, "ssfNetwork"},
+        {Label, Label2, "Label2", "BERT Pattern:", {120, 375, 1380, 255}, "ssfSite"},
+    }, caption);
     cbxnbps = list(ssfNetwork, "cbxnbps");
     cbxsbps = list(ssfSite, "cbxsbps");
-    Label4 = label(ssfNetwork, "Label4", "Pattern Sync:", 120, 840, 1800);
-    Label5 = label(ssfSite, "Label5", "Pattern Sync:", 120, 840, 1800);
+    placeControls(this, {
+        {Label, Label4, "Label4", "Pattern Sync:", {120, 840, 1800, 255}, "ssfNetwork"},
+        {Label, Label5, "Label5", "Pattern Sync:", {120, 840, 1800, 255}, "ssfSite"},
+    }, caption);
     LEDStat[0] = lamp(ssfNetwork, 0);
     LEDStat[1] = lamp(ssfSite, 1);
-    lblBITerrs = label(ssfNetwork, "lblBITerrs", "BIT Errors:", 120, 1260, 1560);
-    Label3 = label(ssfSite, "Label3", "BIT Errors:", 120, 1260, 1560);
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    NtwkBitErrors = label(ssfNetwork, "NtwkBitErrors", "--", 1680, 1260, 1200, right);
-    SiteBitErrors = label(ssfSite, "SiteBitErrors", "--", 1680, 1260, 1200, right);
-    Label6 = label(ssfNetwork, "Label6", "In-Sync Seconds:", 120, 1620, 1560);
-    Label7 = label(ssfSite, "Label7", "In-Sync Seconds:", 120, 1620, 1560);
-    NtwkInSyncSeconds = label(ssfNetwork, "NtwkInSyncSeconds", "--", 1680, 1620, 1200, right);
-    SiteInSyncSeconds = label(ssfSite, "SiteInSyncSeconds", "--", 1680, 1620, 1200, right);
-    sscNtwkReset = button(ssfNetwork, "sscNtwkReset", "Reset", 892, 2010);
-    sscSiteReset = button(ssfSite, "sscSiteReset", "Reset", 892, 2010);
-    sscNtwkReset->setEnabled(false);
-    sscSiteReset->setEnabled(false);
-    sscClose = button(this, "sscClose", "Close", 2572, 2790);
+    placeControls(this, {
+        {Label, lblBITerrs, "lblBITerrs", "BIT Errors:", {120, 1260, 1560, 255}, "ssfNetwork"},
+        {Label, Label3, "Label3", "BIT Errors:", {120, 1260, 1560, 255}, "ssfSite"},
+        {Label, NtwkBitErrors, "NtwkBitErrors", "--", {1680, 1260, 1200, 255}, "ssfNetwork", 0, &count},
+        {Label, SiteBitErrors, "SiteBitErrors", "--", {1680, 1260, 1200, 255}, "ssfSite", 0, &count},
+        {Label, Label6, "Label6", "In-Sync Seconds:", {120, 1620, 1560, 255}, "ssfNetwork"},
+        {Label, Label7, "Label7", "In-Sync Seconds:", {120, 1620, 1560, 255}, "ssfSite"},
+        {Label, NtwkInSyncSeconds, "NtwkInSyncSeconds", "--", {1680, 1620, 1200, 255}, "ssfNetwork", 0, &count},
+        {Label, SiteInSyncSeconds, "SiteInSyncSeconds", "--", {1680, 1620, 1200, 255}, "ssfSite", 0, &count},
+        {Button, sscNtwkReset, "sscNtwkReset", "Reset", {892, 2010, 1215, 390}, "ssfNetwork", Disabled},
+        {Button, sscSiteReset, "sscSiteReset", "Reset", {892, 2010, 1215, 390}, "ssfSite", Disabled},
+        {Button, sscClose, "sscClose", "Close", {2572, 2790, 1215, 390}},
+    }, caption);
 
     connect(cbxnbps, &QComboBox::currentIndexChanged, this, [this](int i) { patternChosen(false, i); });
     connect(cbxsbps, &QComboBox::currentIndexChanged, this, [this](int i) { patternChosen(true, i); });

@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/UnitText.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
@@ -56,134 +57,102 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
     setFont(dialogFont(8.25, true));
     const QFont font = QDialog::font();
 
-    auto label = [&](QWidget* parent, const char* name, const QString& text, double l, double t, double w,
-                     bool blue = false) {
-        QLabel* lb = makeLabel(parent, name, text, font, blue ? Blue : Colours::Black, false);
-        setGeometryTwips(lb, l, t, w, 255);
-        return lb;
-    };
-    auto group = [&](const char* name, const QString& title, double l, double t, double w, double h) {
-        auto* g = new QGroupBox(title, this);
-        g->setObjectName(name);
-        setGeometryTwips(g, l, t, w, h);
-        return g;
-    };
-    auto button = [&](const char* name, const QString& text, double l, double t) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        setGeometryTwips(b, l, t, 1335, 420);
-        b->setEnabled(false);
-        return b;
-    };
-    auto entry = [&](QWidget* parent, const char* name, double l, double t, double w, const QString& pattern) {
-        auto* e = new QLineEdit(parent);
-        e->setObjectName(name);
-        setGeometryTwips(e, l, t, w, 315);
+    const LabelLook black{font};
+    const LabelLook blue{font, Blue};
+    const LabelLook blueCentred{font, Blue, Qt::AlignCenter};
+    auto entry = [&](QWidget* parent, const char* name, const TwipsRect& at, const QString& pattern) {
+        auto* e = makeControl<QLineEdit>(parent, name, at);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
         e->installEventFilter(this);
         return e;
     };
+    using enum ControlKind;
+    using namespace RowFlag;
+    layerGroup_ = new QButtonGroup(this);
+    filterGroup_ = new QButtonGroup(this);
 
     // D-channel.
-    ssfDchan = group("ssfDchan", "D-Channel", 120, 120, 2040, 900);
-    Label1 = label(ssfDchan, "Label1", "Time Slot:", 120, 420, 960);
-    cbxDchan = new QComboBox(ssfDchan);
-    cbxDchan->setObjectName("cbxDchan");
-    setGeometryTwips(cbxDchan, 1140, 360, 780, 360);
+    placeControls(this, {
+        {Group, ssfDchan, "ssfDchan", "D-Channel", {120, 120, 2040, 900}},
+        {Label, Label1, "Label1", "Time Slot:", {120, 420, 960, 255}, "ssfDchan"},
+    }, black);
+    cbxDchan = makeControl<QComboBox>(ssfDchan, "cbxDchan", {1140, 360, 780, 360});
     const int timeSlots = state_.logon.FramingMode == 1 ? 32 : 24;
     for (int i = 1; i <= timeSlots; ++i)
         cbxDchan->addItem(QString::number(i).rightJustified(2, u'0'));
     connect(cbxDchan, &QComboBox::activated, this, [this](int index) { timeSlotChosen(index); });
 
-    chkCTFL = new QCheckBox("Capture to Flash", this);
-    chkCTFL->setObjectName("chkCTFL");
-    setGeometryTwips(chkCTFL, 240, 1200, 1920, 300);
+    // Capture to flash, and the filters.
+    placeControls(this, {
+        {Check, chkCTFL, "chkCTFL", "Capture to Flash", {240, 1200, 1920, 300}},
+        {Group, ssfFilter, "ssfFilter", "Filters", {2280, 120, 4080, 2280}},
+        {Label, lblLayer, "lblLayer", "Layer:", {120, 390, 660, 255}, "ssfFilter"},
+        {Option, optLayer[0], "optLayer(0)", "All", {840, 360, 900, 300}, "ssfFilter", 0, InGroup{layerGroup_, 0}},
+        {Option, optLayer[1], "optLayer(1)", "Layer 3 only", {1800, 360, 1800, 300}, "ssfFilter", 0,
+         InGroup{layerGroup_, 1}},
+        {Option, optFilter[0], "optFilter(0)", "", {180, 810, 300, 300}, "ssfFilter", 0, InGroup{filterGroup_, 0}},
+        {Label, lblAll, "lblAll", "All", {480, 840, 1500, 255}, "ssfFilter"},
+        {Option, optFilter[1], "optFilter(1)", "", {180, 1170, 300, 300}, "ssfFilter", 0, InGroup{filterGroup_, 1}},
+        {Label, lblCRV, "lblCRV", "CRV:", {480, 1200, 1500, 255}, "ssfFilter"},
+        {Option, optFilter[2], "optFilter(2)", "", {180, 1530, 300, 300}, "ssfFilter", 0, InGroup{filterGroup_, 2}},
+        {Label, LblCalled, "LblCalled", "Called Number:", {480, 1560, 1500, 255}, "ssfFilter"},
+        {Option, optFilter[3], "optFilter(3)", "", {180, 1890, 300, 300}, "ssfFilter", 0, InGroup{filterGroup_, 3}},
+        {Label, lblCalling, "lblCalling", "Calling Number:", {480, 1920, 1500, 255}, "ssfFilter"},
+    }, black);
     connect(chkCTFL, &QCheckBox::clicked, this, [this](bool ticked) { flashClicked(ticked); });
-
-    // Filters.
-    ssfFilter = group("ssfFilter", "Filters", 2280, 120, 4080, 2280);
-    lblLayer = label(ssfFilter, "lblLayer", "Layer:", 120, 390, 660);
-    layerGroup_ = new QButtonGroup(this);
-    const char* layerNames[] = {"All", "Layer 3 only"};
-    for (int i = 0; i < 2; ++i) {
-        optLayer[i] = new QRadioButton(layerNames[i], ssfFilter);
-        optLayer[i]->setObjectName(QString("optLayer(%1)").arg(i));
-        setGeometryTwips(optLayer[i], i == 0 ? 840 : 1800, 360, i == 0 ? 900 : 1800, 300);
-        layerGroup_->addButton(optLayer[i], i);
-    }
     connect(layerGroup_, &QButtonGroup::idClicked, this, [this](int id) { layerClicked(id); });
-    filterGroup_ = new QButtonGroup(this);
-    QLabel** filterLabels[] = {&lblAll, &lblCRV, &LblCalled, &lblCalling};
-    const char* filterNames[] = {"lblAll", "lblCRV", "LblCalled", "lblCalling"};
-    const char* filterTexts[] = {"All", "CRV:", "Called Number:", "Calling Number:"};
-    for (int i = 0; i < 4; ++i) {
-        const double top = 810 + i * 360;
-        optFilter[i] = new QRadioButton(ssfFilter);
-        optFilter[i]->setObjectName(QString("optFilter(%1)").arg(i));
-        setGeometryTwips(optFilter[i], 180, top, 300, 300);
-        filterGroup_->addButton(optFilter[i], i);
-        *filterLabels[i] = label(ssfFilter, filterNames[i], filterTexts[i], 480, top + 30, 1500);
-    }
     connect(filterGroup_, &QButtonGroup::idClicked, this, [this](int id) { filterClicked(id); });
-    mskCRV = entry(ssfFilter, "mskCRV", 2040, 1140, 600, "[0-9]{0,3}");
+    mskCRV = entry(ssfFilter, "mskCRV", {2040, 1140, 600, 315}, "[0-9]{0,3}");
     mskCRV->setFont(FrameTextFont());
     mskCRV->setMaxLength(3);
     connect(mskCRV, &QLineEdit::textEdited, this, [this] { crvEdited(); });
-    tbxCalledParty = entry(ssfFilter, "tbxCalledParty", 2040, 1500, 1920, "[0-9#*]{0,24}");
-    txtCallingParty = entry(ssfFilter, "txtCallingParty", 2040, 1860, 1920, "[0-9#*]{0,24}");
+    tbxCalledParty = entry(ssfFilter, "tbxCalledParty", {2040, 1500, 1920, 315}, "[0-9#*]{0,24}");
+    txtCallingParty = entry(ssfFilter, "txtCallingParty", {2040, 1860, 1920, 315}, "[0-9#*]{0,24}");
     for (QLineEdit* e : {tbxCalledParty, txtCallingParty})
         e->setMaxLength(24);
 
-    // Capture memory.
-    ssfCapture = group("ssfCapture", "Capture Memory", 120, 2520, 6240, 1920);
-    lblFrmCnt = label(ssfCapture, "lblFrmCnt", "Frame Count:", 120, 360, 1500);
-    lblFrmCntVal = label(ssfCapture, "lblFrmCntVal", "--", 1680, 360, 1260, true);
-    lblFrmErr = label(ssfCapture, "lblFrmErr", "Frame Errors:", 120, 720, 1500);
-    lblFrmErrVal = label(ssfCapture, "lblFrmErrVal", "--", 1680, 720, 1260, true);
-    lblTime = label(ssfCapture, "lblTime", "Elapsed Time:", 120, 1080, 1500);
-    lblTimeVal = label(ssfCapture, "lblTimeVal", "--", 1680, 1080, 1260, true);
-    lblWritten = label(ssfCapture, "lblWritten", "Buffers to Flash:", 3060, 360, 1620);
-    lblWrittenVal = label(ssfCapture, "lblWrittenVal", "--", 4740, 360, 1380, true);
-    lblLost = label(ssfCapture, "lblLost", "Buffers Lost:", 3060, 720, 1620);
-    lblLostVal = label(ssfCapture, "lblLostVal", "--", 4740, 720, 1380, true);
-    lblStatus = label(ssfCapture, "lblStatus", QString(), 120, 1500, 6000, true);
-    lblStatus->setAlignment(Qt::AlignCenter);
-
-    butCapture = button("butCapture", PriMonitorText::NoAction, 300, 4620);
-    butView = button("butView", "View", 1815, 4620);
-    butPrint = button("butPrint", "Print", 3330, 4620);
-    butClose = button("butClose", "Close", 4845, 4620);
-    butTest = button("butTest", "Test", 4845, 5100);
-    butTest->hide();
+    // Capture memory and the buttons under it.
+    placeControls(this, {
+        {Group, ssfCapture, "ssfCapture", "Capture Memory", {120, 2520, 6240, 1920}},
+        {Label, lblFrmCnt, "lblFrmCnt", "Frame Count:", {120, 360, 1500, 255}, "ssfCapture"},
+        {Label, lblFrmCntVal, "lblFrmCntVal", "--", {1680, 360, 1260, 255}, "ssfCapture", 0, &blue},
+        {Label, lblFrmErr, "lblFrmErr", "Frame Errors:", {120, 720, 1500, 255}, "ssfCapture"},
+        {Label, lblFrmErrVal, "lblFrmErrVal", "--", {1680, 720, 1260, 255}, "ssfCapture", 0, &blue},
+        {Label, lblTime, "lblTime", "Elapsed Time:", {120, 1080, 1500, 255}, "ssfCapture"},
+        {Label, lblTimeVal, "lblTimeVal", "--", {1680, 1080, 1260, 255}, "ssfCapture", 0, &blue},
+        {Label, lblWritten, "lblWritten", "Buffers to Flash:", {3060, 360, 1620, 255}, "ssfCapture"},
+        {Label, lblWrittenVal, "lblWrittenVal", "--", {4740, 360, 1380, 255}, "ssfCapture", 0, &blue},
+        {Label, lblLost, "lblLost", "Buffers Lost:", {3060, 720, 1620, 255}, "ssfCapture"},
+        {Label, lblLostVal, "lblLostVal", "--", {4740, 720, 1380, 255}, "ssfCapture", 0, &blue},
+        {Label, lblStatus, "lblStatus", QString(), {120, 1500, 6000, 255}, "ssfCapture", 0, &blueCentred},
+        {Button, butCapture, "butCapture", PriMonitorText::NoAction, {300, 4620, 1335, 420}, {}, Disabled},
+        {Button, butView, "butView", "View", {1815, 4620, 1335, 420}, {}, Disabled},
+        {Button, butPrint, "butPrint", "Print", {3330, 4620, 1335, 420}, {}, Disabled},
+        {Button, butClose, "butClose", "Close", {4845, 4620, 1335, 420}, {}, Disabled},
+        {Button, butTest, "butTest", "Test", {4845, 5100, 1335, 420}, {}, Disabled | Hidden},
+        // The view layout, shown in place of the capture layout.
+        {Group, ssfCondensed, "ssfCondensed", "Condensed", {120, 120, 4680, 2700}, {}, Hidden},
+    }, black);
     connect(butCapture, &QPushButton::clicked, this, [this] { captureClicked(); });
     connect(butView, &QPushButton::clicked, this, [this] { viewClicked(); });
     connect(butPrint, &QPushButton::clicked, this, [this] { printClicked(); });
     connect(butClose, &QPushButton::clicked, this, [this] { done(0); });
     connect(butTest, &QPushButton::clicked, this, [this] { testClicked(); });
 
-    // View layout.
-    ssfCondensed = group("ssfCondensed", "Condensed", 120, 120, 4680, 2700);
-    listCondensed = new QListWidget(ssfCondensed);
-    listCondensed->setObjectName("listCondensed");
+    listCondensed = makeControl<QListWidget>(ssfCondensed, "listCondensed", {120, 300, 4440, 2280});
     listCondensed->setFont(FrameTextFont());
     listCondensed->setUniformItemSizes(true);
     listCondensed->setSelectionMode(QAbstractItemView::SingleSelection);
-    setGeometryTwips(listCondensed, 120, 300, 4440, 2280);
     connect(listCondensed, &QListWidget::currentRowChanged, this, [this](int row) { chooseRow(row); });
-    ssfExpanded = group("ssfExpanded", "Expanded", 120, 2940, 4680, 2160);
-    txtExpanded = new QPlainTextEdit(ssfExpanded);
-    txtExpanded->setObjectName("txtExpanded");
+    placeControls(this, {{Group, ssfExpanded, "ssfExpanded", "Expanded", {120, 2940, 4680, 2160}, {}, Hidden}});
+    txtExpanded = makeControl<QPlainTextEdit>(ssfExpanded, "txtExpanded", {120, 300, 4440, 1740});
     txtExpanded->setFont(FrameTextFont());
     txtExpanded->setReadOnly(true);
     txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setGeometryTwips(txtExpanded, 120, 300, 4440, 1740);
-    butClose2 = button("butClose2", "Close", (CaptureWidth - Close2Width) / 2, 5220);
+    placeControls(this, {{Button, butClose2, "butClose2", "Close",
+                          {(CaptureWidth - Close2Width) / 2, 5220, Close2Width, 420}, {}, Disabled | Hidden}});
     connect(butClose2, &QPushButton::clicked, this, [this] { closeViewClicked(); });
-    ssfCondensed->hide();
-    ssfExpanded->hide();
-    butClose2->hide();
 
     lblMailbox = new QLabel(this);
     lblMailbox->setObjectName("lblMailbox");

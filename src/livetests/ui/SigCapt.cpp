@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/SharedHelpers.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -25,7 +26,6 @@ const QColor Blue(0, 0, 255);
 constexpr int Rows = 8;
 constexpr double ListWide = 4140, ListNarrow = 3804;
 
-
 } // namespace
 
 SigCapt::SigCapt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks)
@@ -34,68 +34,55 @@ SigCapt::SigCapt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes,
     setWindowTitle("Single Channel Capture Signaling");
     setFont(dialogFont(8.25, true));
     const QFont font = QDialog::font();
-    auto label = [&](QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
-                     bool blue = false) {
-        QLabel* lb = makeLabel(parent, name, text, font, blue ? Blue : Colours::Black, false);
-        setGeometryTwips(lb, l, t, w, 255);
-        return lb;
-    };
-    auto button = [&](const char* name, const QString& text, double t) {
-        QPushButton* b = makeButton(this, name, text);
-        setGeometryTwips(b, 5160, t, 1335, 390);
-        b->setEnabled(false);
-        return b;
-    };
+    using enum ControlKind;
+    using namespace RowFlag;
+    const LabelLook black{font};
+    const LabelLook blue{font, Blue};
+    const LabelLook blueCentred{font, Blue, Qt::AlignCenter};
+    const LabelLook fixed{fixedFont(9, false)};
 
-    lblDS1 = label(this, "lblDS1", "Channel Number:", 240, 180, 1560);
-    cbxChNum = new QComboBox(this);
-    cbxChNum->setObjectName("cbxChNum");
-    setGeometryTwips(cbxChNum, 1860, 120, 780, 330);
+    placeControls(this, {
+        {Label, lblDS1, "lblDS1", "Channel Number:", {240, 180, 1560, 255}},
+        {List, cbxChNum, "cbxChNum", "", {1860, 120, 780, 330}},
+    }, black);
     const int channels = state_.logon.FramingMode == 1 ? 30 : 24;
     for (int i = 1; i <= channels; ++i)
         cbxChNum->addItem(QString::number(i).rightJustified(2, u'0'));
-    spinChNum = new SpinButton(this);
-    spinChNum->setObjectName("spinChNum");
-    setGeometryTwips(spinChNum, 2700, 120, 300, 330);
+    spinChNum = makeControl<SpinButton>(this, "spinChNum", {2700, 120, 300, 330});
     connect(cbxChNum, &QComboBox::activated, this, [this](int i) { channelChosen(i); });
     connect(spinChNum, &SpinButton::stepped, this, [this](int d) { spinStepped(d); });
 
-    ssfCapture = new QGroupBox("Captured Signaling", this);
-    ssfCapture->setObjectName("ssfCapture");
-    setGeometryTwips(ssfCapture, 120, 540, 4860, 4080);
-    label(ssfCapture, "Label1", "Captured Events:", 120, 300, 1800);
-    lblEventCntRslt = label(ssfCapture, "lblEventCntRslt", "--", 1980, 300, 1500, true);
-    label(ssfCapture, "Label2", "Elapsed Time:", 120, 570, 1800);
-    lblElapsedTimeRslt = label(ssfCapture, "lblElapsedTimeRslt", "--", 1980, 570, 1500, true);
-    label(ssfCapture, "Label3", "Channel Number:", 120, 840, 1800);
-    lblChannelRslt = label(ssfCapture, "lblChannelRslt", "--", 1980, 840, 1500, true);
-    label(ssfCapture, "Label4", "Network", 2160, 1140, 900);
-    label(ssfCapture, "Label5", "Site", 3240, 1140, 700);
-
-    const QFont fixed = fixedFont(9, false);
-    lblTime = makeLabel(ssfCapture, "lblTime", QString(), fixed, Colours::Black, false);
-    setGeometryTwips(lblTime, 180, 1410, ListWide, 255);
-    listCaptured = new QListWidget(ssfCapture);
-    listCaptured->setObjectName("listCaptured");
-    listCaptured->setFont(fixed);
+    placeControls(this, {
+        {Group, ssfCapture, "ssfCapture", "Captured Signaling", {120, 540, 4860, 4080}},
+        {Label, {}, "Label1", "Captured Events:", {120, 300, 1800, 255}, "ssfCapture"},
+        {Label, lblEventCntRslt, "lblEventCntRslt", "--", {1980, 300, 1500, 255}, "ssfCapture", 0, &blue},
+        {Label, {}, "Label2", "Elapsed Time:", {120, 570, 1800, 255}, "ssfCapture"},
+        {Label, lblElapsedTimeRslt, "lblElapsedTimeRslt", "--", {1980, 570, 1500, 255}, "ssfCapture", 0, &blue},
+        {Label, {}, "Label3", "Channel Number:", {120, 840, 1800, 255}, "ssfCapture"},
+        {Label, lblChannelRslt, "lblChannelRslt", "--", {1980, 840, 1500, 255}, "ssfCapture", 0, &blue},
+        {Label, {}, "Label4", "Network", {2160, 1140, 900, 255}, "ssfCapture"},
+        {Label, {}, "Label5", "Site", {3240, 1140, 700, 255}, "ssfCapture"},
+        {Label, lblTime, "lblTime", "", {180, 1410, ListWide, 255}, "ssfCapture", 0, &fixed},
+    }, black);
+    listCaptured = makeControl<QListWidget>(ssfCapture, "listCaptured", {120, 1680, ListWide, 2000});
+    listCaptured->setFont(fixed.font);
     listCaptured->setUniformItemSizes(true);
     listCaptured->setSelectionMode(QAbstractItemView::SingleSelection);
     listCaptured->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listCaptured->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listCaptured->installEventFilter(this);
-    setGeometryTwips(listCaptured, 120, 1680, ListWide, 2000);
     connect(listCaptured, &QListWidget::currentRowChanged, this, [this](int row) { rowSelected(row); });
-    VScroll1 = new QScrollBar(Qt::Vertical, ssfCapture);
-    VScroll1->setObjectName("VScroll1");
-    setGeometryTwips(VScroll1, 120 + ListNarrow, 1680, ListWide - ListNarrow, 2000);
+    VScroll1 = makeControl<QScrollBar>(ssfCapture, "VScroll1", {120 + ListNarrow, 1680, ListWide - ListNarrow, 2000},
+                                       Qt::Vertical);
     connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { scrolled(v); });
-    lblStatus = label(ssfCapture, "lblStatus", QString(), 120, 3740, 4620, true);
-    lblStatus->setAlignment(Qt::AlignCenter);
 
-    butCapture = button("butCapture", "Cancel", 600);
-    butMark = button("butMark", "Mark", 1140);
-    butPrint = button("butPrint", "Print", 1680);
-    butClose = button("butClose", "Close", 4200);
+    placeControls(this, {
+        {Label, lblStatus, "lblStatus", "", {120, 3740, 4620, 255}, "ssfCapture", 0, &blueCentred},
+        {Button, butCapture, "butCapture", "Cancel", {5160, 600, 1335, 390}, {}, Disabled},
+        {Button, butMark, "butMark", "Mark", {5160, 1140, 1335, 390}, {}, Disabled},
+        {Button, butPrint, "butPrint", "Print", {5160, 1680, 1335, 390}, {}, Disabled},
+        {Button, butClose, "butClose", "Close", {5160, 4200, 1335, 390}, {}, Disabled},
+    }, black);
     connect(butCapture, &QPushButton::clicked, this, [this] { captureClicked(); });
     connect(butMark, &QPushButton::clicked, this, [this] { markClicked(); });
     connect(butPrint, &QPushButton::clicked, this, [this] { printClicked(); });

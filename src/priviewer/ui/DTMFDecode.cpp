@@ -4,6 +4,7 @@
 #include "core/ui/ProgramHost.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 
@@ -97,43 +98,33 @@ DTMFDecode::DTMFDecode(QWidget* mainWindow, UiServices& ui, QString audioPath, i
     setFixedSizeTwips(this, WindowWidth, WindowHeight);
     setFont(dialogFont(8.25, true));
 
-    lblDecode = makeLabel(this, "lblDecode", "Decode:", dialogFont(8.25, true), Colours::Black, false);
-    setGeometryTwips(lblDecode, 1488, 252, 792, 264);
-    optDecode[0] = new QRadioButton("Network", this);
-    optDecode[0]->setObjectName("optDecode(0)");
-    setGeometryTwips(optDecode[0], 2484, 228, 1200, 252);
-    optDecode[1] = new QRadioButton("Site", this);
-    optDecode[1]->setObjectName("optDecode(1)");
-    setGeometryTwips(optDecode[1], 3744, 228, 684, 252);
+    using enum ControlKind;
+    using namespace RowFlag;
+    placeControls(this, {
+        {Label, lblDecode, "lblDecode", "Decode:", {1488, 252, 792, 264}},
+        {Option, optDecode[0], "optDecode(0)", "Network", {2484, 228, 1200, 252}},
+        {Option, optDecode[1], "optDecode(1)", "Site", {3744, 228, 684, 252}},
+        {Group, ssfAnalysis, "ssfAnalysis", "Decoded Tones", {120, 624, 5544, 2412}},
+    }, {dialogFont(8.25, true)});
     for (int i = 0; i < 2; ++i)
         connect(optDecode[i], &QRadioButton::clicked, this, [this, i] {
             decodeOption_ = i;
             session_->setSide(i);
         });
-
-    ssfAnalysis = new QGroupBox("Decoded Tones", this);
-    ssfAnalysis->setObjectName("ssfAnalysis");
-    setGeometryTwips(ssfAnalysis, 120, 624, 5544, 2412);
-    txtToneAnalysis = new QPlainTextEdit(ssfAnalysis);
-    txtToneAnalysis->setObjectName("txtToneAnalysis");
+    txtToneAnalysis = makeControl<QPlainTextEdit>(ssfAnalysis, "txtToneAnalysis", {84, 288, 5376, 2004});
     txtToneAnalysis->setReadOnly(true);
     txtToneAnalysis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtToneAnalysis->setLineWrapMode(QPlainTextEdit::NoWrap);
-    setGeometryTwips(txtToneAnalysis, 84, 288, 5376, 2004);
 
-    ssfSpectrum = new QGroupBox("Spectrum", this);
-    ssfSpectrum->setObjectName("ssfSpectrum");
-    setGeometryTwips(ssfSpectrum, 120, 3096, 5544, 1608);
-    SpectrumView1 = new SpectrumView(ssfSpectrum);
-    SpectrumView1->setObjectName("SpectrumView1");
-    setGeometryTwips(SpectrumView1, 84, 288, 5376, 1200);
+    placeControls(this, {{Group, ssfSpectrum, "ssfSpectrum", "Spectrum", {120, 3096, 5544, 1608}}});
+    SpectrumView1 = makeControl<SpectrumView>(ssfSpectrum, "SpectrumView1", {84, 288, 5376, 1200});
 
-    butStart = new QPushButton("Start", this);
-    butStart->setObjectName("butStart");
-    setGeometryTwips(butStart, WindowWidth / 2 - 60 - ButtonWidth, ButtonTop, ButtonWidth, ButtonHeight);
-    butClose = new QPushButton("Close", this);
-    butClose->setObjectName("butClose");
-    setGeometryTwips(butClose, WindowWidth / 2 + 60, ButtonTop, ButtonWidth, ButtonHeight);
+    placeControls(this, {
+        {Button, butStart, "butStart", "Start",
+         {WindowWidth / 2 - 60 - ButtonWidth, ButtonTop, ButtonWidth, ButtonHeight}, {}, DialogButton},
+        {Button, butClose, "butClose", "Close", {WindowWidth / 2 + 60, ButtonTop, ButtonWidth, ButtonHeight}, {},
+         DialogButton},
+    });
     connect(butStart, &QPushButton::clicked, this, &DTMFDecode::onStartClicked);
     connect(butClose, &QPushButton::clicked, this, [this] {
         if (session_->state() == DecodeState::Idle)

@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "pricapture/FilterFrameKeys.h"
 #include "pricapture/PriReportFile.h"
@@ -107,31 +108,24 @@ void OpenFile::buildControls()
     const QFont bold = dialogFont(8.25, true);
     const QFont fixed = FrameTextFont();
 
-    SSFileFrame = new QFrame(this);
-    SSFileFrame->setObjectName("SSFileFrame");
+    using enum ControlKind;
+    const LabelLook caption{bold};
+    const LabelLook name{bold, QColor(0, 0, 192)};
+    placeControls(this, {
+        {Frame, SSFileFrame, "SSFileFrame", "", {60, 0, 4710, 800}},
+        {Label, lblFile, "lblFile", "File:", {660, 200, 450, 240}, "SSFileFrame", 0, &caption},
+        {Label, lblSite, "lblSite", "Site:", {650, 445, 450, 240}, "SSFileFrame", 0, &caption},
+        {Label, lblFileName, "lblFileName", "", {1260, 200, 3270, 240}, "SSFileFrame", 0, &name},
+        {Label, lblSiteName, "lblSiteName", "", {1260, 450, 3270, 240}, "SSFileFrame", 0, &name},
+        {Group, ssfCondensed, "ssfCondensed", "", {60, 860, 4710, 2115}},
+    }, caption, top);
     SSFileFrame->setFrameShape(QFrame::StyledPanel);
-    place(SSFileFrame, 60, 0, 4710, 800);
-    lblFile = makeLabel(SSFileFrame, "lblFile", "File:", bold, Colours::Black, false);
-    setGeometryTwips(lblFile, 660, 200, 450, 240);
-    lblSite = makeLabel(SSFileFrame, "lblSite", "Site:", bold, Colours::Black, false);
-    setGeometryTwips(lblSite, 650, 445, 450, 240);
-    const QColor darkBlue(0, 0, 192);
-    lblFileName = makeLabel(SSFileFrame, "lblFileName", QString(), bold, darkBlue, false);
-    setGeometryTwips(lblFileName, 1260, 200, 3270, 240);
-    lblSiteName = makeLabel(SSFileFrame, "lblSiteName", QString(), bold, darkBlue, false);
-    setGeometryTwips(lblSiteName, 1260, 450, 3270, 240);
-
-    ssfCondensed = new QGroupBox(this);
-    ssfCondensed->setObjectName("ssfCondensed");
-    place(ssfCondensed, 60, 860, 4710, 2115);
-    listCondensed = new QListView(ssfCondensed);
-    listCondensed->setObjectName("listCondensed");
+    listCondensed = makeControl<QListView>(ssfCondensed, "listCondensed", {180, 300, 4350, 1635});
     listCondensed->setFont(fixed);
     listCondensed->setUniformItemSizes(true);
     listCondensed->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listCondensed->setSelectionMode(QAbstractItemView::SingleSelection);
     listCondensed->setModel(&model_);
-    setGeometryTwips(listCondensed, 180, 300, 4350, 1635);
     connect(listCondensed->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -146,28 +140,21 @@ void OpenFile::buildControls()
     listLoadInfo->addItem("listLoadInfo");
     listLoadInfo->hide();
 
-    ssfExpanded = new QGroupBox(this);
-    ssfExpanded->setObjectName("ssfExpanded");
-    place(ssfExpanded, 60, 2980, 4710, 2500);
-    txtExpanded = new QPlainTextEdit(ssfExpanded);
-    txtExpanded->setObjectName("txtExpanded");
+    placeControls(this, {{Group, ssfExpanded, "ssfExpanded", "", {60, 2980, 4710, 2500}}}, caption, top);
+    txtExpanded = makeControl<QPlainTextEdit>(ssfExpanded, "txtExpanded", {200, 320, 4355, 1995});
     txtExpanded->setFont(fixed);
     txtExpanded->setReadOnly(true);
     txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setGeometryTwips(txtExpanded, 200, 320, 4355, 1995);
 
     WindowsMediaPlayer1 = new AudioStrip(player_.get(), this);
     place(WindowsMediaPlayer1, 60, 5565, 4710, 735);
 
-    auto button = [this, &place](const char* name, const QString& caption, double left) {
-        QPushButton* b = makeButton(this, name, caption);
-        place(b, left, 6480, 1335, 425);
-        return b;
-    };
-    butSaveAsText = button("butSaveAsText", "Save as Text", 285);
-    butClose = button("butClose", "Close", 1770);
-    CancelButton = button("CancelButton", "Stop", 3240);
+    placeControls(this, {
+        {Button, butSaveAsText, "butSaveAsText", "Save as Text", {285, 6480, 1335, 425}},
+        {Button, butClose, "butClose", "Close", {1770, 6480, 1335, 425}},
+        {Button, CancelButton, "CancelButton", "Stop", {3240, 6480, 1335, 425}},
+    }, caption, top);
     connect(butClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { stopClicked(); });
     connect(butSaveAsText, &QPushButton::clicked, this, [this] { saveAsText(); });

@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/UnitText.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <vector>
 
 namespace kv {
 
@@ -31,44 +34,41 @@ FlashDrive::FlashDrive(LinkEngine& engine, UiServices& ui, MailboxRegistry& mail
     setModal(true);
     setFixedSizeTwips(this, 5040, 5100);
 
-    const QFont captionFont = dialogFont(9.75, true);
+    using enum ControlKind;
+    using namespace RowFlag;
     const QFont valueFont = dialogFont(9.75, false);
-    auto caption = [&](const char* name, const QString& text, double top) {
-        QLabel* l = makeLabel(this, name, text, captionFont, Colours::Black, false);
-        setGeometryTwips(l, 120, top, 1695, 255);
-        return l;
+    const LabelLook caption{dialogFont(9.75, true)};
+    const LabelLook value{valueFont, Blue};
+    const LabelLook number{valueFont, Blue, Qt::AlignRight | Qt::AlignVCenter};
+    const LabelLook unit{valueFont};
+    // The volume label, then each size in bytes and in its own unit.
+    struct Size {
+        const char* caption;
+        const char* text;
+        ControlSlot bytes, scaled, unit;
+        const char* names[3];
+        double top;
     };
-    auto value = [&](const char* name, double left, double top, double width) {
-        QLabel* l = makeLabel(this, name, QString(), valueFont, Blue, false);
-        setGeometryTwips(l, left, top, width, 255);
-        return l;
-    };
-    caption("lblVolLabel", "Volume Label:", 120);
-    lblVolLabelResp = value("lblVolLabelResp", 1800, 120, 3100);
-    struct Row { const char* caption; const char* text; QLabel** bytes; QLabel** scaled; QLabel** unit;
-                 const char* names[3]; double top; };
-    const Row rows[] = {
-        {"lblCapacity", "Total Capacity:", &lblCapacityResp, &lblCapM, &lblCapMUnits,
+    const Size sizes[] = {
+        {"lblCapacity", "Total Capacity:", lblCapacityResp, lblCapM, lblCapMUnits,
          {"lblCapacityResp", "lblCapM", "lblCapMUnits"}, 480},
-        {"lblUsed", "Used Space:", &lblUsedResp, &lblUsedM, &lblUsedMUnits,
-         {"lblUsedResp", "lblUsedM", "lblUsedMUnits"}, 840},
-        {"lblFree", "Free Space:", &lblFreeResp, &lblFreeM, &lblFreeMUnits,
-         {"lblFreeResp", "lblFreeM", "lblFreeMUnits"}, 1200},
+        {"lblUsed", "Used Space:", lblUsedResp, lblUsedM, lblUsedMUnits, {"lblUsedResp", "lblUsedM", "lblUsedMUnits"},
+         840},
+        {"lblFree", "Free Space:", lblFreeResp, lblFreeM, lblFreeMUnits, {"lblFreeResp", "lblFreeM", "lblFreeMUnits"},
+         1200},
     };
-    for (const Row& r : rows) {
-        caption(r.caption, r.text, r.top);
-        *r.bytes = value(r.names[0], 1800, r.top, 1500);
-        (*r.bytes)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QLabel* unitBytes = makeLabel(this, QString(), "Bytes", valueFont, Colours::Black, false);
-        setGeometryTwips(unitBytes, 3360, r.top, 540, 255);
-        *r.scaled = value(r.names[1], 3900, r.top, 700);
-        (*r.scaled)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        *r.unit = value(r.names[2], 4620, r.top, 360);
+    std::vector<ControlRow> rows{
+        {Label, {}, "lblVolLabel", "Volume Label:", {120, 120, 1695, 255}},
+        {Label, lblVolLabelResp, "lblVolLabelResp", "--", {1800, 120, 3100, 255}, {}, 0, &value},
+    };
+    for (const Size& s : sizes) {
+        rows.push_back({Label, {}, s.caption, s.text, {120, s.top, 1695, 255}});
+        rows.push_back({Label, s.bytes, s.names[0], "--", {1800, s.top, 1500, 255}, {}, 0, &number});
+        rows.push_back({Label, {}, "", "Bytes", {3360, s.top, 540, 255}, {}, 0, &unit});
+        rows.push_back({Label, s.scaled, s.names[1], "", {3900, s.top, 700, 255}, {}, 0, &number});
+        rows.push_back({Label, s.unit, s.names[2], "", {4620, s.top, 360, 255}, {}, 0, &value});
     }
-    lblVolLabelResp->setText("--");
-    lblCapacityResp->setText("--");
-    lblUsedResp->setText("--");
-    lblFreeResp->setText("--");
+    placeControls(this, rows, caption);
 
     chartSeries = new QPieSeries(this);
     chartSeries->append("Free", 0);
@@ -82,27 +82,21 @@ FlashDrive::FlashDrive(LinkEngine& engine, UiServices& ui, MailboxRegistry& mail
     setGeometryTwips(MSChart1, 120, 1560, 4800, 2760);
     MSChart1->hide();
 
-    lblCalculating = makeLabel(this, "lblCalculating",
-                               normalizedLineBreaks("Scanning USB Drive Free Space \r\nPlease Wait..."
-                                                    "\r\n\r\n\r\n\r\n\r\nIf you have a large capacity drive this"
-                                                    "\r\noperation might take up to 60 Sec or more."),
-                               valueFont, QColor(128, 128, 128));
-    lblCalculating->setAlignment(Qt::AlignCenter);
-    setGeometryTwips(lblCalculating, 120, 1560, 4800, 2760);
-    lblCalculating->hide();
-
-    butClose = new QPushButton("Close", this);
-    butClose->setObjectName("butClose");
-    setGeometryTwips(butClose, 1680, 4440, 1695, 420);
-    butClose->setEnabled(false);
+    const LabelLook scanning{valueFont, QColor(128, 128, 128), Qt::AlignCenter, true};
+    placeControls(this, {
+        {Label, lblCalculating, "lblCalculating",
+         "Scanning USB Drive Free Space \r\nPlease Wait..."
+         "\r\n\r\n\r\n\r\n\r\nIf you have a large capacity drive this"
+         "\r\noperation might take up to 60 Sec or more.",
+         {120, 1560, 4800, 2760}, {}, Hidden, &scanning},
+        {Button, butClose, "butClose", "Close", {1680, 4440, 1695, 420}, {}, DialogButton | Disabled},
+    });
     connect(butClose, &QPushButton::clicked, this, [this] { done(0); });
 
     lblMailbox = new QLabel(this);
     lblMailbox->setObjectName("lblMailbox");
     lblMailbox->hide();
 
-    for (QLabel* l : {lblCapM, lblCapMUnits, lblUsedM, lblUsedMUnits, lblFreeM, lblFreeMUnits})
-        l->clear();
     if (owner)
         PlaceDialog(this, owner);
     mailboxes_.setLoaded(Self, this);

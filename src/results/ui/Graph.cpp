@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/PanelSupport.h"
 #include "link/LinkEngine.h"
@@ -39,13 +40,39 @@ QString optionCaption(int quantity, bool crcFraming)
     return text;
 }
 
-QLabel* readoutLabel(QWidget* parent, const QString& name, const QString& text, const QColor& colour,
-                     double left, double width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+// Bars drawn and framed in one colour.
+QBarSet* colouredBars(const QString& name, const QColor& colour)
 {
-    QLabel* l = makeLabel(parent, name, text, panelFont(8.25), colour, false);
-    l->setAlignment(align);
-    setGeometryTwips(l, left, 60, width, 255);
-    return l;
+    auto* bars = new QBarSet(name);
+    bars->setColor(colour);
+    bars->setBorderColor(colour);
+    return bars;
+}
+
+// Tick marks every hour (every 4 points), every day on the 7-day graph.
+QValueAxis* tickAxis(int points)
+{
+    auto* axis = new QValueAxis;
+    axis->setRange(-0.5, points - 0.5);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(-0.5);
+    axis->setTickInterval(points == 96 ? 4 : 24);
+    axis->setLabelsVisible(false);
+    return axis;
+}
+
+// The labels under the tick marks, fewer, name the periods' start; the axis
+// title a quarter larger than the window's font.
+QCategoryAxis* periodAxis(int points, const QFont& windowFont)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    axis->setGridLineVisible(false);
+    axis->setRange(-0.5, points - 0.5);
+    QFont titleFont = windowFont;
+    titleFont.setPointSizeF(windowFont.pointSizeF() * 1.25);
+    axis->setTitleFont(titleFont);
+    return axis;
 }
 
 } // namespace
@@ -93,32 +120,15 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
-    networkBars = new QBarSet("Network");
-    networkBars->setColor(Blue);
-    networkBars->setBorderColor(Blue);
-    siteBars = new QBarSet("Site");
-    siteBars->setColor(Red);
-    siteBars->setBorderColor(Red);
+    networkBars = colouredBars("Network", Blue);
+    siteBars = colouredBars("Site", Red);
     series_ = new QBarSeries;
     series_->append(networkBars);
     series_->append(siteBars);
     series_->setBarWidth(0.9);
     chart->addSeries(series_);
-    // Tick marks every hour (every 4 points), every day on the 7-day graph;
-    // the labels under them, fewer, name the periods' start.
-    hourAxis_ = new QValueAxis;
-    hourAxis_->setRange(-0.5, points_ - 0.5);
-    hourAxis_->setTickType(QValueAxis::TicksDynamic);
-    hourAxis_->setTickAnchor(-0.5);
-    hourAxis_->setTickInterval(points_ == 96 ? 4 : 24);
-    hourAxis_->setLabelsVisible(false);
-    timeAxis_ = new QCategoryAxis;
-    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-    timeAxis_->setGridLineVisible(false);
-    timeAxis_->setRange(-0.5, points_ - 0.5);
-    QFont titleFont = font();
-    titleFont.setPointSizeF(font().pointSizeF() * 1.25);
-    timeAxis_->setTitleFont(titleFont);
+    hourAxis_ = tickAxis(points_);
+    timeAxis_ = periodAxis(points_, font());
     valueAxis_ = new QValueAxis;
     valueAxis_->setLabelFormat("%.0f");
     valueAxis_->setRange(0, 1);
@@ -145,17 +155,17 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
     lblChartText->setAutoFillBackground(true);
     lblChartText->hide();
 
-    // The choice panel over the chart area.
-    Picture4 = new QWidget(this);
-    Picture4->setObjectName("Picture4");
-    setGeometryTwips(Picture4, 120, 120, 8895, 4335);
-    frmPlot = new QGroupBox("Select Result to  Plot", Picture4);
-    frmPlot->setObjectName("frmPlot");
-    setGeometryTwips(frmPlot, 2400, 360, 4095, 3615);
+    // The choice panel over the chart area, the read-out bar under it.
+    using enum ControlKind;
+    using namespace RowFlag;
+    placeControls(this, {
+        {Panel, Picture4, "Picture4", "", {120, 120, 8895, 4335}},
+        {Group, frmPlot, "frmPlot", "Select Result to  Plot", {2400, 360, 4095, 3615}, "Picture4"},
+    });
     for (int q = 0; q < ResultQuantityCount; ++q) {
-        QRadioButton* b = new QRadioButton(optionCaption(q, state_.poll.CrcFraming), frmPlot);
-        b->setObjectName(QString("optGraph(%1)").arg(q));
-        setGeometryTwips(b, 360, 360 + 315 * q, 3600, 285);
+        QRadioButton* b = makeControl<QRadioButton>(frmPlot, QString("optGraph(%1)").arg(q),
+                                                    {360, 360.0 + 315 * q, 3600, 285},
+                                                    optionCaption(q, state_.poll.CrcFraming));
         connect(b, &QRadioButton::clicked, this, [this, q] {
             state_.unit.GraphQuantity = q;
             sscPlot->setEnabled(true);
@@ -163,9 +173,26 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
         optGraph[q] = b;
     }
 
-    // The read-out bar under the chart.
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName("Picture1");
+    const QFont readoutFont = panelFont(8.25);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const LabelLook caption{readoutFont, Colours::Black, left};
+    const LabelLook value{readoutFont, Colours::Black, right};
+    const LabelLook networkCaption{readoutFont, Blue, left};
+    const LabelLook networkValue{readoutFont, Blue, right};
+    const LabelLook siteCaption{readoutFont, Red, left};
+    const LabelLook siteValue{readoutFont, Red, right};
+    placeControls(this, {
+        {Panel, Picture1, "Picture1", "", {120, 4575, 6240, 375}, {}, Hidden},
+        {Label, lblP, "lblP", "Period:", {60, 60, 660, 255}, "Picture1", 0, &caption},
+        {Label, lblX, "lblX", "--", {720, 60, 1560, 255}, "Picture1", 0, &value},
+        {Label, lblNetwork, "lblNetwork", "Network:", {2460, 60, 900, 255}, "Picture1", 0, &networkCaption},
+        {Label, lblNRslt, "lblNRslt", "--", {3360, 60, 1020, 255}, "Picture1", 0, &networkValue},
+        {Label, lblSite, "lblSite", "Site:", {4560, 60, 540, 255}, "Picture1", 0, &siteCaption},
+        {Label, lblSRslt, "lblSRslt", "--", {5100, 60, 1020, 255}, "Picture1", 0, &siteValue},
+        {Button, sscPlot, "sscPlot", "Plot", {6480, 4575, 1215, 375}, {}, DialogButton | Disabled},
+        {Button, sscClose, "sscClose", "Close", {7800, 4575, 1215, 375}, {}, DialogButton},
+    });
     Picture1->setAutoFillBackground(true);
     Picture1->setMouseTracking(true);
     Picture1->installEventFilter(this);
@@ -174,24 +201,7 @@ Graph::Graph(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWi
         p.setColor(QPalette::Window, ReadoutGrey);
         Picture1->setPalette(p);
     }
-    setGeometryTwips(Picture1, 120, 4575, 6240, 375);
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    lblP = readoutLabel(Picture1, "lblP", "Period:", Colours::Black, 60, 660);
-    lblX = readoutLabel(Picture1, "lblX", "--", Colours::Black, 720, 1560, right);
-    lblNetwork = readoutLabel(Picture1, "lblNetwork", "Network:", Blue, 2460, 900);
-    lblNRslt = readoutLabel(Picture1, "lblNRslt", "--", Blue, 3360, 1020, right);
-    lblSite = readoutLabel(Picture1, "lblSite", "Site:", Red, 4560, 540);
-    lblSRslt = readoutLabel(Picture1, "lblSRslt", "--", Red, 5100, 1020, right);
-    Picture1->hide();
-
-    sscPlot = new QPushButton("Plot", this);
-    sscPlot->setObjectName("sscPlot");
-    setGeometryTwips(sscPlot, 6480, 4575, 1215, 375);
-    sscPlot->setEnabled(false);
     connect(sscPlot, &QPushButton::clicked, this, [this] { plotClicked(); });
-    sscClose = new QPushButton("Close", this);
-    sscClose->setObjectName("sscClose");
-    setGeometryTwips(sscClose, 7800, 4575, 1215, 375);
     connect(sscClose, &QPushButton::clicked, this, [this] {
         state_.commands.history.GraphBusy = false;
         done(0);

@@ -2,6 +2,7 @@
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/ReplyFields.h"
@@ -38,25 +39,6 @@ namespace {
 
 const QString BusyText = "The unit is busy with another request. Please try again.";
 
-QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, double left, double top,
-                     double width, double height)
-{
-    auto* frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    setGeometryTwips(frame, left, top, width, height);
-    return frame;
-}
-
-QRadioButton* makeOption(QGroupBox* frame, QButtonGroup* group, const QString& name, const QString& caption, int id,
-                         double left, double top, double width)
-{
-    auto* b = new QRadioButton(caption, frame);
-    b->setObjectName(name);
-    setGeometryTwips(b, left, top, width, 255);
-    group->addButton(b, id);
-    return b;
-}
-
 // Checks the button of the value, or none when the value has no button.
 void checkValue(QButtonGroup* group, int value)
 {
@@ -80,57 +62,51 @@ SetupHrdw::SetupHrdw(SetupContext context)
 {
     setFixedSizeTwips(this, 7140, 4650);
 
-    QGroupBox* site = makeFrame(this, "frmSite", "Site Name", 120, 60, 4260, 705);
-    mskHrdw = new EntryBox(site);
-    mskHrdw->setObjectName("mskHrdw(0)");
+    using enum ControlKind;
+    QGroupBox* site = nullptr;
+    QGroupBox* format = nullptr;
+    QGroupBox* clock = nullptr;
+    frmm_ = new QButtonGroup(this);
+    lcod_ = new QButtonGroup(this);
+    rlym_ = new QButtonGroup(this);
+    rlyl_ = new QButtonGroup(this);
+    const LabelLook look{dialogFont(8.25, true)};
+
+    placeControls(this, {{Group, site, "frmSite", "Site Name", {120, 60, 4260, 705}}});
+    mskHrdw = makeControl<EntryBox>(site, "mskHrdw(0)", {120, 285, 4000, 315});
     mskHrdw->setMaxLength(HardwareSiteNameLength);
     mskHrdw->setFont(entryBoxFont());
-    setGeometryTwips(mskHrdw, 120, 285, 4000, 315);
     mskHrdw->accepts = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 'z'; };
 
-    QGroupBox* mode = makeFrame(this, "frmFrmm", "Framing Mode", 120, 870, 1935, 1365);
-    frmm_ = new QButtonGroup(this);
-    const char* modes[3] = {"T1", "E1", "J1"};
-    for (int i = 0; i < 3; ++i)
-        optFrmm[i] = makeOption(mode, frmm_, QString("optFrmm(%1)").arg(i), modes[i], i, 240, 300 + i * 330, 1500);
+    placeControls(this, {
+        {Group, {}, "frmFrmm", "Framing Mode", {120, 870, 1935, 1365}},
+        {Option, optFrmm[0], "optFrmm(0)", "T1", {240, 300, 1500, 255}, "frmFrmm", 0, InGroup{frmm_, 0}},
+        {Option, optFrmm[1], "optFrmm(1)", "E1", {240, 630, 1500, 255}, "frmFrmm", 0, InGroup{frmm_, 1}},
+        {Option, optFrmm[2], "optFrmm(2)", "J1", {240, 960, 1500, 255}, "frmFrmm", 0, InGroup{frmm_, 2}},
+        {Group, frmLcod, "frmLcod", "Line Code", {2175, 870, 2205, 1365}},
+        {Option, optLcod[0], "optLcod(0)", "AMI", {240, 300, 1700, 255}, "frmLcod", 0, InGroup{lcod_, 0}},
+        {Option, optLcod[1], "optLcod(1)", "B8ZS", {240, 630, 1700, 255}, "frmLcod", 0, InGroup{lcod_, 1}},
+        {Group, format, "frmFrmg", "Framing Format", {120, 2340, 4260, 765}},
+    }, look);
+    cbxFrmg = makeControl<QComboBox>(format, "cbxFrmg", {240, 300, 2400, 315});
 
-    frmLcod = makeFrame(this, "frmLcod", "Line Code", 2175, 870, 2205, 1365);
-    lcod_ = new QButtonGroup(this);
-    optLcod[0] = makeOption(frmLcod, lcod_, "optLcod(0)", "AMI", 0, 240, 300, 1700);
-    optLcod[1] = makeOption(frmLcod, lcod_, "optLcod(1)", "B8ZS", 1, 240, 630, 1700);
-
-    QGroupBox* format = makeFrame(this, "frmFrmg", "Framing Format", 120, 2340, 4260, 765);
-    cbxFrmg = new QComboBox(format);
-    cbxFrmg->setObjectName("cbxFrmg");
-    setGeometryTwips(cbxFrmg, 240, 300, 2400, 315);
-
-    QGroupBox* relay = makeFrame(this, "frmRelay", "Relay Output", 4500, 60, 2520, 2175);
-    lblMode = makeLabel(relay, "lblMode", "Mode:", dialogFont(8.25, true), Colours::Black, false);
-    setGeometryTwips(lblMode, 180, 270, 2200, 255);
-    rlym_ = new QButtonGroup(this);
-    optRLYM[0] = makeOption(relay, rlym_, "optRLYM(0)", "Alarm (NC)", 0, 300, 540, 2100);
-    optRLYM[1] = makeOption(relay, rlym_, "optRLYM(1)", "Control (NO)", 1, 300, 840, 2100);
-    lblLatching = makeLabel(relay, "lblLatching", "Latching:", dialogFont(8.25, true), Colours::Black, false);
-    setGeometryTwips(lblLatching, 180, 1200, 2200, 255);
-    rlyl_ = new QButtonGroup(this);
-    optRLYL[0] = makeOption(relay, rlyl_, "optRLYL(0)", "Disabled", 0, 300, 1470, 2100);
-    optRLYL[1] = makeOption(relay, rlyl_, "optRLYL(1)", "Enabled", 1, 300, 1770, 2100);
-
-    QGroupBox* clock = makeFrame(this, "frmClock", "Time and Date", 4500, 2340, 2520, 1335);
-    mskTime = new EntryBox(clock);
-    mskTime->setObjectName("mskTime");
+    placeControls(this, {
+        {Group, {}, "frmRelay", "Relay Output", {4500, 60, 2520, 2175}},
+        {Label, lblMode, "lblMode", "Mode:", {180, 270, 2200, 255}, "frmRelay"},
+        {Option, optRLYM[0], "optRLYM(0)", "Alarm (NC)", {300, 540, 2100, 255}, "frmRelay", 0, InGroup{rlym_, 0}},
+        {Option, optRLYM[1], "optRLYM(1)", "Control (NO)", {300, 840, 2100, 255}, "frmRelay", 0, InGroup{rlym_, 1}},
+        {Label, lblLatching, "lblLatching", "Latching:", {180, 1200, 2200, 255}, "frmRelay"},
+        {Option, optRLYL[0], "optRLYL(0)", "Disabled", {300, 1470, 2100, 255}, "frmRelay", 0, InGroup{rlyl_, 0}},
+        {Option, optRLYL[1], "optRLYL(1)", "Enabled", {300, 1770, 2100, 255}, "frmRelay", 0, InGroup{rlyl_, 1}},
+        {Group, clock, "frmClock", "Time and Date", {4500, 2340, 2520, 1335}},
+    }, look);
+    mskTime = makeControl<EntryBox>(clock, "mskTime", {180, 300, 1200, 315});
     mskTime->setInputMask("99:99:99");
     mskTime->setFont(entryBoxFont());
-    setGeometryTwips(mskTime, 180, 300, 1200, 315);
-    mskDate = new EntryBox(clock);
-    mskDate->setObjectName("mskDate");
+    mskDate = makeControl<EntryBox>(clock, "mskDate", {180, 780, 1200, 315});
     mskDate->setInputMask("99/99/99");
     mskDate->setFont(entryBoxFont());
-    setGeometryTwips(mskDate, 180, 780, 1200, 315);
-    sscDefault = new QPushButton("Default", clock);
-    sscDefault->setObjectName("sscDefault");
-    sscDefault->setAutoDefault(false);
-    setGeometryTwips(sscDefault, 1500, 520, 900, 375);
+    placeControls(clock, {{Button, sscDefault, "sscDefault", "Default", {1500, 520, 900, 375}}});
 
     setGeometryTwips(sscOK, 1200, 3960, 1095, 425);
     setGeometryTwips(sscCancel, 2520, 3960, 1095, 425);

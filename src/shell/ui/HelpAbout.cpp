@@ -1,6 +1,7 @@
 #include "shell/ui/HelpAbout.h"
 
 #include "core/Twips.h"
+#include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 
 #include <QFrame>
@@ -18,70 +19,52 @@ HelpAbout::HelpAbout(const QString& versionText, const UnitIdentity& unit, QWidg
     setWindowTitle("About Kelvara II");
     setFixedSizeTwips(this, 6900, 3240);
 
+    using enum ControlKind;
+    using namespace RowFlag;
     const QFont regular = dialogFont(8.25, false);
-    lbl_Winvrt3Title = makeLabel(this, "lbl_Winvrt3Title", "Dravenholt Kelvara II", dialogFont(9.75, true),
-                                 Colours::DarkGrey, false);
-    setGeometryTwips(lbl_Winvrt3Title, 1470, 270, 3600, 240);
-    lbl_Winvrt3Ver = makeLabel(this, "lbl_Winvrt3Ver", versionText, regular, Colours::DarkGrey, false);
-    setGeometryTwips(lbl_Winvrt3Ver, 1470, 495, 3600, 240);
-    lblLegalNotice = makeLabel(this, "lblLegalNotice", ProgramLegalNotice(), regular, Colours::DarkGrey);
-    setGeometryTwips(lblLegalNotice, 1470, 870, 5010, 375);
+    const LabelLook title{dialogFont(9.75, true), Colours::DarkGrey};
+    const LabelLook text{regular, Colours::DarkGrey};
+    const LabelLook notice{regular, Colours::DarkGrey, Qt::AlignLeft | Qt::AlignTop, true};
+    const LabelLook value{regular, Colours::Navy};
+    const LabelLook warning{dialogFont(9.75, true), Colours::Navy};
 
-    linSeparator = new QFrame(this);
-    linSeparator->setObjectName("linSeparator");
+    placeControls(this, {
+        {Label, lbl_Winvrt3Title, "lbl_Winvrt3Title", "Dravenholt Kelvara II", {1470, 270, 3600, 240}, {}, 0, &title},
+        {Label, lbl_Winvrt3Ver, "lbl_Winvrt3Ver", versionText, {1470, 495, 3600, 240}},
+        {Label, lblLegalNotice, "lblLegalNotice", ProgramLegalNotice(), {1470, 870, 5010, 375}, {}, 0, &notice},
+        {Frame, linSeparator, "linSeparator", "", {1470, 1275, 5010, 15}},
+    }, text);
     linSeparator->setFrameShape(QFrame::HLine);
     linSeparator->setFrameShadow(QFrame::Plain);
     QPalette linePal = linSeparator->palette();
     linePal.setColor(QPalette::WindowText, QColor(128, 128, 128));
     linSeparator->setPalette(linePal);
-    setGeometryTwips(linSeparator, 1470, 1275, 5010, 15);
 
-    imgVRT3icon = new QLabel(this);
-    imgVRT3icon->setObjectName("imgVRT3icon");
-    setGeometryTwips(imgVRT3icon, 360, 270, 615, 645);
+    imgVRT3icon = makeControl<QLabel>(this, "imgVRT3icon", {360, 270, 615, 645});
     imgVRT3icon->setPixmap(productIcon(twipsToPixels(615), twipsToPixels(645)));
 
-    butOK = new QPushButton("OK", this);
-    butOK->setObjectName("butOK");
-    butOK->setDefault(true);
-    setGeometryTwips(butOK, 5160, 270, 1455, 425);
+    // The unit labels: captions dark grey, values navy; hidden until a unit is known.
+    placeControls(this, {
+        {Button, butOK, "butOK", "OK", {5160, 270, 1455, 425}, {}, DialogButton | DefaultButton},
+        {Label, lblTestset[9], "lblTestset_9", "Currently connected to:", {1470, 1440, 3000, 225}, {}, Hidden},
+        {Label, lblTestset[1], "lblTestset_1", "Model:", {2325, 1800, 1560, 225}, {}, Hidden},
+        {Label, lblTestset[5], "lblTestset_5", "", {3930, 1800, 2600, 225}, {}, Hidden, &value},
+        {Label, lblTestset[2], "lblTestset_2", "Serial Number:", {2325, 2025, 1560, 225}, {}, Hidden},
+        {Label, lblTestset[6], "lblTestset_6", "", {3945, 2025, 2585, 225}, {}, Hidden, &value},
+        {Label, lblTestset[10], "lblTestset_10", "Interface Option:", {2325, 2250, 1560, 225}, {}, Hidden},
+        {Label, lblTestset[11], "lblTestset_11", "", {3930, 2250, 2600, 225}, {}, Hidden, &value},
+        {Label, lblTestset[3], "lblTestset_3", "Firmware:", {2325, 2475, 1560, 225}, {}, Hidden},
+        {Label, lblTestset[7], "lblTestset_7", "", {3930, 2475, 2600, 225}, {}, Hidden, &value},
+        {Label, lblTestset[4], "lblTestset_4", "Revision:", {2325, 2700, 1560, 225}, {}, Hidden},
+        {Label, lblTestset[8], "lblTestset_8", "", {3930, 2700, 2600, 225}, {}, Hidden, &value},
+    }, text);
     connect(butOK, &QPushButton::clicked, this, [this] { done(0); });
 
-    // The unit labels: captions dark grey, values navy; hidden until a unit is known.
-    struct Item {
-        int index;
-        double left, top, width;
-        bool value;
-        QString text;
-    };
-    const Item items[] = {
-        {9, 1470, 1440, 3000, false, "Currently connected to:"},
-        {1, 2325, 1800, 1560, false, "Model:"},
-        {5, 3930, 1800, 2600, true, QString()},
-        {2, 2325, 2025, 1560, false, "Serial Number:"},
-        {6, 3945, 2025, 2585, true, QString()},
-        {10, 2325, 2250, 1560, false, "Interface Option:"},
-        {11, 3930, 2250, 2600, true, QString()},
-        {3, 2325, 2475, 1560, false, "Firmware:"},
-        {7, 3930, 2475, 2600, true, QString()},
-        {4, 2325, 2700, 1560, false, "Revision:"},
-        {8, 3930, 2700, 2600, true, QString()},
-    };
-    for (const Item& it : items) {
-        QLabel* l = makeLabel(this, QString("lblTestset_%1").arg(it.index), it.text, regular,
-                              it.value ? Colours::Navy : Colours::DarkGrey, false);
-        setGeometryTwips(l, it.left, it.top, it.width, 225);
-        l->hide();
-        lblTestset[it.index] = l;
-    }
-
-    imgWarn = new QLabel(this);
-    imgWarn->setObjectName("imgWarn");
-    setGeometryTwips(imgWarn, 1000, 1875, 870, 870);
+    imgWarn = makeControl<QLabel>(this, "imgWarn", {1000, 1875, 870, 870});
     imgWarn->setPixmap(warningPicture(twipsToPixels(870), twipsToPixels(870)));
-    lblWarn = makeLabel(this, "lblWarn", "Cannot establish a device connection", dialogFont(9.75, true),
-                        Colours::Navy, false);
-    setGeometryTwips(lblWarn, 2160, 2080, 4200, 300);
+    placeControls(this, {
+        {Label, lblWarn, "lblWarn", "Cannot establish a device connection", {2160, 2080, 4200, 300}, {}, 0, &warning},
+    });
 
     // Load.
     PlaceDialog(this, mainWindow);
