@@ -1,5 +1,6 @@
 #include "results/SavedResultsFile.h"
 
+#include "core/NumberText.h"
 #include "core/PlainFileReads.h"
 #include "core/ResultsRecord.h"
 #include "link/StatusPoll.h"
@@ -13,17 +14,6 @@ namespace kv {
 namespace {
 
 constexpr qint64 LineCap = 130; // 128 characters and CR LF
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // One line without its end; nullopt at the end of the text, for a line
 // without a line end, a line too long, or a CR inside it.
@@ -46,14 +36,7 @@ std::optional<QByteArray> readLine(QIODevice& in)
 // that is not hexadecimal.
 bool convert(const QByteArray& line, int pairs, QByteArray& out, qsizetype at)
 {
-    for (int i = 0; i < pairs; ++i) {
-        const int hi = hexValue(line[2 * i]);
-        const int lo = hexValue(line[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[at + i] = char(hi * 16 + lo);
-    }
-    return true;
+    return ReadHexBytes(QByteArrayView(line).first(2 * pairs), out.data() + at);
 }
 
 bool fixedBlock(QIODevice& in, int length, int pairs, QByteArray& out, qsizetype at)
