@@ -33,6 +33,11 @@ bool ReadHexBytes(QByteArrayView text, char* out)
     return true;
 }
 
+QByteArray HexText(std::uint64_t value, int digits)
+{
+    return QByteArray::number(qulonglong(value), 16).toUpper().rightJustified(digits, '0');
+}
+
 std::optional<std::uint32_t> HexField(QByteArrayView line, int first, int count)
 {
     if (first < 1 || count <= 0 || first > line.size())

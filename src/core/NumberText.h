@@ -4,6 +4,7 @@
 // "," between groups of three digits (other code parses these back, so the
 // separator never follows the system's settings).
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <array>
@@ -41,6 +42,10 @@ std::optional<std::uint32_t> ReadHexNumber(QByteArrayView text, int maxDigits = 
 // out, which has room for them; false as soon as a pair holds another
 // character (out is then partly written).
 bool ReadHexBytes(QByteArrayView text, char* out);
+
+// Upper-case hexadecimal digits of the value, zeros in front up to `digits`
+// (never cut: 0x1FF with 2 gives "1FF").
+QByteArray HexText(std::uint64_t value, int digits);
 
 // Characters first..first+count-1 (counted from 1) of the line as an unsigned
 // hexadecimal number. A field cut short by the end of the line is read as far as

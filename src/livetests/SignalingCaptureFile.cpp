@@ -195,14 +195,14 @@ QByteArray BuildChannelMask(const bool network[30], const bool site[30], bool e1
             for (int j = 0; j < 8; ++j)
                 if (side[8 * k + j])
                     byte |= 1 << j;
-            mask += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+            mask += HexText(byte, 2);
         }
         int fourth = 0;
         if (e1)
             for (int j = 0; j < 6; ++j)
                 if (side[24 + j])
                     fourth |= 1 << j;
-        mask += QByteArray::number(fourth, 16).toUpper().rightJustified(2, '0');
+        mask += HexText(fourth, 2);
     }
     return mask;
 }

@@ -25,22 +25,17 @@ TransferPiece CutPiece(std::int64_t total, std::int64_t pieceSize, std::int64_t 
 }
 
 namespace {
-QByteArray hex(std::int64_t value, int digits)
-{
-    return QByteArray::number(qulonglong(value), 16).toUpper().rightJustified(digits, '0');
-}
-
 const QByteArray Prompt("\r\n>");
 } // namespace
 
 QByteArray FgetCommand(std::int64_t offset, std::int64_t request, const QByteArray& name)
 {
-    return "fget " + hex(offset, 8) + " " + hex(request, 8) + " " + name;
+    return "fget " + HexText(offset, 8) + " " + HexText(request, 8) + " " + name;
 }
 
 QByteArray FuplCommand(std::int64_t offset, std::int64_t request)
 {
-    return "fupl " + hex(offset, 4) + " " + hex(request, 4);
+    return "fupl " + HexText(offset, 4) + " " + HexText(request, 4);
 }
 
 QList<QByteArray> DownloadCommands(std::int64_t fileSize, std::int64_t segmentSize, std::int64_t blockSize,

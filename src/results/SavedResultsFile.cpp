@@ -58,8 +58,6 @@ bool listBlock(QIODevice& in, int length, int pairs, int capacity, QByteArray& o
     }
 }
 
-QString hex2(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
-
 const char* const ViewTitles[6] = {"Current 15-minutes  ", "Current Hour  ", "Running Total Since  ", nullptr,
                                    "History 15-minutes  ", "History Hour  "};
 
@@ -122,17 +120,17 @@ std::array<QByteArray, 11> SavedRecordLines(QByteArrayView record)
     const bool total = record.size() >= SavedRunningTotalSize;
     auto byte = [&](int i) { return quint8(record[i]); };
     for (int i = 0; i < 6; ++i)
-        lines[0] += hex2(byte(i)).toLatin1();
+        lines[0] += HexText(byte(i), 2);
     int at = 6;
     for (int q = 0; q < 9; ++q) {
         const int width = (total || q == 0 || q == 4) ? 3 : 2;
         for (int side = 0; side < 2; ++side) {
             for (int b = width - 1; b >= 0; --b) // low byte first in the file
-                lines[1 + q] += hex2(byte(at + b)).toLatin1();
+                lines[1 + q] += HexText(byte(at + b), 2);
             at += width;
         }
     }
-    lines[10] = (hex2(byte(at + 1)) + hex2(byte(at)) + hex2(byte(at + 3)) + hex2(byte(at + 2))).toLatin1();
+    lines[10] = HexText(byte(at + 1), 2) + HexText(byte(at), 2) + HexText(byte(at + 3), 2) + HexText(byte(at + 2), 2);
     return lines;
 }
 

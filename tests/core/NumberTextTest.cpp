@@ -44,6 +44,15 @@ TEST(NumberText, HexBytesDecodeEveryPairAndRefuseAnyOtherCharacter)
     EXPECT_TRUE(ReadHexBytes("", out));
 }
 
+TEST(NumberText, HexTextIsUpperCasePaddedAndNeverCut)
+{
+    EXPECT_EQ(HexText(0, 2), "00");
+    EXPECT_EQ(HexText(0xab, 2), "AB");
+    EXPECT_EQ(HexText(0x1FF, 2), "1FF");
+    EXPECT_EQ(HexText(0x5, 1), "5");
+    EXPECT_EQ(HexText(0x12345, 8), "00012345");
+}
+
 TEST(NumberText, GroupsOfThreeWithACommaWhateverTheLocale)
 {
     const QLocale saved;
