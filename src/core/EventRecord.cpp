@@ -1,5 +1,6 @@
 #include "core/EventRecord.h"
 
+#include "core/NumberText.h"
 #include "core/EventText.h"
 #include "core/ResultsRecord.h"
 

@@ -1,5 +1,6 @@
 #include "core/ResultsRecord.h"
 
+#include "core/NumberText.h"
 #include "core/UnitText.h"
 
 #include <QStringList>
@@ -7,29 +8,6 @@
 #include <cstdlib>
 
 namespace kv {
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-QString groupThousands(std::uint64_t value)
-{
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits;
-}
-
-} // namespace
 
 QString ResultQuantityText(int row, bool crcFraming)
 {
@@ -56,14 +34,7 @@ QString FormatCounter(std::uint32_t value)
 {
     if (value > 999999)
         return QStringLiteral("+999,999");
-    return groupThousands(value);
-}
-
-QString FormatSignedCount(std::int64_t value)
-{
-    if (value < 0)
-        return QLatin1Char('-') + groupThousands(std::uint64_t(-(value + 1)) + 1);
-    return groupThousands(std::uint64_t(value));
+    return GroupedNumber(value);
 }
 
 int ClockSlipsCounted(std::int16_t raw)
@@ -71,23 +42,6 @@ int ClockSlipsCounted(std::int16_t raw)
     if (raw == INT16_MIN || std::abs(int(raw)) < 3)
         return 0;
     return raw;
-}
-
-std::optional<std::uint32_t> HexField(QByteArrayView line, int first, int count)
-{
-    if (first < 1 || count <= 0 || first > line.size())
-        return std::nullopt;
-    const QByteArrayView field = line.sliced(first - 1, std::min<qsizetype>(count, line.size() - (first - 1)));
-    if (field.isEmpty() || field.size() > 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : field) {
-        const int d = hexDigit(c);
-        if (d < 0)
-            return std::nullopt;
-        value = (value << 4) | std::uint32_t(d);
-    }
-    return value;
 }
 
 std::optional<CounterPair> ParseCounterLine(QByteArrayView line)

@@ -32,19 +32,9 @@ QString ResultQuantityText(int row, bool crcFraming);
 // "##,#0" with "," between thousands whatever the locale; above 999,999 the
 // text is "+999,999". Zero shows "0".
 QString FormatCounter(std::uint32_t value);
-// The same form with its sign and without the cap (clock slips).
-QString FormatSignedCount(std::int64_t value);
 // Clock slips as they count: a magnitude below 3 counts as 0, and so does
 // -32768, whose magnitude does not fit in 16 bits.
 int ClockSlipsCounted(std::int16_t raw);
-
-// ---- hexadecimal fields ----
-
-// Characters first..first+count-1 (counted from 1) of the line as an unsigned
-// hexadecimal number. A field cut short by the end of the line is read as far as
-// it goes; an empty field or one holding a non-hexadecimal character gives
-// nullopt.
-std::optional<std::uint32_t> HexField(QByteArrayView line, int first, int count);
 
 struct CounterPair {
     std::optional<std::uint32_t> network;

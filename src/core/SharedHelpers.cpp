@@ -243,24 +243,4 @@ bool MakeDirectoryPath(const QString& path)
     return DirectoryExists(p);
 }
 
-std::optional<std::uint32_t> ReadHexNumber(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() > 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + std::uint32_t(d);
-    }
-    return value;
-}
-
 } // namespace kv

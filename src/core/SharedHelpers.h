@@ -40,8 +40,4 @@ bool DirectoryExists(const QString& path);
 // afterwards. A creation that fails shows only in the result.
 bool MakeDirectoryPath(const QString& path);
 
-// The value of 1 to 8 hexadecimal digits (either case), nothing else: no sign,
-// no blank, no prefix. Empty for any other text.
-std::optional<std::uint32_t> ReadHexNumber(const QByteArray& text);
-
 } // namespace kv

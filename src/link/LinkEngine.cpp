@@ -1,5 +1,6 @@
 #include "link/LinkEngine.h"
 
+#include "core/NumberText.h"
 #include "core/SecretStore.h"
 
 #include <QList>
@@ -283,10 +284,9 @@ static bool berLampLit(const QByteArray& status, bool blinkPhase)
 {
     if (status.size() < 6)
         return false;
-    bool ok4 = false, ok6 = false;
-    const int sync = QByteArray(1, status[3]).toInt(&ok4, 16);
-    const int blink = QByteArray(1, status[5]).toInt(&ok6, 16);
-    if (!ok4 || !ok6)
+    const int sync = HexDigitValue(status[3]);
+    const int blink = HexDigitValue(status[5]);
+    if (sync < 0 || blink < 0)
         return false;
     return sync == 1 && ((blink % 2) == 0 || blinkPhase);
 }

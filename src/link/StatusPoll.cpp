@@ -1,5 +1,6 @@
 #include "link/StatusPoll.h"
 
+#include "core/NumberText.h"
 #include "link/CommandBuilder.h"
 #include "core/Mailbox.h"
 
@@ -377,7 +378,7 @@ bool StatusPoll::DecodeStatusReply()
             anyRead = true;
             nonZero |= slips != 0;
             if (results_)
-                SetResultsText(*results_, ResultsView::SiteValue, ClockSlipsRow, FormatSignedCount(slips));
+                SetResultsText(*results_, ResultsView::SiteValue, ClockSlipsRow, GroupedNumber(slips));
         }
         const auto network = HexField(line12, 7, 2);
         const auto site = HexField(line12, 5, 2);

@@ -1,5 +1,6 @@
 #include "livetests/LiveReplies.h"
 
+#include "core/NumberText.h"
 #include "state/ProgramState.h"
 #include "link/FeatureReply.h"
 #include "link/ReplyFields.h"
@@ -16,21 +17,17 @@ namespace {
 // whatever they are (9 decimal, 7 hexadecimal), so no value wraps round.
 std::optional<int> StrictNumber(const QByteArray& text, int base)
 {
-    const qsizetype maxDigits = base == 16 ? 7 : 9;
-    if (text.isEmpty() || text.size() > maxDigits)
+    if (base == 16) {
+        const auto value = ReadHexNumber(text, 7);
+        return value ? std::optional<int>(int(*value)) : std::nullopt;
+    }
+    if (text.isEmpty() || text.size() > 9)
         return std::nullopt;
     int value = 0;
     for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * base + digit;
+        value = value * 10 + (c - '0');
     }
     return value;
 }

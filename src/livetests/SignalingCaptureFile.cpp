@@ -1,5 +1,6 @@
 #include "livetests/SignalingCaptureFile.h"
 
+#include "core/NumberText.h"
 #include "core/PlainFileReads.h"
 #include "core/UnitText.h"
 #include "livetests/SingleChannelRules.h"
@@ -194,14 +195,14 @@ QByteArray BuildChannelMask(const bool network[30], const bool site[30], bool e1
             for (int j = 0; j < 8; ++j)
                 if (side[8 * k + j])
                     byte |= 1 << j;
-            mask += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+            mask += HexText(byte, 2);
         }
         int fourth = 0;
         if (e1)
             for (int j = 0; j < 6; ++j)
                 if (side[24 + j])
                     fourth |= 1 << j;
-        mask += QByteArray::number(fourth, 16).toUpper().rightJustified(2, '0');
+        mask += HexText(fourth, 2);
     }
     return mask;
 }
@@ -212,11 +213,10 @@ bool ApplyChannelMask(const QByteArray& mask, bool e1, bool network[30], bool si
         return false;
     int bytes[8];
     for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        const QByteArray pair = mask.mid(2 * i, 2);
-        bytes[i] = pair.toInt(&ok, 16);
-        if (!ok || !std::isxdigit(uchar(pair[0])) || !std::isxdigit(uchar(pair[1])))
+        const auto byte = ReadHexNumber(QByteArrayView(mask).sliced(2 * i, 2));
+        if (!byte)
             return false;
+        bytes[i] = int(*byte);
     }
     for (int s = 0; s < 2; ++s) {
         bool* side = s ? site : network;

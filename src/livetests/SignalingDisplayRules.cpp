@@ -1,6 +1,7 @@
 #include "livetests/SignalingDisplayRules.h"
 
-#include "core/SharedHelpers.h"
+#include "core/NumberText.h"
+#include "core/ResultsRecord.h"
 #include "livetests/SingleChannelRules.h"
 
 namespace kv {
@@ -42,13 +43,6 @@ std::optional<BerCounters> ReadBerCounters(const QByteArray& line)
     return BerCounters{*errors, *seconds};
 }
 
-QString BerCounterText(std::uint32_t value)
-{
-    if (value > 999999)
-        return "+999,999";
-    return GroupedNumber(value);
-}
-
 BerSidePoll ApplyBerPoll(int& pattern, const QByteArray& statusLine, const QByteArray& countersLine)
 {
     BerSidePoll poll;
@@ -67,12 +61,12 @@ BerSidePoll ApplyBerPoll(int& pattern, const QByteArray& statusLine, const QByte
     if (!counters)
         return poll;
     BerSideShow show;
-    show.seconds = BerCounterText(counters->seconds);
+    show.seconds = FormatCounter(counters->seconds);
     if (counters->seconds < 1) {
         show.errors = "- -";
         show.errorsColour = BerLabelColour::Black;
     } else {
-        show.errors = BerCounterText(counters->errors);
+        show.errors = FormatCounter(counters->errors);
         show.errorsColour = counters->errors > 0 ? BerLabelColour::Red : BerLabelColour::Green;
     }
     poll.show = show;

@@ -34,10 +34,6 @@ struct BerCounters {
 // Empty when the line is not exactly twelve hexadecimal characters.
 std::optional<BerCounters> ReadBerCounters(const QByteArray& line);
 
-// "+999,999" above 999,999, else the number with "," between thousands
-// ("0" for zero).
-QString BerCounterText(std::uint32_t value);
-
 // What the counters of one side show.
 enum class BerLabelColour { Black, Blue, Red, Green };
 struct BerSideShow {

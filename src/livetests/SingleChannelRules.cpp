@@ -1,6 +1,6 @@
 #include "livetests/SingleChannelRules.h"
 
-#include "core/SharedHelpers.h"
+#include "core/NumberText.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -91,14 +91,6 @@ QString FormatDeltaTime(std::int64_t t1, std::int64_t t2)
         text += QString::number(count).rightJustified(2, u'0') + (i < 3 ? ":" : ".");
     }
     return text + QString::number(d).rightJustified(3, u'0');
-}
-
-QString GroupedNumber(std::int64_t value)
-{
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return value < 0 ? "-" + digits : digits;
 }
 
 SignalingEventListing::Piece SignalingEventListing::take(QByteArray& buffer, QList<QByteArray>& events)

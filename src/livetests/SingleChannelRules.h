@@ -58,9 +58,6 @@ QString ElapsedText(std::uint64_t milliseconds);
 // unit reached down to the second ("01:01.500").
 QString FormatDeltaTime(std::int64_t t1, std::int64_t t2);
 
-// A number with "," between thousands ("##,##0").
-QString GroupedNumber(std::int64_t value);
-
 // The unit's listing of its held capture ("view"), taken piece by piece into
 // the held events: lines of ten hexadecimal characters are events, other
 // lines are dropped; past the slots nothing more is taken (overflow: the

@@ -1,5 +1,7 @@
 #include "pricapture/FilterFrameKeys.h"
 
+#include "core/NumberText.h"
+
 #include <cstring>
 
 namespace kv::pri {
@@ -47,14 +49,6 @@ int smallValue(QByteArrayView text)
     for (char c : text)
         v = v * 10 + (c - '0');
     return v <= 127 ? v : -1;
-}
-
-int hexDigit(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    c = upper(c);
-    return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
 }
 
 QByteArrayView trimmedBlanks(QByteArrayView t)
@@ -194,7 +188,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
                 k.callRefFlag = k.callRef >= 0 ? flag : -1;
             }
         } else if (first == 'M' && wasMessageNext && line.size() >= 5 && line[3] == ':' && line[4] == ' ') {
-            const int hi = hexDigit(line[1]), lo = hexDigit(line[2]);
+            const int hi = HexDigitValue(line[1]), lo = HexDigitValue(line[2]);
             if (hi >= 0 && lo >= 0) {
                 k.messageType = hi * 16 + lo;
                 const QByteArrayView name = line.sliced(5);
@@ -208,7 +202,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
                     k.message = MessageKind::Other;
             }
         } else if (first == 'I' && line.size() >= 5 && line[3] == ':' && line[4] == ' ') {
-            const int hi = hexDigit(line[1]), lo = hexDigit(line[2]);
+            const int hi = HexDigitValue(line[1]), lo = HexDigitValue(line[2]);
             const int id = (hi >= 0 && lo >= 0) ? hi * 16 + lo : -1;
             // A number is read from the first element of its kind only.
             if (id == 0x08)

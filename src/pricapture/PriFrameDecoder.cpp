@@ -1,5 +1,6 @@
 #include "pricapture/PriFrameDecoder.h"
 
+#include "core/NumberText.h"
 #include "pricapture/PriDecodeTables.h"
 #include "pricapture/PriElementView.h"
 #include "pricapture/PriTextWriter.h"
@@ -31,20 +32,6 @@ Record recordAt(QByteArrayView data, qsizetype r)
 
 // Packed BCD, nibbles taken as they are (0x1A gives 20, 0xFF gives 165).
 unsigned bcd(std::uint8_t v) { return 10u * (v >> 4) + (v & 0x0Fu); }
-
-void writeGrouped(TextWriter& w, unsigned v)
-{
-    if (v < 1000) {
-        w.dec(v);
-        return;
-    }
-    writeGrouped(w, v / 1000);
-    w.put(',');
-    const unsigned low = v % 1000;
-    w.put(static_cast<char>('0' + low / 100));
-    w.put(static_cast<char>('0' + low / 10 % 10));
-    w.put(static_cast<char>('0' + low % 10));
-}
 
 void writeLine(TextWriter& w, std::string_view text)
 {
@@ -176,7 +163,7 @@ void condensedLineOf(const Record& rec, TextWriter& c)
             c.dec(number);
             c.blanks(3);
         } else {
-            writeGrouped(c, number);
+            c.put(GroupDigits(number).view());
             c.blanks(2);
         }
     } else {
@@ -237,7 +224,7 @@ void expandedTextOf(const Record& rec, TextWriter& x, Lines lines = Lines::All)
             x.dec(number);
             x.blanks(3 + lead);
         } else {
-            writeGrouped(x, number);
+            x.put(GroupDigits(number).view());
             x.blanks(2);
         }
     } else {
@@ -390,16 +377,8 @@ void FormatHexDump(QByteArray& text, QByteArrayView data, qsizetype first, qsize
 
 QByteArray FormatFrameNumber(int number)
 {
-    QByteArray text;
-    {
-        TextWriter w(text, 16);
-        if (number < 0) {
-            w.put('-');
-            number = -number;
-        }
-        writeGrouped(w, static_cast<unsigned>(number));
-    }
-    return text;
+    const std::string_view text = GroupDigits(number).view();
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace kv::pri

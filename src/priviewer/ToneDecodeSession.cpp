@@ -1,18 +1,10 @@
 #include "priviewer/ToneDecodeSession.h"
 
+#include "core/NumberText.h"
+
 #include <cmath>
 
 namespace kv::tone {
-
-QString FormatThousands(double value)
-{
-    const long long whole = std::llround(value);
-    const bool negative = whole < 0;
-    QString digits = QString::number(negative ? -whole : whole);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
 
 namespace {
 QString wholeNumber(int v)
@@ -165,9 +157,9 @@ void ToneDecodeSession::onTone(double f1, double f2)
     const int l2 = int(std::nearbyint(*q2 + correction));
     if (!pendingKey_.isEmpty()) {
         append(QStringLiteral("DTMF: ") + pendingKey_ + QStringLiteral(", Duration: ")
-               + FormatThousands(pendingDuration_ + 24) + QStringLiteral(" ms.\r\n"));
-        append(QStringLiteral("     Freqs: ") + FormatThousands(f1) + QStringLiteral(" Hz  ") + wholeNumber(l1)
-               + QStringLiteral("dB,  ") + FormatThousands(f2) + QStringLiteral(" Hz  ") + wholeNumber(l2)
+               + GroupedRounded(pendingDuration_ + 24) + QStringLiteral(" ms.\r\n"));
+        append(QStringLiteral("     Freqs: ") + GroupedRounded(f1) + QStringLiteral(" Hz  ") + wholeNumber(l1)
+               + QStringLiteral("dB,  ") + GroupedRounded(f2) + QStringLiteral(" Hz  ") + wholeNumber(l2)
                + QStringLiteral("dB, Twist: ") + wholeNumber(l2 - l1) + QStringLiteral("\r\n"));
         pendingKey_.clear();
         dtmfLinePrinted_ = true;
@@ -177,7 +169,7 @@ void ToneDecodeSession::onTone(double f1, double f2)
     const bool sitThird = f2 == -1 || (f2 > 1771 && f2 < 1782);
     if (!(sitSecond && sitThird)) {
         const bool first = f2 == -1 || l1 > l2;
-        append(QStringLiteral("Fixed Tone: ") + FormatThousands(first ? f1 : f2) + QStringLiteral(" Hz  ")
+        append(QStringLiteral("Fixed Tone: ") + GroupedRounded(first ? f1 : f2) + QStringLiteral(" Hz  ")
                + wholeNumber(first ? l1 : l2) + QStringLiteral("dB\r\n"));
     }
     dtmfLinePrinted_ = false;
@@ -186,7 +178,7 @@ void ToneDecodeSession::onTone(double f1, double f2)
 void ToneDecodeSession::onPause(int milliseconds)
 {
     if (dtmfLinePrinted_)
-        append(QStringLiteral("Pause: ") + FormatThousands(milliseconds) + QStringLiteral(" ms.\r\n\r\n"));
+        append(QStringLiteral("Pause: ") + GroupedRounded(milliseconds) + QStringLiteral(" ms.\r\n\r\n"));
     dtmfLinePrinted_ = false;
 }
 

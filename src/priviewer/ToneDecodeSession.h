@@ -28,10 +28,6 @@ enum class DecodeState { Idle, Running, Stopping };
 
 constexpr int ChainBlocks = 12;
 
-// "#,##0": a whole number (halves away from zero) with "," between groups of
-// three digits, whatever the locale.
-QString FormatThousands(double value);
-
 // What the window shows of the session.
 struct DecodeView {
     std::function<void(const QString&)> append;          // text to add at the end

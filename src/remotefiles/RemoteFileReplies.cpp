@@ -1,5 +1,6 @@
 #include "remotefiles/RemoteFileReplies.h"
 
+#include "core/NumberText.h"
 #include "core/UnitText.h"
 
 #include <QLocale>
@@ -43,22 +44,8 @@ QList<QByteArray> dollarPieces(const QByteArray& cleaned)
 // One or two hexadecimal digits.
 std::optional<int> hexByte(const QByteArray& piece)
 {
-    if (piece.isEmpty() || piece.size() > 2)
-        return std::nullopt;
-    int value = 0;
-    for (char c : piece) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + d;
-    }
-    return value;
+    const auto value = ReadHexNumber(piece, 2);
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
 }
 
 // Four hexadecimal digits at the 1-based position.
@@ -67,14 +54,8 @@ std::optional<std::int64_t> hexGroup(const QByteArray& line, int position)
     const QByteArray group = line.mid(position - 1, 4);
     if (group.size() != 4)
         return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : group) {
-        const auto d = hexByte(QByteArray(1, c));
-        if (!d)
-            return std::nullopt;
-        value = value * 16 + *d;
-    }
-    return value;
+    const auto value = ReadHexNumber(group, 4);
+    return value ? std::optional<std::int64_t>(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> threeGroups(const QByteArray& line, int first)
@@ -373,33 +354,13 @@ void ReadDriveInfo(QByteArray& buffer, DriveInfo& info)
         info.complete = true;
 }
 
-QString FormatThousands(std::int64_t value)
-{
-    const bool negative = value < 0;
-    QString digits = QString::number(negative ? -value : value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, ',');
-    return negative ? "-" + digits : digits;
-}
-
-namespace {
-QString fixedWithThousands(double value, int decimals)
-{
-    const QString text = QString::number(value, 'f', decimals);
-    const qsizetype dot = text.indexOf('.');
-    const QString whole = dot < 0 ? text : text.left(dot);
-    const QString fraction = dot < 0 ? QString() : text.mid(dot);
-    return FormatThousands(whole.toLongLong()) + fraction;
-}
-} // namespace
-
 ScaledSize ScaledSizeText(std::int64_t bytes, bool usedSpace)
 {
     const double m = double(bytes) / 1024.0 / 1024.0;
     if (m > 0 && m < 1024)
-        return {fixedWithThousands(m, 1), "MB"};
+        return {GroupedDecimal(m, 1), "MB"};
     if (m >= 1024)
-        return {fixedWithThousands(m / 1024.0, usedSpace ? 1 : 2), "GB"};
+        return {GroupedDecimal(m / 1024.0, usedSpace ? 1 : 2), "GB"};
     return {};
 }
 

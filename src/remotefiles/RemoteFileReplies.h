@@ -100,8 +100,6 @@ struct DriveInfo {
 // "Free Space = "); marks the reply complete when what is left ends with ">".
 void ReadDriveInfo(QByteArray& buffer, DriveInfo& info);
 
-// "2,000,000,000": thousands separated by ",", whatever the locale.
-QString FormatThousands(std::int64_t value);
 // The megabyte or gigabyte value and unit of a size: below 1024 MB with one
 // decimal ("512.0" "MB"); from 1024 MB on in GB with two decimals ("1.86"
 // for 2,000,000,000 bytes), or one for the used space; nothing for 0.

@@ -1,5 +1,7 @@
 #include "remotefiles/SegmentedDownload.h"
 
+#include "core/NumberText.h"
+
 #include <QDir>
 #include <array>
 #include <cmath>
@@ -23,35 +25,17 @@ TransferPiece CutPiece(std::int64_t total, std::int64_t pieceSize, std::int64_t 
 }
 
 namespace {
-QByteArray hex(std::int64_t value, int digits)
-{
-    return QByteArray::number(qulonglong(value), 16).toUpper().rightJustified(digits, '0');
-}
-
-// Value of "0"-"9", "A"-"F" and "a"-"f"; -1 for anything else.
-const std::array<std::int8_t, 256> HexValue = [] {
-    std::array<std::int8_t, 256> t{};
-    t.fill(-1);
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = std::int8_t(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) {
-        t[c] = std::int8_t(c - 'A' + 10);
-        t[c - 'A' + 'a'] = std::int8_t(c - 'A' + 10);
-    }
-    return t;
-}();
-
 const QByteArray Prompt("\r\n>");
 } // namespace
 
 QByteArray FgetCommand(std::int64_t offset, std::int64_t request, const QByteArray& name)
 {
-    return "fget " + hex(offset, 8) + " " + hex(request, 8) + " " + name;
+    return "fget " + HexText(offset, 8) + " " + HexText(request, 8) + " " + name;
 }
 
 QByteArray FuplCommand(std::int64_t offset, std::int64_t request)
 {
-    return "fupl " + hex(offset, 4) + " " + hex(request, 4);
+    return "fupl " + HexText(offset, 4) + " " + HexText(request, 4);
 }
 
 QList<QByteArray> DownloadCommands(std::int64_t fileSize, std::int64_t segmentSize, std::int64_t blockSize,
@@ -90,16 +74,9 @@ std::optional<QByteArray> DecodeBlock(const QByteArray& received, std::int64_t l
     if (length < 0 || request < length || text.size() != 2 * request + Prompt.size() || !text.endsWith(Prompt))
         return std::nullopt;
     QByteArray bytes(request, Qt::Uninitialized);
-    const auto* in = reinterpret_cast<const unsigned char*>(text.constData());
-    char* out = bytes.data();
     // Every digit of the reply is checked, the padding past the file's bytes too.
-    for (std::int64_t i = 0; i < request; ++i) {
-        const int high = HexValue[in[2 * i]];
-        const int low = HexValue[in[2 * i + 1]];
-        if ((high | low) < 0)
-            return std::nullopt;
-        out[i] = char(high * 16 + low);
-    }
+    if (!ReadHexBytes(QByteArrayView(text).first(2 * request), bytes.data()))
+        return std::nullopt;
     bytes.truncate(length);
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include "results/HistoryReplies.h"
 
+#include "core/NumberText.h"
 #include "link/StatusPoll.h"
 
 #include <algorithm>
@@ -122,7 +123,7 @@ PeriodPanel ReadPeriodReply(const QByteArray& reply, bool crcFraming, bool e1Nam
     const QByteArray& status = lines[11];
     if (const auto slips = signed16(HexField(status, 1, 4))) {
         const int counted = ClockSlipsCounted(*slips);
-        p.site[ClockSlipsRow] = FormatSignedCount(counted);
+        p.site[ClockSlipsRow] = GroupedNumber(counted);
         any |= std::uint32_t(counted);
     }
     const auto site = status.size() >= 8 ? HexField(status, 5, 2) : std::nullopt;
@@ -229,7 +230,7 @@ GraphReadout GraphReadoutAt(const QList<PlotPoint>& points, int quantity, int xT
     r.site = std::nullopt;
     if (quantity == ClockSlipsRow) {
         if (p.site)
-            r.site = FormatSignedCount(*p.site);
+            r.site = GroupedNumber(*p.site);
         return r;
     }
     if (p.network)

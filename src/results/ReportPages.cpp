@@ -1,5 +1,6 @@
 #include "results/ReportPages.h"
 
+#include "core/NumberText.h"
 #include "core/EventRecord.h"
 #include "core/EventText.h"
 #include "core/ResultsRecord.h"
@@ -184,7 +185,7 @@ void WriteRecordPage(ReportWriter& out, const QString& periodLine, const std::ar
     QString slips = Indent7 + QStringLiteral("Clock Slips:");
     if (status.size() >= 4) {
         if (const auto raw = HexField(status, 1, 4))
-            placeEnding(slips, FormatSignedCount(ClockSlipsCounted(std::int16_t(std::uint16_t(*raw)))), SiteColumn);
+            placeEnding(slips, GroupedNumber(ClockSlipsCounted(std::int16_t(std::uint16_t(*raw)))), SiteColumn);
     }
     out.line(slips);
     bool first = true;

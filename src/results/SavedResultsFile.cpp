@@ -1,5 +1,6 @@
 #include "results/SavedResultsFile.h"
 
+#include "core/NumberText.h"
 #include "core/PlainFileReads.h"
 #include "core/ResultsRecord.h"
 #include "link/StatusPoll.h"
@@ -13,17 +14,6 @@ namespace kv {
 namespace {
 
 constexpr qint64 LineCap = 130; // 128 characters and CR LF
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // One line without its end; nullopt at the end of the text, for a line
 // without a line end, a line too long, or a CR inside it.
@@ -46,14 +36,7 @@ std::optional<QByteArray> readLine(QIODevice& in)
 // that is not hexadecimal.
 bool convert(const QByteArray& line, int pairs, QByteArray& out, qsizetype at)
 {
-    for (int i = 0; i < pairs; ++i) {
-        const int hi = hexValue(line[2 * i]);
-        const int lo = hexValue(line[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[at + i] = char(hi * 16 + lo);
-    }
-    return true;
+    return ReadHexBytes(QByteArrayView(line).first(2 * pairs), out.data() + at);
 }
 
 bool fixedBlock(QIODevice& in, int length, int pairs, QByteArray& out, qsizetype at)
@@ -74,8 +57,6 @@ bool listBlock(QIODevice& in, int length, int pairs, int capacity, QByteArray& o
             return false;
     }
 }
-
-QString hex2(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
 const char* const ViewTitles[6] = {"Current 15-minutes  ", "Current Hour  ", "Running Total Since  ", nullptr,
                                    "History 15-minutes  ", "History Hour  "};
@@ -139,17 +120,17 @@ std::array<QByteArray, 11> SavedRecordLines(QByteArrayView record)
     const bool total = record.size() >= SavedRunningTotalSize;
     auto byte = [&](int i) { return quint8(record[i]); };
     for (int i = 0; i < 6; ++i)
-        lines[0] += hex2(byte(i)).toLatin1();
+        lines[0] += HexText(byte(i), 2);
     int at = 6;
     for (int q = 0; q < 9; ++q) {
         const int width = (total || q == 0 || q == 4) ? 3 : 2;
         for (int side = 0; side < 2; ++side) {
             for (int b = width - 1; b >= 0; --b) // low byte first in the file
-                lines[1 + q] += hex2(byte(at + b)).toLatin1();
+                lines[1 + q] += HexText(byte(at + b), 2);
             at += width;
         }
     }
-    lines[10] = (hex2(byte(at + 1)) + hex2(byte(at)) + hex2(byte(at + 3)) + hex2(byte(at + 2))).toLatin1();
+    lines[10] = HexText(byte(at + 1), 2) + HexText(byte(at), 2) + HexText(byte(at + 3), 2) + HexText(byte(at + 2), 2);
     return lines;
 }
 

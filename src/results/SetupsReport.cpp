@@ -1,5 +1,6 @@
 #include "results/SetupsReport.h"
 
+#include "core/NumberText.h"
 #include "state/LogonState.h"
 #include "state/UnitParameterSet.h"
 
@@ -66,10 +67,7 @@ QString ActionName(int value)
 QString SetupsThresholdText(int value)
 {
     const std::uint32_t shown = value < 0 ? std::uint32_t(std::uint16_t(value)) : std::uint32_t(value);
-    QString digits = QString::number(shown);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return digits;
+    return GroupedNumber(shown);
 }
 
 // ---- line forms

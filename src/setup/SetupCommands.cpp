@@ -1,5 +1,6 @@
 #include "setup/SetupCommands.h"
 
+#include "core/NumberText.h"
 #include "core/ResultsRecord.h"
 #include "link/CommandListTask.h"
 #include "link/LinkEngine.h"
@@ -77,7 +78,7 @@ std::optional<CommandLine> BuildNotificationCommand(int value, const QByteArray&
 QString ThresholdText(int value)
 {
     // "#,##0" with "," whatever the locale; never cut to five characters.
-    return FormatSignedCount(value).rightJustified(5, ' ');
+    return GroupedNumber(value).rightJustified(5, ' ');
 }
 
 int ThresholdValue(const QString& text)

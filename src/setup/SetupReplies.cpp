@@ -1,5 +1,6 @@
 #include "setup/SetupReplies.h"
 
+#include "core/NumberText.h"
 #include "core/ResultsRecord.h"
 #include "link/LinkEngine.h"
 #include "link/ReplyFields.h"

@@ -1,6 +1,7 @@
 // Results records: counter text form, clock slips, counter lines, alarm rows and
 // names, the power-failure / partial-period line, the period caption.
 
+#include "core/NumberText.h"
 #include "core/ResultsRecord.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(ResultsRecord, ClockSlipsCountFromThreeWithSignAndNoCap)
         {INT16_MIN, "0"},  // its magnitude does not fit: counts as 0
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatSignedCount(ClockSlipsCounted(c.raw)), c.text) << c.raw;
+        EXPECT_EQ(GroupedNumber(ClockSlipsCounted(c.raw)), c.text) << c.raw;
 }
 
 TEST(ResultsRecord, CounterLineHalvesByLengthNotByRow)

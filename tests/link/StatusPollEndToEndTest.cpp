@@ -6,6 +6,7 @@
 
 #include "StatusPollFakes.h"
 #include "core/EventText.h"
+#include "core/NumberText.h"
 #include "shell/ui/Events.h"
 #include "shell/ui/Results.h"
 #include "shell/ui/ShellViews.h"
@@ -82,7 +83,7 @@ struct PollEndToEnd : kvtest::SimLineRig {
                     || results.SRslt[q]->text() != FormatCounter(u.lastSent.site[q]))
                     return false;
             return results.lblCaption->text() == PeriodCaption(PeriodKey{u.lastKey})
-                && results.SRslt[9]->text() == FormatSignedCount(ClockSlipsCounted(u.lastSlips))
+                && results.SRslt[9]->text() == GroupedNumber(ClockSlipsCounted(u.lastSlips))
                 && state.events.EventCount == recordsBefore + u.eventsSent;
         });
     }

@@ -1,6 +1,7 @@
 // The BER status and counter readers, the counter texts, one poll of a BER
 // side, and the channel signaling line with its swapped pairs.
 
+#include "core/ResultsRecord.h"
 #include "livetests/SignalingDisplayRules.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(BerReaders, CounterTexts)
         {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {1234, "1,234"}, {999999, "999,999"},
         {1000000, "+999,999"}, {0xFFFFFF, "+999,999"}};
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(BerCounterText(value), text) << value;
+        EXPECT_EQ(FormatCounter(value), text) << value;
 }
 
 TEST(BerReaders, OnePollOfASide)

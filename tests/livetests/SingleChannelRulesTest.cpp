@@ -2,6 +2,7 @@
 // delta times (cross-checked with GNU date), the listing taken into the held
 // slots, and the channel scan's status line and dwell texts.
 
+#include "core/NumberText.h"
 #include "livetests/SingleChannelRules.h"
 
 #include <QProcess>

@@ -3,6 +3,7 @@
 // analysed once and in order, nothing stale from an earlier run), the side
 // chosen, the data offset, and the Idle/Running/Stopping states.
 #include "ToneTestUtil.h"
+#include "core/NumberText.h"
 #include "priviewer/ToneDecodeSession.h"
 
 #include <QLocale>
@@ -197,11 +198,11 @@ TEST(ToneDecodeText, ThousandsSeparatorWhateverTheLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German));
-    EXPECT_EQ(FormatThousands(1336), "1,336");
-    EXPECT_EQ(FormatThousands(1234567.4), "1,234,567");
-    EXPECT_EQ(FormatThousands(697.5), "698");
-    EXPECT_EQ(FormatThousands(-1250), "-1,250");
-    EXPECT_EQ(FormatThousands(999), "999");
+    EXPECT_EQ(kv::GroupedRounded(1336), "1,336");
+    EXPECT_EQ(kv::GroupedRounded(1234567.4), "1,234,567");
+    EXPECT_EQ(kv::GroupedRounded(697.5), "698");
+    EXPECT_EQ(kv::GroupedRounded(-1250), "-1,250");
+    EXPECT_EQ(kv::GroupedRounded(999), "999");
     QLocale::setDefault(saved);
 }
 

@@ -8,6 +8,7 @@
 // with interface option 01.
 
 #include "connection/ui/PasswordWindows.h"
+#include "core/NumberText.h"
 #include "core/ProgramSettings.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
@@ -491,8 +492,8 @@ TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveG
         EXPECT_EQ(f.lblCapacityResp->text(), "2,000,000,000");
         EXPECT_EQ(f.lblCapM->text() + " " + f.lblCapMUnits->text(), "1.86 GB");
         const std::int64_t used = onDrive([](kvsim::SimFlash& d) { return d.usedBytes(); });
-        EXPECT_EQ(f.lblUsedResp->text(), FormatThousands(used));
-        EXPECT_EQ(f.lblFreeResp->text(), FormatThousands(2000000000 - used));
+        EXPECT_EQ(f.lblUsedResp->text(), GroupedNumber(used));
+        EXPECT_EQ(f.lblFreeResp->text(), GroupedNumber(2000000000 - used));
         EXPECT_TRUE(f.MSChart1->isVisible());
         EXPECT_FALSE(f.lblCalculating->isVisible());
         EXPECT_EQ(f.chartSeries->slices().at(0)->label(), "Free");

@@ -3,6 +3,7 @@
 // decision and the flash-drive information, with cross-checks of the dates
 // against GNU date and of the flash sizes against numfmt.
 
+#include "core/NumberText.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "sim/SimFlash.h"
 
@@ -307,9 +308,9 @@ TEST(FlashDriveInfo, ReadsLabelAndSpacesInAnyOrderAndInPieces)
 
 TEST(FlashDriveInfo, SizesByTheWindowsRule)
 {
-    EXPECT_EQ(FormatThousands(2000000000), "2,000,000,000");
-    EXPECT_EQ(FormatThousands(0), "0");
-    EXPECT_EQ(FormatThousands(999), "999");
+    EXPECT_EQ(GroupedNumber(2000000000), "2,000,000,000");
+    EXPECT_EQ(GroupedNumber(0), "0");
+    EXPECT_EQ(GroupedNumber(999), "999");
     struct Case { std::int64_t bytes; bool used; QString value, unit; };
     const Case cases[] = {
         {2000000000, false, "1.86", "GB"},

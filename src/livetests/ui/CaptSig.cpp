@@ -1,7 +1,7 @@
 #include "livetests/ui/CaptSig.h"
 
+#include "core/NumberText.h"
 #include "state/ProgramState.h"
-#include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/UnitText.h"
 #include "core/ui/DialogSupport.h"

@@ -1,8 +1,8 @@
 #include "livetests/ui/SigCapt.h"
 
+#include "core/NumberText.h"
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
-#include "core/SharedHelpers.h"
 #include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"

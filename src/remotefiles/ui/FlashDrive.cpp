@@ -2,6 +2,7 @@
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
+#include "core/NumberText.h"
 #include "core/UnitText.h"
 #include "core/ui/ControlTable.h"
 #include "core/ui/DialogSupport.h"
@@ -160,7 +161,7 @@ void FlashDrive::onMailbox(const QString& code)
 
 void FlashDrive::showSize(QLabel* bytes, QLabel* scaled, QLabel* unit, std::int64_t value, bool usedSpace)
 {
-    bytes->setText(FormatThousands(value));
+    bytes->setText(GroupedNumber(value));
     const ScaledSize s = ScaledSizeText(value, usedSpace);
     scaled->setText(s.value);
     unit->setText(s.unit);
