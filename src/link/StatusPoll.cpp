@@ -1,4 +1,5 @@
 #include "link/StatusPoll.h"
+#include "core/WindowNames.h"
 
 #include "link/CommandBuilder.h"
 #include "core/Mailbox.h"
@@ -443,29 +444,29 @@ void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
             mailboxes_->postIfLoaded(QString::fromLatin1(window), QString::fromLatin1(code));
     };
     if (mode == 1 && count > 13 && poll.PriMonitorOpen) {
-        post("PRIMon", "2");
+        post(WindowName::PRIMon, "2");
         firstEventLine = 14;
     }
     if (mode == 2 && count > 14 && poll.SignalingDisplayOpen) {
-        post("FuncTraf", "1");
+        post(WindowName::FuncTraf, "1");
         firstEventLine = 15;
     }
     if (mode == 2 && count > 14 && poll.SignalingDisplayE1Open) {
-        post("FuncTrafE1", "1");
+        post(WindowName::FuncTrafE1, "1");
         firstEventLine = 15;
     }
     if (mode == 3 && count > 16 && state_.windows.BerTestOpen) {
         for (int i = 0; i < 4; ++i)
             state_.unit.BerStatusLines[i] = lines_[13 + i];
-        post("BERTesting", "1");
+        post(WindowName::BERTesting, "1");
         firstEventLine = 17;
     }
     if (mode == 4 && count > 14 && poll.SignalingCaptureOpen)
-        post("CaptSig", "2");
+        post(WindowName::CaptSig, "2");
     if (mode == 5 && count > 22 && poll.SingleChannelCaptureOpen)
-        post("SigCapt", "2");
+        post(WindowName::SigCapt, "2");
     if (mode == 6 && count > 13 && poll.ChannelScanOpen)
-        post("ChanScan", "2");
+        post(WindowName::ChanScan, "2");
 
     const int needs = eventScanNeedsMoreThan[mode];
     if (needs < 0 || count <= needs)

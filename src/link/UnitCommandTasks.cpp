@@ -1,4 +1,5 @@
 #include "link/UnitCommandTasks.h"
+#include "core/WindowNames.h"
 
 #include "core/SecretStore.h"
 
@@ -341,10 +342,10 @@ void UnitCommandTasks::start(const Row& row)
     case Task::GraphData:
         return; // the time-out closes the window or ends the print job
     case Task::PrintFetch:
-        post(LinkWindow::PrintAbt, "D");
+        post(WindowName::PrintAbt, "D");
         break;
     case Task::ViewExpanded:
-        post("PRIMon", "F");
+        post(WindowName::PRIMon, "F");
         message(UnitCommandText::FrameOutOfRange);
         break;
     case Task::SetRemotePassword1:
@@ -372,17 +373,17 @@ void UnitCommandTasks::post(const QString& window, const QString& code) { mailbo
 void UnitCommandTasks::postToListingWindows(const QString& code)
 {
     if (state_.poll.PriMonitorOpen)
-        post("PRIMon", code);
+        post(WindowName::PRIMon, code);
     if (state_.poll.SingleChannelCaptureOpen)
-        post("SigCapt", code);
+        post(WindowName::SigCapt, code);
 }
 
 void UnitCommandTasks::closeWindow(const QString& window)
 {
     UnitCommandState& c = state_.commands;
-    if (window == "History")
+    if (window == WindowName::History)
         c.history.HistoryActive = false;
-    else if (window == "Graph")
+    else if (window == WindowName::Graph)
         c.history.GraphBusy = false;
     if (LinkLossView* v = loss_ ? loss_->view() : nullptr)
         v->unloadWindow(window);
@@ -481,7 +482,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         // The window queues the other value's write before the hand-over.
         c.clock.ClockWriteAccepted = accepted;
         if (c.clock.ClockWriteCode)
-            post("SetupHrdw", QString::number(c.clock.ClockWriteCode));
+            post(WindowName::SetupHrdw, QString::number(c.clock.ClockWriteCode));
         engine_.NextTask();
         return;
     }
@@ -496,38 +497,38 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         }
         engine_.NextTask();
         if (valid)
-            post("SetupHrdw", "3");
+            post(WindowName::SetupHrdw, "3");
         requeue(Task::ReadClock);
         return;
     }
     case OnReply::PeriodList:
         gather();
         engine_.NextTask();
-        post("History", "1");
+        post(WindowName::History, "1");
         return;
     case OnReply::Period: {
         gather();
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
         const bool history = c.history.HistoryActive;
-        post(history ? "History" : LinkWindow::PrintAbt, "2");
+        post(history ? WindowName::History : WindowName::PrintAbt, "2");
         engine_.NextTask();
         return;
     }
     case OnReply::HistoryRefresh:
         engine_.ReplyBuffer = engine_.ReceiveBuffer;
         engine_.NextTask();
-        post("History", "3");
+        post(WindowName::History, "3");
         requeue(Task::HistoryRefresh);
         return;
     case OnReply::GraphData:
         gather();
         engine_.NextTask();
-        post("Graph", "1");
+        post(WindowName::Graph, "1");
         return;
     case OnReply::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(LinkWindow::PrintAbt, "D");
+            post(WindowName::PrintAbt, "D");
             engine_.NextTask();
             return;
         }
@@ -542,7 +543,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         return;
     case OnReply::ViewExpanded:
         gather();
-        post("PRIMon", "4");
+        post(WindowName::PRIMon, "4");
         engine_.NextTask();
         return;
     case OnReply::Ignore:
@@ -564,7 +565,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         c.live.DwellTimeRefused = replyRefused();
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)
-            post("ChanScan", "4");
+            post(WindowName::ChanScan, "4");
         return;
     case OnReply::LocalPassword:
         if (accepted) {
@@ -615,12 +616,12 @@ void UnitCommandTasks::finishPrintFetch()
     if (type >= 1 && type <= 3) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
-        post(LinkWindow::PrintAbt, "4");
+        post(WindowName::PrintAbt, "4");
     } else if (type == 5 || type == 6) {
-        post(LinkWindow::PrintAbt, "1");
+        post(WindowName::PrintAbt, "1");
     } else if (type == 8 || type == 9) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
-        post(LinkWindow::PrintAbt, "11");
+        post(WindowName::PrintAbt, "11");
         engine_.ReplyBuffer.clear();
     }
     engine_.NextTask();
@@ -655,36 +656,36 @@ void UnitCommandTasks::onTimeout(const Row& row)
             ++c.history.ExtensionCount;
             return;
         }
-        closeWindow(row.code == Task::PeriodList ? "History" : "Graph");
+        closeWindow(row.code == Task::PeriodList ? WindowName::History : WindowName::Graph);
         engine_.NextTask();
         return;
     case OnTimeout::Period:
         if (c.history.HistoryActive) {
-            closeWindow("History");
+            closeWindow(WindowName::History);
             engine_.NextTask();
             return;
         }
         // A history print whose period did not come ends with a message.
-        post(LinkWindow::PrintAbt, "D");
+        post(WindowName::PrintAbt, "D");
         engine_.NextTask();
         message(UnitCommandText::PeriodReadFailed);
         return;
     case OnTimeout::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(LinkWindow::PrintAbt, "D");
+            post(WindowName::PrintAbt, "D");
             engine_.QueueTask(Task::StopStream);
             // The PRI window reads its settings again after a stopped PRI
             // listing; a list another window has waiting is left alone (the
             // read is then skipped).
             const int type = c.print.CurrentReportType;
             if ((type == 8 || type == 9) && state_.poll.PriMonitorOpen)
-                RequestCommandList(engine_, "PRIMon", 9, {{"prim", {}}});
+                RequestCommandList(engine_, WindowName::PRIMon, 9, {{"prim", {}}});
             engine_.NextTask();
             return;
         }
         if (!withText) {
             if (--st.NoDataCountdown <= 0) {
-                post(LinkWindow::PrintAbt, "D");
+                post(WindowName::PrintAbt, "D");
                 engine_.NextTask();
             }
             return;
@@ -698,9 +699,9 @@ void UnitCommandTasks::onTimeout(const Row& row)
         }
         const int type = c.print.CurrentReportType;
         if (type == 8 || type == 9)
-            post(LinkWindow::PrintAbt, "11");
+            post(WindowName::PrintAbt, "11");
         if (overCap()) {
-            failListing(LinkWindow::PrintAbt, "D");
+            failListing(WindowName::PrintAbt, "D");
             return;
         }
         engine_.ConsecutiveTimeouts = 0;
@@ -740,18 +741,18 @@ void UnitCommandTasks::onTimeout(const Row& row)
         if (withText) {
             const bool ended = engine_.ListingEnded();
             gather();
-            post("PRIMon", "4");
+            post(WindowName::PRIMon, "4");
             if (ended) {
                 engine_.NextTask();
                 return;
             }
             if (overCap()) {
-                failListing("PRIMon", "F");
+                failListing(WindowName::PRIMon, "F");
                 return;
             }
         }
         if (--st.ExpandedCountdown <= 0) {
-            post("PRIMon", "F");
+            post(WindowName::PRIMon, "F");
             engine_.NextTask();
         }
         return;

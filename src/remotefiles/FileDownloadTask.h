@@ -13,6 +13,7 @@
 // ended through onEnded; it shows nothing itself.
 
 #include "link/LinkEngine.h"
+#include "core/WindowNames.h"
 #include "core/Mailbox.h"
 #include "link/TaskRequests.h"
 #include "remotefiles/DownloadSink.h"
@@ -65,7 +66,7 @@ public:
     FileDownloadTask(LinkEngine& engine, MailboxRegistry& mailboxes);
     ~FileDownloadTask();
 
-    static inline const QString ProgressWindow = "FileDownloadForm";
+    static inline const QString ProgressWindow = WindowName::FileDownloadForm;
 
     void install();
     // Resets the progress and queues task 34 for the selection of the remote

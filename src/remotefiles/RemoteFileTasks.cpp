@@ -1,4 +1,5 @@
 #include "remotefiles/RemoteFileTasks.h"
+#include "core/WindowNames.h"
 
 #include "remotefiles/RemoteFileReplies.h"
 #include "link/UnitCommandTasks.h"
@@ -7,11 +8,6 @@
 #include <utility>
 
 namespace kv {
-
-namespace {
-const QString RemoteDirForm = "RemoteDirForm";
-const QString FlashDrive = "FlashDrive";
-} // namespace
 
 struct RemoteFileTasks::Walk {
     int code;
@@ -48,7 +44,7 @@ void RemoteFileTasks::install()
 
 void RemoteFileTasks::post(const QString& window, const QString& code)
 {
-    if (window == RemoteDirForm && !state_.cmd.neighbours.RemoteDirActive)
+    if (window == WindowName::RemoteDirForm && !state_.cmd.neighbours.RemoteDirActive)
         return;
     mailboxes_.post(window, code);
 }
@@ -93,7 +89,7 @@ void RemoteFileTasks::endWalk(const QString& code)
     state_.remote.FileLoopRunning = false;
     engine_.NextTask();
     if (!code.isEmpty())
-        post(RemoteDirForm, code);
+        post(WindowName::RemoteDirForm, code);
 }
 
 void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
@@ -162,7 +158,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
         ++r.RemoteFileIndex;
         const int walked = walk.deletion ? r.SelectedFileCount : r.RemoteLoopCount;
         if (walked > 30 && r.RemoteFileIndex % 10 == 0)
-            post(RemoteDirForm, walk.progress);
+            post(WindowName::RemoteDirForm, walk.progress);
         if (engine_.CurrentTask != walk.code)
             return; // the window ended the walk
         if (stopAfterThis) {
@@ -216,7 +212,7 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
         engine_.ReplyBuffer += engine_.ReceiveBuffer;
         engine_.KeepLastReply();
         engine_.NextTask();
-        mailboxes_.postIfLoaded(FlashDrive, "1");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, "1");
         return;
     }
     if (flags & TaskEvent::Timeout) {
@@ -225,16 +221,16 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
             // to the most text a gathering task holds.
             if (engine_.ReplyBuffer.size() + engine_.ReceiveBuffer.size() > UnconsumedTextCap) {
                 engine_.ReplyBuffer.clear();
-                mailboxes_.postIfLoaded(FlashDrive, "F");
+                mailboxes_.postIfLoaded(WindowName::FlashDrive, "F");
                 StopOverlongText(engine_);
                 return;
             }
             engine_.ReplyBuffer += engine_.ReceiveBuffer;
-            mailboxes_.postIfLoaded(FlashDrive, "1");
+            mailboxes_.postIfLoaded(WindowName::FlashDrive, "1");
             return;
         }
         engine_.NextTask();
-        mailboxes_.postIfLoaded(FlashDrive, "F");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, "F");
     }
 }
 

@@ -6,6 +6,7 @@
 // reply.
 
 #include "link/LinkEngine.h"
+#include "core/WindowNames.h"
 #include "core/Mailbox.h"
 
 #include <QByteArray>
@@ -48,7 +49,7 @@ public:
     QByteArray lastHvfOnItsWay() const;
 
     // Posts to the Remote Data window while it is active.
-    void postToRemoteDir(const QString& code) { post("RemoteDirForm", code); }
+    void postToRemoteDir(const QString& code) { post(WindowName::RemoteDirForm, code); }
 
     // The message of the last walk that ended with "F" (empty when the unit
     // simply did not answer).

@@ -30,9 +30,6 @@ class LinkEngine;
 struct CommandLine;
 struct ProgramState;
 
-// The window the job's command lists report to.
-inline const QString PrintWindowName = QStringLiteral("PrintAbt");
-
 struct PrintJobSetup {
     int reportType = 0;
     bool toFile = false;

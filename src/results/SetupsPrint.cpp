@@ -6,6 +6,7 @@
 // the next section with nothing kept.
 
 #include "results/PrintJob.h"
+#include "core/WindowNames.h"
 
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -76,7 +77,7 @@ void PrintJob::requestSetupsSection(SetupsSection section)
     if (buildReadList)
         buildReadList(info.listType, lines);
     // An empty list is refused like a busy engine: the job cannot go on.
-    if (!RequestCommandList(engine_, PrintWindowName, info.listType, lines)) {
+    if (!RequestCommandList(engine_, WindowName::PrintAbt, info.listType, lines)) {
         end();
         if (message)
             message(ReportTexts::Busy);

@@ -61,11 +61,6 @@ void MainMenu::linkCaption(const QString& text)
         setLinkCaption(text);
 }
 
-bool MainMenu::taskAvailable(int code) const
-{
-    return !inputs.taskAvailable || inputs.taskAvailable(code);
-}
-
 void MainMenu::armOpt1Timer(int action, int ms)
 {
     state.shell.Opt1TimerAction = action;

@@ -1,4 +1,5 @@
 #include "livetests/ui/BERTesting.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -16,7 +17,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "BERTesting";
+const QString Self = WindowName::BERTesting;
 const QColor Blue(0, 0, 255);
 
 QColor labelColour(BerLabelColour c, const LedColours& colours)

@@ -1,4 +1,5 @@
 #include "livetests/ui/CaptSig.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/SharedHelpers.h"
@@ -19,7 +20,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "CaptSig";
+const QString Self = WindowName::CaptSig;
 const QColor Blue(0, 0, 255);
 constexpr std::uint16_t DrivePresent = 0x80;
 constexpr std::uint16_t CaptureRunning = 0x20;

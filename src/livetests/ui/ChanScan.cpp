@@ -1,4 +1,5 @@
 #include "livetests/ui/ChanScan.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -18,7 +19,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "ChanScan";
+const QString Self = WindowName::ChanScan;
 const QColor Blue(0, 0, 255);
 constexpr double Narrower = 1400;
 

@@ -1,4 +1,5 @@
 #include "livetests/ui/FuncTraf.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -22,7 +23,9 @@ constexpr double RowsTop = 600;
 
 FuncTraf::FuncTraf(bool e1, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner,
                    Hooks hooks)
-    : LiveWindow(e1 ? "FuncTrafE1" : "FuncTraf", engine, ui, mailboxes, owner, std::move(hooks)), e1_(e1),
+    : LiveWindow(e1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf, engine, ui, mailboxes, owner,
+                 std::move(hooks)),
+      e1_(e1),
       channels_(e1 ? E1Channels : T1Channels)
 {
     setWindowTitle(e1 ? "30 Channel Signaling" : "24 Channel Signaling");

@@ -1,4 +1,5 @@
 #include "livetests/ui/PRIMon.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -34,7 +35,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "PRIMon";
+const QString Self = WindowName::PRIMon;
 const QColor Blue(0, 0, 255);
 const QString BusyText = "The unit is busy. Please try again.";
 

@@ -1,4 +1,5 @@
 #include "livetests/ui/SigCapt.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -20,7 +21,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "SigCapt";
+const QString Self = WindowName::SigCapt;
 const QColor Blue(0, 0, 255);
 constexpr int Rows = 8;
 constexpr double ListWide = 4140, ListNarrow = 3804;

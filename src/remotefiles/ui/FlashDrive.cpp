@@ -1,4 +1,5 @@
 #include "remotefiles/ui/FlashDrive.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -18,7 +19,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "FlashDrive";
+const QString Self = WindowName::FlashDrive;
 const QColor Blue(0, 0, 255);
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteDirForm.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/SharedHelpers.h"
@@ -26,7 +27,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "RemoteDirForm";
+const QString Self = WindowName::RemoteDirForm;
 const QColor Grey(128, 128, 128);
 
 QFont listFont()

@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteFilesMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/MainMenu.h"
@@ -18,7 +19,7 @@ void remoteDataOpenStep(MainMenu& menu)
         return;
     menu.ui.SetPointer(Pointer::Hourglass);
     menu.state.dialogs.WarningClosed = false;
-    menu.open("RemoteDirForm");
+    menu.open(WindowName::RemoteDirForm);
 }
 
 void opt1Timer(MainMenu& menu)

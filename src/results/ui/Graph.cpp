@@ -1,4 +1,5 @@
 #include "results/ui/Graph.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -24,7 +25,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "Graph";
+const QString Self = WindowName::Graph;
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
 const QColor ReadoutGrey(192, 192, 192);

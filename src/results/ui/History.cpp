@@ -1,4 +1,5 @@
 #include "results/ui/History.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -17,7 +18,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "History";
+const QString Self = WindowName::History;
 
 // Courier 9.75 bold, so the columns of the entries line up.
 QFont listFont()

@@ -1,4 +1,5 @@
 #include "results/ui/PrintFrm.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -18,7 +19,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "PrintFrm";
+const QString Self = WindowName::PrintFrm;
 }
 
 PrintChoosers DefaultPrintChoosers()

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupHrdw.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -76,7 +77,7 @@ bool waiting(const LinkEngine& engine, int code)
 } // namespace
 
 SetupHrdw::SetupHrdw(SetupContext context)
-    : SetupWindow("SetupHrdw", "Setup Miscellaneous Options", SetupListType::HardwareWrite, nullptr, context)
+    : SetupWindow(WindowName::SetupHrdw, "Setup Miscellaneous Options", SetupListType::HardwareWrite, nullptr, context)
 {
     setFixedSizeTwips(this, 7140, 4650);
 

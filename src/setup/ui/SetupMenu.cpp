@@ -1,4 +1,5 @@
 #include "setup/ui/SetupMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/Mailbox.h"
 #include "core/UiServices.h"
@@ -64,7 +65,7 @@ void interfaceSettingsEntry(MainMenu& menu)
     int type = 0;
     bool prepared = false;
     if (option == InterfaceOption::Cellular) {
-        window = "SetupGPRS";
+        window = WindowName::SetupGPRS;
         type = 10;
         if (f.GprsSettingsRead) {
             if (menu.mailboxes.post(window, "1"))
@@ -74,7 +75,7 @@ void interfaceSettingsEntry(MainMenu& menu)
         }
     } else if (option == InterfaceOption::Ethernet || option == InterfaceOption::Wifi) {
         const bool ethernet = option == InterfaceOption::Ethernet;
-        window = ethernet ? "SetupIP" : "SetupWIFI";
+        window = ethernet ? WindowName::SetupIP : WindowName::SetupWIFI;
         type = ethernet ? 12 : 14;
         const bool read = ethernet ? f.EthernetSettingsRead : f.WifiSettingsRead;
         if (read && build) {
@@ -101,11 +102,11 @@ void interfaceSettingsEntry(MainMenu& menu)
 void InstallSetupMenu(MainMenu& menu)
 {
     static const Group groups[] = {
-        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, "SetupSite"},
-        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, "SetupNetwork"},
-        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, "SetupMisc"},
-        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, "SetupCall"},
-        {"MSMisc", nullptr, 0, "SetupHrdw"},
+        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, WindowName::SetupSite},
+        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, WindowName::SetupNetwork},
+        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, WindowName::SetupMisc},
+        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, WindowName::SetupCall},
+        {"MSMisc", nullptr, 0, WindowName::SetupHrdw},
     };
     MainMenu* m = &menu;
     for (const Group& g : groups)
