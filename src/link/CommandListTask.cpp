@@ -1,4 +1,5 @@
 #include "link/CommandListTask.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "link/ReplyFields.h"
@@ -10,46 +11,52 @@ namespace kv {
 namespace {
 
 using C = ReplyCheck;
+namespace W = WindowName;
+template <class Code>
+constexpr const char* text(Code code)
+{
+    return mailboxText(code);
+}
 constexpr PostWhen Active = PostWhen::IfRemoteDirActive;
 constexpr PostWhen Open = PostWhen::IfSignalingCaptureOpen;
 
 // Which reply check each list type uses, and which window gets which code.
 const ListTypeInfo kListTypes[ListType::Last] = {
-    /*  1 */ {C::SiteEvents, {{WindowName::SetupSite, "1"}}, {{WindowName::SetupSite, "F"}}},
-    /*  2 */ {C::NetworkEvents, {{WindowName::SetupNetwork, "1"}}, {{WindowName::SetupNetwork, "F"}}},
-    /*  3 */ {C::MiscEvents, {{WindowName::SetupMisc, "1"}}, {{WindowName::SetupMisc, "F"}}},
-    /*  4 */ {C::Call, {{WindowName::SetupCall, "1"}}, {{WindowName::SetupCall, "F"}}},
-    /*  5 */ {C::SiteEvents, {{WindowName::PrintAbt, "7"}}, {{WindowName::PrintAbt, "D"}}},
-    /*  6 */ {C::NetworkEvents, {{WindowName::PrintAbt, "8"}}, {{WindowName::PrintAbt, "D"}}},
-    /*  7 */ {C::MiscEvents, {{WindowName::PrintAbt, "6"}}, {{WindowName::PrintAbt, "D"}}},
-    /*  8 */ {C::Call, {{WindowName::PrintAbt, "5"}}, {{WindowName::PrintAbt, "D"}}},
-    /*  9 */ {C::Feature, {{WindowName::PRIMon, "1"}}, {{WindowName::PRIMon, "F"}}},
-    /* 10 */ {C::Interface, {{WindowName::SetupGPRS, "1"}}, {{WindowName::SetupGPRS, "F"}}},
-    /* 11 */ {C::Interface, {{WindowName::PrintAbt, "3"}}, {{WindowName::PrintAbt, "D"}}},
-    /* 12 */ {C::Interface, {{WindowName::SetupIP, "1"}}, {{WindowName::SetupIP, "F"}}},
-    /* 13 */ {C::Interface, {{WindowName::PrintAbt, "9"}}, {{WindowName::PrintAbt, "D"}}},
-    /* 14 */ {C::Interface, {{WindowName::SetupWIFI, "1"}}, {{WindowName::SetupWIFI, "F"}}},
-    /* 15 */ {C::Interface, {{WindowName::PrintAbt, "10"}}, {{WindowName::PrintAbt, "D"}}},
-    /* 16 */ {C::Feature, {{WindowName::CaptSig, "1"}}, {{WindowName::CaptSig, "F"}}},
-    /* 17 */ {C::Feature, {{WindowName::SigCapt, "1"}}, {{WindowName::SigCapt, "F"}}},
-    /* 18 */ {C::Feature, {{WindowName::ChanScan, "1"}}, {{WindowName::ChanScan, "F"}}},
-    /* 19 */ {C::Feature, {{WindowName::RemoteDirForm, "1", Active}}, {{WindowName::RemoteDirForm, "F"}}},
-    /* 20 */ {C::Feature, {{WindowName::RemoteDirForm, "7", Active}}, {{WindowName::RemoteDirForm, "F", Active}}},
-    /* 21 */ {C::Feature, {{WindowName::RemoteDirForm, "8", Active}}, {{WindowName::RemoteDirForm, "F", Active}}},
-    /* 22 */ {C::Feature, {{WindowName::RemoteDirForm, "9", Active}}, {{WindowName::RemoteDirForm, "F", Active}}},
-    /* 23 */ {C::Write, {{WindowName::SetupSite, "2"}}, {{WindowName::SetupSite, "F"}}},
-    /* 24 */ {C::Write, {{WindowName::SetupNetwork, "2"}}, {{WindowName::SetupNetwork, "F"}}},
-    /* 25 */ {C::Write, {{WindowName::SetupMisc, "2"}}, {{WindowName::SetupMisc, "F"}}},
-    /* 26 */ {C::Write, {{WindowName::SetupCall, "2"}}, {{WindowName::SetupCall, "F"}}},
-    /* 27 */ {C::Write, {{WindowName::SetupHrdw, "2"}}, {{WindowName::SetupHrdw, "F"}}},
-    /* 28 */ {C::Write, {{WindowName::PRIMon, "5"}}, {{WindowName::PRIMon, "F"}}},
-    /* 29 */ {C::Write, {{WindowName::SetupGPRS, "2"}}, {{WindowName::SetupGPRS, "F"}}},
-    /* 30 */ {C::Write, {{WindowName::SetupIP, "2"}}, {{WindowName::SetupIP, "F"}}},
-    /* 31 */ {C::Write, {{WindowName::SetupWIFI, "2"}}, {{WindowName::SetupWIFI, "F"}}},
-    /* 32 */ {C::Write, {{WindowName::CaptSig, "3", Open}, {WindowName::RemoteDirForm, "5", Active}},
-              {{WindowName::CaptSig, "F", Open}, {WindowName::RemoteDirForm, "F", Active}}},
-    /* 33 */ {C::Write, {{WindowName::SigCapt, "4"}}, {{WindowName::SigCapt, "F"}}},
-    /* 34 */ {C::Write, {{WindowName::RemoteDirForm, "4", Active}}, {{WindowName::RemoteDirForm, "F", Active}}},
+    /*  1 */ {C::SiteEvents, {{W::SetupSite, text(SetupCode::Ready)}}, {{W::SetupSite, text(SetupCode::Failed)}}},
+    /*  2 */ {C::NetworkEvents, {{W::SetupNetwork, text(SetupCode::Ready)}}, {{W::SetupNetwork, text(SetupCode::Failed)}}},
+    /*  3 */ {C::MiscEvents, {{W::SetupMisc, text(SetupCode::Ready)}}, {{W::SetupMisc, text(SetupCode::Failed)}}},
+    /*  4 */ {C::Call, {{W::SetupCall, text(SetupCode::Ready)}}, {{W::SetupCall, text(SetupCode::Failed)}}},
+    /*  5 */ {C::SiteEvents, {{W::PrintAbt, text(PrintCode::SiteEventsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  6 */ {C::NetworkEvents, {{W::PrintAbt, text(PrintCode::NetworkEventsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  7 */ {C::MiscEvents, {{W::PrintAbt, text(PrintCode::MiscEventsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  8 */ {C::Call, {{W::PrintAbt, text(PrintCode::CallRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  9 */ {C::Feature, {{W::PRIMon, text(PriMonCode::SettingsRead)}}, {{W::PRIMon, text(PriMonCode::Failed)}}},
+    /* 10 */ {C::Interface, {{W::SetupGPRS, text(SetupCode::Ready)}}, {{W::SetupGPRS, text(SetupCode::Failed)}}},
+    /* 11 */ {C::Interface, {{W::PrintAbt, text(PrintCode::GprsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 12 */ {C::Interface, {{W::SetupIP, text(SetupCode::Ready)}}, {{W::SetupIP, text(SetupCode::Failed)}}},
+    /* 13 */ {C::Interface, {{W::PrintAbt, text(PrintCode::EthernetRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 14 */ {C::Interface, {{W::SetupWIFI, text(SetupCode::Ready)}}, {{W::SetupWIFI, text(SetupCode::Failed)}}},
+    /* 15 */ {C::Interface, {{W::PrintAbt, text(PrintCode::WifiRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 16 */ {C::Feature, {{W::CaptSig, text(CaptSigCode::SettingsRead)}}, {{W::CaptSig, text(CaptSigCode::Failed)}}},
+    /* 17 */ {C::Feature, {{W::SigCapt, text(SigCaptCode::DescriptionRead)}}, {{W::SigCapt, text(SigCaptCode::Failed)}}},
+    /* 18 */ {C::Feature, {{W::ChanScan, text(ChanScanCode::DwellTimeRead)}}, {{W::ChanScan, text(ChanScanCode::Failed)}}},
+    /* 19 */ {C::Feature, {{W::RemoteDirForm, "1", Active}}, {{W::RemoteDirForm, "F"}}},
+    /* 20 */ {C::Feature, {{W::RemoteDirForm, "7", Active}}, {{W::RemoteDirForm, "F", Active}}},
+    /* 21 */ {C::Feature, {{W::RemoteDirForm, "8", Active}}, {{W::RemoteDirForm, "F", Active}}},
+    /* 22 */ {C::Feature, {{W::RemoteDirForm, "9", Active}}, {{W::RemoteDirForm, "F", Active}}},
+    /* 23 */ {C::Write, {{W::SetupSite, text(SetupCode::Written)}}, {{W::SetupSite, text(SetupCode::Failed)}}},
+    /* 24 */ {C::Write, {{W::SetupNetwork, text(SetupCode::Written)}}, {{W::SetupNetwork, text(SetupCode::Failed)}}},
+    /* 25 */ {C::Write, {{W::SetupMisc, text(SetupCode::Written)}}, {{W::SetupMisc, text(SetupCode::Failed)}}},
+    /* 26 */ {C::Write, {{W::SetupCall, text(SetupCode::Written)}}, {{W::SetupCall, text(SetupCode::Failed)}}},
+    /* 27 */ {C::Write, {{W::SetupHrdw, text(SetupCode::Written)}}, {{W::SetupHrdw, text(SetupCode::Failed)}}},
+    /* 28 */ {C::Write, {{W::PRIMon, text(PriMonCode::Written)}}, {{W::PRIMon, text(PriMonCode::Failed)}}},
+    /* 29 */ {C::Write, {{W::SetupGPRS, text(SetupCode::Written)}}, {{W::SetupGPRS, text(SetupCode::Failed)}}},
+    /* 30 */ {C::Write, {{W::SetupIP, text(SetupCode::Written)}}, {{W::SetupIP, text(SetupCode::Failed)}}},
+    /* 31 */ {C::Write, {{W::SetupWIFI, text(SetupCode::Written)}}, {{W::SetupWIFI, text(SetupCode::Failed)}}},
+    /* 32 */ {C::Write, {{W::CaptSig, text(CaptSigCode::Written), Open}, {W::RemoteDirForm, "5", Active}},
+              {{W::CaptSig, text(CaptSigCode::Failed), Open}, {W::RemoteDirForm, "F", Active}}},
+    /* 33 */ {C::Write, {{W::SigCapt, text(SigCaptCode::ChannelWritten)}}, {{W::SigCapt, text(SigCaptCode::Failed)}}},
+    /* 34 */ {C::Write, {{W::RemoteDirForm, "4", Active}}, {{W::RemoteDirForm, "F", Active}}},
     /* 35 */ {C::Write, {}, {}},
 };
 

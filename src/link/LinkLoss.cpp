@@ -1,4 +1,5 @@
 #include "link/LinkLoss.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "link/LinkEngine.h"
@@ -46,9 +47,9 @@ void LinkLoss::HandleLinkLost()
     LinkLossView& v = panels();
 
     if (v.windowOpen(WindowName::PrintFrm))
-        v.postMailbox(WindowName::PrintFrm, "D");
+        v.postMailbox(WindowName::PrintFrm, mailboxString(PrintFrmCode::LinkLost));
     if (v.windowOpen(WindowName::PrintAbt))
-        v.postMailbox(WindowName::PrintAbt, "D");
+        v.postMailbox(WindowName::PrintAbt, mailboxString(PrintCode::Ended));
 
     // The USB lamp (7) is left as it is.
     if (LinkDisplay* display = engine_.display())

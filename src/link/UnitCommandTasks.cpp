@@ -29,18 +29,18 @@ enum class Runs { Always, ClockPolling, HistoryActive, HistoryOrPrint, GraphBusy
 // What a complete reply does.
 enum class OnReply {
     Next,            // hand over
-    SetClock,        // post "4" or "5" to SetupHrdw
-    ReadClock,       // "date" then "time", then "3"; queues itself again
-    PeriodList,      // gathered: History "1"
-    Period,          // gathered into ReceiveBuffer: History or PrintAbt "2"
-    HistoryRefresh,  // History "3"; queues itself again
-    GraphData,       // gathered: Graph "1"
+    SetClock,        // SetupHrdw DateWritten or TimeWritten
+    ReadClock,       // "date" then "time", then SetupHrdw ClockRead; queues itself again
+    PeriodList,      // gathered: History PeriodList
+    Period,          // gathered into ReceiveBuffer: History or PrintAbt Period
+    HistoryRefresh,  // History NewPeriod; queues itself again
+    GraphData,       // gathered: Graph PlotData
     PrintFetch,      // by report type
-    View,            // gathered: "3" to the listing windows
-    ViewExpanded,    // gathered: PRIMon "4"
+    View,            // gathered: ListingPiece to the listing windows
+    ViewExpanded,    // gathered: PRIMon ExpandedPiece
     Ignore,          // the stop task waits for its time-out
     BerDone,         // BerChangePending cleared while the BER window is open
-    DwellTime,       // ChanScan "4"
+    DwellTime,       // ChanScan ScanAnswered
     LocalPassword,   // checked write: the new password becomes the unit's
     RemoteRecord1,   // checked write: arms the "rmp2" timer
     RemoteRecord2,   // checked write: both records hold the new password
@@ -342,10 +342,10 @@ void UnitCommandTasks::start(const Row& row)
     case Task::GraphData:
         return; // the time-out closes the window or ends the print job
     case Task::PrintFetch:
-        post(WindowName::PrintAbt, "D");
+        post(WindowName::PrintAbt, PrintCode::Ended);
         break;
     case Task::ViewExpanded:
-        post(WindowName::PRIMon, "F");
+        post(WindowName::PRIMon, PriMonCode::Failed);
         message(UnitCommandText::FrameOutOfRange);
         break;
     case Task::SetRemotePassword1:
@@ -368,14 +368,13 @@ void UnitCommandTasks::gather()
 
 bool UnitCommandTasks::overCap() const { return engine_.ReplyBuffer.size() > UnconsumedTextCap; }
 
-void UnitCommandTasks::post(const QString& window, const QString& code) { mailboxes_.post(window, code); }
-
-void UnitCommandTasks::postToListingWindows(const QString& code)
+void UnitCommandTasks::postToListingWindows(Listing what)
 {
+    const bool piece = what == Listing::Piece;
     if (state_.poll.PriMonitorOpen)
-        post(WindowName::PRIMon, code);
+        post(WindowName::PRIMon, piece ? PriMonCode::ListingPiece : PriMonCode::Failed);
     if (state_.poll.SingleChannelCaptureOpen)
-        post(WindowName::SigCapt, code);
+        post(WindowName::SigCapt, piece ? SigCaptCode::ListingPiece : SigCaptCode::Failed);
 }
 
 void UnitCommandTasks::closeWindow(const QString& window)
@@ -423,15 +422,10 @@ void StopOverlongText(LinkEngine& engine)
     engine.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), UnitCommandText::ListingTooLong);
 }
 
-// A listing that leaves more text than the cap unconsumed: the window told,
-// the unit stopped.
-void UnitCommandTasks::failListing(const QString& window, const QString& code)
+void UnitCommandTasks::failListing(const std::function<void()>& tell)
 {
     engine_.ReplyBuffer.clear();
-    if (window.isEmpty())
-        postToListingWindows(code);
-    else
-        post(window, code);
+    tell();
     StopOverlongText(engine_);
 }
 
@@ -482,7 +476,8 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         // The window queues the other value's write before the hand-over.
         c.clock.ClockWriteAccepted = accepted;
         if (c.clock.ClockWriteCode)
-            post(WindowName::SetupHrdw, QString::number(c.clock.ClockWriteCode));
+            post(WindowName::SetupHrdw,
+                 c.clock.ClockWriteCode == 4 ? SetupCode::DateWritten : SetupCode::TimeWritten);
         engine_.NextTask();
         return;
     }
@@ -497,38 +492,41 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         }
         engine_.NextTask();
         if (valid)
-            post(WindowName::SetupHrdw, "3");
+            post(WindowName::SetupHrdw, SetupCode::ClockRead);
         requeue(Task::ReadClock);
         return;
     }
     case OnReply::PeriodList:
         gather();
         engine_.NextTask();
-        post(WindowName::History, "1");
+        post(WindowName::History, HistoryCode::PeriodList);
         return;
     case OnReply::Period: {
         gather();
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
         const bool history = c.history.HistoryActive;
-        post(history ? WindowName::History : WindowName::PrintAbt, "2");
+        if (history)
+            post(WindowName::History, HistoryCode::Period);
+        else
+            post(WindowName::PrintAbt, PrintCode::Period);
         engine_.NextTask();
         return;
     }
     case OnReply::HistoryRefresh:
         engine_.ReplyBuffer = engine_.ReceiveBuffer;
         engine_.NextTask();
-        post(WindowName::History, "3");
+        post(WindowName::History, HistoryCode::NewPeriod);
         requeue(Task::HistoryRefresh);
         return;
     case OnReply::GraphData:
         gather();
         engine_.NextTask();
-        post(WindowName::Graph, "1");
+        post(WindowName::Graph, GraphCode::PlotData);
         return;
     case OnReply::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(WindowName::PrintAbt, "D");
+            post(WindowName::PrintAbt, PrintCode::Ended);
             engine_.NextTask();
             return;
         }
@@ -538,12 +536,12 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
     }
     case OnReply::View:
         gather();
-        postToListingWindows("3");
+        postToListingWindows(Listing::Piece);
         engine_.NextTask();
         return;
     case OnReply::ViewExpanded:
         gather();
-        post(WindowName::PRIMon, "4");
+        post(WindowName::PRIMon, PriMonCode::ExpandedPiece);
         engine_.NextTask();
         return;
     case OnReply::Ignore:
@@ -565,7 +563,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         c.live.DwellTimeRefused = replyRefused();
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)
-            post(WindowName::ChanScan, "4");
+            post(WindowName::ChanScan, ChanScanCode::ScanAnswered);
         return;
     case OnReply::LocalPassword:
         if (accepted) {
@@ -616,12 +614,12 @@ void UnitCommandTasks::finishPrintFetch()
     if (type >= 1 && type <= 3) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
-        post(WindowName::PrintAbt, "4");
+        post(WindowName::PrintAbt, PrintCode::Results);
     } else if (type == 5 || type == 6) {
-        post(WindowName::PrintAbt, "1");
+        post(WindowName::PrintAbt, PrintCode::PeriodList);
     } else if (type == 8 || type == 9) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
-        post(WindowName::PrintAbt, "11");
+        post(WindowName::PrintAbt, PrintCode::PriListing);
         engine_.ReplyBuffer.clear();
     }
     engine_.NextTask();
@@ -666,13 +664,13 @@ void UnitCommandTasks::onTimeout(const Row& row)
             return;
         }
         // A history print whose period did not come ends with a message.
-        post(WindowName::PrintAbt, "D");
+        post(WindowName::PrintAbt, PrintCode::Ended);
         engine_.NextTask();
         message(UnitCommandText::PeriodReadFailed);
         return;
     case OnTimeout::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(WindowName::PrintAbt, "D");
+            post(WindowName::PrintAbt, PrintCode::Ended);
             engine_.QueueTask(Task::StopStream);
             // The PRI window reads its settings again after a stopped PRI
             // listing; a list another window has waiting is left alone (the
@@ -685,7 +683,7 @@ void UnitCommandTasks::onTimeout(const Row& row)
         }
         if (!withText) {
             if (--st.NoDataCountdown <= 0) {
-                post(WindowName::PrintAbt, "D");
+                post(WindowName::PrintAbt, PrintCode::Ended);
                 engine_.NextTask();
             }
             return;
@@ -699,9 +697,9 @@ void UnitCommandTasks::onTimeout(const Row& row)
         }
         const int type = c.print.CurrentReportType;
         if (type == 8 || type == 9)
-            post(WindowName::PrintAbt, "11");
+            post(WindowName::PrintAbt, PrintCode::PriListing);
         if (overCap()) {
-            failListing(WindowName::PrintAbt, "D");
+            failListing([this] { post(WindowName::PrintAbt, PrintCode::Ended); });
             return;
         }
         engine_.ConsecutiveTimeouts = 0;
@@ -716,13 +714,13 @@ void UnitCommandTasks::onTimeout(const Row& row)
             st.NoDataCountdown = 7;
             const bool ended = engine_.ListingEnded();
             gather();
-            postToListingWindows("3");
+            postToListingWindows(Listing::Piece);
             if (ended) {
                 engine_.NextTask();
                 return;
             }
             if (overCap()) {
-                failListing(QString(), "F");
+                failListing([this] { postToListingWindows(Listing::Failed); });
                 return;
             }
             if (--st.LineFeedCountdown <= 0) {
@@ -730,7 +728,7 @@ void UnitCommandTasks::onTimeout(const Row& row)
                 st.LineFeedCountdown = 40;
             }
         } else if (--st.NoDataCountdown <= 0) {
-            postToListingWindows("F");
+            postToListingWindows(Listing::Failed);
             engine_.NextTask();
             return;
         }
@@ -741,18 +739,18 @@ void UnitCommandTasks::onTimeout(const Row& row)
         if (withText) {
             const bool ended = engine_.ListingEnded();
             gather();
-            post(WindowName::PRIMon, "4");
+            post(WindowName::PRIMon, PriMonCode::ExpandedPiece);
             if (ended) {
                 engine_.NextTask();
                 return;
             }
             if (overCap()) {
-                failListing(WindowName::PRIMon, "F");
+                failListing([this] { post(WindowName::PRIMon, PriMonCode::Failed); });
                 return;
             }
         }
         if (--st.ExpandedCountdown <= 0) {
-            post(WindowName::PRIMon, "F");
+            post(WindowName::PRIMon, PriMonCode::Failed);
             engine_.NextTask();
         }
         return;

@@ -13,6 +13,7 @@
 // ended through onEnded; it shows nothing itself.
 
 #include "link/LinkEngine.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 #include "core/Mailbox.h"
 #include "link/TaskRequests.h"
@@ -26,11 +27,6 @@
 #include <memory>
 
 namespace kv {
-
-namespace DownloadCode {
-inline const QString BlockWritten = "1";
-inline const QString NextFile = "2";
-}
 
 namespace DownloadText {
 inline const QString Failed = "Remote File Download Failed.";
@@ -115,7 +111,7 @@ private:
     void fail(const QString& message);
     void quietEnd();
     void endWork();
-    void post(const QString& code);
+    void post(DownloadCode code);
     QByteArray currentName() const;
     std::int64_t currentSize() const;
     QString targetText() const;

@@ -1,4 +1,5 @@
 #include "remotefiles/RemoteFileTasks.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "remotefiles/RemoteFileReplies.h"
@@ -212,7 +213,7 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
         engine_.ReplyBuffer += engine_.ReceiveBuffer;
         engine_.KeepLastReply();
         engine_.NextTask();
-        mailboxes_.postIfLoaded(WindowName::FlashDrive, "1");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Read);
         return;
     }
     if (flags & TaskEvent::Timeout) {
@@ -221,16 +222,16 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
             // to the most text a gathering task holds.
             if (engine_.ReplyBuffer.size() + engine_.ReceiveBuffer.size() > UnconsumedTextCap) {
                 engine_.ReplyBuffer.clear();
-                mailboxes_.postIfLoaded(WindowName::FlashDrive, "F");
+                mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Failed);
                 StopOverlongText(engine_);
                 return;
             }
             engine_.ReplyBuffer += engine_.ReceiveBuffer;
-            mailboxes_.postIfLoaded(WindowName::FlashDrive, "1");
+            mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Read);
             return;
         }
         engine_.NextTask();
-        mailboxes_.postIfLoaded(WindowName::FlashDrive, "F");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Failed);
     }
 }
 

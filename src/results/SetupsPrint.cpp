@@ -23,23 +23,23 @@ struct SetupsSectionInfo {
     const char* step;
     int listType;
     bool ParameterReadFlags::*readFlag;
-    const char* code;
+    PrintCode code;
     WriteSection write;
 };
 
 // In the order of PrintJob::SetupsSection.
 const SetupsSectionInfo SetupsSections[] = {
-    {"Retrieving RJ-45 Ethernet Settings", 13, &ParameterReadFlags::EthernetSettingsRead, "9",
+    {"Retrieving RJ-45 Ethernet Settings", 13, &ParameterReadFlags::EthernetSettingsRead, PrintCode::EthernetRead,
      &SetupsReportWriter::WriteRj45Ethernet},
-    {"Retrieving WIFI Ethernet Settings", 15, &ParameterReadFlags::WifiSettingsRead, "10",
+    {"Retrieving WIFI Ethernet Settings", 15, &ParameterReadFlags::WifiSettingsRead, PrintCode::WifiRead,
      &SetupsReportWriter::WriteWifiEthernet},
-    {"Retrieving GPRS Settings", 11, &ParameterReadFlags::GprsSettingsRead, "3", &SetupsReportWriter::WriteGprs},
-    {"Retrieving Call Operation", 8, &ParameterReadFlags::CallOperationRead, "5",
+    {"Retrieving GPRS Settings", 11, &ParameterReadFlags::GprsSettingsRead, PrintCode::GprsRead, &SetupsReportWriter::WriteGprs},
+    {"Retrieving Call Operation", 8, &ParameterReadFlags::CallOperationRead, PrintCode::CallRead,
      &SetupsReportWriter::WriteCallOperation},
-    {"Retrieving Miscellaneous Events", 7, &ParameterReadFlags::MiscEventsRead, "6",
+    {"Retrieving Miscellaneous Events", 7, &ParameterReadFlags::MiscEventsRead, PrintCode::MiscEventsRead,
      &SetupsReportWriter::WriteMiscEvents},
-    {"Retrieving Site Events", 5, &ParameterReadFlags::SiteEventsRead, "7", &SetupsReportWriter::WriteSiteEvents},
-    {"Retrieving Network Events", 6, &ParameterReadFlags::NetworkEventsRead, "8",
+    {"Retrieving Site Events", 5, &ParameterReadFlags::SiteEventsRead, PrintCode::SiteEventsRead, &SetupsReportWriter::WriteSiteEvents},
+    {"Retrieving Network Events", 6, &ParameterReadFlags::NetworkEventsRead, PrintCode::NetworkEventsRead,
      &SetupsReportWriter::WriteNetworkEvents},
 };
 
@@ -86,12 +86,12 @@ void PrintJob::requestSetupsSection(SetupsSection section)
     setupsPending_ = section;
 }
 
-void PrintJob::onSetupsCode(const QString& code)
+void PrintJob::onSetupsCode(std::optional<PrintCode> code)
 {
     if (setupsPending_ == SetupsSection::End)
         return;
     const SetupsSection section = setupsPending_;
-    if (code != QLatin1String(infoOf(int(section)).code))
+    if (code != infoOf(int(section)).code)
         return;
     setupsPending_ = SetupsSection::End;
     onSetupsSection(section);

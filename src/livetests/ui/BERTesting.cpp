@@ -1,4 +1,5 @@
 #include "livetests/ui/BERTesting.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -215,7 +216,8 @@ void BERTesting::resetClicked(bool site)
 
 void BERTesting::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<LiveStatusCode> c = mailboxCode<LiveStatusCode>(code);
+    if (c == LiveStatusCode::Status)
         statusArrived();
 }
 

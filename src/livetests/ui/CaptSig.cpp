@@ -1,4 +1,5 @@
 #include "livetests/ui/CaptSig.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -181,14 +182,15 @@ void CaptSig::closeClicked()
 
 void CaptSig::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<CaptSigCode> c = mailboxCode<CaptSigCode>(code);
+    if (c == CaptSigCode::SettingsRead)
         fillBoxes();
-    else if (code == "2")
+    else if (c == CaptSigCode::Status)
         statusArrived();
-    else if (code == "3") {
+    else if (c == CaptSigCode::Written) {
         if (waiting_ == Waiting::Sent)
             waiting_ = Waiting::Confirming;
-    } else if (code == "F")
+    } else if (c == CaptSigCode::Failed)
         failed();
 }
 

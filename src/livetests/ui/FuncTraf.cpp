@@ -1,4 +1,5 @@
 #include "livetests/ui/FuncTraf.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -121,7 +122,8 @@ void FuncTraf::unload()
 
 void FuncTraf::mailbox(const QString& code)
 {
-    if (code != "1")
+    const std::optional<LiveStatusCode> c = mailboxCode<LiveStatusCode>(code);
+    if (c != LiveStatusCode::Status)
         return;
     // The status decoder posts only a reply that holds both lines: an empty
     // site line still brings the site's caption, and leaves its lamps.

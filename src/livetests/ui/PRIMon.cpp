@@ -1,4 +1,5 @@
 #include "livetests/ui/PRIMon.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -288,20 +289,21 @@ void PRIMon::closingSteps()
 
 void PRIMon::onMailbox(const QString& code)
 {
+    const std::optional<PriMonCode> c = mailboxCode<PriMonCode>(code);
     if (code.isEmpty() || closing_)
         return;
     lblMailbox->setText(code);
-    if (code == "1")
+    if (c == PriMonCode::SettingsRead)
         settingsRead();
-    else if (code == "2")
+    else if (c == PriMonCode::Status)
         statusArrived();
-    else if (code == "3")
+    else if (c == PriMonCode::ListingPiece)
         listingPiece();
-    else if (code == "4")
+    else if (c == PriMonCode::ExpandedPiece)
         expandedPiece();
-    else if (code == "5")
+    else if (c == PriMonCode::Written)
         writeAcknowledged();
-    else if (code == "F")
+    else if (c == PriMonCode::Failed)
         failed();
     lblMailbox->clear();
 }

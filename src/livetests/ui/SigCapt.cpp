@@ -1,4 +1,5 @@
 #include "livetests/ui/SigCapt.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -160,15 +161,16 @@ void SigCapt::unload()
 
 void SigCapt::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<SigCaptCode> c = mailboxCode<SigCaptCode>(code);
+    if (c == SigCaptCode::DescriptionRead)
         descriptionRead();
-    else if (code == "2")
+    else if (c == SigCaptCode::Status)
         statusArrived();
-    else if (code == "3")
+    else if (c == SigCaptCode::ListingPiece)
         listingPiece();
-    else if (code == "4")
+    else if (c == SigCaptCode::ChannelWritten)
         channelWritten();
-    else if (code == "F")
+    else if (c == SigCaptCode::Failed)
         failed();
 }
 

@@ -1,4 +1,5 @@
 #include "remotefiles/ui/FlashDrive.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -151,12 +152,13 @@ void FlashDrive::activate()
 
 void FlashDrive::onMailbox(const QString& code)
 {
+    const std::optional<FlashDriveCode> c = mailboxCode<FlashDriveCode>(code);
     if (code.isEmpty() || closing_)
         return;
     lblMailbox->setText(code);
-    if (code == "1") {
+    if (c == FlashDriveCode::Read) {
         readReply();
-    } else if (code == "F") {
+    } else if (c == FlashDriveCode::Failed) {
         if (LinkDisplay* d = engine_.display())
             d->setLinkCaption(QString());
         ui_.SetPointer(Pointer::Default);

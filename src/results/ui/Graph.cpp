@@ -1,4 +1,5 @@
 #include "results/ui/Graph.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -305,7 +306,8 @@ void Graph::setUpChart()
 
 void Graph::onMailbox(const QString& code)
 {
-    if (code != "1" || closing_ || unloaded_ || !state_.commands.history.GraphBusy)
+    const std::optional<GraphCode> c = mailboxCode<GraphCode>(code);
+    if (c != GraphCode::PlotData || closing_ || unloaded_ || !state_.commands.history.GraphBusy)
         return;
     lblMailbox->setText(code);
     showPlotData();

@@ -1,4 +1,5 @@
 #include "results/ui/History.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -176,14 +177,15 @@ void History::done(int result)
 
 void History::onMailbox(const QString& code)
 {
+    const std::optional<HistoryCode> c = mailboxCode<HistoryCode>(code);
     if (code.isEmpty() || closing_ || unloaded_)
         return;
     lblMailbox->setText(code);
-    if (code == "1")
+    if (c == HistoryCode::PeriodList)
         showPeriodList();
-    else if (code == "2")
+    else if (c == HistoryCode::Period)
         showPeriod();
-    else if (code == "3")
+    else if (c == HistoryCode::NewPeriod)
         showNewPeriod();
     lblMailbox->clear();
 }

@@ -1,4 +1,5 @@
 #include "results/ui/PrintFrm.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -241,7 +242,8 @@ void PrintFrm::onOk()
 
 void PrintFrm::onMailbox(const QString& code)
 {
-    if (code == QLatin1String("D"))
+    const std::optional<PrintFrmCode> c = mailboxCode<PrintFrmCode>(code);
+    if (c == PrintFrmCode::LinkLost)
         BuildReportList();
 }
 

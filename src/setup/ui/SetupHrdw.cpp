@@ -1,4 +1,5 @@
 #include "setup/ui/SetupHrdw.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -168,10 +169,11 @@ SetupHrdw::SetupHrdw(SetupContext context)
 
 void SetupHrdw::onMailbox(const QString& code)
 {
-    if (code == "3") {
+    const std::optional<SetupCode> c = mailboxCode<SetupCode>(code);
+    if (c == SetupCode::ClockRead) {
         clockRead();
-    } else if (code == "4" || code == "5") {
-        clockWritten(code.toInt());
+    } else if (c == SetupCode::DateWritten || c == SetupCode::TimeWritten) {
+        clockWritten(*c == SetupCode::DateWritten);
     } else {
         SetupWindow::onMailbox(code);
         return;
@@ -270,10 +272,9 @@ void SetupHrdw::clockRead()
     }
 }
 
-void SetupHrdw::clockWritten(int code)
+void SetupHrdw::clockWritten(bool date)
 {
     ClockTaskState& clock = ctx_.state.commands.clock;
-    const bool date = code == 4;
     // A value typed again while the last one was on its way still waits.
     if ((date ? clock.DateText : clock.TimeText) == clock.ClockWriteText)
         (date ? clock.DateEdited : clock.TimeEdited) = false;

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupMenu.h"
+#include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
 #include "core/Mailbox.h"
@@ -40,16 +41,15 @@ void groupEntry(MainMenu& menu, const Group& g)
     const bool read = !g.flag || menu.state.shell.readFlags.*g.flag;
     QList<CommandLine> lines;
     if (read) {
-        if (menu.mailboxes.post(g.window, "1"))
+        if (menu.mailboxes.post(g.window, SetupCode::Ready))
             return;
     } else if (menu.inputs.buildReadList && menu.inputs.buildReadList(g.listType, lines)) {
         queueReadList(menu, g.window, g.listType, lines);
         return;
     }
-    // The setup window is not part of this build: say so and undo the notice.
+    // Nothing to show or read: the notice goes.
     menu.linkCaption("");
     menu.ui.SetPointer(Pointer::Default);
-    menu.open(g.window);
 }
 
 void interfaceSettingsEntry(MainMenu& menu)
@@ -68,7 +68,7 @@ void interfaceSettingsEntry(MainMenu& menu)
         window = WindowName::SetupGPRS;
         type = 10;
         if (f.GprsSettingsRead) {
-            if (menu.mailboxes.post(window, "1"))
+            if (menu.mailboxes.post(window, SetupCode::Ready))
                 return;
         } else {
             prepared = build && build(type, lines);
@@ -94,7 +94,6 @@ void interfaceSettingsEntry(MainMenu& menu)
     }
     menu.linkCaption("");
     menu.ui.SetPointer(Pointer::Default);
-    menu.open(window);
 }
 
 } // namespace
