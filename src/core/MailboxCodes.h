@@ -165,4 +165,51 @@ enum class DownloadCode { BlockWritten, NextFile };
 KV_MAILBOX_CODES(DownloadCode, {DownloadCode::BlockWritten, "1", "BlockWritten"},
                  {DownloadCode::NextFile, "2", "NextFile"});
 
+// The Remote Data window (RemoteDirForm). Each code's value is its number,
+// as the system warning box hands an answered question back
+// (DialogState::WarningPendingCode).
+enum class RemoteDirCode {
+    DriveStatus = 1,          // the drive status was read (or refused)
+    HaltPriAnswered = 2,      // the halt question about a PRI recording was answered
+    HaltSignalingAnswered = 3, // ... about a signaling recording
+    PriHalted = 4,            // the PRI recording's halt was written
+    SignalingHalted = 5,      // the signaling recording's halt was written
+    ListFiles = 6,            // the pause before the listing is over
+    Listed = 7,               // the listing is in
+    DatesDone = 8,
+    DatesProgress = 9,
+    SizesProgress = 10,
+    SizesDone = 11,
+    DeleteAnswered = 12,      // the delete question was answered
+    DeleteProgress = 13,
+    DeleteDone = 14,
+    DownloadAnswered = 15,    // the download question was answered
+    DirectoryAnswered = 16,   // the question about the download folder was answered
+    SendHvf0Soon = 17,        // "hvf0" goes out after a short pause
+    DownloadSoon = 18,        // the unit took "hvf1": the download starts after a short pause
+    DeleteSoon = 19,          // the unit took "hvf1": the deletion starts after a short pause
+    Failed = 'F',
+};
+KV_MAILBOX_CODES(RemoteDirCode,
+                 {RemoteDirCode::DriveStatus, "1", "DriveStatus"},
+                 {RemoteDirCode::HaltPriAnswered, "2", "HaltPriAnswered"},
+                 {RemoteDirCode::HaltSignalingAnswered, "3", "HaltSignalingAnswered"},
+                 {RemoteDirCode::PriHalted, "4", "PriHalted"},
+                 {RemoteDirCode::SignalingHalted, "5", "SignalingHalted"},
+                 {RemoteDirCode::ListFiles, "6", "ListFiles"},
+                 {RemoteDirCode::Listed, "7", "Listed"},
+                 {RemoteDirCode::DatesDone, "8", "DatesDone"},
+                 {RemoteDirCode::DatesProgress, "9", "DatesProgress"},
+                 {RemoteDirCode::SizesProgress, "10", "SizesProgress"},
+                 {RemoteDirCode::SizesDone, "11", "SizesDone"},
+                 {RemoteDirCode::DeleteAnswered, "12", "DeleteAnswered"},
+                 {RemoteDirCode::DeleteProgress, "13", "DeleteProgress"},
+                 {RemoteDirCode::DeleteDone, "14", "DeleteDone"},
+                 {RemoteDirCode::DownloadAnswered, "15", "DownloadAnswered"},
+                 {RemoteDirCode::DirectoryAnswered, "16", "DirectoryAnswered"},
+                 {RemoteDirCode::SendHvf0Soon, "17", "SendHvf0Soon"},
+                 {RemoteDirCode::DownloadSoon, "18", "DownloadSoon"},
+                 {RemoteDirCode::DeleteSoon, "19", "DeleteSoon"},
+                 {RemoteDirCode::Failed, "F", "Failed"});
+
 } // namespace kv

@@ -8,7 +8,7 @@
 // its blocks share one allowance of five; a resend waits until the line is
 // quiet, so that a late answer to the first try is never taken for a block.
 //
-// The task posts its progress ("1" a block written, "2" the next file) to the
+// The task posts its progress (DownloadCode: a block written, the next file) to the
 // download window while that window is up, and tells its owner how the work
 // ended through onEnded; it shows nothing itself.
 

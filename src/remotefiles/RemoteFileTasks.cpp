@@ -16,8 +16,8 @@ struct RemoteFileTasks::Walk {
     bool dates;     // task 31
     bool sizes;     // task 32
     bool deletion;  // task 33
-    const char* progress;
-    const char* done;
+    RemoteDirCode progress;
+    RemoteDirCode done;
 };
 
 RemoteFileTasks::RemoteFileTasks(LinkEngine& engine, MailboxRegistry& mailboxes)
@@ -27,9 +27,9 @@ RemoteFileTasks::RemoteFileTasks(LinkEngine& engine, MailboxRegistry& mailboxes)
 
 namespace {
 const RemoteFileTasks::Walk kWalks[] = {
-    {Task::FileDate, "fdat", true, false, false, "9", "8"},
-    {Task::FileSize, "fsiz", false, true, false, "10", "11"},
-    {Task::FileDelete, "fdel", false, false, true, "13", "14"},
+    {Task::FileDate, "fdat", true, false, false, RemoteDirCode::DatesProgress, RemoteDirCode::DatesDone},
+    {Task::FileSize, "fsiz", false, true, false, RemoteDirCode::SizesProgress, RemoteDirCode::SizesDone},
+    {Task::FileDelete, "fdel", false, false, true, RemoteDirCode::DeleteProgress, RemoteDirCode::DeleteDone},
 };
 } // namespace
 
@@ -43,11 +43,10 @@ void RemoteFileTasks::install()
     engine_.SetHandler(Task::HvfCommand, [this](int flags) { hvfEvent(flags); });
 }
 
-void RemoteFileTasks::post(const QString& window, const QString& code)
+void RemoteFileTasks::postToRemoteDir(RemoteDirCode code)
 {
-    if (window == WindowName::RemoteDirForm && !state_.cmd.neighbours.RemoteDirActive)
-        return;
-    mailboxes_.post(window, code);
+    if (state_.cmd.neighbours.RemoteDirActive)
+        mailboxes_.post(WindowName::RemoteDirForm, code);
 }
 
 // ---------------------------------------------------------------- walks
@@ -85,12 +84,12 @@ void RemoteFileTasks::sendFileCommand(const Walk& walk)
     engine_.SendCommand(QByteArray(walk.word) + " " + currentName(walk) + "\r");
 }
 
-void RemoteFileTasks::endWalk(const QString& code)
+void RemoteFileTasks::endWalk(std::optional<RemoteDirCode> code)
 {
     state_.remote.FileLoopRunning = false;
     engine_.NextTask();
-    if (!code.isEmpty())
-        post(WindowName::RemoteDirForm, code);
+    if (code)
+        postToRemoteDir(*code);
 }
 
 void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
@@ -98,7 +97,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
     RemoteFileState& r = state_.remote;
     if (flags & TaskEvent::Start) {
         if (r.TransferAbort) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         failureMessage.clear();
@@ -114,7 +113,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
 
     if (flags & (TaskEvent::ReplyComplete | TaskEvent::RawData)) {
         if (r.TransferAbort) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         if (!(flags & TaskEvent::ReplyComplete))
@@ -159,11 +158,11 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
         ++r.RemoteFileIndex;
         const int walked = walk.deletion ? r.SelectedFileCount : r.RemoteLoopCount;
         if (walked > 30 && r.RemoteFileIndex % 10 == 0)
-            post(WindowName::RemoteDirForm, walk.progress);
+            postToRemoteDir(walk.progress);
         if (engine_.CurrentTask != walk.code)
             return; // the window ended the walk
         if (stopAfterThis) {
-            endWalk(WalkCode::Failed);
+            endWalk(RemoteDirCode::Failed);
             return;
         }
         if (!nextEntry(walk)) {
@@ -171,7 +170,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
             return;
         }
         if (!r.FileLoopRunning) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         sendFileCommand(walk);
@@ -182,12 +181,12 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
         const bool quiet = r.TransferAbort;
         if (!quiet)
             failureMessage.clear();
-        endWalk(quiet ? QString() : WalkCode::Failed);
+        endWalk(quiet ? std::nullopt : std::optional(RemoteDirCode::Failed));
         return;
     }
 
     if (r.TransferAbort)
-        endWalk({});
+        endWalk(std::nullopt);
 }
 
 // ---------------------------------------------------------------- flash-drive information

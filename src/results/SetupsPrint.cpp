@@ -1,7 +1,7 @@
 // The Setups report of the print job: the hardware options at the start, then
 // one section after another. A group the program holds is printed at once; a
 // group it does not hold is read first with the group's read list, and the
-// command list posts the section's code (or "D") when the read is done. The
+// command list posts the section's PrintCode (or Ended) when the read is done. The
 // job never reads two groups at the same time, and a user's Cancel ends it at
 // the next section with nothing kept.
 

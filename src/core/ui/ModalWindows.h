@@ -16,7 +16,7 @@
 //         dialog.exec();
 //     }
 //
-// A dialog that is also a MailboxWindow gets the link-loss posts ("D") through
+// A dialog that is also a MailboxWindow gets the link-loss posts through
 // post() while it is shown, even when the mailbox registry does not hold it.
 
 #include <QDialog>

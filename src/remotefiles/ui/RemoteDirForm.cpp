@@ -82,7 +82,7 @@ RemoteDirForm::RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, Rem
     WaitTimer.setSingleShot(true);
     WaitTimer.setObjectName("WaitTimer");
     connect(&Opt1Timer, &QTimer::timeout, this, [this] { onOpt1Timer(); });
-    connect(&WaitTimer, &QTimer::timeout, this, [this] { onMailbox("6"); });
+    connect(&WaitTimer, &QTimer::timeout, this, [this] { post(RemoteDirCode::ListFiles); });
 
     connect(sscBrowse, &QPushButton::clicked, this, [this] { browseClicked(); });
     connect(butDelete, &QPushButton::clicked, this, [this] { deleteClicked(); });
@@ -224,7 +224,7 @@ void RemoteDirForm::unloadStep()
 
 void RemoteDirForm::beginVisit()
 {
-    DirTimerAction = 0;
+    DirTimerAction = DirAction::None;
     Opt1Timer.stop();
     lstFiles->clear();
     listedEntries.clear();
@@ -238,6 +238,8 @@ void RemoteDirForm::beginVisit()
     butCancel->setEnabled(false);
     refused(session_.beginVisit());
 }
+
+void RemoteDirForm::post(RemoteDirCode code) { onMailbox(mailboxString(code)); }
 
 void RemoteDirForm::onMailbox(const QString& code)
 {
@@ -254,8 +256,10 @@ void RemoteDirForm::handle(const QString& code)
         return;
     RemoteFileState& r = state_.remote;
     DialogState& d = state_.dialogs;
-    const int n = code.toInt();
-    if (code == "F") {
+    const std::optional<RemoteDirCode> c = mailboxCode<RemoteDirCode>(code);
+    if (!c)
+        return;
+    if (*c == RemoteDirCode::Failed) {
         const QString message = tasks_.failureMessage;
         tasks_.failureMessage.clear();
         if (!message.isEmpty())
@@ -264,14 +268,14 @@ void RemoteDirForm::handle(const QString& code)
             closeWindow();
         return;
     }
-    switch (n) {
-    case 1:
+    switch (*c) {
+    case RemoteDirCode::DriveStatus:
         driveStatusReaction();
         break;
-    case 2:
-    case 3:
+    case RemoteDirCode::HaltPriAnswered:
+    case RemoteDirCode::HaltSignalingAnswered:
         if (d.WarningAnswer == 1) {
-            if (refused(session_.requestHalt(n)))
+            if (refused(session_.requestHalt(int(*c))))
                 return;
         } else {
             d.WarningPendingCode = 0;
@@ -279,19 +283,19 @@ void RemoteDirForm::handle(const QString& code)
             QTimer::singleShot(100, this, [this] { closeWindow(); });
         }
         break;
-    case 4:
-    case 5:
+    case RemoteDirCode::PriHalted:
+    case RemoteDirCode::SignalingHalted:
         d.WarningPendingCode = 0;
         SysWarningForm::Unload();
-        WaitTimer.start(n == 4 ? 2000 : 2500);
+        WaitTimer.start(*c == RemoteDirCode::PriHalted ? 2000 : 2500);
         break;
-    case 6:
+    case RemoteDirCode::ListFiles:
         ui_.SetPointer(Pointer::Hourglass);
         if (refused(session_.requestListing()))
             return;
         paintUsbLamp(true);
         break;
-    case 7:
+    case RemoteDirCode::Listed:
         r.BlockPhase = 0;
         butCancel->setEnabled(true);
         butCancel->setFocus();
@@ -307,18 +311,18 @@ void RemoteDirForm::handle(const QString& code)
             enableListControls();
         }
         break;
-    case 9:
-    case 10:
-        showWaitText(n == 9 ? 5 : 7, n == 9 ? "          Retrieving File Dates" : "          Retrieving File Sizes",
+    case RemoteDirCode::DatesProgress:
+    case RemoteDirCode::SizesProgress:
+        showWaitText(*c == RemoteDirCode::DatesProgress ? 5 : 7, *c == RemoteDirCode::DatesProgress ? "          Retrieving File Dates" : "          Retrieving File Sizes",
                      "           File [" + QString::number(r.RemoteFileIndex) + " of "
                          + QString::number(r.RemoteLoopCount) + "]");
         break;
-    case 8:
+    case RemoteDirCode::DatesDone:
         paintUsbLamp(false);
         showWaitText(7, "          Retrieving File Sizes", "             Please Wait...");
         refused(session_.startSizes());
         break;
-    case 11:
+    case RemoteDirCode::SizesDone:
         paintUsbLamp(false);
         setLinkCaption(QString());
         ui_.SetPointer(Pointer::Default);
@@ -326,24 +330,24 @@ void RemoteDirForm::handle(const QString& code)
         r.BlockPhase = 0;
         fillFileList();
         if (session_.hvfApplies())
-            onMailbox("17");
+            post(RemoteDirCode::SendHvf0Soon);
         enableListControls();
         break;
-    case 12:
+    case RemoteDirCode::DeleteAnswered:
         deleteAnswer();
         break;
-    case 15:
+    case RemoteDirCode::DownloadAnswered:
         downloadAnswer();
         break;
-    case 16:
+    case RemoteDirCode::DirectoryAnswered:
         directoryAnswer();
         break;
-    case 13:
+    case RemoteDirCode::DeleteProgress:
         showWaitText(7, "           Deleting Remote Files",
                      "            File [" + QString::number(r.RemoteFileIndex) + " of "
                          + QString::number(r.SelectedFileCount) + "]");
         break;
-    case 14:
+    case RemoteDirCode::DeleteDone:
         d.WarningClosed = false;
         lstFiles->clear();
         listedEntries.clear();
@@ -353,10 +357,12 @@ void RemoteDirForm::handle(const QString& code)
                 beginVisit();
         });
         break;
-    case 17:
-    case 18:
-    case 19:
-        DirTimerAction = n - 16;
+    case RemoteDirCode::SendHvf0Soon:
+    case RemoteDirCode::DownloadSoon:
+    case RemoteDirCode::DeleteSoon:
+        DirTimerAction = *c == RemoteDirCode::SendHvf0Soon ? DirAction::SendHvf0
+                         : *c == RemoteDirCode::DownloadSoon ? DirAction::Download
+                                                              : DirAction::Delete;
         Opt1Timer.start(500);
         break;
     default:
@@ -460,7 +466,7 @@ void RemoteDirForm::includeClicked()
     g.DownloadResultsOpt = chkInclResult->isChecked() ? 1 : 0;
     fillFileList();
     if (session_.hvfApplies())
-        onMailbox("17");
+        post(RemoteDirCode::SendHvf0Soon);
 }
 
 // ---------------------------------------------------------------- delete
@@ -489,11 +495,11 @@ void RemoteDirForm::deleteClicked()
     } else if (r.SelectedFileCount == 1) {
         d.WarningQuestionText = "You selected " + QString::fromLatin1(r.SelectedFileNames[0])
             + " remote file. \r\nAre you sure you want to delete this file?";
-        d.WarningPendingCode = 12;
+        d.WarningPendingCode = int(RemoteDirCode::DeleteAnswered);
     } else {
         d.WarningQuestionText = "You selected " + QString::number(r.SelectedFileCount)
             + " remote files. \r\nAre you sure you want to delete those files?";
-        d.WarningPendingCode = 12;
+        d.WarningPendingCode = int(RemoteDirCode::DeleteAnswered);
     }
     ui_.ShowSystemWarning();
 }
@@ -501,13 +507,13 @@ void RemoteDirForm::deleteClicked()
 void RemoteDirForm::deleteAnswer()
 {
     state_.remote.BlockPhase = 0;
-    answerWork("19", &RemoteDirForm::startDeletion);
+    answerWork(RemoteDirCode::DeleteSoon, &RemoteDirForm::startDeletion);
 }
 
 // The answer to the delete or download question. Cancel keeps the list;
 // Continue starts the work at once or, where the unit needs "hvf1", 500 ms
-// after the unit answered it (timerCode "19" or "18").
-void RemoteDirForm::answerWork(const QString& timerCode, void (RemoteDirForm::*start)())
+// after the unit answered it (soon: DeleteSoon or DownloadSoon).
+void RemoteDirForm::answerWork(RemoteDirCode soon, void (RemoteDirForm::*start)())
 {
     DialogState& d = state_.dialogs;
     d.WarningClosed = true;
@@ -523,9 +529,9 @@ void RemoteDirForm::answerWork(const QString& timerCode, void (RemoteDirForm::*s
     }
     setListControlsEnabled(false);
     QPointer<RemoteDirForm> self(this);
-    if (!session_.sendHvf1([self, timerCode] {
+    if (!session_.sendHvf1([self, soon] {
             if (self && !self->closing_)
-                self->onMailbox(timerCode);
+                self->post(soon);
         }))
         closeWithAlert("The unit is busy. Please try again.");
 }
@@ -568,7 +574,7 @@ void RemoteDirForm::downloadClicked()
     d.WarningAlertText.clear();
     d.WarningQuestionText = "Local Dowload Directory does not exist.\r\n[" + downloadDirectory_
         + "]\r\nCreate this directory and continue download?";
-    d.WarningPendingCode = 16;
+    d.WarningPendingCode = int(RemoteDirCode::DirectoryAnswered);
     ui_.ShowSystemWarning();
 }
 
@@ -614,13 +620,13 @@ void RemoteDirForm::confirmDownload()
     r.RemoteFileIndex = 0;
     d.WarningQuestionText = DownloadQuestion(r.SelectedFileCount, r.SelectedFileNames[0], r.SelectedTotalBytes,
                                              r.profile.AssumedTransferRate);
-    d.WarningPendingCode = 15;
+    d.WarningPendingCode = int(RemoteDirCode::DownloadAnswered);
     ui_.ShowSystemWarning();
 }
 
 void RemoteDirForm::downloadAnswer()
 {
-    answerWork("18", &RemoteDirForm::startDownload);
+    answerWork(RemoteDirCode::DownloadSoon, &RemoteDirForm::startDownload);
 }
 
 void RemoteDirForm::startDownload()
@@ -657,13 +663,12 @@ void RemoteDirForm::startDownload()
 void RemoteDirForm::onOpt1Timer()
 {
     Opt1Timer.stop();
-    const int action = DirTimerAction;
-    DirTimerAction = 0;
-    if (action == 1)
+    const DirAction action = std::exchange(DirTimerAction, DirAction::None);
+    if (action == DirAction::SendHvf0)
         session_.sendHvf0();
-    else if (action == 2)
+    else if (action == DirAction::Download)
         startDownload();
-    else if (action == 3)
+    else if (action == DirAction::Delete)
         startDeletion();
 }
 

@@ -5,6 +5,7 @@
 // window's mailbox, whose handler draws the result and asks for the next step.
 
 #include "core/Mailbox.h"
+#include "core/MailboxCodes.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -66,7 +67,9 @@ public:
     QLabel* lblMailbox = nullptr;
     QTimer Opt1Timer;
     QTimer WaitTimer;
-    int DirTimerAction = 0;
+    // What Opt1Timer does when it fires.
+    enum class DirAction { None, SendHvf0, Download, Delete };
+    DirAction DirTimerAction = DirAction::None;
     // The entry of each line of lstFiles.
     QList<int> listedEntries;
 
@@ -77,6 +80,8 @@ protected:
 
 private:
     void handle(const QString& code);
+    // A code of the window to itself, through its own mailbox.
+    void post(RemoteDirCode code);
     void showWaitText(int blankLines, const QString& line1, const QString& line2);
     void driveStatusReaction();
     void closeWithAlert(const QString& text);
@@ -93,7 +98,7 @@ private:
     void directoryAnswer();
     void confirmDownload();
     void downloadAnswer();
-    void answerWork(const QString& timerCode, void (RemoteDirForm::*start)());
+    void answerWork(RemoteDirCode soon, void (RemoteDirForm::*start)());
     void startDownload();
     void includeClicked();
     void browseClicked();
