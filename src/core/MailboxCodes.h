@@ -27,14 +27,22 @@ struct MailboxCodes;
         static constexpr MailboxCodeEntry<Enum> table[] = {__VA_ARGS__};                               \
     }
 
+// The table entry of a code; null for a value the enum's table lacks.
+template <class Code>
+constexpr const MailboxCodeEntry<Code>* mailboxEntry(Code code)
+{
+    for (const auto& e : MailboxCodes<Code>::table)
+        if (e.code == code)
+            return &e;
+    return nullptr;
+}
+
 // The text a code travels as.
 template <class Code>
 constexpr const char* mailboxText(Code code)
 {
-    for (const auto& e : MailboxCodes<Code>::table)
-        if (e.code == code)
-            return e.text;
-    return "";
+    const auto* e = mailboxEntry(code);
+    return e ? e->text : "";
 }
 
 template <class Code>
@@ -47,10 +55,8 @@ QString mailboxString(Code code)
 template <class Code>
 constexpr const char* mailboxCodeName(Code code)
 {
-    for (const auto& e : MailboxCodes<Code>::table)
-        if (e.code == code)
-            return e.name;
-    return "";
+    const auto* e = mailboxEntry(code);
+    return e ? e->name : "";
 }
 
 // The code a received text stands for; none for a text the window has no code for.

@@ -312,11 +312,13 @@ void RemoteDirForm::handle(const QString& code)
         }
         break;
     case RemoteDirCode::DatesProgress:
-    case RemoteDirCode::SizesProgress:
-        showWaitText(*c == RemoteDirCode::DatesProgress ? 5 : 7, *c == RemoteDirCode::DatesProgress ? "          Retrieving File Dates" : "          Retrieving File Sizes",
+    case RemoteDirCode::SizesProgress: {
+        const bool dates = *c == RemoteDirCode::DatesProgress;
+        showWaitText(dates ? 5 : 7, dates ? "          Retrieving File Dates" : "          Retrieving File Sizes",
                      "           File [" + QString::number(r.RemoteFileIndex) + " of "
                          + QString::number(r.RemoteLoopCount) + "]");
         break;
+    }
     case RemoteDirCode::DatesDone:
         paintUsbLamp(false);
         showWaitText(7, "          Retrieving File Sizes", "             Please Wait...");
