@@ -1,11 +1,15 @@
 #pragma once
-// Mailboxes: the short codes ("1".."14", "D", "F") that tasks and the status
-// decoder hand to windows. A post is synchronous: the window's handler runs
-// inside it. A post to a window that is not loaded loads it unseen first.
+// Mailboxes: the short codes (each window's enum in MailboxCodes.h) that tasks
+// and the status decoder hand to windows. A post is synchronous: the window's
+// handler runs inside it. A post to a window that is not loaded loads it
+// unseen first.
+
+#include "core/MailboxCodes.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <type_traits>
 
 namespace kv {
 
@@ -48,7 +52,19 @@ public:
         w->onMailbox(code);
         return true;
     }
+    template <class Code>
+        requires std::is_enum_v<Code>
+    bool post(const QString& name, Code code)
+    {
+        return post(name, mailboxString(code));
+    }
     // Posts only to a window that is loaded.
+    template <class Code>
+        requires std::is_enum_v<Code>
+    bool postIfLoaded(const QString& name, Code code)
+    {
+        return postIfLoaded(name, mailboxString(code));
+    }
     bool postIfLoaded(const QString& name, const QString& code)
     {
         MailboxWindow* w = loaded_.value(name);

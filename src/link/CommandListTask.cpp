@@ -1,4 +1,6 @@
 #include "link/CommandListTask.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "link/ReplyFields.h"
 
@@ -9,46 +11,62 @@ namespace kv {
 namespace {
 
 using C = ReplyCheck;
+namespace W = WindowName;
+template <class Code>
+constexpr const char* text(Code code)
+{
+    return mailboxText(code);
+}
 constexpr PostWhen Active = PostWhen::IfRemoteDirActive;
 constexpr PostWhen Open = PostWhen::IfSignalingCaptureOpen;
 
 // Which reply check each list type uses, and which window gets which code.
 const ListTypeInfo kListTypes[ListType::Last] = {
-    /*  1 */ {C::SiteEvents, {{"SetupSite", "1"}}, {{"SetupSite", "F"}}},
-    /*  2 */ {C::NetworkEvents, {{"SetupNetwork", "1"}}, {{"SetupNetwork", "F"}}},
-    /*  3 */ {C::MiscEvents, {{"SetupMisc", "1"}}, {{"SetupMisc", "F"}}},
-    /*  4 */ {C::Call, {{"SetupCall", "1"}}, {{"SetupCall", "F"}}},
-    /*  5 */ {C::SiteEvents, {{"PrintAbt", "7"}}, {{"PrintAbt", "D"}}},
-    /*  6 */ {C::NetworkEvents, {{"PrintAbt", "8"}}, {{"PrintAbt", "D"}}},
-    /*  7 */ {C::MiscEvents, {{"PrintAbt", "6"}}, {{"PrintAbt", "D"}}},
-    /*  8 */ {C::Call, {{"PrintAbt", "5"}}, {{"PrintAbt", "D"}}},
-    /*  9 */ {C::Feature, {{"PRIMon", "1"}}, {{"PRIMon", "F"}}},
-    /* 10 */ {C::Interface, {{"SetupGPRS", "1"}}, {{"SetupGPRS", "F"}}},
-    /* 11 */ {C::Interface, {{"PrintAbt", "3"}}, {{"PrintAbt", "D"}}},
-    /* 12 */ {C::Interface, {{"SetupIP", "1"}}, {{"SetupIP", "F"}}},
-    /* 13 */ {C::Interface, {{"PrintAbt", "9"}}, {{"PrintAbt", "D"}}},
-    /* 14 */ {C::Interface, {{"SetupWIFI", "1"}}, {{"SetupWIFI", "F"}}},
-    /* 15 */ {C::Interface, {{"PrintAbt", "10"}}, {{"PrintAbt", "D"}}},
-    /* 16 */ {C::Feature, {{"CaptSig", "1"}}, {{"CaptSig", "F"}}},
-    /* 17 */ {C::Feature, {{"SigCapt", "1"}}, {{"SigCapt", "F"}}},
-    /* 18 */ {C::Feature, {{"ChanScan", "1"}}, {{"ChanScan", "F"}}},
-    /* 19 */ {C::Feature, {{"RemoteDirForm", "1", Active}}, {{"RemoteDirForm", "F"}}},
-    /* 20 */ {C::Feature, {{"RemoteDirForm", "7", Active}}, {{"RemoteDirForm", "F", Active}}},
-    /* 21 */ {C::Feature, {{"RemoteDirForm", "8", Active}}, {{"RemoteDirForm", "F", Active}}},
-    /* 22 */ {C::Feature, {{"RemoteDirForm", "9", Active}}, {{"RemoteDirForm", "F", Active}}},
-    /* 23 */ {C::Write, {{"SetupSite", "2"}}, {{"SetupSite", "F"}}},
-    /* 24 */ {C::Write, {{"SetupNetwork", "2"}}, {{"SetupNetwork", "F"}}},
-    /* 25 */ {C::Write, {{"SetupMisc", "2"}}, {{"SetupMisc", "F"}}},
-    /* 26 */ {C::Write, {{"SetupCall", "2"}}, {{"SetupCall", "F"}}},
-    /* 27 */ {C::Write, {{"SetupHrdw", "2"}}, {{"SetupHrdw", "F"}}},
-    /* 28 */ {C::Write, {{"PRIMon", "5"}}, {{"PRIMon", "F"}}},
-    /* 29 */ {C::Write, {{"SetupGPRS", "2"}}, {{"SetupGPRS", "F"}}},
-    /* 30 */ {C::Write, {{"SetupIP", "2"}}, {{"SetupIP", "F"}}},
-    /* 31 */ {C::Write, {{"SetupWIFI", "2"}}, {{"SetupWIFI", "F"}}},
-    /* 32 */ {C::Write, {{"CaptSig", "3", Open}, {"RemoteDirForm", "5", Active}},
-              {{"CaptSig", "F", Open}, {"RemoteDirForm", "F", Active}}},
-    /* 33 */ {C::Write, {{"SigCapt", "4"}}, {{"SigCapt", "F"}}},
-    /* 34 */ {C::Write, {{"RemoteDirForm", "4", Active}}, {{"RemoteDirForm", "F", Active}}},
+    /*  1 */ {C::SiteEvents, {{W::SetupSite, text(SetupCode::Ready)}}, {{W::SetupSite, text(SetupCode::Failed)}}},
+    /*  2 */ {C::NetworkEvents, {{W::SetupNetwork, text(SetupCode::Ready)}},
+              {{W::SetupNetwork, text(SetupCode::Failed)}}},
+    /*  3 */ {C::MiscEvents, {{W::SetupMisc, text(SetupCode::Ready)}}, {{W::SetupMisc, text(SetupCode::Failed)}}},
+    /*  4 */ {C::Call, {{W::SetupCall, text(SetupCode::Ready)}}, {{W::SetupCall, text(SetupCode::Failed)}}},
+    /*  5 */ {C::SiteEvents, {{W::PrintAbt, text(PrintCode::SiteEventsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  6 */ {C::NetworkEvents, {{W::PrintAbt, text(PrintCode::NetworkEventsRead)}},
+              {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  7 */ {C::MiscEvents, {{W::PrintAbt, text(PrintCode::MiscEventsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  8 */ {C::Call, {{W::PrintAbt, text(PrintCode::CallRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /*  9 */ {C::Feature, {{W::PRIMon, text(PriMonCode::SettingsRead)}}, {{W::PRIMon, text(PriMonCode::Failed)}}},
+    /* 10 */ {C::Interface, {{W::SetupGPRS, text(SetupCode::Ready)}}, {{W::SetupGPRS, text(SetupCode::Failed)}}},
+    /* 11 */ {C::Interface, {{W::PrintAbt, text(PrintCode::GprsRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 12 */ {C::Interface, {{W::SetupIP, text(SetupCode::Ready)}}, {{W::SetupIP, text(SetupCode::Failed)}}},
+    /* 13 */ {C::Interface, {{W::PrintAbt, text(PrintCode::EthernetRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 14 */ {C::Interface, {{W::SetupWIFI, text(SetupCode::Ready)}}, {{W::SetupWIFI, text(SetupCode::Failed)}}},
+    /* 15 */ {C::Interface, {{W::PrintAbt, text(PrintCode::WifiRead)}}, {{W::PrintAbt, text(PrintCode::Ended)}}},
+    /* 16 */ {C::Feature, {{W::CaptSig, text(CaptSigCode::SettingsRead)}}, {{W::CaptSig, text(CaptSigCode::Failed)}}},
+    /* 17 */ {C::Feature, {{W::SigCapt, text(SigCaptCode::DescriptionRead)}},
+              {{W::SigCapt, text(SigCaptCode::Failed)}}},
+    /* 18 */ {C::Feature, {{W::ChanScan, text(ChanScanCode::DwellTimeRead)}},
+              {{W::ChanScan, text(ChanScanCode::Failed)}}},
+    /* 19 */ {C::Feature, {{W::RemoteDirForm, text(RemoteDirCode::DriveStatus), Active}},
+              {{W::RemoteDirForm, text(RemoteDirCode::Failed)}}},
+    /* 20 */ {C::Feature, {{W::RemoteDirForm, text(RemoteDirCode::Listed), Active}},
+              {{W::RemoteDirForm, text(RemoteDirCode::Failed), Active}}},
+    /* 21 */ {C::Feature, {{W::RemoteDirForm, text(RemoteDirCode::DatesDone), Active}},
+              {{W::RemoteDirForm, text(RemoteDirCode::Failed), Active}}},
+    /* 22 */ {C::Feature, {{W::RemoteDirForm, text(RemoteDirCode::DatesProgress), Active}},
+              {{W::RemoteDirForm, text(RemoteDirCode::Failed), Active}}},
+    /* 23 */ {C::Write, {{W::SetupSite, text(SetupCode::Written)}}, {{W::SetupSite, text(SetupCode::Failed)}}},
+    /* 24 */ {C::Write, {{W::SetupNetwork, text(SetupCode::Written)}}, {{W::SetupNetwork, text(SetupCode::Failed)}}},
+    /* 25 */ {C::Write, {{W::SetupMisc, text(SetupCode::Written)}}, {{W::SetupMisc, text(SetupCode::Failed)}}},
+    /* 26 */ {C::Write, {{W::SetupCall, text(SetupCode::Written)}}, {{W::SetupCall, text(SetupCode::Failed)}}},
+    /* 27 */ {C::Write, {{W::SetupHrdw, text(SetupCode::Written)}}, {{W::SetupHrdw, text(SetupCode::Failed)}}},
+    /* 28 */ {C::Write, {{W::PRIMon, text(PriMonCode::Written)}}, {{W::PRIMon, text(PriMonCode::Failed)}}},
+    /* 29 */ {C::Write, {{W::SetupGPRS, text(SetupCode::Written)}}, {{W::SetupGPRS, text(SetupCode::Failed)}}},
+    /* 30 */ {C::Write, {{W::SetupIP, text(SetupCode::Written)}}, {{W::SetupIP, text(SetupCode::Failed)}}},
+    /* 31 */ {C::Write, {{W::SetupWIFI, text(SetupCode::Written)}}, {{W::SetupWIFI, text(SetupCode::Failed)}}},
+    /* 32 */ {C::Write, {{W::CaptSig, text(CaptSigCode::Written), Open},
+               {W::RemoteDirForm, text(RemoteDirCode::SignalingHalted), Active}},
+              {{W::CaptSig, text(CaptSigCode::Failed), Open}, {W::RemoteDirForm, text(RemoteDirCode::Failed), Active}}},
+    /* 33 */ {C::Write, {{W::SigCapt, text(SigCaptCode::ChannelWritten)}}, {{W::SigCapt, text(SigCaptCode::Failed)}}},
+    /* 34 */ {C::Write, {{W::RemoteDirForm, text(RemoteDirCode::PriHalted), Active}},
+              {{W::RemoteDirForm, text(RemoteDirCode::Failed), Active}}},
     /* 35 */ {C::Write, {}, {}},
 };
 

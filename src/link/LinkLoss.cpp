@@ -1,4 +1,6 @@
 #include "link/LinkLoss.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "link/LinkEngine.h"
 #include "link/LinkLossView.h"
@@ -44,10 +46,10 @@ void LinkLoss::HandleLinkLost()
     ProgramState& state = engine_.state();
     LinkLossView& v = panels();
 
-    if (v.windowOpen(LinkWindow::PrintFrm))
-        v.postMailbox(LinkWindow::PrintFrm, "D");
-    if (v.windowOpen(LinkWindow::PrintAbt))
-        v.postMailbox(LinkWindow::PrintAbt, "D");
+    if (v.windowOpen(WindowName::PrintFrm))
+        v.postMailbox(WindowName::PrintFrm, mailboxString(PrintFrmCode::LinkLost));
+    if (v.windowOpen(WindowName::PrintAbt))
+        v.postMailbox(WindowName::PrintAbt, mailboxString(PrintCode::Ended));
 
     // The USB lamp (7) is left as it is.
     if (LinkDisplay* display = engine_.display())
@@ -61,7 +63,7 @@ void LinkLoss::HandleLinkLost()
     // The call-operation window is unloaded for good; the others are hidden
     // and keep their contents.
     state.logon.UnloadingSetupForms = true;
-    v.unloadWindow(LinkWindow::SetupCall);
+    v.unloadWindow(WindowName::SetupCall);
     state.logon.UnloadingSetupForms = false;
     for (const QString& window : LinkWindow::SetupWindows)
         if (v.windowVisible(window))

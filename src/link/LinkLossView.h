@@ -6,6 +6,7 @@
 // nothing by default, so a window that does not exist yet is simply not touched.
 
 #include "core/EventRecord.h"
+#include "core/WindowNames.h"
 #include "core/ResultsRecord.h"
 
 #include <QString>
@@ -39,20 +40,18 @@ enum class PanelControl {
     frmSite,
 };
 
-// Names of the windows the clean-up reaches, as their objects are named.
+// The windows the clean-up reaches.
 namespace LinkWindow {
-inline const QString PrintFrm = "PrintFrm";
-inline const QString PrintAbt = "PrintAbt";
-inline const QString MboxFrm = "MboxFrm";
-inline const QString SetupCall = "SetupCall";
+namespace W = WindowName;
 // Closed when the link is lost, in this order.
-inline const QStringList ClosedOnLinkLoss{"MboxFrm", "History", "Graph", "PRIMon", "CaptSig", "FuncTraf",
-                                          "FuncTrafE1", "BERTesting", "NewPassword", "UnitPassword",
-                                          "SigCapt", "ChanScan", "SysWarningForm", "DisInput"};
+inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::History,      W::Graph,   W::PRIMon,   W::CaptSig,
+                                          W::FuncTraf,    W::FuncTrafE1,   W::BERTesting,
+                                          W::NewPassword, W::UnitPassword, W::SigCapt, W::ChanScan,
+                                          W::SysWarningForm, W::DisInput};
 // Hidden (not closed) when the link is lost.
-inline const QStringList SetupWindows{"SetupSite", "SetupNetwork", "SetupMisc", "SetupCall",
-                                      "SetupHrdw", "SetupGPRS", "SetupIP", "SetupWIFI"};
-}
+inline const QStringList SetupWindows{W::SetupSite, W::SetupNetwork, W::SetupMisc, W::SetupCall,
+                                      W::SetupHrdw, W::SetupGPRS,    W::SetupIP,   W::SetupWIFI};
+} // namespace LinkWindow
 
 class LinkLossView {
 public:

@@ -1,4 +1,6 @@
 #include "link/StatusPoll.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "core/NumberText.h"
 #include "link/CommandBuilder.h"
@@ -439,34 +441,34 @@ void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
     if (const auto m = HexField(lines_[2], 5, 1))
         mode = int(*m & 7);
 
-    auto post = [this](const char* window, const char* code) {
+    auto post = [this](const char* window, auto code) {
         if (mailboxes_)
-            mailboxes_->postIfLoaded(QString::fromLatin1(window), QString::fromLatin1(code));
+            mailboxes_->postIfLoaded(QString::fromLatin1(window), code);
     };
     if (mode == 1 && count > 13 && poll.PriMonitorOpen) {
-        post("PRIMon", "2");
+        post(WindowName::PRIMon, PriMonCode::Status);
         firstEventLine = 14;
     }
     if (mode == 2 && count > 14 && poll.SignalingDisplayOpen) {
-        post("FuncTraf", "1");
+        post(WindowName::FuncTraf, LiveStatusCode::Status);
         firstEventLine = 15;
     }
     if (mode == 2 && count > 14 && poll.SignalingDisplayE1Open) {
-        post("FuncTrafE1", "1");
+        post(WindowName::FuncTrafE1, LiveStatusCode::Status);
         firstEventLine = 15;
     }
     if (mode == 3 && count > 16 && state_.windows.BerTestOpen) {
         for (int i = 0; i < 4; ++i)
             state_.unit.BerStatusLines[i] = lines_[13 + i];
-        post("BERTesting", "1");
+        post(WindowName::BERTesting, LiveStatusCode::Status);
         firstEventLine = 17;
     }
     if (mode == 4 && count > 14 && poll.SignalingCaptureOpen)
-        post("CaptSig", "2");
+        post(WindowName::CaptSig, CaptSigCode::Status);
     if (mode == 5 && count > 22 && poll.SingleChannelCaptureOpen)
-        post("SigCapt", "2");
+        post(WindowName::SigCapt, SigCaptCode::Status);
     if (mode == 6 && count > 13 && poll.ChannelScanOpen)
-        post("ChanScan", "2");
+        post(WindowName::ChanScan, ChanScanCode::Status);
 
     const int needs = eventScanNeedsMoreThan[mode];
     if (needs < 0 || count <= needs)

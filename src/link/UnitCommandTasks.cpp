@@ -1,4 +1,5 @@
 #include "link/UnitCommandTasks.h"
+#include "core/WindowNames.h"
 
 #include "core/SecretStore.h"
 
@@ -28,18 +29,18 @@ enum class Runs { Always, ClockPolling, HistoryActive, HistoryOrPrint, GraphBusy
 // What a complete reply does.
 enum class OnReply {
     Next,            // hand over
-    SetClock,        // post "4" or "5" to SetupHrdw
-    ReadClock,       // "date" then "time", then "3"; queues itself again
-    PeriodList,      // gathered: History "1"
-    Period,          // gathered into ReceiveBuffer: History or PrintAbt "2"
-    HistoryRefresh,  // History "3"; queues itself again
-    GraphData,       // gathered: Graph "1"
+    SetClock,        // SetupHrdw DateWritten or TimeWritten
+    ReadClock,       // "date" then "time", then SetupHrdw ClockRead; queues itself again
+    PeriodList,      // gathered: History PeriodList
+    Period,          // gathered into ReceiveBuffer: History or PrintAbt Period
+    HistoryRefresh,  // History NewPeriod; queues itself again
+    GraphData,       // gathered: Graph PlotData
     PrintFetch,      // by report type
-    View,            // gathered: "3" to the listing windows
-    ViewExpanded,    // gathered: PRIMon "4"
+    View,            // gathered: ListingPiece to the listing windows
+    ViewExpanded,    // gathered: PRIMon ExpandedPiece
     Ignore,          // the stop task waits for its time-out
     BerDone,         // BerChangePending cleared while the BER window is open
-    DwellTime,       // ChanScan "4"
+    DwellTime,       // ChanScan ScanAnswered
     LocalPassword,   // checked write: the new password becomes the unit's
     RemoteRecord1,   // checked write: arms the "rmp2" timer
     RemoteRecord2,   // checked write: both records hold the new password
@@ -341,10 +342,10 @@ void UnitCommandTasks::start(const Row& row)
     case Task::GraphData:
         return; // the time-out closes the window or ends the print job
     case Task::PrintFetch:
-        post(LinkWindow::PrintAbt, "D");
+        post(WindowName::PrintAbt, PrintCode::Ended);
         break;
     case Task::ViewExpanded:
-        post("PRIMon", "F");
+        post(WindowName::PRIMon, PriMonCode::Failed);
         message(UnitCommandText::FrameOutOfRange);
         break;
     case Task::SetRemotePassword1:
@@ -367,22 +368,21 @@ void UnitCommandTasks::gather()
 
 bool UnitCommandTasks::overCap() const { return engine_.ReplyBuffer.size() > UnconsumedTextCap; }
 
-void UnitCommandTasks::post(const QString& window, const QString& code) { mailboxes_.post(window, code); }
-
-void UnitCommandTasks::postToListingWindows(const QString& code)
+void UnitCommandTasks::postToListingWindows(Listing what)
 {
+    const bool piece = what == Listing::Piece;
     if (state_.poll.PriMonitorOpen)
-        post("PRIMon", code);
+        post(WindowName::PRIMon, piece ? PriMonCode::ListingPiece : PriMonCode::Failed);
     if (state_.poll.SingleChannelCaptureOpen)
-        post("SigCapt", code);
+        post(WindowName::SigCapt, piece ? SigCaptCode::ListingPiece : SigCaptCode::Failed);
 }
 
 void UnitCommandTasks::closeWindow(const QString& window)
 {
     UnitCommandState& c = state_.commands;
-    if (window == "History")
+    if (window == WindowName::History)
         c.history.HistoryActive = false;
-    else if (window == "Graph")
+    else if (window == WindowName::Graph)
         c.history.GraphBusy = false;
     if (LinkLossView* v = loss_ ? loss_->view() : nullptr)
         v->unloadWindow(window);
@@ -422,15 +422,10 @@ void StopOverlongText(LinkEngine& engine)
     engine.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), UnitCommandText::ListingTooLong);
 }
 
-// A listing that leaves more text than the cap unconsumed: the window told,
-// the unit stopped.
-void UnitCommandTasks::failListing(const QString& window, const QString& code)
+void UnitCommandTasks::failListing(const std::function<void()>& tell)
 {
     engine_.ReplyBuffer.clear();
-    if (window.isEmpty())
-        postToListingWindows(code);
-    else
-        post(window, code);
+    tell();
     StopOverlongText(engine_);
 }
 
@@ -481,7 +476,8 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         // The window queues the other value's write before the hand-over.
         c.clock.ClockWriteAccepted = accepted;
         if (c.clock.ClockWriteCode)
-            post("SetupHrdw", QString::number(c.clock.ClockWriteCode));
+            post(WindowName::SetupHrdw,
+                 c.clock.ClockWriteCode == 4 ? SetupCode::DateWritten : SetupCode::TimeWritten);
         engine_.NextTask();
         return;
     }
@@ -496,38 +492,41 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         }
         engine_.NextTask();
         if (valid)
-            post("SetupHrdw", "3");
+            post(WindowName::SetupHrdw, SetupCode::ClockRead);
         requeue(Task::ReadClock);
         return;
     }
     case OnReply::PeriodList:
         gather();
         engine_.NextTask();
-        post("History", "1");
+        post(WindowName::History, HistoryCode::PeriodList);
         return;
     case OnReply::Period: {
         gather();
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
         const bool history = c.history.HistoryActive;
-        post(history ? "History" : LinkWindow::PrintAbt, "2");
+        if (history)
+            post(WindowName::History, HistoryCode::Period);
+        else
+            post(WindowName::PrintAbt, PrintCode::Period);
         engine_.NextTask();
         return;
     }
     case OnReply::HistoryRefresh:
         engine_.ReplyBuffer = engine_.ReceiveBuffer;
         engine_.NextTask();
-        post("History", "3");
+        post(WindowName::History, HistoryCode::NewPeriod);
         requeue(Task::HistoryRefresh);
         return;
     case OnReply::GraphData:
         gather();
         engine_.NextTask();
-        post("Graph", "1");
+        post(WindowName::Graph, GraphCode::PlotData);
         return;
     case OnReply::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(LinkWindow::PrintAbt, "D");
+            post(WindowName::PrintAbt, PrintCode::Ended);
             engine_.NextTask();
             return;
         }
@@ -537,12 +536,12 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
     }
     case OnReply::View:
         gather();
-        postToListingWindows("3");
+        postToListingWindows(Listing::Piece);
         engine_.NextTask();
         return;
     case OnReply::ViewExpanded:
         gather();
-        post("PRIMon", "4");
+        post(WindowName::PRIMon, PriMonCode::ExpandedPiece);
         engine_.NextTask();
         return;
     case OnReply::Ignore:
@@ -564,7 +563,7 @@ void UnitCommandTasks::onReply(const Row& row, bool timedOut)
         c.live.DwellTimeRefused = replyRefused();
         engine_.NextTask();
         if (state_.poll.ChannelScanOpen)
-            post("ChanScan", "4");
+            post(WindowName::ChanScan, ChanScanCode::ScanAnswered);
         return;
     case OnReply::LocalPassword:
         if (accepted) {
@@ -615,12 +614,12 @@ void UnitCommandTasks::finishPrintFetch()
     if (type >= 1 && type <= 3) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
         engine_.ReplyBuffer.clear();
-        post(LinkWindow::PrintAbt, "4");
+        post(WindowName::PrintAbt, PrintCode::Results);
     } else if (type == 5 || type == 6) {
-        post(LinkWindow::PrintAbt, "1");
+        post(WindowName::PrintAbt, PrintCode::PeriodList);
     } else if (type == 8 || type == 9) {
         engine_.ReceiveBuffer = engine_.ReplyBuffer;
-        post(LinkWindow::PrintAbt, "11");
+        post(WindowName::PrintAbt, PrintCode::PriListing);
         engine_.ReplyBuffer.clear();
     }
     engine_.NextTask();
@@ -655,36 +654,36 @@ void UnitCommandTasks::onTimeout(const Row& row)
             ++c.history.ExtensionCount;
             return;
         }
-        closeWindow(row.code == Task::PeriodList ? "History" : "Graph");
+        closeWindow(row.code == Task::PeriodList ? WindowName::History : WindowName::Graph);
         engine_.NextTask();
         return;
     case OnTimeout::Period:
         if (c.history.HistoryActive) {
-            closeWindow("History");
+            closeWindow(WindowName::History);
             engine_.NextTask();
             return;
         }
         // A history print whose period did not come ends with a message.
-        post(LinkWindow::PrintAbt, "D");
+        post(WindowName::PrintAbt, PrintCode::Ended);
         engine_.NextTask();
         message(UnitCommandText::PeriodReadFailed);
         return;
     case OnTimeout::PrintFetch: {
         if (c.print.PrintCancelRequest) {
-            post(LinkWindow::PrintAbt, "D");
+            post(WindowName::PrintAbt, PrintCode::Ended);
             engine_.QueueTask(Task::StopStream);
             // The PRI window reads its settings again after a stopped PRI
             // listing; a list another window has waiting is left alone (the
             // read is then skipped).
             const int type = c.print.CurrentReportType;
             if ((type == 8 || type == 9) && state_.poll.PriMonitorOpen)
-                RequestCommandList(engine_, "PRIMon", 9, {{"prim", {}}});
+                RequestCommandList(engine_, WindowName::PRIMon, 9, {{"prim", {}}});
             engine_.NextTask();
             return;
         }
         if (!withText) {
             if (--st.NoDataCountdown <= 0) {
-                post(LinkWindow::PrintAbt, "D");
+                post(WindowName::PrintAbt, PrintCode::Ended);
                 engine_.NextTask();
             }
             return;
@@ -698,9 +697,9 @@ void UnitCommandTasks::onTimeout(const Row& row)
         }
         const int type = c.print.CurrentReportType;
         if (type == 8 || type == 9)
-            post(LinkWindow::PrintAbt, "11");
+            post(WindowName::PrintAbt, PrintCode::PriListing);
         if (overCap()) {
-            failListing(LinkWindow::PrintAbt, "D");
+            failListing([this] { post(WindowName::PrintAbt, PrintCode::Ended); });
             return;
         }
         engine_.ConsecutiveTimeouts = 0;
@@ -715,13 +714,13 @@ void UnitCommandTasks::onTimeout(const Row& row)
             st.NoDataCountdown = 7;
             const bool ended = engine_.ListingEnded();
             gather();
-            postToListingWindows("3");
+            postToListingWindows(Listing::Piece);
             if (ended) {
                 engine_.NextTask();
                 return;
             }
             if (overCap()) {
-                failListing(QString(), "F");
+                failListing([this] { postToListingWindows(Listing::Failed); });
                 return;
             }
             if (--st.LineFeedCountdown <= 0) {
@@ -729,7 +728,7 @@ void UnitCommandTasks::onTimeout(const Row& row)
                 st.LineFeedCountdown = 40;
             }
         } else if (--st.NoDataCountdown <= 0) {
-            postToListingWindows("F");
+            postToListingWindows(Listing::Failed);
             engine_.NextTask();
             return;
         }
@@ -740,18 +739,18 @@ void UnitCommandTasks::onTimeout(const Row& row)
         if (withText) {
             const bool ended = engine_.ListingEnded();
             gather();
-            post("PRIMon", "4");
+            post(WindowName::PRIMon, PriMonCode::ExpandedPiece);
             if (ended) {
                 engine_.NextTask();
                 return;
             }
             if (overCap()) {
-                failListing("PRIMon", "F");
+                failListing([this] { post(WindowName::PRIMon, PriMonCode::Failed); });
                 return;
             }
         }
         if (--st.ExpandedCountdown <= 0) {
-            post("PRIMon", "F");
+            post(WindowName::PRIMon, PriMonCode::Failed);
             engine_.NextTask();
         }
         return;

@@ -11,6 +11,8 @@
 // RequestTask (TaskRequests.h); results come back through their mailboxes.
 // The flash-drive information (22) belongs to the remote-file tasks.
 
+#include "core/Mailbox.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -88,10 +90,18 @@ private:
     void send(const QByteArray& line);
     void gather();
     bool overCap() const;
-    void failListing(const QString& window, const QString& code);
+    // A listing that leaves more text than the cap unconsumed: tell runs
+    // between dropping the text and stopping the unit.
+    void failListing(const std::function<void()>& tell);
     void finishPrintFetch();
-    void post(const QString& window, const QString& code);
-    void postToListingWindows(const QString& code);
+    template <class Code>
+    void post(const QString& window, Code code)
+    {
+        mailboxes_.post(window, code);
+    }
+    // A piece of a frame listing, or its failure, to the open windows that list frames.
+    enum class Listing { Piece, Failed };
+    void postToListingWindows(Listing what);
     void closeWindow(const QString& window);
     void message(const QString& text);
     void localPasswordAccepted(const QByteArray& password);

@@ -95,7 +95,7 @@ QString FileDownloadTask::targetText() const
     return DownloadTargetDirectory + '/' + QString::fromLatin1(currentName());
 }
 
-void FileDownloadTask::post(const QString& code)
+void FileDownloadTask::post(DownloadCode code)
 {
     if (DownloadProgressShown)
         mailboxes_.postIfLoaded(ProgressWindow, code);

@@ -8,11 +8,13 @@
 // its blocks share one allowance of five; a resend waits until the line is
 // quiet, so that a late answer to the first try is never taken for a block.
 //
-// The task posts its progress ("1" a block written, "2" the next file) to the
+// The task posts its progress (DownloadCode: a block written, the next file) to the
 // download window while that window is up, and tells its owner how the work
 // ended through onEnded; it shows nothing itself.
 
 #include "link/LinkEngine.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 #include "core/Mailbox.h"
 #include "link/TaskRequests.h"
 #include "remotefiles/DownloadSink.h"
@@ -25,11 +27,6 @@
 #include <memory>
 
 namespace kv {
-
-namespace DownloadCode {
-inline const QString BlockWritten = "1";
-inline const QString NextFile = "2";
-}
 
 namespace DownloadText {
 inline const QString Failed = "Remote File Download Failed.";
@@ -65,7 +62,7 @@ public:
     FileDownloadTask(LinkEngine& engine, MailboxRegistry& mailboxes);
     ~FileDownloadTask();
 
-    static inline const QString ProgressWindow = "FileDownloadForm";
+    static inline const QString ProgressWindow = WindowName::FileDownloadForm;
 
     void install();
     // Resets the progress and queues task 34 for the selection of the remote
@@ -114,7 +111,7 @@ private:
     void fail(const QString& message);
     void quietEnd();
     void endWork();
-    void post(const QString& code);
+    void post(DownloadCode code);
     QByteArray currentName() const;
     std::int64_t currentSize() const;
     QString targetText() const;

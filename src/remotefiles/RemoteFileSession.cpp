@@ -80,7 +80,7 @@ int RemoteFileSession::ParseDriveStatusReply(const QByteArray& received)
             r.DriveStatusUnusable = true;
             r.DriveStatusRejected = true;
             r.DriveStatusPending = false;
-            tasks_.postToRemoteDir("1");
+            tasks_.postToRemoteDir(RemoteDirCode::DriveStatus);
         }
         return FeatureResult::Rejected;
     }

@@ -7,6 +7,7 @@
 // alert, close box, link loss).
 
 #include "link/FeatureReply.h"
+#include "core/WindowNames.h"
 #include "link/TaskRequests.h"
 #include "remotefiles/RemoteFileTasks.h"
 
@@ -23,7 +24,7 @@ class RemoteFileSession {
 public:
     RemoteFileSession(LinkEngine& engine, RemoteFileTasks& tasks);
 
-    static inline const QString Owner = "RemoteDirForm";
+    static inline const QString Owner = WindowName::RemoteDirForm;
 
     // Registers the "gtfs" and "fdir" branches of the feature reader.
     void registerReplyBranches(FeatureReplyBranches& branches);

@@ -1,4 +1,6 @@
 #include "remotefiles/RemoteFileTasks.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "remotefiles/RemoteFileReplies.h"
 #include "link/UnitCommandTasks.h"
@@ -8,19 +10,14 @@
 
 namespace kv {
 
-namespace {
-const QString RemoteDirForm = "RemoteDirForm";
-const QString FlashDrive = "FlashDrive";
-} // namespace
-
 struct RemoteFileTasks::Walk {
     int code;
     const char* word;
     bool dates;     // task 31
     bool sizes;     // task 32
     bool deletion;  // task 33
-    const char* progress;
-    const char* done;
+    RemoteDirCode progress;
+    RemoteDirCode done;
 };
 
 RemoteFileTasks::RemoteFileTasks(LinkEngine& engine, MailboxRegistry& mailboxes)
@@ -30,9 +27,9 @@ RemoteFileTasks::RemoteFileTasks(LinkEngine& engine, MailboxRegistry& mailboxes)
 
 namespace {
 const RemoteFileTasks::Walk kWalks[] = {
-    {Task::FileDate, "fdat", true, false, false, "9", "8"},
-    {Task::FileSize, "fsiz", false, true, false, "10", "11"},
-    {Task::FileDelete, "fdel", false, false, true, "13", "14"},
+    {Task::FileDate, "fdat", true, false, false, RemoteDirCode::DatesProgress, RemoteDirCode::DatesDone},
+    {Task::FileSize, "fsiz", false, true, false, RemoteDirCode::SizesProgress, RemoteDirCode::SizesDone},
+    {Task::FileDelete, "fdel", false, false, true, RemoteDirCode::DeleteProgress, RemoteDirCode::DeleteDone},
 };
 } // namespace
 
@@ -46,11 +43,10 @@ void RemoteFileTasks::install()
     engine_.SetHandler(Task::HvfCommand, [this](int flags) { hvfEvent(flags); });
 }
 
-void RemoteFileTasks::post(const QString& window, const QString& code)
+void RemoteFileTasks::postToRemoteDir(RemoteDirCode code)
 {
-    if (window == RemoteDirForm && !state_.cmd.neighbours.RemoteDirActive)
-        return;
-    mailboxes_.post(window, code);
+    if (state_.cmd.neighbours.RemoteDirActive)
+        mailboxes_.post(WindowName::RemoteDirForm, code);
 }
 
 // ---------------------------------------------------------------- walks
@@ -88,12 +84,12 @@ void RemoteFileTasks::sendFileCommand(const Walk& walk)
     engine_.SendCommand(QByteArray(walk.word) + " " + currentName(walk) + "\r");
 }
 
-void RemoteFileTasks::endWalk(const QString& code)
+void RemoteFileTasks::endWalk(std::optional<RemoteDirCode> code)
 {
     state_.remote.FileLoopRunning = false;
     engine_.NextTask();
-    if (!code.isEmpty())
-        post(RemoteDirForm, code);
+    if (code)
+        postToRemoteDir(*code);
 }
 
 void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
@@ -101,7 +97,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
     RemoteFileState& r = state_.remote;
     if (flags & TaskEvent::Start) {
         if (r.TransferAbort) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         failureMessage.clear();
@@ -117,7 +113,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
 
     if (flags & (TaskEvent::ReplyComplete | TaskEvent::RawData)) {
         if (r.TransferAbort) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         if (!(flags & TaskEvent::ReplyComplete))
@@ -162,11 +158,11 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
         ++r.RemoteFileIndex;
         const int walked = walk.deletion ? r.SelectedFileCount : r.RemoteLoopCount;
         if (walked > 30 && r.RemoteFileIndex % 10 == 0)
-            post(RemoteDirForm, walk.progress);
+            postToRemoteDir(walk.progress);
         if (engine_.CurrentTask != walk.code)
             return; // the window ended the walk
         if (stopAfterThis) {
-            endWalk(WalkCode::Failed);
+            endWalk(RemoteDirCode::Failed);
             return;
         }
         if (!nextEntry(walk)) {
@@ -174,7 +170,7 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
             return;
         }
         if (!r.FileLoopRunning) {
-            endWalk({});
+            endWalk(std::nullopt);
             return;
         }
         sendFileCommand(walk);
@@ -185,12 +181,12 @@ void RemoteFileTasks::walkEvent(const Walk& walk, int flags)
         const bool quiet = r.TransferAbort;
         if (!quiet)
             failureMessage.clear();
-        endWalk(quiet ? QString() : WalkCode::Failed);
+        endWalk(quiet ? std::nullopt : std::optional(RemoteDirCode::Failed));
         return;
     }
 
     if (r.TransferAbort)
-        endWalk({});
+        endWalk(std::nullopt);
 }
 
 // ---------------------------------------------------------------- flash-drive information
@@ -216,7 +212,7 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
         engine_.ReplyBuffer += engine_.ReceiveBuffer;
         engine_.KeepLastReply();
         engine_.NextTask();
-        mailboxes_.postIfLoaded(FlashDrive, "1");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Read);
         return;
     }
     if (flags & TaskEvent::Timeout) {
@@ -225,16 +221,16 @@ void RemoteFileTasks::flashDriveInfoEvent(int flags)
             // to the most text a gathering task holds.
             if (engine_.ReplyBuffer.size() + engine_.ReceiveBuffer.size() > UnconsumedTextCap) {
                 engine_.ReplyBuffer.clear();
-                mailboxes_.postIfLoaded(FlashDrive, "F");
+                mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Failed);
                 StopOverlongText(engine_);
                 return;
             }
             engine_.ReplyBuffer += engine_.ReceiveBuffer;
-            mailboxes_.postIfLoaded(FlashDrive, "1");
+            mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Read);
             return;
         }
         engine_.NextTask();
-        mailboxes_.postIfLoaded(FlashDrive, "F");
+        mailboxes_.postIfLoaded(WindowName::FlashDrive, FlashDriveCode::Failed);
     }
 }
 

@@ -6,6 +6,7 @@
 // reply.
 
 #include "link/LinkEngine.h"
+#include "core/WindowNames.h"
 #include "core/Mailbox.h"
 
 #include <QByteArray>
@@ -13,17 +14,6 @@
 #include <functional>
 
 namespace kv {
-
-// Mailbox codes of the walks.
-namespace WalkCode {
-inline const QString DatesProgress = "9";
-inline const QString DatesDone = "8";
-inline const QString SizesProgress = "10";
-inline const QString SizesDone = "11";
-inline const QString DeleteProgress = "13";
-inline const QString DeleteDone = "14";
-inline const QString Failed = "F";
-}
 
 // Resends of one file command before the walk gives up on that file.
 constexpr int FileCommandTries = 6;
@@ -48,7 +38,7 @@ public:
     QByteArray lastHvfOnItsWay() const;
 
     // Posts to the Remote Data window while it is active.
-    void postToRemoteDir(const QString& code) { post("RemoteDirForm", code); }
+    void postToRemoteDir(RemoteDirCode code);
 
     // The message of the last walk that ended with "F" (empty when the unit
     // simply did not answer).
@@ -57,8 +47,7 @@ public:
 private:
     void walkEvent(const Walk& walk, int flags);
     void sendFileCommand(const Walk& walk);
-    void endWalk(const QString& code);
-    void post(const QString& window, const QString& code);
+    void endWalk(std::optional<RemoteDirCode> code);
     bool nextEntry(const Walk& walk);
     QByteArray currentName(const Walk& walk) const;
     void flashDriveInfoEvent(int flags);

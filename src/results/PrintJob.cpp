@@ -1,4 +1,5 @@
 #include "results/PrintJob.h"
+#include "core/MailboxCodes.h"
 
 #include "core/EventRecord.h"
 #include "state/ProgramState.h"
@@ -158,20 +159,21 @@ void PrintJob::cancel() { state_.commands.print.PrintCancelRequest = true; }
 
 void PrintJob::mailbox(const QString& code)
 {
+    const std::optional<PrintCode> c = mailboxCode<PrintCode>(code);
     if (done_)
         return;
-    if (code == QLatin1String("D"))
+    if (c == PrintCode::Ended)
         end();
-    else if (code == QLatin1String("4"))
+    else if (c == PrintCode::Results)
         onResults();
-    else if (code == QLatin1String("1"))
+    else if (c == PrintCode::PeriodList)
         onPeriodList();
-    else if (code == QLatin1String("2"))
+    else if (c == PrintCode::Period)
         onPeriod();
-    else if (code == QLatin1String("11"))
+    else if (c == PrintCode::PriListing)
         onPri();
     else if (setup_.reportType == 7)
-        onSetupsCode(code);
+        onSetupsCode(c);
 }
 
 void PrintJob::onResults()

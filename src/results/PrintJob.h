@@ -15,6 +15,7 @@
 // holds everything else.
 
 #include "results/ReportPages.h"
+#include "core/MailboxCodes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -29,9 +31,6 @@ class EventsView;
 class LinkEngine;
 struct CommandLine;
 struct ProgramState;
-
-// The window the job's command lists report to.
-inline const QString PrintWindowName = QStringLiteral("PrintAbt");
 
 struct PrintJobSetup {
     int reportType = 0;
@@ -90,7 +89,7 @@ private:
     void startSetups();
     void requestSetupsSection(SetupsSection section);
     void onSetupsSection(SetupsSection section);
-    void onSetupsCode(const QString& code);
+    void onSetupsCode(std::optional<PrintCode> code);
     SetupsSection setupsPending_ = SetupsSection::End;
 
     LinkEngine& engine_;

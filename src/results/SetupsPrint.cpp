@@ -1,11 +1,12 @@
 // The Setups report of the print job: the hardware options at the start, then
 // one section after another. A group the program holds is printed at once; a
 // group it does not hold is read first with the group's read list, and the
-// command list posts the section's code (or "D") when the read is done. The
+// command list posts the section's PrintCode (or Ended) when the read is done. The
 // job never reads two groups at the same time, and a user's Cancel ends it at
 // the next section with nothing kept.
 
 #include "results/PrintJob.h"
+#include "core/WindowNames.h"
 
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -22,23 +23,25 @@ struct SetupsSectionInfo {
     const char* step;
     int listType;
     bool ParameterReadFlags::*readFlag;
-    const char* code;
+    PrintCode code;
     WriteSection write;
 };
 
 // In the order of PrintJob::SetupsSection.
 const SetupsSectionInfo SetupsSections[] = {
-    {"Retrieving RJ-45 Ethernet Settings", 13, &ParameterReadFlags::EthernetSettingsRead, "9",
+    {"Retrieving RJ-45 Ethernet Settings", 13, &ParameterReadFlags::EthernetSettingsRead, PrintCode::EthernetRead,
      &SetupsReportWriter::WriteRj45Ethernet},
-    {"Retrieving WIFI Ethernet Settings", 15, &ParameterReadFlags::WifiSettingsRead, "10",
+    {"Retrieving WIFI Ethernet Settings", 15, &ParameterReadFlags::WifiSettingsRead, PrintCode::WifiRead,
      &SetupsReportWriter::WriteWifiEthernet},
-    {"Retrieving GPRS Settings", 11, &ParameterReadFlags::GprsSettingsRead, "3", &SetupsReportWriter::WriteGprs},
-    {"Retrieving Call Operation", 8, &ParameterReadFlags::CallOperationRead, "5",
+    {"Retrieving GPRS Settings", 11, &ParameterReadFlags::GprsSettingsRead, PrintCode::GprsRead,
+     &SetupsReportWriter::WriteGprs},
+    {"Retrieving Call Operation", 8, &ParameterReadFlags::CallOperationRead, PrintCode::CallRead,
      &SetupsReportWriter::WriteCallOperation},
-    {"Retrieving Miscellaneous Events", 7, &ParameterReadFlags::MiscEventsRead, "6",
+    {"Retrieving Miscellaneous Events", 7, &ParameterReadFlags::MiscEventsRead, PrintCode::MiscEventsRead,
      &SetupsReportWriter::WriteMiscEvents},
-    {"Retrieving Site Events", 5, &ParameterReadFlags::SiteEventsRead, "7", &SetupsReportWriter::WriteSiteEvents},
-    {"Retrieving Network Events", 6, &ParameterReadFlags::NetworkEventsRead, "8",
+    {"Retrieving Site Events", 5, &ParameterReadFlags::SiteEventsRead, PrintCode::SiteEventsRead,
+     &SetupsReportWriter::WriteSiteEvents},
+    {"Retrieving Network Events", 6, &ParameterReadFlags::NetworkEventsRead, PrintCode::NetworkEventsRead,
      &SetupsReportWriter::WriteNetworkEvents},
 };
 
@@ -76,7 +79,7 @@ void PrintJob::requestSetupsSection(SetupsSection section)
     if (buildReadList)
         buildReadList(info.listType, lines);
     // An empty list is refused like a busy engine: the job cannot go on.
-    if (!RequestCommandList(engine_, PrintWindowName, info.listType, lines)) {
+    if (!RequestCommandList(engine_, WindowName::PrintAbt, info.listType, lines)) {
         end();
         if (message)
             message(ReportTexts::Busy);
@@ -85,12 +88,12 @@ void PrintJob::requestSetupsSection(SetupsSection section)
     setupsPending_ = section;
 }
 
-void PrintJob::onSetupsCode(const QString& code)
+void PrintJob::onSetupsCode(std::optional<PrintCode> code)
 {
     if (setupsPending_ == SetupsSection::End)
         return;
     const SetupsSection section = setupsPending_;
-    if (code != QLatin1String(infoOf(int(section)).code))
+    if (code != infoOf(int(section)).code)
         return;
     setupsPending_ = SetupsSection::End;
     onSetupsSection(section);

@@ -1,4 +1,5 @@
 #include "connection/ui/ConnectionInstall.h"
+#include "core/WindowNames.h"
 
 #include "connection/ModemTasks.h"
 #include "connection/RelayTasks.h"
@@ -84,7 +85,7 @@ void openPortConfig(ProgramHost& app)
     PortConfigServices services{app.state, app.engine(), app.ui()};
     services.mainWindow = app.mainWindow();
     services.examine = [&app](const QString& device) { return app.examineSerialDevice(device); };
-    services.hooks.unloadRemoteLogin = [&app] { app.closeWindow("RemoteLoginForm"); };
+    services.hooks.unloadRemoteLogin = [&app] { app.closeWindow(WindowName::RemoteLoginForm); };
     services.hooks.recaptionEntries = [&app] {
         const PortSettings& p = app.state.port;
         app.captionMenuForConnection();
@@ -107,16 +108,12 @@ PasswordWindowServices passwordServices(ProgramHost& app)
     s.view = app.linkLoss().view();
     s.mainWindow = app.mainWindow();
     s.writeLocalPassword = [&app](const QByteArray& password) -> RequestResult {
-        if (!app.taskAvailable(Task::SetUnitPassword))
-            return {Refusal::BadList, "Setting the unit's password is not available in this version."};
         const RequestResult r = RequestTask(app.engine(), Task::SetUnitPassword);
         if (r)
             app.state.commands.passwords.NewLocalPassword = password;
         return r;
     };
     s.writeRemoteRecord = [&app](const QByteArray& digits) -> RequestResult {
-        if (!app.taskAvailable(Task::SetRemotePassword1))
-            return {Refusal::BadList, "Setting the remote password is not available in this version."};
         const RequestResult r = RequestTask(app.engine(), Task::SetRemotePassword1);
         if (r) {
             PasswordTaskState& pw = app.state.commands.passwords;
@@ -206,21 +203,21 @@ private:
 
 void installPasswordWindows(ProgramHost& app)
 {
-    app.registerWindow("NewPassword", [&app] {
+    app.registerWindow(WindowName::NewPassword, [&app] {
         if (!passwordChangeAllowed(app))
             return;
         NewPassword window(passwordServices(app));
         runConnectionModal(app, window);
     });
     // The local login stays available while read-only: it is the way out of it.
-    app.registerWindow("UnitPassword", [&app] {
+    app.registerWindow(WindowName::UnitPassword, [&app] {
         if (app.state.access.ReadOnlyAccess ? !localLoginAllowed(app) : !passwordChangeAllowed(app))
             return;
         UnitPassword window(passwordServices(app));
         runConnectionModal(app, window);
     });
     auto* wait = new FirstUnitWait(app);
-    app.registerWindow("RemotePass", [wait] { wait->start(); });
+    app.registerWindow(WindowName::RemotePass, [wait] { wait->start(); });
 
     LinkTaskHooks& hooks = app.linkTask().hooks();
     hooks.remoteLoginShown = [&app] { return app.state.access.RemoteLoginShown; };
@@ -229,7 +226,7 @@ void installPasswordWindows(ProgramHost& app)
         RemoteLoginOutcome outcome;
         bool endProgram;
         {
-            ModalWindows::Scope open(app.modalWindows(), "RemoteLoginForm", window);
+            ModalWindows::Scope open(app.modalWindows(), WindowName::RemoteLoginForm, window);
             outcome = window.run();
             endProgram = window.endProgram();
         }
@@ -290,14 +287,14 @@ void installConnection(ProgramHost& app)
     };
 
     installPasswordWindows(app);
-    app.registerWindow("DialDataBase", [&app] { openSiteWindow(app); });
-    app.registerWindow("DialEntry", [&app] {
+    app.registerWindow(WindowName::DialDataBase, [&app] { openSiteWindow(app); });
+    app.registerWindow(WindowName::DialEntry, [&app] {
         DialEntry window(app.state, app.ui(), app.mainWindow());
         runConnectionModal(app, window);
     });
-    app.registerWindow("DialProc", [&app, parts] { openDialWindow(app, *parts); });
-    app.registerWindow("PortConfig", [&app] { openPortConfig(app); });
-    app.registerWindow("ModemCntl", [&app] {
+    app.registerWindow(WindowName::DialProc, [&app, parts] { openDialWindow(app, *parts); });
+    app.registerWindow(WindowName::PortConfig, [&app] { openPortConfig(app); });
+    app.registerWindow(WindowName::ModemCntl, [&app] {
         ModemCntl window(app.state.shell.modem, app.ui(), app.mainWindow());
         runConnectionModal(app, window);
     });

@@ -1,4 +1,5 @@
 #include "connection/ui/ConnectionMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/MainMenu.h"
@@ -42,19 +43,19 @@ void dialEntry(MainMenu& menu)
     if (c.serial || c.relay) {
         menu.ui.SetPointer(Pointer::Hourglass);
         state.shell.CancelRequest = false;
-        menu.open("DialDataBase");
+        menu.open(WindowName::DialDataBase);
         menu.ui.SetPointer(Pointer::Default);
         if (!state.shell.CancelRequest) {
             if (state.shell.modem.DialSequence.isEmpty())
-                menu.open("DialEntry");
+                menu.open(WindowName::DialEntry);
             if (!state.shell.modem.DialSequence.isEmpty())
-                menu.open("DialProc");
+                menu.open(WindowName::DialProc);
         }
     } else if (c.direct) {
         // A new connection is a new remote session: its records are read
         // and its login asked again.
         if (state.access.RemoteLoginShown && menu.closeWindow)
-            menu.closeWindow("RemoteLoginForm");
+            menu.closeWindow(WindowName::RemoteLoginForm);
         StartNewConnection(state);
         if (menu.engine.OpenPort() != 0)
             menu.engine.StartTask(Task::Link);
@@ -67,10 +68,6 @@ void hangupEntry(MainMenu& menu)
     const Connections c = connectionsOf(menu.state.port);
     if (c.serial || c.relay) {
         const int task = c.serial ? Task::ModemHangup : Task::ServerDisconnect;
-        if (!menu.taskAvailable(task)) {
-            menu.open(c.serial ? "ModemHangup" : "ServerDisconnect");
-            return;
-        }
         MainMenu* m = &menu;
         menu.waitBox(c.serial ? "Hanging Up Modem." : "Disconnecting from Server.", [m, task] {
             m->engine.StartTask(task);
@@ -90,10 +87,6 @@ void hangupEntry(MainMenu& menu)
 
 void initModemEntry(MainMenu& menu)
 {
-    if (!menu.taskAvailable(Task::ModemInit)) {
-        menu.open("ModemInit");
-        return;
-    }
     MainMenu* m = &menu;
     menu.waitBox("Initializing Modem.", [m] { m->engine.StartTask(Task::ModemInit); });
 }
@@ -116,7 +109,7 @@ void remoteAccessPasswordEntry(MainMenu& menu)
             timers->armFirstUnit();
         return;
     }
-    menu.open("RemotePass");
+    menu.open(WindowName::RemotePass);
 }
 
 } // namespace
@@ -148,7 +141,7 @@ void RemotePasswordTimers::armSecondRecord(int ms)
 void RemotePasswordTimers::onFirstUnitTimer()
 {
     firstUnitTimer.stop();
-    menu_.open("RemotePass");
+    menu_.open(WindowName::RemotePass);
 }
 
 // The second remote-password record follows the first. Until it is written the
@@ -187,7 +180,7 @@ void InstallConnectionMenu(MainMenu& menu)
     menu.setEntryHandler("MCommInit", [m] { initModemEntry(*m); });
     menu.setEntryHandler("MReScan", [m] { rescanEntry(*m); });
     menu.setEntryHandler("MSUnitPwrd", [m] {
-        m->open(MainMenu::text(m->inputs.localPassword).isEmpty() ? "NewPassword" : "UnitPassword");
+        m->open(MainMenu::text(m->inputs.localPassword).isEmpty() ? WindowName::NewPassword : WindowName::UnitPassword);
     });
     menu.setEntryHandler("MRemotePass", [m] { remoteAccessPasswordEntry(*m); });
     if (!RemotePasswordTimers::of(menu))

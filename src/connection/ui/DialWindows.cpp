@@ -1,4 +1,5 @@
 #include "connection/ui/DialWindows.h"
+#include "core/WindowNames.h"
 
 #include "connection/ModemTasks.h"
 #include "connection/ui/ConnectionWidgets.h"
@@ -37,7 +38,7 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, int maxLength, double l
 DialDataBase::DialDataBase(ProgramState& state, SiteDatabase& db, UiServices& ui, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui), model_(db)
 {
-    setObjectName("DialDataBase");
+    setObjectName(WindowName::DialDataBase);
     setWindowTitle("Site Selection");
     setFixedSizeTwips(this, 7200, 4380);
 
@@ -263,7 +264,7 @@ void DialDataBase::cancelClicked()
 DialEntry::DialEntry(ProgramState& state, UiServices& ui, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui)
 {
-    setObjectName("DialEntry");
+    setObjectName(WindowName::DialEntry);
     setWindowTitle("Dial/Connect Sequence");
     setFixedSizeTwips(this, 4800, 1560);
     lblDailSeq = makeConnectionLabel(this, "lblDailSeq", "Address:", 240, 330, 900);
@@ -297,7 +298,7 @@ void DialEntry::okClicked()
 DialProc::DialProc(ProgramState& state, LinkEngine& engine, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(false)), state_(state), engine_(engine)
 {
-    setObjectName("DialProc");
+    setObjectName(WindowName::DialProc);
     const bool tcp = state.port.ConnectionType == 100;
     setWindowTitle(tcp ? "Connect" : "Dial");
     setFixedSizeTwips(this, 4500, 2160);
@@ -375,7 +376,7 @@ void DialProc::reject()
 ModemCntl::ModemCntl(ModemSettings& settings, UiServices& ui, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(true)), settings_(settings), ui_(ui)
 {
-    setObjectName("ModemCntl");
+    setObjectName(WindowName::ModemCntl);
     setWindowTitle("Modem Controls");
     setFixedSizeTwips(this, 5760, 3900);
     static const char* const captions[7] = {"Modem Initialization:", "Dialing Prefix:", "Dialing Sequence:",

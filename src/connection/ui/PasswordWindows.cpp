@@ -1,4 +1,5 @@
 #include "connection/ui/PasswordWindows.h"
+#include "core/WindowNames.h"
 
 #include "connection/PasswordRules.h"
 #include "connection/Scrambler.h"
@@ -209,7 +210,7 @@ NewPassword::NewPassword(PasswordWindowServices services)
                           1095, services.state.access.ChangingLocalPassword ? "New Password:" : "Local Password:",
                           1380, 2460)
 {
-    setObjectName("NewPassword");
+    setObjectName(WindowName::NewPassword);
     setWindowTitle(s_.state.access.ChangingLocalPassword ? "Change Local Password"
                                                          : "Enable Local Password Protection");
     setFixedSizeTwips(this, 5415, 3105);
@@ -245,7 +246,7 @@ void NewPassword::done(int result)
 UnitPassword::UnitPassword(PasswordWindowServices services)
     : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services))
 {
-    setObjectName("UnitPassword");
+    setObjectName(WindowName::UnitPassword);
     setFixedSizeTwips(this, 4575, 2580);
     chkChangePass = checkBox(this, "chkChangePass", "Change Password", 360, 240, 3855);
     Label1 = makeConnectionLabel(this, "Label1", "Local Password:", 240, 270, 1455);
@@ -353,7 +354,7 @@ void UnitPassword::okClicked()
         hide();
         NewPassword change(s_);
         if (s_.runModal)
-            s_.runModal("NewPassword", change);
+            s_.runModal(WindowName::NewPassword, change);
         else
             change.exec();
         done(QDialog::Accepted);
@@ -377,7 +378,7 @@ void UnitPassword::done(int result)
 RemoteLoginForm::RemoteLoginForm(PasswordWindowServices services)
     : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services))
 {
-    setObjectName("RemoteLoginForm");
+    setObjectName(WindowName::RemoteLoginForm);
     setWindowTitle("Kelvara II - Remote Login");
     setModal(true);
     setFixedSizeTwips(this, 4695, 2025);
@@ -518,7 +519,7 @@ RemotePass::RemotePass(PasswordWindowServices services)
                           "and must be at least 5 chars long.",
                           975, "Remote Password:", 1200, IsRemoteSession(services.state) ? 2100 : 3240)
 {
-    setObjectName("RemotePass");
+    setObjectName(WindowName::RemotePass);
     setWindowTitle("Remote Access Password");
     const bool remote = IsRemoteSession(s_.state);
     setFixedSizeTwips(this, 5415, remote ? 3160 : 4200);

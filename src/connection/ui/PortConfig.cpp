@@ -1,4 +1,5 @@
 #include "connection/ui/PortConfig.h"
+#include "core/WindowNames.h"
 
 #include "connection/RelayTasks.h"
 #include "state/ProgramState.h"
@@ -49,7 +50,7 @@ PortConfig::PortConfig(PortConfigServices services)
     : QDialog(services.mainWindow, fixedDialogFlags(true)), s_(std::move(services)),
       model_(s_.state.port, s_.examine)
 {
-    setObjectName("PortConfig");
+    setObjectName(WindowName::PortConfig);
     setWindowTitle("Communication Settings");
     setFixedSizeTwips(this, 6480, 3420);
     setEnabled(false);

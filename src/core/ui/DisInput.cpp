@@ -1,4 +1,5 @@
 #include "core/ui/DisInput.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -17,7 +18,7 @@ QList<QPointer<DisInput>> DisInput::open_;
 DisInput::DisInput(ProgramState& state, UiServices* ui, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(false)), state_(state), ui_(ui)
 {
-    setObjectName("DisInput");
+    setObjectName(WindowName::DisInput);
     setWindowTitle("Kelvara");
     setModal(true);
     setFixedSizeTwips(this, 4635, 1020);

@@ -41,9 +41,4 @@ void MainMenu::linkCaption(const QString& text)
         setLinkCaption(text);
 }
 
-bool MainMenu::taskAvailable(int code) const
-{
-    return !inputs.taskAvailable || inputs.taskAvailable(code);
-}
-
 } // namespace kv

@@ -34,7 +34,6 @@ struct MenuInputs {
     std::function<int()> selectedSite;
     std::function<void(int)> setSelectedSite;
     std::function<void()> setScanSitesPending;     // ScanSitesPending := -1
-    std::function<bool(int taskCode)> taskAvailable;
     // The lines of a setup read list; false when the builder of that list
     // type is not available.
     std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
@@ -67,8 +66,6 @@ public:
     void waitBox(const QString& message, const std::function<void()>& startTask);
     // The front panel's link caption (setLinkCaption), when wired.
     void linkCaption(const QString& text);
-    // Whether the handler of a task code is installed (unset: all are).
-    bool taskAvailable(int code) const;
     static QString text(const std::function<QString()>& f) { return f ? f() : QString(); }
     static int number(const std::function<int()>& f, int fallback = 0) { return f ? f() : fallback; }
 

@@ -1,4 +1,5 @@
 #include "core/ui/MboxFrm.h"
+#include "core/WindowNames.h"
 
 #include "core/DialogLayout.h"
 #include "state/DialogState.h"
@@ -18,7 +19,7 @@ QList<QPointer<MboxFrm>> MboxFrm::open_;
 MboxFrm::MboxFrm(DialogState* dialogs, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(false)), dialogs_(dialogs), mainWindow_(mainWindow)
 {
-    setObjectName("MboxFrm");
+    setObjectName(WindowName::MboxFrm);
     setWindowTitle("Kelvara");
     setModal(true);
 

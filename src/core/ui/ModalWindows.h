@@ -8,15 +8,15 @@
 //
 // Show a modal window in one of these ways:
 //
-//     app.execModal("History", dialog);           // through the application (tests may answer it)
-//     modalWindows.exec("History", dialog);       // with the registry alone
+//     app.execModal(WindowName::History, dialog);      // through the application (tests may answer it)
+//     modalWindows.exec(WindowName::History, dialog);  // with the registry alone
 //
 //     {   // when the window runs its own loop
-//         ModalWindows::Scope open(modalWindows, "History", dialog);
+//         ModalWindows::Scope open(modalWindows, WindowName::History, dialog);
 //         dialog.exec();
 //     }
 //
-// A dialog that is also a MailboxWindow gets the link-loss posts ("D") through
+// A dialog that is also a MailboxWindow gets the link-loss posts through
 // post() while it is shown, even when the mailbox registry does not hold it.
 
 #include <QDialog>

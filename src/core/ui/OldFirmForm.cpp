@@ -1,4 +1,5 @@
 #include "core/ui/OldFirmForm.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -12,7 +13,7 @@ namespace kv {
 
 OldFirmForm::OldFirmForm(ProgramState& state, QWidget* owner) : QDialog(owner, fixedDialogFlags(true))
 {
-    setObjectName("OldFirmForm");
+    setObjectName(WindowName::OldFirmForm);
     setWindowTitle("Kelvara II - System Warning");
     setFixedSizeTwips(this, 6345, 3930);
 

@@ -59,7 +59,8 @@ public:
     // ---- windows, by control name ----
     // The parent of the program's windows; null before it exists.
     virtual QWidget* mainWindow() const = 0;
-    // Windows that are not part of this version open a stand-in that says so.
+    // Names are WindowName constants; a name no part registered opens nothing
+    // and is reported as a fault of the program.
     virtual void showWindow(const QString& name) = 0;
     virtual void closeWindow(const QString& name) = 0;
     virtual bool windowOpen(const QString& name) const = 0;

@@ -1,4 +1,5 @@
 #include "core/ui/Support.h"
+#include "core/WindowNames.h"
 
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
@@ -11,7 +12,7 @@ namespace kv {
 
 Support::Support(QWidget* mainWindow) : QDialog(mainWindow, fixedDialogFlags(true))
 {
-    setObjectName("Support");
+    setObjectName(WindowName::Support);
     setWindowTitle("Kelvara II Support");
     setFixedSizeTwips(this, 6300, 3750);
 

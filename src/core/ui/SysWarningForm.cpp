@@ -1,4 +1,5 @@
 #include "core/ui/SysWarningForm.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -18,7 +19,7 @@ QPointer<SysWarningForm> SysWarningForm::current_;
 SysWarningForm::SysWarningForm(ProgramState& state, MailboxRegistry* mailboxes, UiServices* ui, QWidget* owner)
     : QDialog(owner, fixedDialogFlags(true)), state_(state), mailboxes_(mailboxes), ui_(ui)
 {
-    setObjectName("SysWarningForm");
+    setObjectName(WindowName::SysWarningForm);
     setWindowTitle("Kelvara II - System Warning");
     setModal(true);
 
@@ -140,7 +141,8 @@ void SysWarningForm::onAnswer(int answer)
     state_.dialogs.WarningClosed = true;
     state_.dialogs.WarningAnswer = answer;
     QPointer<SysWarningForm> self(this);
-    const bool posted = mailboxes_ && mailboxes_->post("RemoteDirForm", QString::number(state_.dialogs.WarningPendingCode));
+    const bool posted = mailboxes_ && mailboxes_->post(WindowName::RemoteDirForm,
+                                                       QString::number(state_.dialogs.WarningPendingCode));
     // Nobody to act on the answer: do not leave the window waiting for ever.
     if (!posted && self) {
         if (ui_)

@@ -1,4 +1,5 @@
 #include "link/ui/TermScrn.h"
+#include "core/WindowNames.h"
 
 #include "core/Twips.h"
 #include "core/ui/ProgramHost.h"
@@ -62,7 +63,7 @@ int keyByte(const QKeyEvent* key)
 TermScrn::TermScrn(TerminalSession& session, LinkEngine& engine, QWidget* parent)
     : QWidget(parent), session_(session), engine_(engine)
 {
-    setObjectName("TermScrn");
+    setObjectName(WindowName::TermScrn);
     setWindowTitle("Kelvara Terminal");
     setAutoFillBackground(true);
     QPalette grey = palette();
@@ -189,11 +190,11 @@ void TermScrn::closeEvent(QCloseEvent* event)
 void InstallTermScrn(ProgramHost& app, TerminalSession& session)
 {
     app.addMenuHandlers(InstallTerminalMenu);
-    app.registerWindow("TermScrn", [&app, &session] {
+    app.registerWindow(WindowName::TermScrn, [&app, &session] {
         QMdiArea* area = app.windowArea();
         if (!area)
             return;
-        if (auto* open = qobject_cast<QMdiSubWindow*>(app.openWindow("TermScrn"))) {
+        if (auto* open = qobject_cast<QMdiSubWindow*>(app.openWindow(WindowName::TermScrn))) {
             area->setActiveSubWindow(open);
             return;
         }
@@ -207,8 +208,8 @@ void InstallTermScrn(ProgramHost& app, TerminalSession& session)
             if (QAction* entry = app.menuEntry("MTermActive"))
                 entry->setChecked(on);
         };
-        window->onUnloaded = [&app] { app.trackWindow("TermScrn", nullptr); };
-        app.trackWindow("TermScrn", window->load(area));
+        window->onUnloaded = [&app] { app.trackWindow(WindowName::TermScrn, nullptr); };
+        app.trackWindow(WindowName::TermScrn, window->load(area));
     });
 }
 

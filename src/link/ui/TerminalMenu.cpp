@@ -1,4 +1,5 @@
 #include "link/ui/TerminalMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/MainMenu.h"
 #include "state/ProgramState.h"
@@ -15,12 +16,12 @@ void InstallTerminalMenu(MainMenu& menu)
         // window sets it, and decide from whether the terminal is active.
         if (QAction* tick = m->action("MTermActive"))
             tick->setChecked(!tick->isChecked());
-        const bool loaded = m->state.windows.TerminalActive || (m->windowOpen && m->windowOpen("TermScrn"));
+        const bool loaded = m->state.windows.TerminalActive || (m->windowOpen && m->windowOpen(WindowName::TermScrn));
         if (loaded) {
             if (m->closeWindow)
-                m->closeWindow("TermScrn");
+                m->closeWindow(WindowName::TermScrn);
         } else {
-            m->open("TermScrn");
+            m->open(WindowName::TermScrn);
         }
     });
 }

@@ -1,4 +1,6 @@
 #include "livetests/ui/BERTesting.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/ControlTable.h"
@@ -17,7 +19,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "BERTesting";
+const QString Self = WindowName::BERTesting;
 const QColor Blue(0, 0, 255);
 
 QColor labelColour(BerLabelColour c, const LedColours& colours)
@@ -201,7 +203,8 @@ void BERTesting::resetClicked(bool site)
 
 void BERTesting::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<LiveStatusCode> c = mailboxCode<LiveStatusCode>(code);
+    if (c == LiveStatusCode::Status)
         statusArrived();
 }
 

@@ -1,4 +1,6 @@
 #include "livetests/ui/CaptSig.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "core/NumberText.h"
 #include "state/ProgramState.h"
@@ -19,7 +21,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "CaptSig";
+const QString Self = WindowName::CaptSig;
 const QColor Blue(0, 0, 255);
 constexpr std::uint16_t DrivePresent = 0x80;
 constexpr std::uint16_t CaptureRunning = 0x20;
@@ -180,14 +182,15 @@ void CaptSig::closeClicked()
 
 void CaptSig::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<CaptSigCode> c = mailboxCode<CaptSigCode>(code);
+    if (c == CaptSigCode::SettingsRead)
         fillBoxes();
-    else if (code == "2")
+    else if (c == CaptSigCode::Status)
         statusArrived();
-    else if (code == "3") {
+    else if (c == CaptSigCode::Written) {
         if (waiting_ == Waiting::Sent)
             waiting_ = Waiting::Confirming;
-    } else if (code == "F")
+    } else if (c == CaptSigCode::Failed)
         failed();
 }
 

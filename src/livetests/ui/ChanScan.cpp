@@ -1,4 +1,6 @@
 #include "livetests/ui/ChanScan.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -18,7 +20,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "ChanScan";
+const QString Self = WindowName::ChanScan;
 const QColor Blue(0, 0, 255);
 constexpr double Narrower = 1400;
 
@@ -143,14 +145,15 @@ void ChanScan::unload()
 
 void ChanScan::mailbox(const QString& code)
 {
-    if (code == "1") {
+    const std::optional<ChanScanCode> c = mailboxCode<ChanScanCode>(code);
+    if (c == ChanScanCode::DwellTimeRead) {
         selecting_ = true;
         cbxDwellTime->setCurrentIndex(std::clamp(state_.live.DwellTimeIndex, 0, 3));
         selecting_ = false;
         CancelCommandList(state_, Self);
-    } else if (code == "2") {
+    } else if (c == ChanScanCode::Status) {
         statusArrived();
-    } else if (code == "4") {
+    } else if (c == ChanScanCode::ScanAnswered) {
         butScan->setEnabled(!state_.access.ReadOnlyAccess);
         butClose->setEnabled(true);
         setDwellControls(true);
@@ -163,7 +166,7 @@ void ChanScan::mailbox(const QString& code)
                 text += "\n" + (r.message.isEmpty() ? QString("The unit is busy.") : r.message);
             ui_.PostPlatformMessage(MessageIcon::Exclamation, QString(), text);
         }
-    } else if (code == "F") {
+    } else if (c == ChanScanCode::Failed) {
         ui_.SetPointer(Pointer::Default);
         CancelCommandList(state_, Self);
         done(0);

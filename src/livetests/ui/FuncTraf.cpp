@@ -1,4 +1,6 @@
 #include "livetests/ui/FuncTraf.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -22,7 +24,9 @@ constexpr double RowsTop = 600;
 
 FuncTraf::FuncTraf(bool e1, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner,
                    Hooks hooks)
-    : LiveWindow(e1 ? "FuncTrafE1" : "FuncTraf", engine, ui, mailboxes, owner, std::move(hooks)), e1_(e1),
+    : LiveWindow(e1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf, engine, ui, mailboxes, owner,
+                 std::move(hooks)),
+      e1_(e1),
       channels_(e1 ? E1Channels : T1Channels)
 {
     setWindowTitle(e1 ? "30 Channel Signaling" : "24 Channel Signaling");
@@ -118,7 +122,8 @@ void FuncTraf::unload()
 
 void FuncTraf::mailbox(const QString& code)
 {
-    if (code != "1")
+    const std::optional<LiveStatusCode> c = mailboxCode<LiveStatusCode>(code);
+    if (c != LiveStatusCode::Status)
         return;
     // The status decoder posts only a reply that holds both lines: an empty
     // site line still brings the site's caption, and leaves its lamps.

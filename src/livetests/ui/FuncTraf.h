@@ -2,7 +2,7 @@
 // "24 Channel Signaling" (T1, J1) and "30 Channel Signaling" (E1): the A, B,
 // C and D signaling bits of every channel of both sides, live from the status
 // poll in application 2. One class in two configurations, registered as
-// "FuncTraf" and "FuncTrafE1".
+// WindowName::FuncTraf and WindowName::FuncTrafE1.
 
 #include "livetests/ui/LiveWindow.h"
 

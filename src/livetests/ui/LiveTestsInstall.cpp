@@ -1,4 +1,5 @@
 #include "livetests/ui/LiveTestsInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "livetests/ui/LiveTestsMenu.h"
@@ -40,8 +41,8 @@ struct LiveTests {
             if (beep)
                 beep();
         };
-        hooks.print = [this] { app.showWindow("PrintFrm"); };
-        hooks.runModal = [this](QDialog& dialog) { return app.execModal("PRIMon", dialog); };
+        hooks.print = [this] { app.showWindow(WindowName::PrintFrm); };
+        hooks.runModal = [this](QDialog& dialog) { return app.execModal(WindowName::PRIMon, dialog); };
         PRIMon form(app.engine(), app.ui(), app.mailboxes, app.mainWindow(), std::move(hooks));
         priMon = &form;
         form.runModal();
@@ -55,7 +56,7 @@ struct LiveTests {
             if (beep)
                 beep();
         };
-        h.print = [this] { app.showWindow("PrintFrm"); };
+        h.print = [this] { app.showWindow(WindowName::PrintFrm); };
         h.runModal = [this, name](QDialog& dialog) { return app.execModal(name, dialog); };
         return h;
     }
@@ -112,18 +113,18 @@ void installLiveTests(ProgramHost& app)
     app.installed << live;
     LiveTests* l = live.get();
     registry()[&app] = l;
-    app.registerWindow("PRIMon", [l] { l->showPriMonitor(); }, [l] {
+    app.registerWindow(WindowName::PRIMon, [l] { l->showPriMonitor(); }, [l] {
         if (l->priMon)
             l->priMon->done(0);
     });
-    l->registerLive("BERTesting", [l] {
-        l->show("BERTesting", [l](LiveWindow::Hooks h) {
+    l->registerLive(WindowName::BERTesting, [l] {
+        l->show(WindowName::BERTesting, [l](LiveWindow::Hooks h) {
             return std::make_unique<BERTesting>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                                 std::move(h));
         });
     });
     for (bool e1 : {false, true}) {
-        const QString name = e1 ? "FuncTrafE1" : "FuncTraf";
+        const QString name = e1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf;
         l->registerLive(name, [l, e1, name] {
             l->show(name, [l, e1](LiveWindow::Hooks h) {
                 return std::make_unique<FuncTraf>(e1, l->app.engine(), l->app.ui(), l->app.mailboxes,
@@ -131,32 +132,32 @@ void installLiveTests(ProgramHost& app)
             });
         });
     }
-    l->registerLive("SigCapt", [l] {
-        l->show("SigCapt", [l](LiveWindow::Hooks h) {
+    l->registerLive(WindowName::SigCapt, [l] {
+        l->show(WindowName::SigCapt, [l](LiveWindow::Hooks h) {
             return std::make_unique<SigCapt>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                              std::move(h));
         });
     });
-    l->registerLive("CaptSig", [l] {
-        l->show("CaptSig", [l](LiveWindow::Hooks h) {
+    l->registerLive(WindowName::CaptSig, [l] {
+        l->show(WindowName::CaptSig, [l](LiveWindow::Hooks h) {
             return std::make_unique<CaptSig>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                              std::move(h));
         });
     });
-    l->registerLive("ChanScan", [l] {
-        l->show("ChanScan", [l](LiveWindow::Hooks h) {
+    l->registerLive(WindowName::ChanScan, [l] {
+        l->show(WindowName::ChanScan, [l](LiveWindow::Hooks h) {
             return std::make_unique<ChanScan>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
                                               std::move(h));
         });
     });
     // A captured-signaling file chosen with File > Open (one at a time).
-    app.registerWindow("OpenCaptSig", [l] {
+    app.registerWindow(WindowName::OpenCaptSig, [l] {
         QString path = l->app.state.shell.OpenFileNames;
         if (const qsizetype nul = path.indexOf(QChar(0)); nul >= 0)
             path = path.left(nul) + "/" + path.mid(nul + 1).section(QChar(0), 0, 0);
         OpenCaptSig viewer(path, l->app.ui(), l->app.mainWindow());
         QTimer::singleShot(0, &viewer, [&viewer] { viewer.opened(); });
-        l->app.execModal("OpenCaptSig", viewer);
+        l->app.execModal(WindowName::OpenCaptSig, viewer);
     });
     app.linkLoss().linkLostHooks.push_back([l] { l->closeAll(); });
 }

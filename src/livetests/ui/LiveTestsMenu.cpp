@@ -1,4 +1,5 @@
 #include "livetests/ui/LiveTestsMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/MainMenu.h"
@@ -15,9 +16,9 @@ void gatedEntry(MainMenu& menu, bool scan)
         menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II", FirmwareGateMessage(scan));
         return;
     }
-    menu.open(scan ? "ChanScan" : "SigCapt");
+    menu.open(scan ? WindowName::ChanScan : WindowName::SigCapt);
     if (scan && menu.closeWindow)
-        menu.closeWindow("ChanScan");
+        menu.closeWindow(WindowName::ChanScan);
 }
 
 } // namespace
@@ -25,12 +26,12 @@ void gatedEntry(MainMenu& menu, bool scan)
 void InstallLiveTestsMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
-    menu.setEntryHandler("MISDN", [m] { m->open("PRIMon"); });
-    menu.setEntryHandler("MBERTesting", [m] { m->open("BERTesting"); });
+    menu.setEntryHandler("MISDN", [m] { m->open(WindowName::PRIMon); });
+    menu.setEntryHandler("MBERTesting", [m] { m->open(WindowName::BERTesting); });
     menu.setEntryHandler("MFuncTraf", [m] {
-        m->open(MainMenu::number(m->inputs.framingMode) == 1 ? "FuncTrafE1" : "FuncTraf");
+        m->open(MainMenu::number(m->inputs.framingMode) == 1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf);
     });
-    menu.setEntryHandler("MCaptSig", [m] { m->open("CaptSig"); });
+    menu.setEntryHandler("MCaptSig", [m] { m->open(WindowName::CaptSig); });
     menu.setEntryHandler("MScCaptSig", [m] { gatedEntry(*m, false); });
     menu.setEntryHandler("MChanScan", [m] { gatedEntry(*m, true); });
 }

@@ -1,4 +1,5 @@
 #include "livetests/ui/OpenCaptSig.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
@@ -25,7 +26,7 @@ const QColor Blue(0, 0, 255);
 OpenCaptSig::OpenCaptSig(const QString& path, UiServices& ui, QWidget* owner)
     : QDialog(owner, fixedDialogFlags(true)), path_(path), ui_(ui), owner_(owner)
 {
-    setObjectName("OpenCaptSig");
+    setObjectName(WindowName::OpenCaptSig);
     setWindowTitle("View Captured Signaling Data");
     setModal(true);
     setFont(dialogFont(8.25, true));

@@ -1,4 +1,6 @@
 #include "livetests/ui/PRIMon.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -35,7 +37,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "PRIMon";
+const QString Self = WindowName::PRIMon;
 const QColor Blue(0, 0, 255);
 const QString BusyText = "The unit is busy. Please try again.";
 
@@ -256,20 +258,21 @@ void PRIMon::closingSteps()
 
 void PRIMon::onMailbox(const QString& code)
 {
+    const std::optional<PriMonCode> c = mailboxCode<PriMonCode>(code);
     if (code.isEmpty() || closing_)
         return;
     lblMailbox->setText(code);
-    if (code == "1")
+    if (c == PriMonCode::SettingsRead)
         settingsRead();
-    else if (code == "2")
+    else if (c == PriMonCode::Status)
         statusArrived();
-    else if (code == "3")
+    else if (c == PriMonCode::ListingPiece)
         listingPiece();
-    else if (code == "4")
+    else if (c == PriMonCode::ExpandedPiece)
         expandedPiece();
-    else if (code == "5")
+    else if (c == PriMonCode::Written)
         writeAcknowledged();
-    else if (code == "F")
+    else if (c == PriMonCode::Failed)
         failed();
     lblMailbox->clear();
 }

@@ -1,4 +1,6 @@
 #include "livetests/ui/SigCapt.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "core/NumberText.h"
 #include "state/ProgramState.h"
@@ -21,7 +23,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "SigCapt";
+const QString Self = WindowName::SigCapt;
 const QColor Blue(0, 0, 255);
 constexpr int Rows = 8;
 constexpr double ListWide = 4140, ListNarrow = 3804;
@@ -146,15 +148,16 @@ void SigCapt::unload()
 
 void SigCapt::mailbox(const QString& code)
 {
-    if (code == "1")
+    const std::optional<SigCaptCode> c = mailboxCode<SigCaptCode>(code);
+    if (c == SigCaptCode::DescriptionRead)
         descriptionRead();
-    else if (code == "2")
+    else if (c == SigCaptCode::Status)
         statusArrived();
-    else if (code == "3")
+    else if (c == SigCaptCode::ListingPiece)
         listingPiece();
-    else if (code == "4")
+    else if (c == SigCaptCode::ChannelWritten)
         channelWritten();
-    else if (code == "F")
+    else if (c == SigCaptCode::Failed)
         failed();
 }
 

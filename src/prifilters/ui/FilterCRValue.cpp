@@ -1,4 +1,5 @@
 #include "prifilters/ui/FilterCRValue.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -30,7 +31,7 @@ FilterFrameLayout callRefLayout()
 } // namespace
 
 FilterCRValue::FilterCRValue(ProgramState& state, UiServices& ui, QWidget* mainWindow)
-    : FilterDialog(state, ui, mainWindow, "FilterCRValue", "Filter on Call Reference Value", callRefLayout()),
+    : FilterDialog(state, ui, mainWindow, WindowName::FilterCRValue, "Filter on Call Reference Value", callRefLayout()),
       search_(keys())
 {
     const QFont bold = dialogFont(8.25, true);

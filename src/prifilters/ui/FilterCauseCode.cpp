@@ -1,4 +1,5 @@
 #include "prifilters/ui/FilterCauseCode.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -36,7 +37,7 @@ std::unique_ptr<pri::ThreeDigitEntry> WireThreeDigitBox(FilterDialog& dialog, Fi
 }
 
 FilterCauseCode::FilterCauseCode(ProgramState& state, UiServices& ui, QWidget* mainWindow)
-    : FilterDialog(state, ui, mainWindow, "FilterCauseCode", "Filter on Cause Code", FilterFrameLayout{})
+    : FilterDialog(state, ui, mainWindow, WindowName::FilterCauseCode, "Filter on Cause Code", FilterFrameLayout{})
 {
     searchCalls([this](qsizetype i) {
         const GeneralSettings& g = state_.shell.general;

@@ -1,4 +1,5 @@
 #include "prifilters/ui/FilterCnctTime.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -29,7 +30,7 @@ FilterFrameLayout connectTimeLayout()
 } // namespace
 
 FilterCnctTime::FilterCnctTime(ProgramState& state, UiServices& ui, QWidget* mainWindow)
-    : FilterDialog(state, ui, mainWindow, "FilterCnctTime", "Filter on Connect Time", connectTimeLayout()),
+    : FilterDialog(state, ui, mainWindow, WindowName::FilterCnctTime, "Filter on Connect Time", connectTimeLayout()),
       measured_(pri::MeasureConnectTimes(keys()))
 {
     searchCalls([this](qsizetype i) {

@@ -1,4 +1,5 @@
 #include "prifilters/ui/FilterNumber.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -35,7 +36,8 @@ bool numberKeyLands(QChar c)
 } // namespace
 
 FilterNumber::FilterNumber(ProgramState& state, UiServices& ui, QWidget* mainWindow, NumberSide side)
-    : FilterDialog(state, ui, mainWindow, side == NumberSide::Calling ? "FilterCallingNumber" : "FilterCalledNumber",
+    : FilterDialog(state, ui, mainWindow,
+                   side == NumberSide::Calling ? WindowName::FilterCallingNumber : WindowName::FilterCalledNumber,
                    side == NumberSide::Calling ? "Filter on Calling Number" : "Filter on Called Number", numberLayout()),
       side_(side)
 {

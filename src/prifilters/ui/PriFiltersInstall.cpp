@@ -1,4 +1,5 @@
 #include "prifilters/ui/PriFiltersInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/ProgramHost.h"
@@ -28,11 +29,11 @@ void registerFilter(ProgramHost& app, const QString& name, Args... args)
 
 void installPriFilters(ProgramHost& app)
 {
-    registerFilter<FilterCauseCode>(app, "FilterCauseCode");
-    registerFilter<FilterCnctTime>(app, "FilterCnctTime");
-    registerFilter<FilterNumber>(app, "FilterCallingNumber", NumberSide::Calling);
-    registerFilter<FilterNumber>(app, "FilterCalledNumber", NumberSide::Called);
-    registerFilter<FilterCRValue>(app, "FilterCRValue");
+    registerFilter<FilterCauseCode>(app, WindowName::FilterCauseCode);
+    registerFilter<FilterCnctTime>(app, WindowName::FilterCnctTime);
+    registerFilter<FilterNumber>(app, WindowName::FilterCallingNumber, NumberSide::Calling);
+    registerFilter<FilterNumber>(app, WindowName::FilterCalledNumber, NumberSide::Called);
+    registerFilter<FilterCRValue>(app, WindowName::FilterCRValue);
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "priviewer/ui/DTMFDecode.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/ProgramHost.h"
@@ -93,7 +94,7 @@ DTMFDecode::DTMFDecode(QWidget* mainWindow, UiServices& ui, QString audioPath, i
     : QDialog(mainWindow, fixedDialogFlags(true)), ui_(ui), audioPath_(std::move(audioPath)),
       decodeOption_(decodeOption)
 {
-    setObjectName("DTMFDecode");
+    setObjectName(WindowName::DTMFDecode);
     setWindowTitle("Tone Decoder and Analysis");
     setFixedSizeTwips(this, WindowWidth, WindowHeight);
     setFont(dialogFont(8.25, true));
@@ -263,7 +264,7 @@ void DTMFDecode::ShowModal(QWidget* mainWindow, UiServices& ui, const QString& a
 
 void installToneDecoder(ProgramHost& app)
 {
-    app.registerWindow("DTMFDecode", [&app] {
+    app.registerWindow(WindowName::DTMFDecode, [&app] {
         QPointer<DTMFDecode> window = new DTMFDecode(app.mainWindow(), app.ui(), app.state.viewer.AudioFileName,
                                                      app.state.shell.general.DecodeOption);
         app.execDialog(*window);

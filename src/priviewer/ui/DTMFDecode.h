@@ -27,7 +27,7 @@ namespace kv {
 class ProgramHost;
 class UiServices;
 
-// Registers "DTMFDecode" with the application's windows: shown modally on
+// Registers WindowName::DTMFDecode with the application's windows: shown modally on
 // the file named by the viewer's AudioFileName, with the General setting
 // DecodeOption as its side.
 void installToneDecoder(ProgramHost& app);

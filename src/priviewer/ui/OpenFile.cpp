@@ -1,4 +1,5 @@
 #include "priviewer/ui/OpenFile.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -42,7 +43,7 @@ OpenFile::OpenFile(ProgramState& state, UiServices& ui, QWidget* mainWindow, std
     : QDialog(mainWindow, fixedDialogFlags(true)), state_(state), ui_(ui), mainWindow_(mainWindow),
       player_(std::move(player))
 {
-    setObjectName("OpenFile");
+    setObjectName(WindowName::OpenFile);
     setWindowTitle("View Captured ISDN Data");
     setFont(dialogFont(8.25, true));
     buildControls();
@@ -90,11 +91,11 @@ void OpenFile::buildControls()
         connect(a, &QAction::triggered, this, [this, window] { handOverTo(window); });
         return a;
     };
-    MCauseCode = entry("MCauseCode", "Filter on &Cause Code", "FilterCauseCode");
-    MConnectTime = entry("MConnectTime", "Filter on Connect &Time", "FilterCnctTime");
-    MCalledNumber = entry("MCalledNumber", "Filter on Called &Party Number", "FilterCalledNumber");
-    MCallingNumber = entry("MCallingNumber", "Filter on Calling Party &Number", "FilterCallingNumber");
-    MCallReference = entry("MCallReference", "Filter on Call &Reference Value", "FilterCRValue");
+    MCauseCode = entry("MCauseCode", "Filter on &Cause Code", WindowName::FilterCauseCode);
+    MConnectTime = entry("MConnectTime", "Filter on Connect &Time", WindowName::FilterCnctTime);
+    MCalledNumber = entry("MCalledNumber", "Filter on Called &Party Number", WindowName::FilterCalledNumber);
+    MCallingNumber = entry("MCallingNumber", "Filter on Calling Party &Number", WindowName::FilterCallingNumber);
+    MCallReference = entry("MCallReference", "Filter on Call &Reference Value", WindowName::FilterCRValue);
     MDTMFDecode = menuBar->addAction("Decode &Tones");
     MDTMFDecode->setObjectName("MDTMFDecode");
     connect(MDTMFDecode, &QAction::triggered, this, [this] { decodeTones(); });
@@ -461,7 +462,7 @@ void OpenFile::decodeTones()
     // The tone decoder reads the file itself: the viewer lets go of it, and
     // closes as well when it cannot take it back (the recording went away).
     audioFile_.close();
-    openChildWindow("DTMFDecode", [this] {
+    openChildWindow(WindowName::DTMFDecode, [this] {
         return tone::OpenRecording(state_.viewer.AudioFileName, audioFile_) == tone::RecordingCheck::Recording;
     });
 }

@@ -13,15 +13,15 @@
 //
 // Tone decoder hook. Decode Tones (MDTMFDecode) closes the viewer's handle on
 // the companion audio file, hides the viewer, shows the main window and calls
-// showWindow("DTMFDecode"), which must show the tone decoder modally and
+// showWindow(WindowName::DTMFDecode), which must show the tone decoder modally and
 // return once it has closed. The tone decoder reads the file named by
 // ProgramState::viewer.AudioFileName and the side to decode from
 // ProgramState::shell.general.DecodeOption (it may change the latter). When
 // the call returns the viewer opens the audio file again: if that fails (the
 // file went away) the viewer closes too; otherwise it shows itself again,
 // still in its modal loop, and its first-activation run does not repeat. The
-// tone decoder registers its window with Application::registerWindow under
-// "DTMFDecode"; until then a stand-in answers. The five Content Filter
+// tone decoder registers its window with the application under
+// WindowName::DTMFDecode. The five Content Filter
 // entries hide and restore the viewer the same way (openChildWindow()).
 
 #include "priviewer/AudioPlayer.h"

@@ -1,4 +1,5 @@
 #include "priviewer/ui/PriViewerInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "core/UiServices.h"
@@ -11,7 +12,7 @@ namespace kv {
 
 void installPriViewer(ProgramHost& app, PriViewerParts parts)
 {
-    app.registerWindow("OpenFile", [&app, parts] {
+    app.registerWindow(WindowName::OpenFile, [&app, parts] {
         std::unique_ptr<AudioPlayer> player = parts.makePlayer ? parts.makePlayer() : MakeSystemAudioPlayer();
         OpenFile viewer(app.state, app.ui(), app.mainWindow(), std::move(player));
         viewer.showWindow = [&app](const QString& window) { app.showWindow(window); };

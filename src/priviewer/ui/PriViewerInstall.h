@@ -1,6 +1,6 @@
 #pragma once
 // Wires the capture viewer into the program: File > Open of PRI capture files
-// opens "OpenFile" through the application's window registry.
+// opens WindowName::OpenFile through the application's window registry.
 
 #include "core/ui/FrameTextFont.h"
 #include "priviewer/AudioPlayer.h"

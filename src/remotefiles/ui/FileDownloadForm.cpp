@@ -1,4 +1,5 @@
 #include "remotefiles/ui/FileDownloadForm.h"
+#include "core/MailboxCodes.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -91,9 +92,10 @@ void FileDownloadForm::onMailbox(const QString& code)
     if (code.isEmpty() || unloaded_)
         return;
     lblMailbox->setText(code);
-    if (code == DownloadCode::NextFile)
+    const std::optional<DownloadCode> c = mailboxCode<DownloadCode>(code);
+    if (c == DownloadCode::NextFile)
         showLabels();
-    if (code == DownloadCode::BlockWritten || code == DownloadCode::NextFile)
+    if (c == DownloadCode::BlockWritten || c == DownloadCode::NextFile)
         showBars();
     lblMailbox->clear();
 }

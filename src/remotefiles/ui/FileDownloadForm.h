@@ -1,7 +1,7 @@
 #pragma once
 // "Kelvara II - Remote Data Download": which file of how many is arriving, two
-// progress bars and Cancel. The download task posts "1" after each block and
-// "2" at each next file; when the work ends the window shows the last file
+// progress bars and Cancel. The download task posts BlockWritten after each
+// block and NextFile at each next file; when the work ends the window shows the last file
 // and full bars for 800 ms (a timer) and closes itself. Cancel and the close
 // box stop the download alike.
 

@@ -1,4 +1,6 @@
 #include "remotefiles/ui/FlashDrive.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -22,7 +24,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "FlashDrive";
+const QString Self = WindowName::FlashDrive;
 const QColor Blue(0, 0, 255);
 } // namespace
 
@@ -145,12 +147,13 @@ void FlashDrive::activate()
 
 void FlashDrive::onMailbox(const QString& code)
 {
+    const std::optional<FlashDriveCode> c = mailboxCode<FlashDriveCode>(code);
     if (code.isEmpty() || closing_)
         return;
     lblMailbox->setText(code);
-    if (code == "1") {
+    if (c == FlashDriveCode::Read) {
         readReply();
-    } else if (code == "F") {
+    } else if (c == FlashDriveCode::Failed) {
         if (LinkDisplay* d = engine_.display())
             d->setLinkCaption(QString());
         ui_.SetPointer(Pointer::Default);

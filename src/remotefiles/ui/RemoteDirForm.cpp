@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteDirForm.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/SharedHelpers.h"
@@ -27,7 +28,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "RemoteDirForm";
+const QString Self = WindowName::RemoteDirForm;
 const QColor Grey(128, 128, 128);
 
 QFont listFont()
@@ -82,7 +83,7 @@ RemoteDirForm::RemoteDirForm(LinkEngine& engine, RemoteFileSession& session, Rem
     WaitTimer.setSingleShot(true);
     WaitTimer.setObjectName("WaitTimer");
     connect(&Opt1Timer, &QTimer::timeout, this, [this] { onOpt1Timer(); });
-    connect(&WaitTimer, &QTimer::timeout, this, [this] { onMailbox("6"); });
+    connect(&WaitTimer, &QTimer::timeout, this, [this] { post(RemoteDirCode::ListFiles); });
 
     connect(sscBrowse, &QPushButton::clicked, this, [this] { browseClicked(); });
     connect(butDelete, &QPushButton::clicked, this, [this] { deleteClicked(); });
@@ -239,6 +240,8 @@ void RemoteDirForm::beginVisit()
     refused(session_.beginVisit());
 }
 
+void RemoteDirForm::post(RemoteDirCode code) { onMailbox(mailboxString(code)); }
+
 void RemoteDirForm::onMailbox(const QString& code)
 {
     if (code.isEmpty())
@@ -254,8 +257,10 @@ void RemoteDirForm::handle(const QString& code)
         return;
     RemoteFileState& r = state_.remote;
     DialogState& d = state_.dialogs;
-    const int n = code.toInt();
-    if (code == "F") {
+    const std::optional<RemoteDirCode> c = mailboxCode<RemoteDirCode>(code);
+    if (!c)
+        return;
+    if (*c == RemoteDirCode::Failed) {
         const QString message = tasks_.failureMessage;
         tasks_.failureMessage.clear();
         if (!message.isEmpty())
@@ -264,14 +269,14 @@ void RemoteDirForm::handle(const QString& code)
             closeWindow();
         return;
     }
-    switch (n) {
-    case 1:
+    switch (*c) {
+    case RemoteDirCode::DriveStatus:
         driveStatusReaction();
         break;
-    case 2:
-    case 3:
+    case RemoteDirCode::HaltPriAnswered:
+    case RemoteDirCode::HaltSignalingAnswered:
         if (d.WarningAnswer == 1) {
-            if (refused(session_.requestHalt(n)))
+            if (refused(session_.requestHalt(int(*c))))
                 return;
         } else {
             d.WarningPendingCode = 0;
@@ -279,19 +284,19 @@ void RemoteDirForm::handle(const QString& code)
             QTimer::singleShot(100, this, [this] { closeWindow(); });
         }
         break;
-    case 4:
-    case 5:
+    case RemoteDirCode::PriHalted:
+    case RemoteDirCode::SignalingHalted:
         d.WarningPendingCode = 0;
         SysWarningForm::Unload();
-        WaitTimer.start(n == 4 ? 2000 : 2500);
+        WaitTimer.start(*c == RemoteDirCode::PriHalted ? 2000 : 2500);
         break;
-    case 6:
+    case RemoteDirCode::ListFiles:
         ui_.SetPointer(Pointer::Hourglass);
         if (refused(session_.requestListing()))
             return;
         paintUsbLamp(true);
         break;
-    case 7:
+    case RemoteDirCode::Listed:
         r.BlockPhase = 0;
         butCancel->setEnabled(true);
         butCancel->setFocus();
@@ -307,18 +312,20 @@ void RemoteDirForm::handle(const QString& code)
             enableListControls();
         }
         break;
-    case 9:
-    case 10:
-        showWaitText(n == 9 ? 5 : 7, n == 9 ? "          Retrieving File Dates" : "          Retrieving File Sizes",
+    case RemoteDirCode::DatesProgress:
+    case RemoteDirCode::SizesProgress: {
+        const bool dates = *c == RemoteDirCode::DatesProgress;
+        showWaitText(dates ? 5 : 7, dates ? "          Retrieving File Dates" : "          Retrieving File Sizes",
                      "           File [" + QString::number(r.RemoteFileIndex) + " of "
                          + QString::number(r.RemoteLoopCount) + "]");
         break;
-    case 8:
+    }
+    case RemoteDirCode::DatesDone:
         paintUsbLamp(false);
         showWaitText(7, "          Retrieving File Sizes", "             Please Wait...");
         refused(session_.startSizes());
         break;
-    case 11:
+    case RemoteDirCode::SizesDone:
         paintUsbLamp(false);
         setLinkCaption(QString());
         ui_.SetPointer(Pointer::Default);
@@ -329,21 +336,21 @@ void RemoteDirForm::handle(const QString& code)
             afterPause([this] { session_.sendHvf0(); });
         enableListControls();
         break;
-    case 12:
+    case RemoteDirCode::DeleteAnswered:
         deleteAnswer();
         break;
-    case 15:
+    case RemoteDirCode::DownloadAnswered:
         downloadAnswer();
         break;
-    case 16:
+    case RemoteDirCode::DirectoryAnswered:
         directoryAnswer();
         break;
-    case 13:
+    case RemoteDirCode::DeleteProgress:
         showWaitText(7, "           Deleting Remote Files",
                      "            File [" + QString::number(r.RemoteFileIndex) + " of "
                          + QString::number(r.SelectedFileCount) + "]");
         break;
-    case 14:
+    case RemoteDirCode::DeleteDone:
         d.WarningClosed = false;
         lstFiles->clear();
         listedEntries.clear();
@@ -483,11 +490,11 @@ void RemoteDirForm::deleteClicked()
     } else if (r.SelectedFileCount == 1) {
         d.WarningQuestionText = "You selected " + QString::fromLatin1(r.SelectedFileNames[0])
             + " remote file. \r\nAre you sure you want to delete this file?";
-        d.WarningPendingCode = 12;
+        d.WarningPendingCode = int(RemoteDirCode::DeleteAnswered);
     } else {
         d.WarningQuestionText = "You selected " + QString::number(r.SelectedFileCount)
             + " remote files. \r\nAre you sure you want to delete those files?";
-        d.WarningPendingCode = 12;
+        d.WarningPendingCode = int(RemoteDirCode::DeleteAnswered);
     }
     ui_.ShowSystemWarning();
 }
@@ -562,7 +569,7 @@ void RemoteDirForm::downloadClicked()
     d.WarningAlertText.clear();
     d.WarningQuestionText = "Local Dowload Directory does not exist.\r\n[" + downloadDirectory_
         + "]\r\nCreate this directory and continue download?";
-    d.WarningPendingCode = 16;
+    d.WarningPendingCode = int(RemoteDirCode::DirectoryAnswered);
     ui_.ShowSystemWarning();
 }
 
@@ -608,7 +615,7 @@ void RemoteDirForm::confirmDownload()
     r.RemoteFileIndex = 0;
     d.WarningQuestionText = DownloadQuestion(r.SelectedFileCount, r.SelectedFileNames[0], r.SelectedTotalBytes,
                                              r.profile.AssumedTransferRate);
-    d.WarningPendingCode = 15;
+    d.WarningPendingCode = int(RemoteDirCode::DownloadAnswered);
     ui_.ShowSystemWarning();
 }
 

@@ -5,6 +5,7 @@
 // window's mailbox, whose handler draws the result and asks for the next step.
 
 #include "core/Mailbox.h"
+#include "core/MailboxCodes.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -77,6 +78,8 @@ protected:
 
 private:
     void handle(const QString& code);
+    // A code of the window to itself, through its own mailbox.
+    void post(RemoteDirCode code);
     void showWaitText(int blankLines, const QString& line1, const QString& line2);
     void driveStatusReaction();
     void closeWithAlert(const QString& text);

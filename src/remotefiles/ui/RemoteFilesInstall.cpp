@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteFilesInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "remotefiles/ui/RemoteFilesMenu.h"
@@ -16,9 +17,6 @@
 namespace kv {
 
 namespace {
-
-const QString RemoteDir = "RemoteDirForm";
-const QString Flash = "FlashDrive";
 
 struct RemoteFiles {
     explicit RemoteFiles(ProgramHost& a)
@@ -45,7 +43,7 @@ struct RemoteFiles {
 
     void openRemoteData()
     {
-        if (!mayOpen() || modal().isOpen(RemoteDir))
+        if (!mayOpen() || modal().isOpen(WindowName::RemoteDirForm))
             return;
         session.setInUse(true);
         if (!session.hvfApplies()) {
@@ -75,7 +73,7 @@ struct RemoteFiles {
         RemoteDirForm form(app.engine(), session, tasks, app.ui(), app.mailboxes, app.mainWindow());
         form.runDownload = [this](const QString& directory) { return runDownload(directory); };
         {
-            ModalWindows::Scope open(modal(), RemoteDir, form);
+            ModalWindows::Scope open(modal(), WindowName::RemoteDirForm, form);
             form.runModal();
         }
         const QString message = form.closingAlert();
@@ -122,10 +120,10 @@ struct RemoteFiles {
 
     void showFlashDrive()
     {
-        if (modal().isOpen(Flash))
+        if (modal().isOpen(WindowName::FlashDrive))
             return;
         FlashDrive form(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
-        ModalWindows::Scope open(modal(), Flash, form);
+        ModalWindows::Scope open(modal(), WindowName::FlashDrive, form);
         form.runModal();
     }
 
@@ -137,9 +135,9 @@ struct RemoteFiles {
         download.linkLost();
         // The session's work ends first, so closing the window sends nothing.
         session.onLinkLost();
-        if (!modal().close(RemoteDir))
+        if (!modal().close(WindowName::RemoteDirForm))
             session.endVisit();
-        modal().close(Flash);
+        modal().close(WindowName::FlashDrive);
     }
 };
 
@@ -154,8 +152,8 @@ void installRemoteFiles(ProgramHost& app)
     r->tasks.install();
     r->download.install();
     r->session.registerReplyBranches(app.featureReplyBranches());
-    app.registerWindow(RemoteDir, [r] { r->openRemoteData(); });
-    app.registerWindow(Flash, [r] { r->showFlashDrive(); });
+    app.registerWindow(WindowName::RemoteDirForm, [r] { r->openRemoteData(); });
+    app.registerWindow(WindowName::FlashDrive, [r] { r->showFlashDrive(); });
     app.linkLoss().linkLostHooks.push_back([r] { r->linkLost(); });
     app.linkLoss().linkUpHooks.push_back([r] { r->session.onLinkUp(); });
 }

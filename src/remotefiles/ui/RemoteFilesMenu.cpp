@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteFilesMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/MainMenu.h"
@@ -17,7 +18,7 @@ void remoteDataOpenStep(MainMenu& menu)
         return;
     menu.ui.SetPointer(Pointer::Hourglass);
     menu.state.dialogs.WarningClosed = false;
-    menu.open("RemoteDirForm");
+    menu.open(WindowName::RemoteDirForm);
 }
 
 } // namespace

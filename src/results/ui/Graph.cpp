@@ -1,4 +1,6 @@
 #include "results/ui/Graph.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -25,7 +27,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "Graph";
+const QString Self = WindowName::Graph;
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
 const QColor ReadoutGrey(192, 192, 192);
@@ -314,7 +316,8 @@ void Graph::setUpChart()
 
 void Graph::onMailbox(const QString& code)
 {
-    if (code != "1" || closing_ || unloaded_ || !state_.commands.history.GraphBusy)
+    const std::optional<GraphCode> c = mailboxCode<GraphCode>(code);
+    if (c != GraphCode::PlotData || closing_ || unloaded_ || !state_.commands.history.GraphBusy)
         return;
     lblMailbox->setText(code);
     showPlotData();

@@ -5,7 +5,7 @@
 // double-click on the chart ends the graph so that the history window opens on
 // that period (the caller opens it once the graph's modal show has returned).
 //
-// It reaches the unit through task 16 and hears back through its mailbox ("1").
+// It reaches the unit through task 16 and hears back through its mailbox (GraphCode).
 
 #include "core/Mailbox.h"
 #include "results/HistoryReplies.h"

@@ -1,4 +1,6 @@
 #include "results/ui/History.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -17,7 +19,7 @@ namespace kv {
 
 namespace {
 
-const QString Self = "History";
+const QString Self = WindowName::History;
 
 // Courier 9.75 bold, so the columns of the entries line up.
 QFont listFont()
@@ -175,14 +177,15 @@ void History::done(int result)
 
 void History::onMailbox(const QString& code)
 {
+    const std::optional<HistoryCode> c = mailboxCode<HistoryCode>(code);
     if (code.isEmpty() || closing_ || unloaded_)
         return;
     lblMailbox->setText(code);
-    if (code == "1")
+    if (c == HistoryCode::PeriodList)
         showPeriodList();
-    else if (code == "2")
+    else if (c == HistoryCode::Period)
         showPeriod();
-    else if (code == "3")
+    else if (c == HistoryCode::NewPeriod)
         showNewPeriod();
     lblMailbox->clear();
 }

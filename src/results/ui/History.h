@@ -5,7 +5,7 @@
 // periods, taking turns with the status poll, and puts them on top.
 //
 // It reaches the unit through tasks 13 (the list), 14 (one period) and 15 (the
-// newest period) and hears back through its mailbox: "1", "2" and "3".
+// newest period) and hears back through its mailbox (HistoryCode).
 
 #include "core/Mailbox.h"
 #include "results/HistoryReplies.h"

@@ -1,4 +1,5 @@
 #include "results/ui/HistoryInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "results/ui/ResultsMenu.h"
@@ -27,7 +28,7 @@ struct HistoryWindows {
         History window(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
         history = &window;
         if (window.load())
-            app.execModal("History", window);
+            app.execModal(WindowName::History, window);
         window.unload();
         history.clear();
     }
@@ -40,7 +41,7 @@ struct HistoryWindows {
         {
             Graph window(app.engine(), app.ui(), app.mailboxes, app.mainWindow());
             graph = &window;
-            app.execModal("Graph", window);
+            app.execModal(WindowName::Graph, window);
             window.unload();
             graph.clear();
             openHistory = window.historyRequested();
@@ -48,7 +49,7 @@ struct HistoryWindows {
         // The graph has gone: the history window opens on the period that was
         // under the pointer, in the graph's mode.
         if (openHistory && app.state.unit.LinkEstablished)
-            app.showWindow("History");
+            app.showWindow(WindowName::History);
     }
 };
 
@@ -62,8 +63,8 @@ void installHistory(ProgramHost& app)
     HistoryWindows* w = h.get();
     // Both are shown through execModal, so closing them (the link-loss
     // clean-up, their tasks' time-outs) ends their modal show with done(0).
-    app.registerWindow("History", [w] { w->showHistory(); });
-    app.registerWindow("Graph", [w] { w->showGraph(); });
+    app.registerWindow(WindowName::History, [w] { w->showHistory(); });
+    app.registerWindow(WindowName::Graph, [w] { w->showGraph(); });
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "results/ui/OpenResults.h"
+#include "core/WindowNames.h"
 
 #include "core/FileWrites.h"
 #include "core/UiServices.h"
@@ -20,7 +21,7 @@ OpenResults::OpenResults(ProgramState& state, UiServices& ui, const QString& pat
                          QWidget* owner)
     : QDialog(owner, fixedDialogFlags(true)), state_(state), ui_(ui), path_(path), reportDir_(std::move(reportDir))
 {
-    setObjectName("OpenResults");
+    setObjectName(WindowName::OpenResults);
     setWindowTitle("View Saved Results");
     setModal(true);
     setFixedSizeTwips(this, 4890, 2760);

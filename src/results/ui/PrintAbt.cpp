@@ -1,6 +1,7 @@
 #include "results/ui/PrintAbt.h"
 
 #include "state/ProgramState.h"
+#include "core/WindowNames.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
@@ -17,7 +18,7 @@
 namespace kv {
 
 namespace {
-const QString& Self = PrintWindowName;
+const QString Self = WindowName::PrintAbt;
 }
 
 PrintAbt::PrintAbt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, PrintChoices& choices,

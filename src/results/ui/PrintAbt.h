@@ -1,7 +1,7 @@
 #pragma once
 // The print job's window ("Printing"): opens the output (a text file or the
 // printer), runs the job and shows its progress, with Cancel. It closes when
-// the report is whole, when the job ends ("D": Cancel, a failed read, link
+// the report is whole, when the job ends (PrintCode::Ended: Cancel, a failed read, link
 // loss) and when the output cannot be opened (saying why).
 
 #include "core/Mailbox.h"

@@ -1,4 +1,6 @@
 #include "results/ui/PrintFrm.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -18,7 +20,7 @@
 namespace kv {
 
 namespace {
-const QString Self = "PrintFrm";
+const QString Self = WindowName::PrintFrm;
 }
 
 PrintChoosers DefaultPrintChoosers()
@@ -240,7 +242,8 @@ void PrintFrm::onOk()
 
 void PrintFrm::onMailbox(const QString& code)
 {
-    if (code == QLatin1String("D"))
+    const std::optional<PrintFrmCode> c = mailboxCode<PrintFrmCode>(code);
+    if (c == PrintFrmCode::LinkLost)
         BuildReportList();
 }
 

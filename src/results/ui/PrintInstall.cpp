@@ -1,4 +1,5 @@
 #include "results/ui/PrintInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "results/ui/PrintAbt.h"
@@ -26,7 +27,7 @@ struct Printing {
             PrintFrm dialog(app.state, choices, choosers, app.mainWindow() ? app.mainWindow()->windowTitle() : QString(),
                             app.mainWindow());
             open = &dialog;
-            app.execModal("PrintFrm", dialog);
+            app.execModal(WindowName::PrintFrm, dialog);
             open.clear();
         }
         if (!choices.PrintDialogResult)
@@ -35,7 +36,7 @@ struct Printing {
         window.buildReadList = app.readListBuilder();
         open = &window;
         if (window.load())
-            app.execModal("PrintAbt", window);
+            app.execModal(WindowName::PrintAbt, window);
         window.unload();
         open.clear();
     }
@@ -50,7 +51,7 @@ void installPrinting(ProgramHost& app, const PrintChoosers& choosers)
     auto p = std::make_shared<Printing>(app, choosers);
     app.installed << p;
     Printing* w = p.get();
-    app.registerWindow("PrintFrm", [w] { w->run(); });
+    app.registerWindow(WindowName::PrintFrm, [w] { w->run(); });
 }
 
 } // namespace kv

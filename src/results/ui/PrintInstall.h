@@ -5,7 +5,7 @@ namespace kv {
 class ProgramHost;
 struct PrintChoosers;
 
-// The print sequence, registered as "PrintFrm": the print dialog, then on OK
+// The print sequence, registered as WindowName::PrintFrm: the print dialog, then on OK
 // the print job's window. File > Print, the PRI capture window's Print and the
 // single-channel capture window's Print open it.
 void installPrinting(ProgramHost& app);

@@ -1,4 +1,5 @@
 #include "results/ui/ResultsMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/MainMenu.h"
 #include "link/StatusPoll.h"
@@ -13,7 +14,7 @@ void historyEntry(MainMenu& menu, bool graph, int mode)
     menu.state.shell.HistoryMode = mode;
     if (!graph)
         menu.state.shell.SelectedPeriodKey.clear();
-    menu.open(graph ? "Graph" : "History");
+    menu.open(graph ? WindowName::Graph : WindowName::History);
 }
 
 } // namespace

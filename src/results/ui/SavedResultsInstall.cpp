@@ -1,4 +1,5 @@
 #include "results/ui/SavedResultsInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "results/ui/OpenResults.h"
@@ -26,7 +27,7 @@ struct SavedResultsWindows {
     {
         OpenResults window(app.state, app.ui(), app.state.shell.OpenFileNames, [this] { return reportDir(); },
                            app.mainWindow());
-        app.execModal("OpenResults", window);
+        app.execModal(WindowName::OpenResults, window);
     }
 };
 
@@ -37,7 +38,7 @@ void installSavedResults(ProgramHost& app)
     auto w = std::make_shared<SavedResultsWindows>(app);
     app.installed << w;
     SavedResultsWindows* p = w.get();
-    app.registerWindow("OpenResults", [p] { p->show(); });
+    app.registerWindow(WindowName::OpenResults, [p] { p->show(); });
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupCall.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -32,7 +33,7 @@ constexpr int PagerIdLength = 24;
 } // namespace
 
 SetupCall::SetupCall(SetupContext context)
-    : SetupWindow("SetupCall", "Setup Call Operation", SetupListType::CallWrite,
+    : SetupWindow(WindowName::SetupCall, "Setup Call Operation", SetupListType::CallWrite,
                   &ParameterReadFlags::CallOperationRead, context)
 {
     SSTab1 = new QTabWidget(this);

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupEvents.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -42,7 +43,7 @@ QFont thresholdFont()
 } // namespace
 
 SetupEvents::SetupEvents(EventSide side, SetupContext context)
-    : SetupWindow(side == EventSide::Site ? "SetupSite" : "SetupNetwork",
+    : SetupWindow(side == EventSide::Site ? WindowName::SetupSite : WindowName::SetupNetwork,
                   side == EventSide::Site ? "Setup Site Events" : "Setup Network Events",
                   side == EventSide::Site ? SetupListType::SiteWrite : SetupListType::NetworkWrite,
                   side == EventSide::Site ? &ParameterReadFlags::SiteEventsRead

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupGPRS.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -26,8 +27,8 @@ const char* const BoxNames[3] = {"mskApnn", "mskUsrn", "mskPswd"};
 } // namespace
 
 SetupGPRS::SetupGPRS(SetupContext context)
-    : SetupWindow("SetupGPRS", "GPRS Settings", SetupListType::GprsWrite, &ParameterReadFlags::GprsSettingsRead,
-                  context)
+    : SetupWindow(WindowName::SetupGPRS, "GPRS Settings", SetupListType::GprsWrite,
+                  &ParameterReadFlags::GprsSettingsRead, context)
 {
     setFixedSizeTwips(this, 6555, 4005);
     heldOnlyOnceWritten();

@@ -1,4 +1,6 @@
 #include "setup/ui/SetupHrdw.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -58,7 +60,7 @@ bool waiting(const LinkEngine& engine, int code)
 } // namespace
 
 SetupHrdw::SetupHrdw(SetupContext context)
-    : SetupWindow("SetupHrdw", "Setup Miscellaneous Options", SetupListType::HardwareWrite, nullptr, context)
+    : SetupWindow(WindowName::SetupHrdw, "Setup Miscellaneous Options", SetupListType::HardwareWrite, nullptr, context)
 {
     setFixedSizeTwips(this, 7140, 4650);
 
@@ -143,10 +145,11 @@ SetupHrdw::SetupHrdw(SetupContext context)
 
 void SetupHrdw::onMailbox(const QString& code)
 {
-    if (code == "3") {
+    const std::optional<SetupCode> c = mailboxCode<SetupCode>(code);
+    if (c == SetupCode::ClockRead) {
         clockRead();
-    } else if (code == "4" || code == "5") {
-        clockWritten(code.toInt());
+    } else if (c == SetupCode::DateWritten || c == SetupCode::TimeWritten) {
+        clockWritten(*c == SetupCode::DateWritten);
     } else {
         SetupWindow::onMailbox(code);
         return;
@@ -245,10 +248,9 @@ void SetupHrdw::clockRead()
     }
 }
 
-void SetupHrdw::clockWritten(int code)
+void SetupHrdw::clockWritten(bool date)
 {
     ClockTaskState& clock = ctx_.state.commands.clock;
-    const bool date = code == 4;
     // A value typed again while the last one was on its way still waits.
     if ((date ? clock.DateText : clock.TimeText) == clock.ClockWriteText)
         (date ? clock.DateEdited : clock.TimeEdited) = false;

@@ -1,7 +1,7 @@
 #pragma once
 // "Setup Miscellaneous Options": the unit's site name, framing mode, line
 // code, framing format and relay output, and its clock. The options come from
-// link establishment (the menu entry posts "1" at once); while the window is
+// link establishment (the menu entry posts Ready at once); while the window is
 // shown the clock is read over and over, and a date or time is written as
 // soon as the user leaves its box. OK writes the changed options; each value
 // is held once the unit acknowledged its line, and the controls panel's
@@ -72,7 +72,7 @@ private:
     void relayModeClicked(int mode);
     void showFormats(int mode);
     void clockRead();
-    void clockWritten(int code);
+    void clockWritten(bool date);
     void leaveClockBox(bool date);
     void defaultClicked();
     void queueClockRead();

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupInstall.h"
+#include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
 #include "core/UiServices.h"
@@ -41,9 +42,9 @@ void installSetup(ProgramHost& app)
 
     // The call-operation window comes with its first post and goes with the link.
     MailboxRegistry* mailboxes = &app.mailboxes;
-    mailboxes->registerWindow("SetupCall", [context] { return new SetupCall(context); });
-    app.registerWindow("SetupCall", {}, [mailboxes] {
-        if (auto* call = dynamic_cast<SetupCall*>(mailboxes->window("SetupCall")))
+    mailboxes->registerWindow(WindowName::SetupCall, [context] { return new SetupCall(context); });
+    app.registerWindow(WindowName::SetupCall, {}, [mailboxes] {
+        if (auto* call = dynamic_cast<SetupCall*>(mailboxes->window(WindowName::SetupCall)))
             call->unload();
     });
 }

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupInterface.h"
+#include "core/WindowNames.h"
 
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
@@ -112,7 +113,7 @@ void InterfaceSetupWindow::hideEvent(QHideEvent* event)
 // ---------------------------------------------------------------- SetupIP
 
 SetupIP::SetupIP(SetupContext context)
-    : InterfaceSetupWindow("SetupIP", "RJ-45 Ethernet Settings", SetupListType::EthernetWrite,
+    : InterfaceSetupWindow(WindowName::SetupIP, "RJ-45 Ethernet Settings", SetupListType::EthernetWrite,
                            &ParameterReadFlags::EthernetSettingsRead, context, EthernetAddressDefault, 480, 6555,
                            "TCP Port Number")
 {
@@ -164,7 +165,7 @@ void SetupIP::commitWrite() { StoreNetworkChoices(ctx_.state.setup.Ethernet, pen
 // ---------------------------------------------------------------- SetupWIFI
 
 SetupWIFI::SetupWIFI(SetupContext context)
-    : InterfaceSetupWindow("SetupWIFI", "WIFI Ethernet Settings", SetupListType::WifiWrite,
+    : InterfaceSetupWindow(WindowName::SetupWIFI, "WIFI Ethernet Settings", SetupListType::WifiWrite,
                            &ParameterReadFlags::WifiSettingsRead, context, WifiAddressDefault, 2460, 6585,
                            "IP Port Number")
 {

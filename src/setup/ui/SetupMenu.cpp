@@ -1,4 +1,6 @@
 #include "setup/ui/SetupMenu.h"
+#include "core/MailboxCodes.h"
+#include "core/WindowNames.h"
 
 #include "core/Mailbox.h"
 #include "core/UiServices.h"
@@ -39,16 +41,15 @@ void groupEntry(MainMenu& menu, const Group& g)
     const bool read = !g.flag || menu.state.shell.readFlags.*g.flag;
     QList<CommandLine> lines;
     if (read) {
-        if (menu.mailboxes.post(g.window, "1"))
+        if (menu.mailboxes.post(g.window, SetupCode::Ready))
             return;
     } else if (menu.inputs.buildReadList && menu.inputs.buildReadList(g.listType, lines)) {
         queueReadList(menu, g.window, g.listType, lines);
         return;
     }
-    // The setup window is not part of this build: say so and undo the notice.
+    // Nothing to show or read: the notice goes.
     menu.linkCaption("");
     menu.ui.SetPointer(Pointer::Default);
-    menu.open(g.window);
 }
 
 void interfaceSettingsEntry(MainMenu& menu)
@@ -64,17 +65,17 @@ void interfaceSettingsEntry(MainMenu& menu)
     int type = 0;
     bool prepared = false;
     if (option == InterfaceOption::Cellular) {
-        window = "SetupGPRS";
+        window = WindowName::SetupGPRS;
         type = 10;
         if (f.GprsSettingsRead) {
-            if (menu.mailboxes.post(window, "1"))
+            if (menu.mailboxes.post(window, SetupCode::Ready))
                 return;
         } else {
             prepared = build && build(type, lines);
         }
     } else if (option == InterfaceOption::Ethernet || option == InterfaceOption::Wifi) {
         const bool ethernet = option == InterfaceOption::Ethernet;
-        window = ethernet ? "SetupIP" : "SetupWIFI";
+        window = ethernet ? WindowName::SetupIP : WindowName::SetupWIFI;
         type = ethernet ? 12 : 14;
         const bool read = ethernet ? f.EthernetSettingsRead : f.WifiSettingsRead;
         if (read && build) {
@@ -93,7 +94,6 @@ void interfaceSettingsEntry(MainMenu& menu)
     }
     menu.linkCaption("");
     menu.ui.SetPointer(Pointer::Default);
-    menu.open(window);
 }
 
 } // namespace
@@ -101,11 +101,11 @@ void interfaceSettingsEntry(MainMenu& menu)
 void InstallSetupMenu(MainMenu& menu)
 {
     static const Group groups[] = {
-        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, "SetupSite"},
-        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, "SetupNetwork"},
-        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, "SetupMisc"},
-        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, "SetupCall"},
-        {"MSMisc", nullptr, 0, "SetupHrdw"},
+        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, WindowName::SetupSite},
+        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, WindowName::SetupNetwork},
+        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, WindowName::SetupMisc},
+        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, WindowName::SetupCall},
+        {"MSMisc", nullptr, 0, WindowName::SetupHrdw},
     };
     MainMenu* m = &menu;
     for (const Group& g : groups)

@@ -1,4 +1,5 @@
 #include "setup/ui/SetupMisc.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
@@ -21,7 +22,7 @@ constexpr double ListLeft = 4560;
 } // namespace
 
 SetupMisc::SetupMisc(SetupContext context)
-    : SetupWindow("SetupMisc", "Setup Miscellaneous Events", SetupListType::MiscWrite,
+    : SetupWindow(WindowName::SetupMisc, "Setup Miscellaneous Events", SetupListType::MiscWrite,
                   &ParameterReadFlags::MiscEventsRead, context)
 {
     setFixedSizeTwips(this, 7260, 3240);

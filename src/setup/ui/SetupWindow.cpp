@@ -1,4 +1,5 @@
 #include "setup/ui/SetupWindow.h"
+#include "core/MailboxCodes.h"
 
 #include "state/ProgramState.h"
 #include "core/Twips.h"
@@ -88,11 +89,12 @@ void SetupWindow::placeWindow() { PlaceDialog(this, ctx_.mainWindow); }
 void SetupWindow::onMailbox(const QString& code)
 {
     lblMailbox->setText(code);
-    if (code == "1")
+    const std::optional<SetupCode> c = mailboxCode<SetupCode>(code);
+    if (c == SetupCode::Ready)
         opened();
-    else if (code == "2")
+    else if (c == SetupCode::Written)
         written();
-    else if (code == "F")
+    else if (c == SetupCode::Failed)
         failed();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What every setup window shares: the mailbox codes "1" (the group is ready:
-// fill and show modally), "2" (the write list is done: hide) and "F" (a read or
-// a write failed: the failure box, then hide); OK, which writes only what the
+// What every setup window shares: the mailbox codes Ready (the group is ready:
+// fill and show modally), Written (the write list is done: hide) and Failed (a
+// read or a write failed: the failure box, then hide); OK, which writes only what the
 // user changed and commits it to the held values once the unit's list was
 // accepted; Cancel and the close box, which only hide; OK disabled while the
 // user may only view and while the window's own write list runs.
@@ -85,12 +85,12 @@ protected:
     // Checks made when OK is pressed, before anything is compared or sent; a
     // window that refuses says why and keeps its values (nothing is sent).
     virtual bool checkBeforeWrite() { return true; }
-    // The window's list ended: "2" (done) or "F" (failed, CommandListIndex
+    // The window's list ended: Written (done) or Failed (failed, CommandListIndex
     // still names the failing line). Runs before anything else of the code.
     virtual void listEnded(bool /*done*/) {}
 
     // The group's read flag is cleared when a write list of the window ends
-    // without "2" (a failure, or the link lost before the end), so the next
+    // without Written (a failure, or the link lost before the end), so the next
     // opening reads the unit again.
     void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
     // A write list of the window was queued and has not ended yet.

@@ -1,4 +1,5 @@
 #include "shell/ui/Application.h"
+#include "core/WindowNames.h"
 
 #include "core/ProgramSettings.h"
 #include "core/QSettingsStore.h"
@@ -13,7 +14,6 @@
 #include "core/ui/QtUiServices.h"
 #include "shell/ui/Results.h"
 #include "shell/ui/ShellViews.h"
-#include "shell/ui/StandIns.h"
 #include "connection/ui/PortConfig.h"
 #include "core/ui/Support.h"
 #include "core/ui/TextFit.h"
@@ -37,9 +37,12 @@
 #include "prifilters/ui/PriFiltersInstall.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSerialPortInfo>
 
 namespace kv {
+
+Q_LOGGING_CATEGORY(windowFaults, "kelvara.windows")
 
 namespace {
 QStringList systemSerialDevices()
@@ -142,6 +145,8 @@ void Application::installTasks()
 
 void Application::registerWindow(const QString& name, std::function<void()> open, std::function<void()> close)
 {
+    if (!WindowName::isKnown(name))
+        qCCritical(windowFaults, "\"%s\" is not the name of a window of the program.", qUtf8Printable(name));
     openers_[name] = std::move(open);
     if (close)
         closers_[name] = std::move(close);
@@ -154,9 +159,9 @@ void Application::showWindow(const QString& name)
         it.value()();
         return;
     }
-    StandInWindow standIn(name, main_);
-    ui_->SetPointer(Pointer::Default);
-    execModal(name, standIn);
+    // Every window of the program is registered by its part: a name that
+    // opens nothing is a fault of the program, never met in its use.
+    qCCritical(windowFaults, "No window is registered to open as \"%s\".", qUtf8Printable(name));
 }
 
 void Application::closeWindow(const QString& name)
@@ -272,7 +277,6 @@ void Application::wireMainWindow()
         waitBox(message, startTask);
     };
     MenuInputs& in = main_->inputs;
-    in.taskAvailable = [this](int code) { return taskAvailable(code); };
     in.selectedSite = [this] { return state.logon.SelectedSite; };
     in.setSelectedSite = [this](int site) { state.logon.SelectedSite = site; };
     in.setScanSitesPending = [this] { state.logon.ScanSitesPending = true; };
@@ -288,13 +292,13 @@ void Application::wireMainWindow()
     in.oldFirmware = [this] { return state.logon.OldFirmware; };
     in.localPassword = [this] { return QString::fromLatin1(state.logon.LocalPassword); };
 
-    registerWindow("HelpAbout", [this] {
+    registerWindow(WindowName::HelpAbout, [this] {
         HelpAbout about(state.dialogs.VersionText, unitIdentity(), main_);
-        execModal("HelpAbout", about);
+        execModal(WindowName::HelpAbout, about);
     });
-    registerWindow("Support", [this] {
+    registerWindow(WindowName::Support, [this] {
         Support support(main_);
-        execModal("Support", support);
+        execModal(WindowName::Support, support);
     });
     InstallTermScrn(*this, *terminal_);
 }
@@ -416,7 +420,7 @@ bool Application::start()
     // 9. Open the link, or ask for the communication settings.
     if (!engine_->OpenLink()) {
         ui_->SetPointer(Pointer::Default);
-        showWindow("PortConfig");
+        showWindow(WindowName::PortConfig);
         ui_->SetPointer(Pointer::Hourglass);
     }
     // 10.
@@ -446,21 +450,17 @@ bool Application::start()
     const StartupOptions& o = state.shell.options;
     // 15.
     if (o.TermAtStartup)
-        showWindow("TermScrn");
+        showWindow(WindowName::TermScrn);
     // 16.
-    if (o.InitAtStartup && serial) {
-        if (taskAvailable(Task::ModemInit))
-            waitBox("Initializing Modem.", [this] { engine_->StartTask(Task::ModemInit); });
-        else
-            showWindow("ModemInit");
-    }
+    if (o.InitAtStartup && serial)
+        waitBox("Initializing Modem.", [this] { engine_->StartTask(Task::ModemInit); });
     // 17, 18.
     const bool relay = p.ConnectionType == 100 && p.UseServer == "YES";
     if (o.DialAtStartup && (serial || relay)) {
         if (state.shell.modem.DialSequence.isEmpty())
-            showWindow("DialEntry");
+            showWindow(WindowName::DialEntry);
         if (!state.shell.modem.DialSequence.isEmpty())
-            showWindow("DialProc");
+            showWindow(WindowName::DialProc);
         else
             engine_->StartTask(state.windows.TerminalActive ? Task::Terminal : Task::Link);
     } else if (!state.windows.TerminalActive) {
@@ -494,7 +494,7 @@ void Application::unload()
         ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyMessage);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();
-    closeWindow("TermScrn");
+    closeWindow(WindowName::TermScrn);
 }
 
 } // namespace kv

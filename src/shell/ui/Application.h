@@ -86,15 +86,15 @@ public:
     bool splashShown() const { return splashShown_; }
     bool splashOpen() const { return !splash_.isNull(); }
 
-    // Opens a window by its control name. Windows that are not part of this
-    // version open a stand-in that says so.
+    // Opens a window by its control name (WindowName). A name no part
+    // registered opens nothing and is reported as a fault of the program.
     void showWindow(const QString& name) override;
     void closeWindow(const QString& name) override;
     bool windowOpen(const QString& name) const override;
     void trackWindow(const QString& name, QWidget* window) override { modeless_[name] = window; }
     QWidget* openWindow(const QString& name) const override { return modeless_.value(name).data(); }
     void registerWindow(const QString& name, std::function<void()> open, std::function<void()> close = {}) override;
-    // Every window opened, in order (stand-ins included).
+    // Every window asked for, in order.
     QStringList shownWindows;
     // The names of the windows registered to open.
     QStringList registeredWindows() const { return openers_.keys(); }

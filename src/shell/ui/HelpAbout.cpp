@@ -1,4 +1,5 @@
 #include "shell/ui/HelpAbout.h"
+#include "core/WindowNames.h"
 
 #include "core/Twips.h"
 #include "core/ui/ControlTable.h"
@@ -15,7 +16,7 @@ namespace kv {
 HelpAbout::HelpAbout(const QString& versionText, const UnitIdentity& unit, QWidget* mainWindow)
     : QDialog(mainWindow, fixedDialogFlags(true))
 {
-    setObjectName("HelpAbout");
+    setObjectName(WindowName::HelpAbout);
     setWindowTitle("About Kelvara II");
     setFixedSizeTwips(this, 6900, 3240);
 

@@ -1,4 +1,5 @@
 #include "shell/ui/MDIMenu.h"
+#include "core/WindowNames.h"
 
 #include "core/ProgramSettings.h"
 #include "state/ProgramState.h"
@@ -74,9 +75,9 @@ void MDIMenu::buildMenus()
     QMenu* opt = addMenu(nullptr, "MOpt", "&Options");
     addEntry(opt, "MOptSerial", "Communication &Port...", [this] {
         ui.SetPointer(Pointer::Hourglass);
-        open("PortConfig");
+        open(WindowName::PortConfig);
     });
-    addEntry(opt, "MOptModem", "&Modem Config...", [this] { open("ModemCntl"); });
+    addEntry(opt, "MOptModem", "&Modem Config...", [this] { open(WindowName::ModemCntl); });
     opt->addSeparator();
     auto tick = [this](QMenu* m, const QString& name, const QString& caption, bool StartupOptions::*member) {
         QAction* a = addEntry(m, name, caption, {});
@@ -142,11 +143,11 @@ void MDIMenu::buildMenus()
     QMenu* flash = addMenu(nullptr, "MFlashMenu", "Flash &Drive");
     addEntry(flash, "MDownload", "&Remote Data", {});
     flash->addSeparator();
-    addEntry(flash, "MFlashDrive", "Flash Drive &Space", [this] { open("FlashDrive"); });
+    addEntry(flash, "MFlashDrive", "Flash Drive &Space", [this] { open(WindowName::FlashDrive); });
 
     QMenu* help = addMenu(nullptr, "MHelp", "&Help");
-    addEntry(help, "MHelpAbout", "&About Kelvara II", [this] { open("HelpAbout"); });
-    addEntry(help, "MSupport", "&Support", [this] { open("Support"); });
+    addEntry(help, "MHelpAbout", "&About Kelvara II", [this] { open(WindowName::HelpAbout); });
+    addEntry(help, "MSupport", "&Support", [this] { open(WindowName::Support); });
 
     for (const char* name : {"MView", "MHistory", "MGraph", "MSetup", "MApplication", "MFlashDrive"})
         setEntryEnabled(name, false);
@@ -377,7 +378,7 @@ void MDIMenu::onCommMenuOpening()
     setEntryEnabled("MCommInit", s.initModem);
     setEntryEnabled("MReScan", s.rescan);
     // Raw keys need full access: the terminal opens only when allowed, and closes always.
-    setEntryEnabled("MTermActive", TerminalAllowed(state) || (windowOpen && windowOpen("TermScrn")));
+    setEntryEnabled("MTermActive", TerminalAllowed(state) || (windowOpen && windowOpen(WindowName::TermScrn)));
 }
 
 void MDIMenu::onSetupMenuOpening()
@@ -435,9 +436,9 @@ void MDIMenu::openFileNames(const QString& names)
     case OpenTarget::SavedResults:
         raise();
         activateWindow();
-        open(target == OpenTarget::PriCapture ? "OpenFile"
-             : target == OpenTarget::CapturedSignaling ? "OpenCaptSig"
-                                                       : "OpenResults");
+        open(target == OpenTarget::PriCapture ? WindowName::OpenFile
+             : target == OpenTarget::CapturedSignaling ? WindowName::OpenCaptSig
+                                                       : WindowName::OpenResults);
         break;
     case OpenTarget::OneSignalingOnly:
     case OpenTarget::OneResultsOnly:
@@ -450,7 +451,7 @@ void MDIMenu::openFileNames(const QString& names)
 
 void MDIMenu::filePrint()
 {
-    open("PrintFrm");
+    open(WindowName::PrintFrm);
 }
 
 } // namespace kv

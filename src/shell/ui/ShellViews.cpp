@@ -1,4 +1,5 @@
 #include "shell/ui/ShellViews.h"
+#include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
 #include "core/ResultsRecord.h"
@@ -139,7 +140,7 @@ ResultsView* ShellLinkLossView::resultsPanel() { return w_.results; }
 
 bool ShellLinkLossView::windowOpen(const QString& name) const
 {
-    if (name == LinkWindow::MboxFrm)
+    if (name == WindowName::MboxFrm)
         return true; // closing a box that is not shown does nothing
     return mailboxes_.isLoaded(name) || (w_.windowOpen && w_.windowOpen(name));
 }
@@ -152,7 +153,7 @@ void ShellLinkLossView::postMailbox(const QString& window, const QString& code)
 
 void ShellLinkLossView::unloadWindow(const QString& name)
 {
-    if (name == LinkWindow::MboxFrm) {
+    if (name == WindowName::MboxFrm) {
         ui_.CloseMessageBox();
         return;
     }
@@ -269,7 +270,7 @@ void ShellStatusPollView::Beep() { QApplication::beep(); }
 void ShellStatusPollView::UnloadFlashDrive()
 {
     if (w_.closeWindow)
-        w_.closeWindow("FlashDrive");
+        w_.closeWindow(WindowName::FlashDrive);
 }
 
 void ShellStatusPollView::ReopenFlashDrive()
@@ -279,7 +280,7 @@ void ShellStatusPollView::ReopenFlashDrive()
     auto show = w_.showWindow;
     QTimer::singleShot(100, [show] {
         if (show)
-            show("FlashDrive");
+            show(WindowName::FlashDrive);
     });
 }
 

@@ -3,6 +3,7 @@
 // dial entries on TCP/IP.
 
 #include "core/ProgramSettings.h"
+#include "core/WindowNames.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/ControlsForm.h"
 #include "shell/AboutInfo.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QPointer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
@@ -300,7 +302,7 @@ TEST(SplashTest, VersionAndLegalNoticeUnderThePicture)
     EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
 }
 
-TEST_F(StartupFixture, EntriesWithoutTheirWindowOpenAStandIn)
+TEST_F(StartupFixture, MenuEntriesOpenTheWindowsTheirPartsRegistered)
 {
     auto app = make();
     ASSERT_TRUE(app->start());
@@ -309,6 +311,19 @@ TEST_F(StartupFixture, EntriesWithoutTheirWindowOpenAStandIn)
     app->mainWindow()->action("MHelpAbout")->trigger();
     EXPECT_EQ(app->shownWindows.mid(app->shownWindows.size() - 2), (QStringList{"History", "HelpAbout"}));
     EXPECT_EQ(dialogs.size(), 2);
+}
+
+TEST_F(StartupFixture, AWindowNameNoPartRegisteredFailsLoudlyAndOpensNothing)
+{
+    auto app = make();
+    ASSERT_TRUE(app->start());
+    dialogs.clear();
+    EXPECT_NONFATAL_FAILURE(app->showWindow("NoSuchWindow"), "No window is registered to open as \"NoSuchWindow\"");
+    EXPECT_TRUE(dialogs.isEmpty());
+    // A window the program knows but that opens only through its mailbox.
+    EXPECT_NONFATAL_FAILURE(app->showWindow(WindowName::MboxFrm), "\"MboxFrm\"");
+    EXPECT_NONFATAL_FAILURE(app->registerWindow("NoSuchWindow", [] {}), "\"NoSuchWindow\" is not the name of a window");
+    EXPECT_TRUE(dialogs.isEmpty());
 }
 
 } // namespace
