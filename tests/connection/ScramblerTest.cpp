@@ -151,6 +151,8 @@ TEST(Scrambler, RecordIsTrimmedPaddedAndCut)
 // behind: only the record handed back holds it, until its holder wipes it.
 TEST(Scrambler, LeavesNoCopyOfThePasswordInTheClear)
 {
+    if (!kvtest::HeapScanPossible())
+        GTEST_SKIP() << "the memory cannot be scanned under the address sanitizer";
     char password[13]; // on the stack: the test's own copy does not count
     for (int i = 0; i < 12; ++i)
         password[i] = char('a' + QRandomGenerator::global()->bounded(26));

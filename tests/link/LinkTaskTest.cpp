@@ -74,6 +74,8 @@ TEST(LinkTask, DirectSerialLinkRunsResetVersionAndLogonReadsThenPolls)
 // are wiped, not only let go.
 TEST(LinkTask, TheOptionsReplyLeavesOneCopyOfTheLocalPassword)
 {
+    if (!kvtest::HeapScanPossible())
+        GTEST_SKIP() << "the memory cannot be scanned under the address sanitizer";
     // Made here, on the stack, so that no copy of the test's own counts.
     char secret[13];
     for (int i = 0; i < 12; ++i)

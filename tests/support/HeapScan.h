@@ -16,6 +16,23 @@
 
 namespace kvtest {
 
+// Under the address sanitizer the writable anonymous memory is terabytes of
+// shadow and reserved allocator space: a scan would not end.
+inline bool HeapScanPossible()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 inline int CopiesInMemory(const char* needle, std::size_t length)
 {
     // The scan's own buffers are mapped apart and left out.
