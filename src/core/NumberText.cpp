@@ -67,7 +67,8 @@ GroupedDigits GroupDigits(std::int64_t value)
 
 QString GroupedNumber(std::int64_t value)
 {
-    const std::string_view text = GroupDigits(value).view();
+    const GroupedDigits grouped = GroupDigits(value);
+    const std::string_view text = grouped.view();
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 

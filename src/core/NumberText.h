@@ -60,7 +60,9 @@ std::optional<std::uint32_t> HexField(QByteArrayView line, int first, int count)
 struct GroupedDigits {
     std::array<char, 27> buffer{};  // "-9,223,372,036,854,775,808" is 26 characters
     int first = int(buffer.size());
-    std::string_view view() const { return {buffer.data() + first, std::size_t(int(buffer.size()) - first)}; }
+    // A view into this object's own buffer: never of a temporary.
+    std::string_view view() const& { return {buffer.data() + first, std::size_t(int(buffer.size()) - first)}; }
+    std::string_view view() const&& = delete;
 };
 GroupedDigits GroupDigits(std::int64_t value);
 

@@ -163,7 +163,8 @@ void condensedLineOf(const Record& rec, TextWriter& c)
             c.dec(number);
             c.blanks(3);
         } else {
-            c.put(GroupDigits(number).view());
+            const GroupedDigits grouped = GroupDigits(number);
+            c.put(grouped.view());
             c.blanks(2);
         }
     } else {
@@ -224,7 +225,8 @@ void expandedTextOf(const Record& rec, TextWriter& x, Lines lines = Lines::All)
             x.dec(number);
             x.blanks(3 + lead);
         } else {
-            x.put(GroupDigits(number).view());
+            const GroupedDigits grouped = GroupDigits(number);
+            x.put(grouped.view());
             x.blanks(2);
         }
     } else {
@@ -377,7 +379,8 @@ void FormatHexDump(QByteArray& text, QByteArrayView data, qsizetype first, qsize
 
 QByteArray FormatFrameNumber(int number)
 {
-    const std::string_view text = GroupDigits(number).view();
+    const GroupedDigits grouped = GroupDigits(number); // the text lives in it
+    const std::string_view text = grouped.view();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

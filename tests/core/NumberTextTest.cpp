@@ -65,7 +65,8 @@ TEST(NumberText, GroupsOfThreeWithACommaWhateverTheLocale)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GroupedNumber(c.value), c.text) << c.value;
-        EXPECT_EQ(GroupDigits(c.value).view(), c.text) << c.value;
+        const GroupedDigits grouped = GroupDigits(c.value);
+        EXPECT_EQ(grouped.view(), c.text) << c.value;
     }
     EXPECT_EQ(GroupedRounded(697.5), "698");
     EXPECT_EQ(GroupedRounded(-697.5), "-698") << "halves go away from zero";
