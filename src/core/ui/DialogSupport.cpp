@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -109,14 +108,6 @@ void setGeometryTwips(QWidget* widget, double left, double top, double width, do
 void setFixedSizeTwips(QWidget* widget, double width, double height)
 {
     widget->setFixedSize(twipsToPixels(width), twipsToPixels(height));
-}
-
-void widenToItems(QComboBox* list)
-{
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int need = list->sizeHint().width();
-    if (need > list->width())
-        list->resize(need, list->height());
 }
 
 void fitToText(QWidget* button, bool keepRightEdge)

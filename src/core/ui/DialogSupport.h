@@ -14,7 +14,6 @@
 #include <utility>
 
 class QAbstractButton;
-class QComboBox;
 class QWidget;
 class QPushButton;
 
@@ -31,9 +30,6 @@ void setGeometryTwips(QWidget* widget, double left, double top, double width, do
 // A fixed dialog of the given size in twips.
 void setFixedSizeTwips(QWidget* widget, double width, double height);
 
-// Widens a drop-down list to show its widest item whole at its font: its text
-// field plus the style's frame and arrow. Never narrows it; the left edge stays.
-void widenToItems(QComboBox* list);
 // Makes a check box, option button or label as wide as its text needs (the
 // left edge stays, or the right one with keepRightEdge) and as tall, centred
 // on its place. Never shrinks it.
