@@ -26,10 +26,10 @@ constexpr double CharacterWidthEm = 0.6;    // of Courier New and its metric twi
 // drawn, blanks included, and each line drawn as text is shaped anew: most of
 // a long report's cost. In a fixed-pitch font whose glyphs stand alone (no
 // ligatures or contextual forms) the shaped line is each character's own
-// glyph at its column, so the glyphs of the characters a report can hold
-// (those of Windows-1252) are looked up once, checked against the shaping of
-// all of them side by side, and a sheet's lines go out as one glyph run
-// without their blanks. The sheet shows the same glyphs at the same places. A
+// glyph at its column. For a font with no substitutions by neighbours, the
+// glyphs of the characters a report can hold (those of Windows-1252) are
+// looked up once, checked against the shaping of all of them side by side,
+// and a sheet's lines go out as one glyph run without their blanks. The sheet shows the same glyphs at the same places. A
 // line with any other character, or every line where the check fails, is
 // drawn as text.
 class SheetPainter {
@@ -45,7 +45,7 @@ public:
             probe += c;
         }
         font_ = QRawFont::fromFont(painter.font());
-        if (!font_.isValid())
+        if (!font_.isValid() || joinsGlyphs(font_.fontTable("GSUB")))
             return;
         // Characters the font lacks come from a fallback font: drawn as text.
         const QList<quint32> own = font_.glyphIndexesForString(probe);
@@ -127,6 +127,27 @@ public:
     }
 
 private:
+    // Whether the font's substitutions name a feature that shaping applies
+    // to plain text and that can join or swap glyphs by their neighbours.
+    static bool joinsGlyphs(const QByteArray& gsub)
+    {
+        auto word = [&gsub](qsizetype at) {
+            return at + 2 <= gsub.size() ? int(quint8(gsub[at])) << 8 | quint8(gsub[at + 1]) : -1;
+        };
+        if (gsub.isEmpty())
+            return false;
+        const int list = word(6);
+        const int count = list < 0 ? -1 : word(list);
+        if (count < 0 || list + 2 + 6 * qsizetype(count) > gsub.size())
+            return true; // unreadable: assume the worst
+        for (int i = 0; i < count; ++i) {
+            const QByteArray tag = gsub.mid(list + 2 + 6 * i, 4);
+            if (tag == "liga" || tag == "clig" || tag == "calt" || tag == "rlig" || tag == "rclt" || tag == "locl")
+                return true;
+        }
+        return false;
+    }
+
     QPainter& painter_;
     QRawFont font_;
     double pitch_ = 0; // 0: every line is drawn as text
