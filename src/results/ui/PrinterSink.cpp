@@ -211,7 +211,7 @@ void PrinterSink::line(const QString& text)
 {
     if (!open_)
         return;
-    QString whole = pending_ + ReportSafe(text);
+    QString whole = pending_.isEmpty() ? ReportSafe(text) : pending_ + ReportSafe(text);
     pending_.clear();
     if (sheets_.last().size() >= linesPerSheet_)
         sheets_ << QStringList();
