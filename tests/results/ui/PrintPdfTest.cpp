@@ -151,6 +151,32 @@ TEST(PrintPdf, CapturedEventsOnAPdfPrinterMatchTheRecordedSheets)
         EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
 }
 
+TEST(PrintPdf, CapturedSignalingOnAPdfPrinterMatchesTheRecordedSheets)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    kvtest::EngineRig rig;
+    rig.state.logon.SiteName = "SITE ONE";
+    rig.state.live.capture.CaptureStartTime = QDateTime(QDate(2011, 3, 15), QTime(23, 59, 0));
+    rig.state.live.capture.CapturedChannel = 7;
+    for (int i = 0; i < 100; ++i) // across midnight: a date heading mid-sheet
+        rig.state.live.CapturedSignalingEvents << QByteArray::number(i * 1500, 16).rightJustified(8, '0') +
+                                                      QByteArray::number(i % 256, 16).rightJustified(2, '0');
+    rig.state.commands.print.CurrentReportType = 10;
+
+    QTemporaryDir dir;
+    printOnPdf(rig, dir.filePath("sig.pdf"));
+    const RecordingSink paper = recordedOnPaper(rig);
+
+    ASSERT_GE(paper.sheets.size(), 3);
+    ASSERT_EQ(pdfPages(dir.filePath("sig.pdf")), paper.sheets.size());
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("sig.pdf"), 0.6 * FittedPointSize(612 - 36));
+    ASSERT_EQ(sheets.size(), paper.sheets.size());
+    for (int s = 0; s < sheets.size(); ++s)
+        EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
+    EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("00:00:00\\.000 +0010 +1000")));
+}
+
 // Lines of the report's own characters and lines of others on one sheet: each
 // reads back whole, in its columns and in its place.
 TEST(PrintPdf, LinesOfAnyTextReadBackInOrderAndInTheirColumns)
