@@ -315,12 +315,32 @@ void WriteCapturedSignaling(ReportWriter& out, const SignalingCapture& capture)
     };
     out.pageHeader();
 
-    auto bits = [abOnly](int v, bool site) {
-        auto b = [v](int mask) { return (v & mask) ? QLatin1Char('1') : QLatin1Char('0'); };
-        if (abOnly)
-            return site ? QString(QLatin1Char(' ')) + b(8) + b(4) : QString(QLatin1Char(' ')) + b(8) + b(4) + QLatin1Char(' ');
-        return QString(b(8)) + b(4) + b(2) + b(1);
+    // The bits of a nibble: " AB " (the site's without its last blank) or "ABCD".
+    auto appendBits = [abOnly](QString& line, int v, bool site) {
+        auto b = [v](int mask) { return (v & mask) ? u'1' : u'0'; };
+        if (abOnly) {
+            line += u' ';
+            line += b(8);
+            line += b(4);
+            if (!site)
+                line += u' ';
+        } else {
+            line += b(8);
+            line += b(4);
+            line += b(2);
+            line += b(1);
+        }
     };
+    auto appendNumber = [](QString& line, int v, int digits) {
+        for (int d = digits - 1; d >= 0; --d) {
+            int p = 1;
+            for (int i = 0; i < d; ++i)
+                p *= 10;
+            line += QChar(u'0' + (v / p) % 10);
+        }
+    };
+    const QString gapAfterTime = blanks(12);
+    const QString gapAfterNetwork = blanks(7);
 
     int count = 0;
     for (const QByteArray& e : capture.events) {
@@ -345,9 +365,24 @@ void WriteCapturedSignaling(ReportWriter& out, const SignalingCapture& capture)
         }
         const int network = int(HexField(e, 9, 1).value_or(0));
         const int site = int(HexField(e, 10, 1).value_or(0));
-        out.line(indent + at.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.') +
-                 QStringLiteral("%1").arg(msecs % 1000, 3, 10, QLatin1Char('0')) + blanks(12) + bits(network, false) +
-                 blanks(7) + bits(site, true));
+        QString line;
+        line.reserve(indent.size() + 40);
+        line += indent;
+        const QTime time = at.time();
+        if (time.isValid()) { // "HH:mm:ss"
+            appendNumber(line, time.hour(), 2);
+            line += u':';
+            appendNumber(line, time.minute(), 2);
+            line += u':';
+            appendNumber(line, time.second(), 2);
+        }
+        line += u'.';
+        appendNumber(line, int(msecs % 1000), 3);
+        line += gapAfterTime;
+        appendBits(line, network, false);
+        line += gapAfterNetwork;
+        appendBits(line, site, true);
+        out.line(line);
         if (++count > SignalingLinesPerSheet) {
             count = 0;
             if (out.paged())

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -148,6 +149,83 @@ TEST(PrintPdf, CapturedEventsOnAPdfPrinterMatchTheRecordedSheets)
     ASSERT_EQ(sheets.size(), 2);
     for (int s = 0; s < 2; ++s)
         EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
+}
+
+TEST(PrintPdf, CapturedSignalingOnAPdfPrinterMatchesTheRecordedSheets)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    kvtest::EngineRig rig;
+    rig.state.logon.SiteName = "SITE ONE";
+    rig.state.live.capture.CaptureStartTime = QDateTime(QDate(2011, 3, 15), QTime(23, 59, 0));
+    rig.state.live.capture.CapturedChannel = 7;
+    for (int i = 0; i < 100; ++i) // across midnight: a date heading mid-sheet
+        rig.state.live.CapturedSignalingEvents << QByteArray::number(i * 1500, 16).rightJustified(8, '0') +
+                                                      QByteArray::number(i % 256, 16).rightJustified(2, '0');
+    rig.state.commands.print.CurrentReportType = 10;
+
+    QTemporaryDir dir;
+    printOnPdf(rig, dir.filePath("sig.pdf"));
+    const RecordingSink paper = recordedOnPaper(rig);
+
+    ASSERT_GE(paper.sheets.size(), 3);
+    ASSERT_EQ(pdfPages(dir.filePath("sig.pdf")), paper.sheets.size());
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("sig.pdf"), 0.6 * FittedPointSize(612 - 36));
+    ASSERT_EQ(sheets.size(), paper.sheets.size());
+    for (int s = 0; s < sheets.size(); ++s)
+        EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
+    EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("00:00:00\\.000 +0010 +1000")));
+}
+
+// Lines of the report's own characters and lines of others on one sheet: each
+// reads back whole, in its columns and in its place.
+TEST(PrintPdf, LinesOfAnyTextReadBackInOrderAndInTheirColumns)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("mixed.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(pdf);
+    PrinterSink sink(printer);
+    ASSERT_TRUE(sink.open());
+    const QStringList lines = {
+        "First    plain line      0101       1010",
+        QString::fromUtf8("Site:  \u00d6lwerk \u20ac12 \u201cquoted\u201d \u00bd\u00ff"),
+        QString::fromUtf8("   Greek \u03a9mega then plain   end"),
+        "        ",
+        QString::fromUtf8("No\u00a0break   and soft\u00adhyphen   end"),
+        "    indented   last",
+    };
+    for (const QString& l : lines)
+        sink.line(l);
+    sink.newPage();
+    sink.text("Second");
+    sink.line(" sheet");
+    ASSERT_TRUE(sink.close());
+
+    ASSERT_EQ(pdfPages(pdf), 2);
+    const QList<QStringList> sheets = pdfSheets(pdf, 0.6 * FittedPointSize(612 - 36));
+    ASSERT_EQ(sheets.size(), 2);
+    QStringList expected = lines;
+    expected[3].clear();
+    expected[4].remove(QChar(0xAD)); // shown as nothing
+    expected[4].replace(QChar(0xA0), ' ');
+    QStringList got = sheets[0].mid(sheets[0].indexOf("First    plain line      0101       1010"));
+    for (QString& g : got)
+        g.replace(QChar(0xA0), ' ').remove(QChar(0xAD));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(sheets[1], QStringList{"Second sheet"});
+
+    // The document holds the lines in their order.
+    const QStringList raw = run("pdftotext", {"-raw", pdf, "-"}).split(QRegularExpression("[\n\f]"));
+    QStringList order;
+    for (const QString& l : raw)
+        if (!l.trimmed().isEmpty())
+            order << l.split(' ', Qt::SkipEmptyParts).value(0);
+    EXPECT_EQ(order, (QStringList{"First", "Site:", "Greek", "No", "indented", "Second"}))
+        << order.join('|').toStdString();
 }
 
 TEST(PrintPdf, AnUnwritableFileSaysWhyAndLeavesNothing)
