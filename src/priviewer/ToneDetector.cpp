@@ -32,6 +32,10 @@ constexpr double HarmonicRatio = 0.1;
 constexpr double FrameTwistMarginDb = 1.0;
 // Band searched around each DTMF frequency (beyond the 3.5 % reject limit).
 constexpr double DtmfBand = 0.04;
+// The Hann window's response half a bin off centre, the least that a refined
+// peak lies at, rounded down: a band's amplitude is at most its strongest
+// bin's divided by this.
+constexpr double MinHannResponse = 0.848;
 // A fixed tone's frames agree when their strongest peak lies within 3 %
 // (at least 40 Hz) of one of the tone's frequencies.
 constexpr double FixedMatch = 0.03;
@@ -69,6 +73,13 @@ ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024), m
     stretch_.assign(StretchSize, 0.0f);
     history_.assign(HistorySize, 0.0f);
     scratch_.assign(1024, 0.0f);
+    frames_.resize(KeptFrames);
+    const double bw = frameSpectrum_.binWidth();
+    for (int i = 0; i < 8; ++i) {
+        const double f0 = dtmfFrequency(i);
+        bandFirst_[i] = int(std::lround(f0 * (1 - DtmfBand) / bw));
+        bandLast_[i] = int(std::lround(f0 * (1 + DtmfBand) / bw));
+    }
     begin();
 }
 
@@ -78,7 +89,9 @@ void ToneDetector::begin()
     samplesIn_ = 0;
     validEnd_ = 0;
     frameIndex_ = 0;
-    frames_.clear();
+    framesWritten_ = 0;
+    hopEnergy_ = {};
+    hopEnergyNow_ = 0;
     dtmf_ = Run{};
     fixed_ = Run{};
     held_.clear();
@@ -89,16 +102,13 @@ void ToneDetector::begin()
 void ToneDetector::analyse(const std::int16_t* samples, int count, int validCount)
 {
     validEnd_ = samplesIn_ + std::clamp(validCount, 0, count);
-    for (int i = 0; i < count; ++i)
-        pushSample(samples[i]);
+    take(samples, std::max(count, 0));
 }
 
 void ToneDetector::end()
 {
     // Silence after the last sample lets every run close on its own terms.
-    const int tail = FrameSize + (BridgeFrames + 4) * Hop;
-    for (int i = 0; i < tail; ++i)
-        pushSample(0);
+    take(nullptr, FrameSize + (BridgeFrames + 4) * Hop);
     if (dtmf_.active)
         finishDtmf();
     if (fixed_.active)
@@ -112,46 +122,68 @@ void ToneDetector::end()
     lastToneEnd_.reset();
 }
 
-void ToneDetector::pushSample(std::int16_t s)
+// Samples (silence for none) into the ring, a frame at the end of each hop.
+void ToneDetector::take(const std::int16_t* samples, int count)
 {
-    history_[samplesIn_ & HistoryMask] = float(s);
-    ++samplesIn_;
-    if (samplesIn_ % Hop == 0)
-        analyseFrame();
+    while (count > 0) {
+        // The ring holds whole hops: a hop never wraps.
+        const int n = std::min(count, Hop - int(samplesIn_ % Hop));
+        float* to = history_.data() + (samplesIn_ & HistoryMask);
+        if (samples) {
+            std::int64_t energy = 0;
+            for (int i = 0; i < n; ++i) {
+                to[i] = float(samples[i]);
+                energy += std::int32_t(samples[i]) * samples[i];
+            }
+            hopEnergyNow_ += energy;
+            samples += n;
+        } else {
+            std::fill_n(to, n, 0.0f);
+        }
+        samplesIn_ += n;
+        count -= n;
+        if (samplesIn_ % Hop == 0) {
+            hopEnergy_[std::size_t(samplesIn_ / Hop) % hopEnergy_.size()] = hopEnergyNow_;
+            hopEnergyNow_ = 0;
+            analyseFrame();
+        }
+    }
 }
 
 void ToneDetector::analyseFrame()
 {
-    // The frame's samples out of the ring, in at most two runs; before the
-    // first sample there is silence.
-    const std::int64_t first = samplesIn_ - FrameSize;
-    int filled = 0;
-    for (; filled < FrameSize && first + filled < 0; ++filled)
-        scratch_[filled] = 0.0f;
-    while (filled < FrameSize) {
-        const int at = int((first + filled) & HistoryMask);
-        const int run = std::min(FrameSize - filled, HistorySize - at);
-        std::copy_n(history_.begin() + at, run, scratch_.begin() + filled);
-        filled += run;
-    }
-    Frame& f = frames_.emplace_back();
+    Frame& f = frames_[std::size_t(framesWritten_ % std::int64_t(KeptFrames))];
+    f = Frame{};
+    ++framesWritten_;
     f.centre = samplesIn_ - FrameSize / 2;
     // A frame below the fixed-tone floor holds no tone and no digit (whose
-    // floor lies higher): its spectrum is not needed.
-    double energy = 0;
-    for (int i = 0; i < FrameSize; ++i)
-        energy += double(scratch_[i]) * scratch_[i];
+    // floor lies higher): its spectrum is not needed. The frame is its last
+    // four hops.
+    static_assert(FrameSize == 4 * Hop);
+    std::int64_t energy = 0;
+    for (std::int64_t e : hopEnergy_)
+        energy += e;
     const double floorAmp = toAmplitude(MinFixedToneLevelDb);
-    f.quiet = energy / FrameSize < floorAmp * floorAmp / 4.0;
+    f.quiet = double(energy) / FrameSize < floorAmp * floorAmp / 4.0;
     if (!f.quiet) {
+        // The frame's samples out of the ring, in at most two runs; before the
+        // first sample there is silence.
+        const std::int64_t first = samplesIn_ - FrameSize;
+        int filled = 0;
+        for (; filled < FrameSize && first + filled < 0; ++filled)
+            scratch_[filled] = 0.0f;
+        while (filled < FrameSize) {
+            const int at = int((first + filled) & HistoryMask);
+            const int run = std::min(FrameSize - filled, HistorySize - at);
+            std::copy_n(history_.begin() + at, run, scratch_.begin() + filled);
+            filled += run;
+        }
         frameSpectrum_.compute(scratch_.data());
         std::copy(frameSpectrum_.power().begin(), frameSpectrum_.power().end(), f.power.begin());
         classifyDtmf(f);
         classifyTonal(f);
     }
-    if (frames_.size() > KeptFrames)
-        frames_.pop_front();
-    const Frame& cur = frames_.back();
+    const Frame& cur = f;
     updateDtmf(cur);
     updateFixed(cur);
     if (!held_.empty() && !fixed_.active && !dtmf_.active
@@ -160,13 +192,11 @@ void ToneDetector::analyseFrame()
     ++frameIndex_;
 }
 
-void ToneDetector::classifyDtmf(Frame& f)
+void ToneDetector::measureBands(const Frame& f) const
 {
-    const double bw = frameSpectrum_.binWidth();
     for (int i = 0; i < 8; ++i) {
         const double f0 = dtmfFrequency(i);
-        const auto p = frameSpectrum_.peakBetween(int(std::lround(f0 * (1 - DtmfBand) / bw)),
-                                                  int(std::lround(f0 * (1 + DtmfBand) / bw)));
+        const auto p = HannSpectrum::peakBetween(f.power.data(), FrameSize, bandFirst_[i], bandLast_[i]);
         if (p.amplitude > 0 && std::abs(p.frequency - f0) <= f0 * DtmfBand) {
             f.amp[i] = float(p.amplitude);
             f.freq[i] = float(p.frequency);
@@ -175,6 +205,29 @@ void ToneDetector::classifyDtmf(Frame& f)
             f.freq[i] = float(f0);
         }
     }
+    f.bandsKnown = true;
+}
+
+void ToneDetector::classifyDtmf(Frame& f)
+{
+    // Most frames fail at once on the strongest bin of each group: too weak
+    // for a digit, or too little of the frame's power. Their bands are
+    // measured only if an edge search asks for them.
+    float strongest[2] = {0.0f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        for (int k = std::max(bandFirst_[i], 1); k <= std::min(bandLast_[i], FrameSize / 2 - 1); ++k)
+            strongest[i / 4] = std::max(strongest[i / 4], f.power[k]);
+    const double perRootPower = 4.0 / (FrameSize * MinHannResponse);
+    const double lowMost = perRootPower * std::sqrt(double(strongest[0]));
+    const double highMost = perRootPower * std::sqrt(double(strongest[1]));
+    const double weakest = toAmplitude(MinDtmfLevelDb - FrameTwistMarginDb) * (1 - 1e-6);
+    if (lowMost < weakest || highMost < weakest
+        || (lowMost * lowMost + highMost * highMost) / 2.0 < DtmfPurity * frameSpectrum_.meanPower() * (1 - 1e-6)) {
+        f.bandsKnown = false;
+        return;
+    }
+    measureBands(f);
+    const double bw = frameSpectrum_.binWidth();
     const int r = int(std::max_element(f.amp.begin(), f.amp.begin() + 4) - f.amp.begin());
     const int c = 4 + int(std::max_element(f.amp.begin() + 4, f.amp.end()) - (f.amp.begin() + 4));
     const double ar = f.amp[r], ac = f.amp[c];
@@ -250,14 +303,19 @@ void ToneDetector::classifyTonal(Frame& f)
 
 const ToneDetector::Frame* ToneDetector::frameAt(std::int64_t index) const
 {
-    const std::int64_t firstKept = frameIndex_ + 1 - std::int64_t(frames_.size());
+    // Between frames (once the run of frames has ended) the newest frame
+    // answers for the index after its own, and each older one likewise.
+    const std::int64_t kept = std::min(framesWritten_, std::int64_t(KeptFrames));
+    const std::int64_t firstKept = frameIndex_ + 1 - kept;
     if (index < firstKept || index > frameIndex_)
         return nullptr;
-    return &frames_[std::size_t(index - firstKept)];
+    return &frames_[std::size_t((framesWritten_ - kept + (index - firstKept)) % std::int64_t(KeptFrames))];
 }
 
 double ToneDetector::dtmfEnvelope(const Frame& f, const Run& r) const
 {
+    if (!f.bandsKnown)
+        measureBands(f);
     const int lo = r.key / 4, hi = 4 + r.key % 4;
     const double s0 = r.sumAmp[0] / std::max(1, r.count);
     const double s1 = r.sumAmp[1] / std::max(1, r.count);

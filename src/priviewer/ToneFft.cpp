@@ -145,25 +145,36 @@ void HannSpectrum::transform()
 
 HannSpectrum::Peak HannSpectrum::peakBetween(int firstBin, int lastBin) const
 {
-    firstBin = std::max(firstBin, 1);
-    lastBin = std::min(lastBin, n_ / 2 - 1);
-    if (firstBin > lastBin)
-        return {};
-    int best = firstBin;
-    for (int k = firstBin + 1; k <= lastBin; ++k)
-        if (power_[k] > power_[best])
-            best = k;
-    return refine(best);
+    return peakBetween(power_.data(), n_, firstBin, lastBin);
 }
 
 HannSpectrum::Peak HannSpectrum::refine(int k) const
 {
-    k = std::clamp(k, 1, n_ / 2 - 1);
-    const double g = std::sqrt(double(power_[k]));
+    return refine(power_.data(), n_, k);
+}
+
+HannSpectrum::Peak HannSpectrum::peakBetween(const float* power, int size, int firstBin, int lastBin)
+{
+    firstBin = std::max(firstBin, 1);
+    lastBin = std::min(lastBin, size / 2 - 1);
+    if (firstBin > lastBin)
+        return {};
+    int best = firstBin;
+    for (int k = firstBin + 1; k <= lastBin; ++k)
+        if (power[k] > power[best])
+            best = k;
+    return refine(power, size, best);
+}
+
+HannSpectrum::Peak HannSpectrum::refine(const float* power, int size, int k)
+{
+    k = std::clamp(k, 1, size / 2 - 1);
+    const double binWidth = SampleRate / size;
+    const double g = std::sqrt(double(power[k]));
     if (g <= 0)
-        return {k * binWidth(), 0.0};
-    const double left = std::sqrt(double(power_[k - 1]));
-    const double right = std::sqrt(double(power_[k + 1]));
+        return {k * binWidth, 0.0};
+    const double left = std::sqrt(double(power[k - 1]));
+    const double right = std::sqrt(double(power[k + 1]));
     double delta;
     if (right >= left)
         delta = (2.0 * right - g) / (g + right);
@@ -177,8 +188,8 @@ HannSpectrum::Peak HannSpectrum::refine(int k) const
         response = (std::sin(x) / x) / (1.0 - delta * delta);
     }
     Peak p;
-    p.frequency = (k + delta) * binWidth();
-    p.amplitude = 4.0 * g / (n_ * response);
+    p.frequency = (k + delta) * binWidth;
+    p.amplitude = 4.0 * g / (size * response);
     return p;
 }
 

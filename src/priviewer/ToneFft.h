@@ -35,6 +35,9 @@ public:
     Peak peakBetween(int firstBin, int lastBin) const;
     // The same refinement around a given bin.
     Peak refine(int bin) const;
+    // Both on a kept copy of the power of a spectrum of `size` samples.
+    static Peak peakBetween(const float* power, int size, int firstBin, int lastBin);
+    static Peak refine(const float* power, int size, int bin);
 
 private:
     void transform();
