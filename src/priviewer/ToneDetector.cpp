@@ -54,6 +54,10 @@ double toAmplitude(double levelDb)
     return FullScaleAmplitude * std::pow(10.0, levelDb / 20.0);
 }
 
+// The floors as amplitudes, worked out once.
+const double FixedToneFloorAmp = toAmplitude(MinFixedToneLevelDb);
+const double FrameDtmfFloorAmp = toAmplitude(MinDtmfLevelDb - FrameTwistMarginDb);
+
 double dtmfFrequency(int i)
 {
     return i < 4 ? DtmfLowGroup[i] : DtmfHighGroup[i - 4];
@@ -163,7 +167,7 @@ void ToneDetector::analyseFrame()
     std::int64_t energy = 0;
     for (std::int64_t e : hopEnergy_)
         energy += e;
-    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
+    const double floorAmp = FixedToneFloorAmp;
     f.quiet = double(energy) / FrameSize < floorAmp * floorAmp / 4.0;
     if (!f.quiet) {
         // The frame's samples out of the ring, in at most two runs; before the
@@ -220,7 +224,7 @@ void ToneDetector::classifyDtmf(Frame& f)
     const double perRootPower = 4.0 / (FrameSize * MinHannResponse);
     const double lowMost = perRootPower * std::sqrt(double(strongest[0]));
     const double highMost = perRootPower * std::sqrt(double(strongest[1]));
-    const double weakest = toAmplitude(MinDtmfLevelDb - FrameTwistMarginDb) * (1 - 1e-6);
+    const double weakest = FrameDtmfFloorAmp * (1 - 1e-6);
     if (lowMost < weakest || highMost < weakest
         || (lowMost * lowMost + highMost * highMost) / 2.0 < DtmfPurity * frameSpectrum_.meanPower() * (1 - 1e-6)) {
         f.bandsKnown = false;
@@ -267,25 +271,42 @@ void ToneDetector::classifyTonal(Frame& f)
 {
     if (f.key >= 0)
         return;
-    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
+    const double floorAmp = FixedToneFloorAmp;
     if (frameSpectrum_.meanPower() < floorAmp * floorAmp / 2.0)
         return;
     const auto& p = f.power;
     const int last = FrameSize / 2 - 2;
-    double total = 0;
-    for (int k = 1; k <= FrameSize / 2 - 1; ++k)
+    // The total power and the strongest bin in one pass.
+    double total = p[1] + double(p[2]);
+    int k1 = 2;
+    float p1 = p[2];
+    for (int k = 3; k <= last; ++k) {
         total += p[k];
+        if (p[k] > p1) {
+            p1 = p[k];
+            k1 = k;
+        }
+    }
+    total += p[last + 1];
     if (total <= 0)
         return;
-    int k1 = 2;
-    for (int k = 3; k <= last; ++k)
-        if (p[k] > p[k1])
-            k1 = k;
     auto inFirst = [&](int k) { return std::abs(k - k1) <= FixedBandBins; };
-    int k2 = -1;
-    for (int k = 2; k <= last; ++k)
-        if (!inFirst(k) && (k2 < 0 || p[k] > p[k2]))
-            k2 = k;
+    // The strongest bin outside the first one's band: the first of the
+    // strongest below it, unless one above is stronger.
+    auto strongest = [&](int from, int to) {
+        int best = -1;
+        float most = 0;
+        for (int k = from; k <= to; ++k)
+            if (best < 0 || p[k] > most) {
+                most = p[k];
+                best = k;
+            }
+        return best;
+    };
+    int k2 = strongest(2, k1 - FixedBandBins - 1);
+    const int above = strongest(k1 + FixedBandBins + 1, last);
+    if (above >= 0 && (k2 < 0 || p[above] > p[k2]))
+        k2 = above;
     double e1 = 0, e2 = 0;
     for (int k = std::max(1, k1 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k1 + FixedBandBins); ++k)
         e1 += p[k];

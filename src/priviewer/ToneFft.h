@@ -3,7 +3,6 @@
 // samples (n real samples as an n/2-point complex transform), and the interpolation of a spectral peak to its frequency and
 // amplitude. Shared by the tone detector and the spectrum view.
 
-#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +39,8 @@ public:
     static Peak refine(const float* power, int size, int bin);
 
 private:
+    template <class Sample>
+    void load(const Sample* samples);
     void transform();
     int n_;
     int half_;
@@ -48,8 +49,9 @@ private:
     // butterflies h apart uses h of them, from offset h - 1), so each
     // stage reads them in order.
     std::vector<float> twiddleRe_, twiddleIm_;
-    std::vector<std::complex<float>> split_;     // e^(-2 pi i k / n), k = 0..n/2
+    std::vector<float> splitRe_, splitIm_;       // e^(-2 pi i k / n), k = 0..n/2
     std::vector<int> reversed_;
+    std::vector<float> even_, odd_;              // the windowed samples, in order
     std::vector<float> re_, im_;                 // the half-size data
     std::vector<float> power_;
     double windowSquareSum_ = 0;
