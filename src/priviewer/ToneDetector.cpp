@@ -276,37 +276,22 @@ void ToneDetector::classifyTonal(Frame& f)
         return;
     const auto& p = f.power;
     const int last = FrameSize / 2 - 2;
-    // The total power and the strongest bin in one pass.
-    double total = p[1] + double(p[2]);
-    int k1 = 2;
-    float p1 = p[2];
-    for (int k = 3; k <= last; ++k) {
-        total += p[k];
-        if (p[k] > p1) {
-            p1 = p[k];
-            k1 = k;
-        }
-    }
-    total += p[last + 1];
-    if (total <= 0)
+    // The total power in four running sums; summed in order only where this
+    // lies too near the purity limit to tell.
+    const int lastBin = FrameSize / 2 - 1;
+    double parts[4] = {};
+    int b = 1;
+    for (; b + 3 <= lastBin; b += 4)
+        for (int j = 0; j < 4; ++j)
+            parts[j] += p[b + j];
+    double roughTotal = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+    for (; b <= lastBin; ++b)
+        roughTotal += p[b];
+    if (roughTotal <= 0)
         return;
+    const int k1 = HannSpectrum::strongestBin(p.data(), 2, last);
     auto inFirst = [&](int k) { return std::abs(k - k1) <= FixedBandBins; };
-    // The strongest bin outside the first one's band: the first of the
-    // strongest below it, unless one above is stronger.
-    auto strongest = [&](int from, int to) {
-        int best = -1;
-        float most = 0;
-        for (int k = from; k <= to; ++k)
-            if (best < 0 || p[k] > most) {
-                most = p[k];
-                best = k;
-            }
-        return best;
-    };
-    int k2 = strongest(2, k1 - FixedBandBins - 1);
-    const int above = strongest(k1 + FixedBandBins + 1, last);
-    if (above >= 0 && (k2 < 0 || p[above] > p[k2]))
-        k2 = above;
+    const int k2 = HannSpectrum::strongestBinOutside(p.data(), 2, last, k1, FixedBandBins);
     double e1 = 0, e2 = 0;
     for (int k = std::max(1, k1 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k1 + FixedBandBins); ++k)
         e1 += p[k];
@@ -314,8 +299,16 @@ void ToneDetector::classifyTonal(Frame& f)
         for (int k = std::max(1, k2 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k2 + FixedBandBins); ++k)
             if (!inFirst(k))
                 e2 += p[k];
-    if ((e1 + e2) / total < TonalPurity)
+    const double roughShare = (e1 + e2) / roughTotal;
+    if (std::abs(roughShare - TonalPurity) <= 1e-9) {
+        double total = 0;
+        for (int k = 1; k <= lastBin; ++k)
+            total += p[k];
+        if ((e1 + e2) / total < TonalPurity)
+            return;
+    } else if (roughShare < TonalPurity) {
         return;
+    }
     f.tonal = true;
     f.dominantHz = float(frameSpectrum_.refine(k1).frequency);
     if (k2 >= 0 && p[k2] >= p[k1] * 0.1)
@@ -604,14 +597,8 @@ bool ToneDetector::measureFixed(FixedTone& t) const
         hann.compute(samples.data());
         const auto& p = hann.power();
         const int last = size / 2 - 2;
-        int k1 = 2;
-        for (int k = 3; k <= last; ++k)
-            if (p[k] > p[k1])
-                k1 = k;
-        int k2 = -1;
-        for (int k = 2; k <= last; ++k)
-            if (std::abs(k - k1) > 4 && (k2 < 0 || p[k] > p[k2]))
-                k2 = k;
+        const int k1 = HannSpectrum::strongestBin(p.data(), 2, last);
+        const int k2 = HannSpectrum::strongestBinOutside(p.data(), 2, last, k1, 4);
         // A second tone is one within 20 dB of the first (Hann side lobes lie
         // 31 dB down) that is a peak of its own.
         const bool dual = k2 > 0 && p[k2] >= p[k1] * 0.01 && p[k2] >= p[k2 - 1] && p[k2] >= p[k2 + 1];

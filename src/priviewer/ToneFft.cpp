@@ -238,11 +238,38 @@ HannSpectrum::Peak HannSpectrum::peakBetween(const float* power, int size, int f
     lastBin = std::min(lastBin, size / 2 - 1);
     if (firstBin > lastBin)
         return {};
+    return refine(power, size, strongestBin(power, firstBin, lastBin));
+}
+
+int HannSpectrum::strongestBin(const float* power, int firstBin, int lastBin)
+{
+    if (firstBin > lastBin)
+        return -1;
+    // The greatest power four lanes at a time (a power is never NaN), then
+    // the first bin that holds it.
+    float most = power[firstBin];
+    int k = firstBin;
+    if (lastBin - firstBin >= 8) {
+        Lanes lanes = loadLanes(power + k);
+        for (k += 4; k + 4 <= lastBin + 1; k += 4) {
+            const Lanes v = loadLanes(power + k);
+            lanes = v > lanes ? v : lanes;
+        }
+        most = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    }
+    for (; k <= lastBin; ++k)
+        most = std::max(most, power[k]);
     int best = firstBin;
-    for (int k = firstBin + 1; k <= lastBin; ++k)
-        if (power[k] > power[best])
-            best = k;
-    return refine(power, size, best);
+    while (power[best] != most)
+        ++best;
+    return best;
+}
+
+int HannSpectrum::strongestBinOutside(const float* power, int firstBin, int lastBin, int centre, int halfWidth)
+{
+    const int below = strongestBin(power, firstBin, std::min(lastBin, centre - halfWidth - 1));
+    const int above = strongestBin(power, std::max(firstBin, centre + halfWidth + 1), lastBin);
+    return above >= 0 && (below < 0 || power[above] > power[below]) ? above : below;
 }
 
 HannSpectrum::Peak HannSpectrum::refine(const float* power, int size, int k)
