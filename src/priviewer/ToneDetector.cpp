@@ -310,9 +310,9 @@ void ToneDetector::classifyTonal(Frame& f)
         return;
     }
     f.tonal = true;
-    f.dominantHz = float(frameSpectrum_.refine(k1).frequency);
+    f.dominantHz = float(frameSpectrum_.refinedFrequency(k1));
     if (k2 >= 0 && p[k2] >= p[k1] * 0.1)
-        f.secondHz = float(frameSpectrum_.refine(k2).frequency);
+        f.secondHz = float(frameSpectrum_.refinedFrequency(k2));
 }
 
 const ToneDetector::Frame* ToneDetector::frameAt(std::int64_t index) const

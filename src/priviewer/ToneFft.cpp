@@ -232,6 +232,11 @@ HannSpectrum::Peak HannSpectrum::refine(int k) const
     return refine(power_.data(), n_, k);
 }
 
+double HannSpectrum::refinedFrequency(int k) const
+{
+    return refine(power_.data(), n_, k, false).frequency;
+}
+
 HannSpectrum::Peak HannSpectrum::peakBetween(const float* power, int size, int firstBin, int lastBin)
 {
     firstBin = std::max(firstBin, 1);
@@ -272,7 +277,7 @@ int HannSpectrum::strongestBinOutside(const float* power, int firstBin, int last
     return above >= 0 && (below < 0 || power[above] > power[below]) ? above : below;
 }
 
-HannSpectrum::Peak HannSpectrum::refine(const float* power, int size, int k)
+HannSpectrum::Peak HannSpectrum::refine(const float* power, int size, int k, bool withAmplitude)
 {
     k = std::clamp(k, 1, size / 2 - 1);
     const double binWidth = SampleRate / size;
@@ -287,14 +292,16 @@ HannSpectrum::Peak HannSpectrum::refine(const float* power, int size, int k)
     else
         delta = -(2.0 * left - g) / (g + left);
     delta = std::clamp(delta, -0.5, 0.5);
+    Peak p;
+    p.frequency = (k + delta) * binWidth;
+    if (!withAmplitude)
+        return p;
     // Hann response at `delta` bins from the centre, relative to the centre.
     double response = 1.0;
     if (std::abs(delta) > 1e-9) {
         const double x = std::numbers::pi * delta;
         response = (std::sin(x) / x) / (1.0 - delta * delta);
     }
-    Peak p;
-    p.frequency = (k + delta) * binWidth;
     p.amplitude = 4.0 * g / (size * response);
     return p;
 }

@@ -34,6 +34,8 @@ public:
     Peak peakBetween(int firstBin, int lastBin) const;
     // The same refinement around a given bin.
     Peak refine(int bin) const;
+    // Its frequency alone.
+    double refinedFrequency(int bin) const;
     // The first of the strongest bins in [firstBin, lastBin] of a power
     // spectrum; -1 when the range is empty.
     static int strongestBin(const float* power, int firstBin, int lastBin);
@@ -41,7 +43,7 @@ public:
     static int strongestBinOutside(const float* power, int firstBin, int lastBin, int centre, int halfWidth);
     // Both on a kept copy of the power of a spectrum of `size` samples.
     static Peak peakBetween(const float* power, int size, int firstBin, int lastBin);
-    static Peak refine(const float* power, int size, int bin);
+    static Peak refine(const float* power, int size, int bin, bool withAmplitude = true);
 
 private:
     template <class Sample>
