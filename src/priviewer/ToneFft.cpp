@@ -6,6 +6,18 @@
 #include <cstring>
 #include <numbers>
 
+// On x86-64 the transform is built twice, for AVX2 and for the baseline, and
+// the loader picks the one the processor runs: the same operations in wider
+// lanes (no fused multiply-add), so the same results.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define WIDER_LANES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef WIDER_LANES
+#define WIDER_LANES
+#endif
+
 namespace kv::tone {
 
 HannSpectrum::HannSpectrum(int size) : n_(size), half_(size / 2)
@@ -120,7 +132,7 @@ void butterflies(const float* __restrict wRe, const float* __restrict wIm, float
 
 } // namespace
 
-void HannSpectrum::transform()
+WIDER_LANES void HannSpectrum::transform()
 {
     // The even samples as the real part and the odd ones as the imaginary
     // part, transformed at half size, then split into the real spectrum.
