@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 using namespace kv::tone;
@@ -37,12 +38,47 @@ using namespace kv::tone::test;
 
 namespace {
 
+// Counts the events and folds every value they carry (and the levels the
+// detector gives for them) into a digest, so that a faster detector can be
+// shown to report exactly what the previous one did.
 class Counter : public ToneEvents {
 public:
-    void onStatus(const DetectorStatus&) override { ++statuses; }
-    void onTone(double, double) override { ++tones; }
-    void onPause(int) override { ++pauses; }
+    explicit Counter(ToneAnalyzer& detector) : detector_(detector) {}
+    void onStatus(const DetectorStatus& s) override
+    {
+        ++statuses;
+        mix('S');
+        mix(s.key.unicode());
+        mix(s.durationMs);
+        for (QChar c : s.sitName)
+            mix(c.unicode());
+    }
+    void onTone(double f1, double f2) override
+    {
+        ++tones;
+        mix('T');
+        for (double v : {f1, f2, detector_.levelAt(f1).value_or(1e9), detector_.levelAt(f2).value_or(1e9)})
+            mix(v);
+    }
+    void onPause(int ms) override
+    {
+        ++pauses;
+        mix('P');
+        mix(ms);
+    }
+    template <class T>
+    void mix(T v)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        for (unsigned char b : bytes)
+            digest = (digest ^ b) * 1099511628211ull;
+    }
     int statuses = 0, tones = 0, pauses = 0;
+    std::uint64_t digest = 14695981039346656037ull;
+
+private:
+    ToneAnalyzer& detector_;
 };
 
 // A detector that analyses nothing: what the window costs on its own.
@@ -102,7 +138,7 @@ int main(int argc, char** argv)
     const std::size_t blocks = total / AuBlockSamples;
 
     ToneDetector detector;
-    Counter counter;
+    Counter counter(detector);
     detector.setListener(&counter);
     std::vector<std::int16_t> block(AuBlockSamples);
     QElapsedTimer t;
@@ -120,7 +156,8 @@ int main(int argc, char** argv)
         std::printf("side %d (%s): %zu blocks of 128 ms, %.1f us a block, %.0fx real time\n", side,
                     side == 0 ? "tones" : "silence", blocks, perBlockUs, 128000.0 / perBlockUs);
     }
-    std::printf("events: %d statuses, %d tones, %d pauses\n", counter.statuses, counter.tones, counter.pauses);
+    std::printf("events: %d statuses, %d tones, %d pauses, digest %016llx\n", counter.statuses, counter.tones,
+                counter.pauses, static_cast<unsigned long long>(counter.digest));
 
     // The whole window on the same audio, as a file.
     QTemporaryDir dir;
@@ -135,6 +172,7 @@ int main(int argc, char** argv)
     }
     pairs = {};
     kv::bench::BenchUi ui;
+    std::size_t textDigest = 0;
     // One run of the window on a side, with the given detector (its own when
     // none): seconds, and the lines of text it showed.
     auto runWindow = [&](int side, ToneAnalyzer* detector) {
@@ -149,14 +187,15 @@ int main(int argc, char** argv)
         w.start();
         window.butStart->click();
         kv::bench::spinUntil([&] { return window.session().state() == DecodeState::Idle; });
-        return std::make_pair(w.nsecsElapsed() / 1e9,
-                              static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
+        const double elapsed = w.nsecsElapsed() / 1e9;
+        textDigest = qHash(window.txtToneAnalysis->toPlainText());
+        return std::make_pair(elapsed, static_cast<long long>(window.txtToneAnalysis->document()->blockCount()));
     };
     for (int side = 0; side < 2; ++side) {
         const auto [s, lines] = runWindow(side, nullptr);
         std::printf("window, side %d (%s): %.0f s of audio in %.2f s, %.0fx real time (target 2,000x), %lld text "
-                    "lines\n",
-                    side, side == 0 ? "tones" : "silence", seconds, s, seconds / s, lines);
+                    "lines (digest %016zx)\n",
+                    side, side == 0 ? "tones" : "silence", seconds, s, seconds / s, lines, textDigest);
     }
     NoAnalysis nothing;
     const double us = runWindow(0, &nothing).first * 1e6 / double(blocks);

@@ -32,6 +32,10 @@ constexpr double HarmonicRatio = 0.1;
 constexpr double FrameTwistMarginDb = 1.0;
 // Band searched around each DTMF frequency (beyond the 3.5 % reject limit).
 constexpr double DtmfBand = 0.04;
+// The Hann window's response half a bin off centre, the least that a refined
+// peak lies at, rounded down: a band's amplitude is at most its strongest
+// bin's divided by this.
+constexpr double MinHannResponse = 0.848;
 // A fixed tone's frames agree when their strongest peak lies within 3 %
 // (at least 40 Hz) of one of the tone's frequencies.
 constexpr double FixedMatch = 0.03;
@@ -49,6 +53,10 @@ double toAmplitude(double levelDb)
 {
     return FullScaleAmplitude * std::pow(10.0, levelDb / 20.0);
 }
+
+// The floors as amplitudes, worked out once.
+const double FixedToneFloorAmp = toAmplitude(MinFixedToneLevelDb);
+const double FrameDtmfFloorAmp = toAmplitude(MinDtmfLevelDb - FrameTwistMarginDb);
 
 double dtmfFrequency(int i)
 {
@@ -69,6 +77,13 @@ ToneDetector::ToneDetector() : frameSpectrum_(FrameSize), longSpectrum_(1024), m
     stretch_.assign(StretchSize, 0.0f);
     history_.assign(HistorySize, 0.0f);
     scratch_.assign(1024, 0.0f);
+    frames_.resize(KeptFrames);
+    const double bw = frameSpectrum_.binWidth();
+    for (int i = 0; i < 8; ++i) {
+        const double f0 = dtmfFrequency(i);
+        bandFirst_[i] = int(std::lround(f0 * (1 - DtmfBand) / bw));
+        bandLast_[i] = int(std::lround(f0 * (1 + DtmfBand) / bw));
+    }
     begin();
 }
 
@@ -78,7 +93,9 @@ void ToneDetector::begin()
     samplesIn_ = 0;
     validEnd_ = 0;
     frameIndex_ = 0;
-    frames_.clear();
+    framesWritten_ = 0;
+    hopEnergy_ = {};
+    hopEnergyNow_ = 0;
     dtmf_ = Run{};
     fixed_ = Run{};
     held_.clear();
@@ -89,16 +106,13 @@ void ToneDetector::begin()
 void ToneDetector::analyse(const std::int16_t* samples, int count, int validCount)
 {
     validEnd_ = samplesIn_ + std::clamp(validCount, 0, count);
-    for (int i = 0; i < count; ++i)
-        pushSample(samples[i]);
+    take(samples, std::max(count, 0));
 }
 
 void ToneDetector::end()
 {
     // Silence after the last sample lets every run close on its own terms.
-    const int tail = FrameSize + (BridgeFrames + 4) * Hop;
-    for (int i = 0; i < tail; ++i)
-        pushSample(0);
+    take(nullptr, FrameSize + (BridgeFrames + 4) * Hop);
     if (dtmf_.active)
         finishDtmf();
     if (fixed_.active)
@@ -112,46 +126,68 @@ void ToneDetector::end()
     lastToneEnd_.reset();
 }
 
-void ToneDetector::pushSample(std::int16_t s)
+// Samples (silence for none) into the ring, a frame at the end of each hop.
+void ToneDetector::take(const std::int16_t* samples, int count)
 {
-    history_[samplesIn_ & HistoryMask] = float(s);
-    ++samplesIn_;
-    if (samplesIn_ % Hop == 0)
-        analyseFrame();
+    while (count > 0) {
+        // The ring holds whole hops: a hop never wraps.
+        const int n = std::min(count, Hop - int(samplesIn_ % Hop));
+        float* to = history_.data() + (samplesIn_ & HistoryMask);
+        if (samples) {
+            std::int64_t energy = 0;
+            for (int i = 0; i < n; ++i) {
+                to[i] = float(samples[i]);
+                energy += std::int32_t(samples[i]) * samples[i];
+            }
+            hopEnergyNow_ += energy;
+            samples += n;
+        } else {
+            std::fill_n(to, n, 0.0f);
+        }
+        samplesIn_ += n;
+        count -= n;
+        if (samplesIn_ % Hop == 0) {
+            hopEnergy_[std::size_t(samplesIn_ / Hop) % hopEnergy_.size()] = hopEnergyNow_;
+            hopEnergyNow_ = 0;
+            analyseFrame();
+        }
+    }
 }
 
 void ToneDetector::analyseFrame()
 {
-    // The frame's samples out of the ring, in at most two runs; before the
-    // first sample there is silence.
-    const std::int64_t first = samplesIn_ - FrameSize;
-    int filled = 0;
-    for (; filled < FrameSize && first + filled < 0; ++filled)
-        scratch_[filled] = 0.0f;
-    while (filled < FrameSize) {
-        const int at = int((first + filled) & HistoryMask);
-        const int run = std::min(FrameSize - filled, HistorySize - at);
-        std::copy_n(history_.begin() + at, run, scratch_.begin() + filled);
-        filled += run;
-    }
-    Frame& f = frames_.emplace_back();
+    Frame& f = frames_[std::size_t(framesWritten_ % std::int64_t(KeptFrames))];
+    f = Frame{};
+    ++framesWritten_;
     f.centre = samplesIn_ - FrameSize / 2;
     // A frame below the fixed-tone floor holds no tone and no digit (whose
-    // floor lies higher): its spectrum is not needed.
-    double energy = 0;
-    for (int i = 0; i < FrameSize; ++i)
-        energy += double(scratch_[i]) * scratch_[i];
-    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
-    f.quiet = energy / FrameSize < floorAmp * floorAmp / 4.0;
+    // floor lies higher): its spectrum is not needed. The frame is its last
+    // four hops.
+    static_assert(FrameSize == 4 * Hop);
+    std::int64_t energy = 0;
+    for (std::int64_t e : hopEnergy_)
+        energy += e;
+    const double floorAmp = FixedToneFloorAmp;
+    f.quiet = double(energy) / FrameSize < floorAmp * floorAmp / 4.0;
     if (!f.quiet) {
+        // The frame's samples out of the ring, in at most two runs; before the
+        // first sample there is silence.
+        const std::int64_t first = samplesIn_ - FrameSize;
+        int filled = 0;
+        for (; filled < FrameSize && first + filled < 0; ++filled)
+            scratch_[filled] = 0.0f;
+        while (filled < FrameSize) {
+            const int at = int((first + filled) & HistoryMask);
+            const int run = std::min(FrameSize - filled, HistorySize - at);
+            std::copy_n(history_.begin() + at, run, scratch_.begin() + filled);
+            filled += run;
+        }
         frameSpectrum_.compute(scratch_.data());
         std::copy(frameSpectrum_.power().begin(), frameSpectrum_.power().end(), f.power.begin());
         classifyDtmf(f);
         classifyTonal(f);
     }
-    if (frames_.size() > KeptFrames)
-        frames_.pop_front();
-    const Frame& cur = frames_.back();
+    const Frame& cur = f;
     updateDtmf(cur);
     updateFixed(cur);
     if (!held_.empty() && !fixed_.active && !dtmf_.active
@@ -160,13 +196,11 @@ void ToneDetector::analyseFrame()
     ++frameIndex_;
 }
 
-void ToneDetector::classifyDtmf(Frame& f)
+void ToneDetector::measureBands(const Frame& f) const
 {
-    const double bw = frameSpectrum_.binWidth();
     for (int i = 0; i < 8; ++i) {
         const double f0 = dtmfFrequency(i);
-        const auto p = frameSpectrum_.peakBetween(int(std::lround(f0 * (1 - DtmfBand) / bw)),
-                                                  int(std::lround(f0 * (1 + DtmfBand) / bw)));
+        const auto p = HannSpectrum::peakBetween(f.power.data(), FrameSize, bandFirst_[i], bandLast_[i]);
         if (p.amplitude > 0 && std::abs(p.frequency - f0) <= f0 * DtmfBand) {
             f.amp[i] = float(p.amplitude);
             f.freq[i] = float(p.frequency);
@@ -175,6 +209,29 @@ void ToneDetector::classifyDtmf(Frame& f)
             f.freq[i] = float(f0);
         }
     }
+    f.bandsKnown = true;
+}
+
+void ToneDetector::classifyDtmf(Frame& f)
+{
+    // Most frames fail at once on the strongest bin of each group: too weak
+    // for a digit, or too little of the frame's power. Their bands are
+    // measured only if an edge search asks for them.
+    float strongest[2] = {0.0f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        for (int k = std::max(bandFirst_[i], 1); k <= std::min(bandLast_[i], FrameSize / 2 - 1); ++k)
+            strongest[i / 4] = std::max(strongest[i / 4], f.power[k]);
+    const double perRootPower = 4.0 / (FrameSize * MinHannResponse);
+    const double lowMost = perRootPower * std::sqrt(double(strongest[0]));
+    const double highMost = perRootPower * std::sqrt(double(strongest[1]));
+    const double weakest = FrameDtmfFloorAmp * (1 - 1e-6);
+    if (lowMost < weakest || highMost < weakest
+        || (lowMost * lowMost + highMost * highMost) / 2.0 < DtmfPurity * frameSpectrum_.meanPower() * (1 - 1e-6)) {
+        f.bandsKnown = false;
+        return;
+    }
+    measureBands(f);
+    const double bw = frameSpectrum_.binWidth();
     const int r = int(std::max_element(f.amp.begin(), f.amp.begin() + 4) - f.amp.begin());
     const int c = 4 + int(std::max_element(f.amp.begin() + 4, f.amp.end()) - (f.amp.begin() + 4));
     const double ar = f.amp[r], ac = f.amp[c];
@@ -214,25 +271,27 @@ void ToneDetector::classifyTonal(Frame& f)
 {
     if (f.key >= 0)
         return;
-    const double floorAmp = toAmplitude(MinFixedToneLevelDb);
+    const double floorAmp = FixedToneFloorAmp;
     if (frameSpectrum_.meanPower() < floorAmp * floorAmp / 2.0)
         return;
     const auto& p = f.power;
     const int last = FrameSize / 2 - 2;
-    double total = 0;
-    for (int k = 1; k <= FrameSize / 2 - 1; ++k)
-        total += p[k];
-    if (total <= 0)
+    // The total power in four running sums; summed in order only where this
+    // lies too near the purity limit to tell.
+    const int lastBin = FrameSize / 2 - 1;
+    double parts[4] = {};
+    int b = 1;
+    for (; b + 3 <= lastBin; b += 4)
+        for (int j = 0; j < 4; ++j)
+            parts[j] += p[b + j];
+    double roughTotal = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+    for (; b <= lastBin; ++b)
+        roughTotal += p[b];
+    if (roughTotal <= 0)
         return;
-    int k1 = 2;
-    for (int k = 3; k <= last; ++k)
-        if (p[k] > p[k1])
-            k1 = k;
+    const int k1 = HannSpectrum::strongestBin(p.data(), 2, last);
     auto inFirst = [&](int k) { return std::abs(k - k1) <= FixedBandBins; };
-    int k2 = -1;
-    for (int k = 2; k <= last; ++k)
-        if (!inFirst(k) && (k2 < 0 || p[k] > p[k2]))
-            k2 = k;
+    const int k2 = HannSpectrum::strongestBinOutside(p.data(), 2, last, k1, FixedBandBins);
     double e1 = 0, e2 = 0;
     for (int k = std::max(1, k1 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k1 + FixedBandBins); ++k)
         e1 += p[k];
@@ -240,24 +299,37 @@ void ToneDetector::classifyTonal(Frame& f)
         for (int k = std::max(1, k2 - FixedBandBins); k <= std::min(FrameSize / 2 - 1, k2 + FixedBandBins); ++k)
             if (!inFirst(k))
                 e2 += p[k];
-    if ((e1 + e2) / total < TonalPurity)
+    const double roughShare = (e1 + e2) / roughTotal;
+    if (std::abs(roughShare - TonalPurity) <= 1e-9) {
+        double total = 0;
+        for (int k = 1; k <= lastBin; ++k)
+            total += p[k];
+        if ((e1 + e2) / total < TonalPurity)
+            return;
+    } else if (roughShare < TonalPurity) {
         return;
+    }
     f.tonal = true;
-    f.dominantHz = float(frameSpectrum_.refine(k1).frequency);
+    f.dominantHz = float(frameSpectrum_.refinedFrequency(k1));
     if (k2 >= 0 && p[k2] >= p[k1] * 0.1)
-        f.secondHz = float(frameSpectrum_.refine(k2).frequency);
+        f.secondHz = float(frameSpectrum_.refinedFrequency(k2));
 }
 
 const ToneDetector::Frame* ToneDetector::frameAt(std::int64_t index) const
 {
-    const std::int64_t firstKept = frameIndex_ + 1 - std::int64_t(frames_.size());
+    // Between frames (once the run of frames has ended) the newest frame
+    // answers for the index after its own, and each older one likewise.
+    const std::int64_t kept = std::min(framesWritten_, std::int64_t(KeptFrames));
+    const std::int64_t firstKept = frameIndex_ + 1 - kept;
     if (index < firstKept || index > frameIndex_)
         return nullptr;
-    return &frames_[std::size_t(index - firstKept)];
+    return &frames_[std::size_t((framesWritten_ - kept + (index - firstKept)) % std::int64_t(KeptFrames))];
 }
 
 double ToneDetector::dtmfEnvelope(const Frame& f, const Run& r) const
 {
+    if (!f.bandsKnown)
+        measureBands(f);
     const int lo = r.key / 4, hi = 4 + r.key % 4;
     const double s0 = r.sumAmp[0] / std::max(1, r.count);
     const double s1 = r.sumAmp[1] / std::max(1, r.count);
@@ -525,14 +597,8 @@ bool ToneDetector::measureFixed(FixedTone& t) const
         hann.compute(samples.data());
         const auto& p = hann.power();
         const int last = size / 2 - 2;
-        int k1 = 2;
-        for (int k = 3; k <= last; ++k)
-            if (p[k] > p[k1])
-                k1 = k;
-        int k2 = -1;
-        for (int k = 2; k <= last; ++k)
-            if (std::abs(k - k1) > 4 && (k2 < 0 || p[k] > p[k2]))
-                k2 = k;
+        const int k1 = HannSpectrum::strongestBin(p.data(), 2, last);
+        const int k2 = HannSpectrum::strongestBinOutside(p.data(), 2, last, k1, 4);
         // A second tone is one within 20 dB of the first (Hann side lobes lie
         // 31 dB down) that is a peak of its own.
         const bool dual = k2 > 0 && p[k2] >= p[k1] * 0.01 && p[k2] >= p[k2 - 1] && p[k2] >= p[k2 + 1];

@@ -13,7 +13,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -165,8 +164,11 @@ private:
     struct Frame {
         std::int64_t centre = 0;
         int key = -1;                      // valid DTMF key index (low*4+high), or -1
-        std::array<float, 8> amp{};        // DTMF band peak amplitudes
-        std::array<float, 8> freq{};       // and frequencies
+        // The DTMF band peaks: amplitudes and frequencies. A frame that
+        // cannot hold a digit has them measured only when asked for.
+        mutable bool bandsKnown = true;
+        mutable std::array<float, 8> amp{};
+        mutable std::array<float, 8> freq{};
         bool tonal = false;
         float dominantHz = 0;
         float secondHz = 0;                // 0 when no clear second peak
@@ -196,8 +198,9 @@ private:
         double l1 = 0, l2 = NoToneLevelDb;
     };
 
-    void pushSample(std::int16_t s);
+    void take(const std::int16_t* samples, int count);
     void analyseFrame();
+    void measureBands(const Frame& f) const;
     void classifyDtmf(Frame& f);
     void classifyTonal(Frame& f);
     const Frame* frameAt(std::int64_t index) const;
@@ -234,7 +237,16 @@ private:
     std::int64_t samplesIn_ = 0;          // samples taken since begin
     std::int64_t validEnd_ = 0;           // end of the real audio
     std::int64_t frameIndex_ = 0;
-    std::deque<Frame> frames_;
+    // The latest frames, a ring: `framesWritten_` frames have been analysed.
+    std::vector<Frame> frames_;
+    std::int64_t framesWritten_ = 0;
+    // Sum of the squared samples of each of the latest hops, a ring: the
+    // frame's energy, exact in any order as the samples are whole numbers.
+    std::array<std::int64_t, 4> hopEnergy_{};
+    std::int64_t hopEnergyNow_ = 0;       // of the hop being filled
+    // The bins searched around each DTMF frequency.
+    std::array<int, 8> bandFirst_{};
+    std::array<int, 8> bandLast_{};
     std::vector<float> scratch_;
     Run dtmf_;
     Run fixed_;

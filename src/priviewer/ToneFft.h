@@ -3,7 +3,6 @@
 // samples (n real samples as an n/2-point complex transform), and the interpolation of a spectral peak to its frequency and
 // amplitude. Shared by the tone detector and the spectrum view.
 
-#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +34,20 @@ public:
     Peak peakBetween(int firstBin, int lastBin) const;
     // The same refinement around a given bin.
     Peak refine(int bin) const;
+    // Its frequency alone.
+    double refinedFrequency(int bin) const;
+    // The first of the strongest bins in [firstBin, lastBin] of a power
+    // spectrum; -1 when the range is empty.
+    static int strongestBin(const float* power, int firstBin, int lastBin);
+    // The same among the bins more than `halfWidth` away from `centre`.
+    static int strongestBinOutside(const float* power, int firstBin, int lastBin, int centre, int halfWidth);
+    // Both on a kept copy of the power of a spectrum of `size` samples.
+    static Peak peakBetween(const float* power, int size, int firstBin, int lastBin);
+    static Peak refine(const float* power, int size, int bin, bool withAmplitude = true);
 
 private:
+    template <class Sample>
+    void load(const Sample* samples);
     void transform();
     int n_;
     int half_;
@@ -45,8 +56,9 @@ private:
     // butterflies h apart uses h of them, from offset h - 1), so each
     // stage reads them in order.
     std::vector<float> twiddleRe_, twiddleIm_;
-    std::vector<std::complex<float>> split_;     // e^(-2 pi i k / n), k = 0..n/2
+    std::vector<float> splitRe_, splitIm_;       // e^(-2 pi i k / n), k = 0..n/2
     std::vector<int> reversed_;
+    std::vector<float> even_, odd_;              // the windowed samples, in order
     std::vector<float> re_, im_;                 // the half-size data
     std::vector<float> power_;
     double windowSquareSum_ = 0;

@@ -42,8 +42,11 @@ public:
 
 private:
     void requestNext();
+    static constexpr int BlocksPerTurn = 8;
     bool playing_ = false;
     bool pending_ = false;
+    bool inTurn_ = false;   // blocks are being asked for in a turn
+    bool wanted_ = false;   // the last block was taken: ask for another
     quint64 run_ = 0;
 };
 

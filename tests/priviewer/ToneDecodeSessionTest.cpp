@@ -6,7 +6,9 @@
 #include "core/NumberText.h"
 #include "priviewer/ToneDecodeSession.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -306,4 +308,35 @@ TEST(ToneDecodeStates, StartStopDoneAndAMissingFile)
     r.player.request();
     EXPECT_EQ(r.session.state(), DecodeState::Stopping);
     EXPECT_TRUE(r.detector.blocks.empty());
+}
+
+// The silent player asks for one block after another, a few in each turn of
+// the event loop, until it is stopped; a run started again from within a
+// turn goes on being asked for, and each stop gives one `stopped` and one
+// `done`.
+TEST(SilentBlockPlayer, AsksUntilStoppedAndARunRestartedWithinATurnGoesOn)
+{
+    SilentBlockPlayer player;
+    int asked = 0, stopped = 0, done = 0;
+    QObject::connect(&player, &BlockPlayer::stopped, [&] { ++stopped; });
+    QObject::connect(&player, &BlockPlayer::done, [&] { ++done; });
+    QObject::connect(&player, &BlockPlayer::blockRequested, [&] {
+        ++asked;
+        if (asked == 20) {
+            player.stop(false);
+            player.start();
+        } else if (asked == 45) {
+            player.stop(true);
+        } else {
+            player.queueBlock(QByteArray(AuBlockBytes, '\0'));
+        }
+    });
+    player.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 10000)) << asked;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 45);
+    EXPECT_EQ(stopped, 2);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(player.isPlaying());
 }

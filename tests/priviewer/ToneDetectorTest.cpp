@@ -301,3 +301,70 @@ TEST(ToneDetector, FixedToneOnlyWhenSteadyForAQuarterSecond)
         EXPECT_TRUE(r.tones.empty());
     }
 }
+
+// However the audio is cut into blocks (one sample, under a hop, a hop and a
+// sample, odd sizes, one block for all), the events are those of 128-ms
+// blocks, to the bit: digits, a dial tone, a SIT and speech-like sound.
+TEST(ToneDetector, SameEventsWhateverTheBlockSizes)
+{
+    Signal s;
+    s.silence(50);
+    for (int k : {0, 5, 10, 15})
+        s.tone({low(k / 4, -14), high(k % 4, -11)}, 60).silence(70);
+    s.tone({{350, -16}, {440, -16}}, 600).silence(200);
+    s.tone({{913.8, -20}}, 274).tone({{1370.6, -20}}, 274).tone({{1776.7, -20}}, 380).silence(300);
+    s.tone({{180, -14}, {360, -18}, {540, -20}, {720, -22}}, 800).noise(-40);
+    const auto samples = s.samples();
+    ToneDetector d;
+    const Recorder whole = Detect(d, s);
+    ASSERT_EQ(whole.digits.toStdString(), "159D");
+    ASSERT_EQ(whole.sits.size(), 1);
+    for (int size : {1, 63, 64, 65, 777, 4096, int(samples.size())}) {
+        Recorder r(d);
+        d.begin();
+        for (std::size_t at = 0; at < samples.size(); at += std::size_t(size)) {
+            const int n = int(std::min<std::size_t>(std::size_t(size), samples.size() - at));
+            d.analyse(samples.data() + at, n, n);
+        }
+        d.end();
+        EXPECT_EQ(r.digits, whole.digits) << size;
+        EXPECT_EQ(r.sits, whole.sits) << size;
+        EXPECT_EQ(r.pauses, whole.pauses) << size;
+        ASSERT_EQ(r.tones.size(), whole.tones.size()) << size;
+        for (std::size_t i = 0; i < r.tones.size(); ++i) {
+            EXPECT_EQ(r.tones[i].f1, whole.tones[i].f1) << size << " " << i;
+            EXPECT_EQ(r.tones[i].f2, whole.tones[i].f2) << size << " " << i;
+            EXPECT_EQ(r.tones[i].l1, whole.tones[i].l1) << size << " " << i;
+            EXPECT_EQ(r.tones[i].l2, whole.tones[i].l2) << size << " " << i;
+        }
+    }
+}
+
+// The strongest bin of a range is the first of equal peaks, wherever they lie
+// against the groups of four that the search runs in; outside a band it is
+// the one below the band unless one above is stronger.
+TEST(HannSpectrum, StrongestBinIsTheFirstOfEqualPeaks)
+{
+    std::vector<float> power(40);
+    for (int pattern = 0; pattern < 64; ++pattern) {
+        for (int k = 0; k < 40; ++k)
+            power[k] = float((k * 7 + pattern * 13) % 5 + (k == pattern % 40 ? 3 : 0)) / 2.0f;
+        for (int first = 0; first < 40; ++first)
+            for (int last = first - 1; last < 40; ++last) {
+                int expected = -1;
+                for (int k = first; k <= last; ++k)
+                    if (expected < 0 || power[k] > power[expected])
+                        expected = k;
+                ASSERT_EQ(HannSpectrum::strongestBin(power.data(), first, last), expected)
+                    << pattern << " " << first << ".." << last;
+            }
+        for (int centre = 0; centre < 40; ++centre) {
+            int expected = -1;
+            for (int k = 2; k <= 37; ++k)
+                if (std::abs(k - centre) > 3 && (expected < 0 || power[k] > power[expected]))
+                    expected = k;
+            ASSERT_EQ(HannSpectrum::strongestBinOutside(power.data(), 2, 37, centre, 3), expected)
+                << pattern << " " << centre;
+        }
+    }
+}
