@@ -6,7 +6,9 @@
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
+#include "link/UnitCommandTasks.h"
 #include "livetests/LiveReplies.h"
+#include "livetests/LiveTestCommands.h"
 #include "livetests/ui/BERTesting.h"
 #include "livetests/ui/CaptSig.h"
 #include "livetests/ui/ChanScan.h"
@@ -105,6 +107,7 @@ QHash<const ProgramHost*, LiveTests*>& registry()
 void installLiveTests(ProgramHost& app)
 {
     RegisterLiveReplyBranches(app.featureReplyBranches(), app.state);
+    AddLiveTestCommands(app.unitCommandTasks());
     app.addMenuHandlers(InstallLiveTestsMenu);
     auto live = std::shared_ptr<LiveTests>(new LiveTests(app), [&app](LiveTests* l) {
         registry().remove(&app);

@@ -23,6 +23,7 @@
 #include "link/Session.h"
 #include "link/StatusPoll.h"
 #include "link/UnitCommandTasks.h"
+#include "shell/ClearingCommands.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
@@ -119,18 +120,17 @@ void Application::installTasks()
     statusPoll_ = std::make_unique<StatusPoll>(*engine_, &mailboxes);
     statusPoll_->install();
 
-    // Clearing the unit's event memory and results: one command each, the
-    // next task after the reply or the time-out, a link restart on give-up.
+    // The single-command tasks: each part of the program adds its own rows at
+    // its install; the controls panel's clearing rows are added here.
     unitCommandTasks_ = std::make_unique<UnitCommandTasks>(*engine_, mailboxes, linkLoss_.get());
-    const QList<int> unitCommands = unitCommandTasks_->install();
+    unitCommandTasks_->install();
+    AddClearingCommands(*unitCommandTasks_);
 
     terminal_ = std::make_unique<TerminalSession>(*engine_);
     terminal_->install();
 
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
                        Task::EnterTerminal, Task::Terminal};
-    for (int code : unitCommands)
-        installedTasks_.insert(code);
     installRemoteFiles(*this);
     installLiveTests(*this);
     installConnection(*this);
@@ -139,6 +139,11 @@ void Application::installTasks()
     installSavedResults(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
+}
+
+bool Application::taskAvailable(int code) const
+{
+    return installedTasks_.contains(code) || (unitCommandTasks_ && unitCommandTasks_->has(code));
 }
 
 // ---------------------------------------------------------------- windows

@@ -99,7 +99,7 @@ public:
     // The names of the windows registered to open.
     QStringList registeredWindows() const { return openers_.keys(); }
 
-    bool taskAvailable(int code) const override { return installedTasks_.contains(code); }
+    bool taskAvailable(int code) const override;
 
     // The branches of the command-list runner's feature reply reader.
     FeatureReplyBranches featureReplies;
