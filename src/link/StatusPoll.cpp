@@ -95,6 +95,13 @@ void SetViewPollCommand(UnitStatus& unit, int category)
     unit.PollCommand = "winr 0" + QByteArray::number(category & 3);
 }
 
+void SetPollMode(UnitStatus& unit, PollMode mode)
+{
+    QByteArray& poll = unit.PollCommand;
+    if (poll.size() > 5)
+        poll[5] = char(mode);
+}
+
 // ---------------------------------------------------------------- task 0
 
 StatusPoll::StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes)

@@ -95,6 +95,21 @@ bool FramingHasCrc(int framingMode, int framingCode);
 // mode digit goes back to 0.
 void SetViewPollCommand(UnitStatus& unit, int category);
 
+// The application the status poll asks the unit to run, the digit after
+// "winr ": the unit then adds that application's lines to its status reply.
+// Each live-test window sets its own while it is open and None as it closes.
+enum class PollMode : char {
+    None = '0',
+    PriCapture = '1',
+    Signaling = '2',
+    BitErrorRate = '3',
+    SignalingCapture = '4',
+    SingleChannelCapture = '5',
+    ChannelScan = '6',
+};
+// Sets the mode digit of PollCommand; the result category stays as it is.
+void SetPollMode(UnitStatus& unit, PollMode mode);
+
 class StatusPoll {
 public:
     explicit StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes = nullptr);
