@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 
 namespace kv {
 
@@ -147,6 +148,11 @@ void OpenFile::buildControls()
     txtExpanded->setReadOnly(true);
     txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Each frame shown moves the scroll bar. It paints every pixel of
+    // itself, so the window, the group and the editor's frame need not be
+    // repainted beneath it: their tall fills are handed to Qt's painting
+    // threads, and waiting for those on a busy machine made a click slow.
+    txtExpanded->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     WindowsMediaPlayer1 = new AudioStrip(player_.get(), this);
     place(WindowsMediaPlayer1, 60, 5565, 4710, 735);
