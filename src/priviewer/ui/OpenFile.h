@@ -113,7 +113,9 @@ public:
 
     // ---- handlers ----
     void stopClicked();                 // CancelButton
-    void showFrame(int row);            // the frame view of the selected row
+    void showFrame(int row);
+    void showExpandedText(const QString& text);
+           // the frame view of the selected row
     void decodeTones();                 // MDTMFDecode
     void saveAsText();                  // butSaveAsText
     // A Content Filter entry: fills the hand-over (the listed frames by
