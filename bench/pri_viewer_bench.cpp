@@ -14,10 +14,12 @@
 //      and the growth of resident memory (--no-big skips them: the binary
 //      capture writes 2 GiB to the temporary directory, the text listings
 //      are sparse);
-//   3. a row click: the frame view of a row picked at random, on average and
-//      at worst, the clicks over 5 ms, and the worst CPU time of the thread
-//      (what the click itself costs, without the scheduler's slices given to
-//      other processes on a busy machine);
+//   3. a row click: from the press on a row picked at random (scrolled into
+//      view, with the loop idle in between as between a user's clicks) until
+//      the window has painted its frame, on average and at worst, the clicks
+//      over 5 ms, and the worst CPU time of the thread (what the click itself
+//      costs, without the scheduler's slices given to other processes on a
+//      busy machine);
 //   4. the content-filter hand-over of the 32,766 frames, and Save as Text
 //      of them;
 //   5. the loading run alone on the 32,766 frames (the work from Open to the
@@ -37,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -45,7 +48,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace kv;
@@ -88,6 +93,17 @@ private:
     qint64 worst_ = 0;
 };
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 QByteArray maximumSizeRecords(int count)
 {
     QByteArray out;
@@ -122,7 +138,7 @@ int main(int argc, char** argv)
         state.shell.OpenFileNames = listPath;
         OpenFile viewer(state, ui, &main, nullptr);
         viewer.show();
-        GapMeter gaps;
+        auto gaps = std::make_unique<GapMeter>();
         QElapsedTimer t;
         t.start();
         viewer.activateViewer();
@@ -130,35 +146,67 @@ int main(int argc, char** argv)
         const double ms = t.nsecsElapsed() / 1e6;
         std::printf("32,766 frames of 255-octet records: row 0 shown after %.1f ms (target 500 ms), "
                     "longest event-loop gap %.1f ms (target 100 ms), %lld rows\n",
-                    ms, gaps.worstMs(), static_cast<long long>(viewer.frameList().rowCount()));
+                    ms, gaps->worstMs(), static_cast<long long>(viewer.frameList().rowCount()));
+        // Its timer of no interval keeps the loop from ever sleeping.
+        gaps.reset();
 
-        // 3. Row clicks: wall time, and the thread's own CPU time (on a busy
-        // machine the wall time of a click can hold a slice of the scheduler
-        // given to another process: a few milliseconds, whole).
+        // 3. Row clicks, as a user makes them: the row is scrolled into view
+        // and the loop idles a while (a user clicks a few times a second at
+        // most; clicking back to back would keep the thread from ever
+        // sleeping, so the scheduler would take its core away at the end of
+        // every slice, which no user can cause). Each click is timed from
+        // the press on the row until the window has painted the new frame.
+        // The thread's own CPU time is what the click itself costs, without
+        // the scheduler's slices given to other processes on a busy machine.
         QRandomGenerator rng(42);
-        const int clicks = 2000;
+        const int clicks = 500;
         double worst = 0, total = 0, worstCpu = 0;
-        int over = 0;
+        int over = 0, painted = 0;
+        long waits = 0; // the times the thread gave up its core in a click
         auto cpuMs = [] {
             timespec ts{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
             return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
         };
+        auto idle = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        PaintCounter paints;
+        viewer.txtExpanded->viewport()->installEventFilter(&paints);
+        QWidget* rows = viewer.listCondensed->viewport();
         for (int i = 0; i < clicks; ++i) {
-            const int row = static_cast<int>(rng.bounded(32766));
+            const QModelIndex index = viewer.listCondensed->model()->index(static_cast<int>(rng.bounded(32766)), 0);
+            viewer.listCondensed->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            idle(20);
+            const QPointF at = viewer.listCondensed->visualRect(index).center();
+            const QPointF global = rows->mapToGlobal(at);
+            const int paintsBefore = paints.count;
             QElapsedTimer c;
             const double cpu0 = cpuMs();
+            rusage ru0{};
+            getrusage(RUSAGE_THREAD, &ru0);
             c.start();
-            viewer.listCondensed->setCurrentIndex(viewer.listCondensed->model()->index(row, 0));
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &release);
+            // The repaint the click asked for.
+            QCoreApplication::sendPostedEvents();
             const double one = c.nsecsElapsed() / 1e6;
+            rusage ru{};
+            getrusage(RUSAGE_THREAD, &ru);
+            waits += ru.ru_nvcsw - ru0.ru_nvcsw;
             worstCpu = std::max(worstCpu, cpuMs() - cpu0);
             worst = std::max(worst, one);
             total += one;
             over += one > 5.0;
+            painted += paints.count > paintsBefore && viewer.listCondensed->currentIndex() == index;
         }
-        std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms), %d over 5 ms; "
-                    "CPU time %.3f ms at worst\n",
-                    total / clicks, worst, clicks, over, worstCpu);
+        std::printf("row click: %.3f ms on average, %.3f ms at worst over %d clicks (target 5 ms), %d over 5 ms, "
+                    "%d shown and painted; CPU time %.3f ms at worst; %.2f waits a click\n",
+                    total / clicks, worst, clicks, over, painted, worstCpu, double(waits) / clicks);
 
         // 4. Hand-over and Save as Text.
         QElapsedTimer h;

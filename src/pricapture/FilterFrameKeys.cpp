@@ -1,5 +1,7 @@
 #include "pricapture/FilterFrameKeys.h"
 
+#include "pricapture/ParallelRanges.h"
+
 #include "core/NumberText.h"
 #include "core/UnitText.h"
 
@@ -212,30 +214,52 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
 FilterFrames::FilterFrames(std::shared_ptr<const PriFrameSet> frames, qsizetype count) : frames_(std::move(frames))
 {
     const qsizetype n = frames_ ? std::min(count, frames_->size()) : 0;
-    callRef_.reserve(std::size_t(n));
-    lineCallRef_.reserve(std::size_t(n));
-    cause_.reserve(std::size_t(n));
-    flags_.reserve(std::size_t(n));
-    time_.reserve(std::size_t(n));
-    calling_.reserve(std::size_t(n));
-    called_.reserve(std::size_t(n));
-    auto keep = [this](const QByteArray& digits) {
-        Span s{std::uint32_t(pool_.size()), std::uint32_t(digits.size())};
-        pool_.append(digits);
-        return s;
-    };
-    // Records give only the lines that hold keys: their expanded texts are
-    // decoded when a frame is shown, not to open a filter.
-    QByteArray scratch;
-    for (qsizetype i = 0; i < n; ++i) {
-        const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.keyLines(i, scratch));
-        callRef_.push_back(std::int8_t(k.callRef));
-        lineCallRef_.push_back(std::int8_t(k.lineCallRef));
-        cause_.push_back(std::int8_t(k.firstCause));
-        flags_.push_back(std::uint8_t(std::uint8_t(k.message) << 4 | (k.releaseLine ? kRelease : 0)));
-        time_.push_back(k.timeOfDay);
-        calling_.push_back(keep(k.callingDigits));
-        called_.push_back(keep(k.calledDigits));
+    const auto size = std::size_t(n);
+    callRef_.resize(size);
+    lineCallRef_.resize(size);
+    cause_.resize(size);
+    flags_.resize(size);
+    time_.resize(size);
+    calling_.resize(size);
+    called_.resize(size);
+    // The frames are read in ranges on several threads; each range keeps
+    // its digits in a pool of its own, joined in order afterwards, so the
+    // keys come out as one pass over the frames gives them. Records give
+    // only the lines that hold keys: their expanded texts are decoded when a
+    // frame is shown, not to open a filter.
+    const int ranges = RangeCount(n, 2048);
+    std::vector<QByteArray> pools(static_cast<std::size_t>(ranges));
+    ForEachRange(n, ranges, [this, &pools](int range, qsizetype begin, qsizetype end) {
+        QByteArray& pool = pools[std::size_t(range)];
+        auto keep = [&pool](const QByteArray& digits) {
+            Span s{std::uint32_t(pool.size()), std::uint32_t(digits.size())};
+            pool.append(digits);
+            return s;
+        };
+        QByteArray scratch;
+        for (qsizetype i = begin; i < end; ++i) {
+            const auto at = std::size_t(i);
+            const FrameKeyReading k = ReadFrameKeys(frames_->texts.condensedLine(i), frames_->texts.keyLines(i, scratch));
+            callRef_[at] = std::int8_t(k.callRef);
+            lineCallRef_[at] = std::int8_t(k.lineCallRef);
+            cause_[at] = std::int8_t(k.firstCause);
+            flags_[at] = std::uint8_t(std::uint8_t(k.message) << 4 | (k.releaseLine ? kRelease : 0));
+            time_[at] = k.timeOfDay;
+            calling_[at] = keep(k.callingDigits);
+            called_[at] = keep(k.calledDigits);
+        }
+    });
+    qsizetype poolSize = 0;
+    for (const QByteArray& p : pools)
+        poolSize += p.size();
+    pool_.reserve(poolSize);
+    for (int r = 0; r < ranges; ++r) {
+        const auto shift = std::uint32_t(pool_.size());
+        for (qsizetype i = RangeStart(n, ranges, r), end = RangeStart(n, ranges, r + 1); i < end; ++i) {
+            calling_[std::size_t(i)].offset += shift;
+            called_[std::size_t(i)].offset += shift;
+        }
+        pool_.append(pools[std::size_t(r)]);
     }
 }
 

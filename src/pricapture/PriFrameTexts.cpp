@@ -104,21 +104,35 @@ QByteArrayView PriFrameTexts::expandedText(qsizetype i) const
     if (!(s.secondLength & kRecordOctets))
         return QByteArrayView(s.at + s.condensedLength, s.secondLength);
     Decoded& d = *decoded_;
+    auto decodedText = [this, &d, i]() -> const char*& {
+        if (d.texts.size() < frames_.size())
+            d.texts.resize(frames_.size(), nullptr);
+        return d.texts[static_cast<std::size_t>(i)];
+    };
+    auto view = [](const char* text) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, text, sizeof length);
+        return QByteArrayView(text + sizeof length, length);
+    };
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (const char* text = decodedText())
+            return view(text);
+    }
+    // Decoded outside the lock, so threads reading different frames decode
+    // at once; the first text kept is the one every reader gets.
+    thread_local QByteArray scratch;
+    DecodeExpandedText(QByteArrayView(s.at + s.condensedLength, s.secondLength & ~kRecordOctets), 0, scratch);
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.texts.size() < frames_.size())
-        d.texts.resize(frames_.size(), nullptr);
-    const char*& text = d.texts[static_cast<std::size_t>(i)];
+    const char*& text = decodedText();
     if (!text) {
-        DecodeExpandedText(QByteArrayView(s.at + s.condensedLength, s.secondLength & ~kRecordOctets), 0, d.scratch);
-        const auto length = static_cast<std::uint32_t>(d.scratch.size());
-        char* at = d.arena.place(static_cast<qsizetype>(sizeof length) + d.scratch.size());
+        const auto length = static_cast<std::uint32_t>(scratch.size());
+        char* at = d.arena.place(static_cast<qsizetype>(sizeof length) + scratch.size());
         std::memcpy(at, &length, sizeof length);
-        std::memcpy(at + sizeof length, d.scratch.constData(), length);
+        std::memcpy(at + sizeof length, scratch.constData(), length);
         text = at;
     }
-    std::uint32_t length = 0;
-    std::memcpy(&length, text, sizeof length);
-    return QByteArrayView(text + sizeof length, length);
+    return view(text);
 }
 
 QByteArrayView PriFrameTexts::keyLines(qsizetype i, QByteArray& scratch) const
@@ -142,7 +156,7 @@ qsizetype PriFrameTexts::memoryBytes() const
     std::lock_guard<std::mutex> lock(decoded_->mutex);
     return static_cast<qsizetype>(frames_.capacity() * sizeof(Slot)) + arena_.memoryBytes()
         + decoded_->arena.memoryBytes()
-        + static_cast<qsizetype>(decoded_->texts.capacity() * sizeof(const char*)) + decoded_->scratch.capacity()
+        + static_cast<qsizetype>(decoded_->texts.capacity() * sizeof(const char*))
         + scratchCondensed_.capacity();
 }
 

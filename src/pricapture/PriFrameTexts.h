@@ -8,9 +8,9 @@
 // A binary record gives its condensed line at once and keeps its own octets;
 // its expanded text is decoded the first time it is asked for (a row shown, a
 // report, a filter's scan) and kept from then on. The readers may be called
-// from any thread once the frames are all added: the first decoding of an
-// expanded text is serialised, and a text given out stays where it is until
-// clear() or the store's end.
+// from any thread once the frames are all added: threads may decode expanded
+// texts at once, the first text kept for a frame is the one all get, and a
+// text given out stays where it is until clear() or the store's end.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -88,7 +88,6 @@ private:
         std::mutex mutex;
         std::vector<const char*> texts; // by frame; nullptr until decoded
         Arena arena{4 * 1024};
-        QByteArray scratch;
     };
 
     std::vector<Slot> frames_;

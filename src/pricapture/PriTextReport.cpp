@@ -1,9 +1,11 @@
 #include "pricapture/PriTextReport.h"
 
 #include "pricapture/PriCaptureFile.h"
+#include "pricapture/ParallelRanges.h"
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kv::pri {
@@ -99,11 +101,35 @@ QByteArray ReportUtf8(QByteArrayView text)
 
 namespace {
 
+// Writes the pieces of items 0..count-1 in order. The pieces of a batch are
+// made on several threads, each range into one buffer, and the buffers are
+// written in order: the bytes are those of one pass. Returns 0 or the
+// write's error.
+int writePieces(const std::function<int(const QByteArray&)>& write, qsizetype count,
+                const std::function<QByteArray(qsizetype)>& piece)
+{
+    constexpr qsizetype kBatch = 8192;
+    for (qsizetype first = 0; first < count; first += kBatch) {
+        const qsizetype n = std::min(kBatch, count - first);
+        const int ranges = RangeCount(n, 256);
+        std::vector<QByteArray> parts(static_cast<std::size_t>(ranges));
+        ForEachRange(n, ranges, [&](int range, qsizetype begin, qsizetype end) {
+            QByteArray& out = parts[std::size_t(range)];
+            for (qsizetype k = begin; k < end; ++k)
+                out += piece(first + k);
+        });
+        for (const QByteArray& part : parts)
+            if (int e = write(part))
+                return e;
+    }
+    return 0;
+}
+
 // The report of `count` frames; frameAt(k) is the index of the k-th.
 int writeReport(QIODevice& out, const ReportHeading& heading, const QString& condition, const PriFrameSet& frames,
                 qsizetype count, const std::function<qsizetype(qsizetype)>& frameAt)
 {
-    auto write = [&out](const QByteArray& bytes) -> int {
+    const std::function<int(const QByteArray&)> write = [&out](const QByteArray& bytes) -> int {
         errno = 0;
         if (out.write(bytes) == bytes.size())
             return 0;
@@ -123,15 +149,13 @@ int writeReport(QIODevice& out, const ReportHeading& heading, const QString& con
     head += kCrLf;
     if (int e = write(head))
         return e;
-    for (qsizetype k = 0; k < count; ++k)
-        if (int e = write(ReportUtf8(frames.texts.condensedLine(frameAt(k))) + kCrLf))
-            return e;
+    if (int e = writePieces(write, count,
+                            [&](qsizetype k) { return ReportUtf8(frames.texts.condensedLine(frameAt(k))) + kCrLf; }))
+        return e;
     if (int e = write(kCrLf + "------------------------------- PRI ISDN Expanded  -------------------------" + kCrLf + kCrLf))
         return e;
-    for (qsizetype k = 0; k < count; ++k)
-        if (int e = write(ReportUtf8(ReportFrameBlock(frames.texts.expandedText(frameAt(k))))))
-            return e;
-    return 0;
+    return writePieces(write, count,
+                       [&](qsizetype k) { return ReportUtf8(ReportFrameBlock(frames.texts.expandedText(frameAt(k)))); });
 }
 
 } // namespace

@@ -286,10 +286,11 @@ void FileDownloadTask::blockEvent(int flags)
 {
     blockText_ += engine_.ReceiveBuffer;
     engine_.ReceiveBuffer.clear();
-    const QString badBlock = bracketed("Data Transfer Error.", targetText());
+    // Made only for a block that is bad: a good one costs no text.
+    const auto badBlock = [this] { return bracketed("Data Transfer Error.", targetText()); };
     const qsizetype digits = 2 * transfer.BlockRequest;
     if ((flags & TaskEvent::Overflow) || blockText_.size() > digits + 3 + BlockSlack) {
-        resendOrFail(badBlock);
+        resendOrFail(badBlock());
         return;
     }
     if (blockText_.endsWith(UnitPrompt)) {
@@ -308,7 +309,7 @@ void FileDownloadTask::blockEvent(int flags)
         else if (cleaned.endsWith('?') && cleaned.size() < digits)
             fail(DownloadText::FuplRejected);
         else
-            resendOrFail(badBlock);
+            resendOrFail(badBlock());
         return;
     }
     if (flags & TaskEvent::Timeout) {

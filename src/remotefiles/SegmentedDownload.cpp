@@ -57,12 +57,14 @@ QList<QByteArray> DownloadCommands(std::int64_t fileSize, std::int64_t segmentSi
 
 QByteArray WithoutStrayPrompts(const QByteArray& text)
 {
+    const QByteArrayView all(text);
+    const qsizetype n = Prompt.size();
     qsizetype from = 0;
-    while (text.size() - from >= Prompt.size() && text.mid(from, Prompt.size()) == Prompt)
-        from += Prompt.size();
-    qsizetype end = text.size();
-    while (end - from >= 2 * Prompt.size() && text.mid(end - 2 * Prompt.size(), 2 * Prompt.size()) == Prompt + Prompt)
-        end -= Prompt.size();
+    while (all.size() - from >= n && all.sliced(from, n) == Prompt)
+        from += n;
+    qsizetype end = all.size();
+    while (end - from >= 2 * n && all.sliced(end - n, n) == Prompt && all.sliced(end - 2 * n, n) == Prompt)
+        end -= n;
     if (from == 0 && end == text.size())
         return text;
     return text.mid(from, end - from);

@@ -44,6 +44,40 @@ TEST(NumberText, HexBytesDecodeEveryPairAndRefuseAnyOtherCharacter)
     EXPECT_TRUE(ReadHexBytes("", out));
 }
 
+// Long texts go through a path of their own: every character pair at every
+// place of a long text decodes, or is refused, as a short text says.
+TEST(NumberText, HexBytesOfLongTextsAgreeWithShortOnes)
+{
+    const auto one = [](unsigned char a, unsigned char b) -> std::optional<char> {
+        const char pair[2] = {char(a), char(b)};
+        char out = 0;
+        return ReadHexBytes(QByteArrayView(pair, 2), &out) ? std::optional<char>(out) : std::nullopt;
+    };
+    // 37 pairs: two runs of sixteen and a tail of five.
+    const QByteArray base = QByteArray("0123456789abcdefABCDEF").repeated(4).left(74);
+    char expected[37];
+    ASSERT_TRUE(ReadHexBytes(base, expected));
+    int mismatches = 0;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::optional<char> value = one(uchar(a), uchar(b));
+            for (const int at : {0, 7, 15, 16, 31, 32, 36}) {
+                QByteArray text = base;
+                text[2 * at] = char(a);
+                text[2 * at + 1] = char(b);
+                char out[37];
+                const bool ok = ReadHexBytes(text, out);
+                if (ok != value.has_value() || (ok && (out[at] != *value || memcmp(out, expected, size_t(at)) != 0
+                                                       || memcmp(out + at + 1, expected + at + 1, size_t(36 - at)) != 0)))
+                    ++mismatches;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(one('7', 'f'), char(0x7F));
+    EXPECT_EQ(one('G', '0'), std::nullopt);
+}
+
 TEST(NumberText, HexTextIsUpperCasePaddedAndNeverCut)
 {
     EXPECT_EQ(HexText(0, 2), "00");

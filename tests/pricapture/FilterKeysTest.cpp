@@ -355,4 +355,29 @@ TEST(FilterKeys, ScenarioFramesReadAsTsharkAndTheGroundTruthShowThem)
     crossCheck(s.frames, &s.truth);
 }
 
+TEST(FilterKeys, ManyFramesGiveTheKeysOfEachFrameReadAlone)
+{
+    // Enough frames to be read in several ranges, of random and of full-size
+    // records (numbers of many lengths, and absent ones).
+    std::vector<Frame> frames = Generate(11, 6000);
+    for (const Frame& f : MaximumSizeFrames(6000))
+        frames.push_back(f);
+    auto set = std::make_shared<PriFrameSet>();
+    for (const Frame& f : frames)
+        set->texts.appendRecord(CaptureRecord(f), 0);
+    const FilterFrames keys(set, set->size());
+    ASSERT_EQ(keys.size(), set->size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const FrameKeyReading k = ReadFrameKeys(set->texts.condensedLine(i), set->texts.expandedText(i));
+        ASSERT_EQ(keys.callRef(i), k.callRef) << i;
+        ASSERT_EQ(keys.lineCallRef(i), k.lineCallRef) << i;
+        ASSERT_EQ(keys.releaseLine(i), k.releaseLine) << i;
+        ASSERT_EQ(keys.message(i), k.message) << i;
+        ASSERT_EQ(keys.firstCause(i), k.firstCause) << i;
+        ASSERT_EQ(keys.timeOfDay(i), k.timeOfDay) << i;
+        ASSERT_EQ(keys.callingDigits(i), k.callingDigits) << i;
+        ASSERT_EQ(keys.calledDigits(i), k.calledDigits) << i;
+    }
+}
+
 } // namespace

@@ -225,4 +225,28 @@ TEST(PriTextReport, HostileDisplayCannotForgeLines)
     EXPECT_TRUE(DisplayText(text).contains("     ..Cause Code = 16\n"));
 }
 
+TEST(PriTextReport, ManyFramesInTheirOrder)
+{
+    // More frames than are made ready at once, their texts decoded for the
+    // report on several threads; a second set decodes each alone, in order.
+    const std::vector<testgen::Frame> frames = testgen::MaximumSizeFrames(20000);
+    PriFrameSet set, alone;
+    for (const testgen::Frame& f : frames) {
+        set.texts.appendRecord(testgen::CaptureRecord(f), 0);
+        alone.texts.appendRecord(testgen::CaptureRecord(f), 0);
+    }
+    QByteArray condensed, blocks;
+    for (qsizetype i = 0; i < alone.size(); ++i) {
+        condensed += ReportUtf8(alone.texts.condensedLine(i)) + "\r\n";
+        blocks += ReportUtf8(ReportFrameBlock(alone.texts.expandedText(i)));
+    }
+    const QByteArray text = report(set);
+    const qsizetype expanded = text.indexOf(" PRI ISDN Expanded ");
+    ASSERT_GT(expanded, 0);
+    EXPECT_TRUE(text.left(expanded).contains("\r\n\r\n" + condensed + "\r\n"));
+    EXPECT_TRUE(text.endsWith("-\r\n\r\n" + blocks));
+    for (qsizetype i : {qsizetype(0), qsizetype(8191), qsizetype(8192), qsizetype(19999)})
+        EXPECT_EQ(set.texts.expandedText(i), alone.texts.expandedText(i)) << i;
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QSignalBlocker>
 
+#include <sys/socket.h>
+
 namespace kv {
 
 void InputHandOff::take(QObject* owner, const QByteArray& data, std::function<void()> tell)
@@ -191,11 +193,12 @@ QtSocketLine::QtSocketLine(QObject* parent) : QObject(parent)
             },
             Qt::QueuedConnection);
     });
-    connect(&socket_, &QTcpSocket::readyRead, this, [this] {
-        input_.take(this, socket_.readAll(), [this] {
-            if (onDataArrival)
-                onDataArrival();
-        });
+    // channelReadyRead, unlike readyRead, is emitted again while a slot of it
+    // is still running: the engine hears of the bytes at once, and a modal
+    // window's loop run beneath the engine's handler still receives.
+    connect(&socket_, &QTcpSocket::channelReadyRead, this, [this](int) {
+        if (socket_.bytesAvailable() > 0 && onDataArrival)
+            onDataArrival();
     });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError || closingByUs_)
@@ -228,7 +231,6 @@ int QtSocketLine::connectTo(const QString& host, int port)
         socket_.abort();
         closingByUs_ = false;
     }
-    input_.clear();
     ++connection_;
     socket_.connectToHost(host, quint16(port));
     return 0;
@@ -252,18 +254,31 @@ void QtSocketLine::close()
     socket_.flush();
     socket_.abort();
     closingByUs_ = false;
-    input_.clear();
 }
 
-qint64 QtSocketLine::bytesReceived() { return input_.size() + socket_.bytesAvailable(); }
+qint64 QtSocketLine::bytesReceived() { return socket_.bytesAvailable(); }
 
-QByteArray QtSocketLine::readAll() { return input_.takeAll() + socket_.readAll(); }
+QByteArray QtSocketLine::readAll() { return socket_.readAll(); }
 
 bool QtSocketLine::send(const QByteArray& data)
 {
     if (socket_.state() != QAbstractSocket::ConnectedState)
         return false;
-    return socket_.write(data) == data.size();
+    // With nothing of the socket's own still waiting, the bytes go out now
+    // instead of at the event loop's next turn. What the socket does not take
+    // at once (full, or an error Qt reports as it does for its own writes)
+    // follows through Qt's buffer, in order.
+    qsizetype sent = 0;
+    const auto fd = socket_.socketDescriptor();
+    if (fd >= 0 && socket_.bytesToWrite() == 0 && !data.isEmpty()) {
+        const ssize_t n = ::send(int(fd), data.constData(), size_t(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = qsizetype(n);
+    }
+    if (sent == data.size())
+        return true;
+    const qint64 rest = data.size() - sent;
+    return socket_.write(data.constData() + sent, rest) == rest;
 }
 
 } // namespace kv

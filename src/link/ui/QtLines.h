@@ -1,11 +1,12 @@
 #pragma once
 // The program's lines: a serial port on QSerialPort and a TCP socket on QTcpSocket.
 //
-// Received bytes are taken from the device inside its readyRead emission and
-// handed to the engine by a queued call. Qt does not emit readyRead again for a
-// device until the slot returns, so a modal window opened from inside a reply
-// handler would otherwise starve the line; this way the slot returns at once and
-// replies keep arriving beneath the window.
+// Qt does not emit readyRead again for a device until the slot returns, so a
+// modal window opened from inside a reply handler would starve the line. The
+// serial port's bytes are therefore taken inside readyRead and handed to the
+// engine by a queued call; the socket tells the engine from channelReadyRead,
+// which Qt emits again beneath a running slot, so replies keep arriving
+// beneath the window without the extra turn of the event loop.
 
 #include "link/Lines.h"
 
@@ -71,7 +72,6 @@ public:
 private:
     QTcpSocket socket_;
     bool closingByUs_ = false;
-    InputHandOff input_;
     // Counts connections, so a queued event of an earlier one is dropped.
     quint64 connection_ = 0;
 };

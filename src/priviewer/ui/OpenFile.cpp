@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace kv {
 
@@ -147,6 +149,12 @@ void OpenFile::buildControls()
     txtExpanded->setReadOnly(true);
     txtExpanded->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtExpanded->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Each frame shown moves the scroll bar. It paints every pixel of
+    // itself, so the window, the group and the editor's frame need not be
+    // repainted beneath it: their tall fills are handed to Qt's painting
+    // threads, and waiting for those on a busy machine made a click slow.
+    txtExpanded->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+    txtExpanded->setUndoRedoEnabled(false);
 
     WindowsMediaPlayer1 = new AudioStrip(player_.get(), this);
     place(WindowsMediaPlayer1, 60, 5565, 4710, 735);
@@ -374,8 +382,24 @@ void OpenFile::showFrame(int row)
             loadCompanionAudio(choice.audioPath, false);
         }
     }
-    txtExpanded->setPlainText(pri::DisplayText(frames->texts.expandedText(row)));
+    showExpandedText(pri::DisplayText(frames->texts.expandedText(row)));
     txtExpanded->setEnabled(true);
+}
+
+void OpenFile::showExpandedText(const QString& text)
+{
+    // The old text is replaced in one edit, so the editor lays the text out
+    // once and its scroll bars only repaint when their range really moves
+    // (clearing first would reset them on every row). The view starts at
+    // the top left, as a new text does.
+    QTextCursor all(txtExpanded->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
+    txtExpanded->moveCursor(QTextCursor::Start);
+    txtExpanded->verticalScrollBar()->setValue(0);
+    txtExpanded->horizontalScrollBar()->setValue(0);
 }
 
 void OpenFile::loadCompanionAudio(const std::optional<QString>& audioPath, bool fromRun)

@@ -114,6 +114,7 @@ public:
     // ---- handlers ----
     void stopClicked();                 // CancelButton
     void showFrame(int row);            // the frame view of the selected row
+    void showExpandedText(const QString& text);
     void decodeTones();                 // MDTMFDecode
     void saveAsText();                  // butSaveAsText
     // A Content Filter entry: fills the hand-over (the listed frames by

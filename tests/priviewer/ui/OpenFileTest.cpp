@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <QScrollBar>
+#include <QTextCursor>
 #include <functional>
 #include <sys/stat.h>
 
@@ -86,12 +88,20 @@ TEST_F(ViewerEndToEnd, OneFileKeepsItsRecordingOnEveryRow)
 
         // Every row shows its own frame; the recording is never reloaded.
         const auto frames = pri::testgen::Generate(1, 12);
+        // Each starts at its top left, wherever the last one was left.
         for (int row : {5, 11, 0}) {
+            v.txtExpanded->moveCursor(QTextCursor::End);
+            v.txtExpanded->verticalScrollBar()->setValue(v.txtExpanded->verticalScrollBar()->maximum());
+            v.txtExpanded->horizontalScrollBar()->setValue(v.txtExpanded->horizontalScrollBar()->maximum());
             select(v, row);
             const QByteArray record = pri::testgen::CaptureRecord(frames[std::size_t(row)]);
             EXPECT_EQ(v.txtExpanded->toPlainText(),
                       pri::DisplayText(pri::DecodeCaptureRecord(record, 0).expandedText));
             EXPECT_TRUE(v.txtExpanded->isEnabled());
+            EXPECT_EQ(v.txtExpanded->textCursor().position(), 0);
+            EXPECT_EQ(v.txtExpanded->verticalScrollBar()->value(), 0);
+            EXPECT_EQ(v.txtExpanded->horizontalScrollBar()->value(), 0);
+            EXPECT_FALSE(v.txtExpanded->document()->isUndoAvailable());
         }
         EXPECT_EQ(player->sources.size(), 1);
 
