@@ -139,7 +139,29 @@ private:
     void sendPoll();
     void decodeInPhase2();
     void paintLamp(int index, bool lit, std::uint32_t colour);
+    // The steps of DecodeStatusReply, in the order it takes them.
+    // Line 1's CRC flag and drive state, the flash-drive menus, the period caption.
+    void decodePeriodAndDrive(int framingMode);
+    void trackDrivePlugged(bool plugged);
+    void updateDriveMenus();
+    void setMenu(StatusPollShell::Menu menu, bool enabled);
+    // What the counter, slip and alarm fields showed: the bar follows it.
+    struct CounterReading {
+        bool nonZero = false;
+        bool anyRead = false;
+    };
+    // Lines 3 to 12 into the Results panel, then its bar.
+    void decodeCountersAndAlarms(int framingMode);
+    void readCounterPairs(CounterReading& seen);
+    void readClockSlips(CounterReading& seen);
+    void readAlarms(int framingMode, CounterReading& seen);
+    void updateResultsBar(const CounterReading& seen);
     void handOffAndTakeEvents(int count, int& firstEventLine);
+    // True when the old-firmware warning is due now; clears its flag.
+    bool takeOldFirmwareWarning();
+    void refreshSiteCaption();
+    // The flash-drive window and the old-firmware warning, last of all.
+    void showWaitingWindows(bool oldFirmwareDue);
     // Pausing, with work a window asked for in the queue: the work runs now.
     bool mayGiveWay() const;
     void giveWay();

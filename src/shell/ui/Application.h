@@ -120,6 +120,16 @@ public:
     ReadListBuilder readListBuilder() const override;
 
 private:
+    // The start-up steps of start(), in their order.
+    // False, with the reason shown, when another copy of the program runs.
+    bool acquireInstance();
+    void loadMainWindowAndSplash();
+    void showFixedPanels();
+    void openLinkAtStart();
+    void closeSplash();
+    // The start-up options: terminal, modem initialization, dialling or the link.
+    void runStartupOptions();
+    void dialOrLinkAtStart(bool serial);
     void createWindows();
     void wireMainWindow();
     void loadSettings();
