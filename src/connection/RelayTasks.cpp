@@ -80,80 +80,121 @@ void RelayTasks::refuse(const QString& text)
 
 void RelayTasks::ServerConnectTask(int flags)
 {
-    ProgramState& s = engine_.state();
-    QByteArray& gathered = s.connection.ModemReplyBuffer;
     if (flags & TaskEvent::Start) {
-        connectedCountdown_ = 0;
-        engine_.TimeoutTicks = s.timeouts.CountdownTicks;
-        start_ = hooks_.secondsSinceMidnight();
-        allowance_ = 60;
-        step_ = 0;
-        status("Initializing");
-        if (view_)
-            view_->setTimeRemaining(QString(), QString());
-        gathered.clear();
-        engine_.CloseLink();
-        QString host;
-        int port = 0;
-        const ProtectedSettings& secrets = s.shell.secrets;
-        if (secrets.RelayValidationLine.isEmpty() || !ParseRelayAddress(secrets.RelayServerAddress, &host, &port)) {
-            refuse(NotConfiguredText());
-            return;
-        }
-        // Both lines go to the server as typed: a control character in either
-        // would add lines of its own, so nothing is sent.
-        if (!IsSafeCommandArgument(secrets.RelayValidationLine.toLatin1())
-            || !IsSafeCommandArgument(RelayUnitId(s.shell.modem.DialSequence))) {
-            refuse(UnsendableText());
-            return;
-        }
-        // Whatever happens next, this is a new remote session.
-        hooks_.startRemoteSession();
-        if (const int err = engine_.socket().connectTo(host, port)) {
-            refuse("Connection Failed");
-            return;
-        }
-        step_ = 1;
+        startConnect();
         return;
     }
     if (flags & TaskEvent::RawData) {
-        const QByteArray chunk = engine_.ReceiveBuffer;
-        engine_.ShowInTerminal(chunk);
-        if (step_ < 1 || step_ > 3 || connectedCountdown_ > 0 || allowance_ == 0)
-            return;
-        // The server's texts may come in pieces: the dialogue moves on when
-        // the text gathered so far ends in ">".
-        GatherModemReply(gathered, chunk);
-        if (!gathered.endsWith('>'))
-            return;
-        const ModemSettings& m = s.shell.modem;
-        if (step_ == 1) {
-            gathered.clear();
-            status("Validating");
-            engine_.SendCommand(s.shell.secrets.RelayValidationLine.toLatin1() + CRLF);
-            step_ = 2;
-        } else if (step_ == 2) {
-            gathered.clear();
-            unitId_ = RelayUnitId(m.DialSequence);
-            if (unitId_.startsWith("C:"))
-                allowance_ = 5;
-            engine_.SendCommand(unitId_ + CRLF);
-            status("Connecting to: " + m.DialSequence);
-            step_ = 3;
-        } else if (gathered.endsWith("CONNECTED>")) {
-            connectedCountdown_ = 2;
-        } else if (gathered.endsWith("FAILED>")) {
-            refuse("KV II SN:" + QString::fromLatin1(unitId_.right(5)) + " not attached to server.");
-        } else if (gathered.endsWith("BUSY\r\n>")) {
-            refuse("KV II SN:" + QString::fromLatin1(unitId_.right(5)) + " is busy.");
-        }
+        takeServerText();
         return;
     }
     if (!(flags & TaskEvent::Timeout))
         return;
+    connectTick();
+}
+
+void RelayTasks::startConnect()
+{
+    resetConnectAttempt();
+    QString host;
+    int port = 0;
+    if (!checkRelaySettings(&host, &port))
+        return;
+    // Whatever happens next, this is a new remote session.
+    hooks_.startRemoteSession();
+    if (const int err = engine_.socket().connectTo(host, port)) {
+        refuse("Connection Failed");
+        return;
+    }
+    step_ = 1;
+}
+
+void RelayTasks::resetConnectAttempt()
+{
+    ProgramState& s = engine_.state();
+    connectedCountdown_ = 0;
+    engine_.TimeoutTicks = s.timeouts.CountdownTicks;
+    start_ = hooks_.secondsSinceMidnight();
+    allowance_ = 60;
+    step_ = 0;
+    status("Initializing");
+    if (view_)
+        view_->setTimeRemaining(QString(), QString());
+    s.connection.ModemReplyBuffer.clear();
+    engine_.CloseLink();
+}
+
+bool RelayTasks::checkRelaySettings(QString* host, int* port)
+{
+    const ProgramState& s = engine_.state();
+    const ProtectedSettings& secrets = s.shell.secrets;
+    if (secrets.RelayValidationLine.isEmpty() || !ParseRelayAddress(secrets.RelayServerAddress, host, port)) {
+        refuse(NotConfiguredText());
+        return false;
+    }
+    // Both lines go to the server as typed: a control character in either
+    // would add lines of its own, so nothing is sent.
+    if (!IsSafeCommandArgument(secrets.RelayValidationLine.toLatin1())
+        || !IsSafeCommandArgument(RelayUnitId(s.shell.modem.DialSequence))) {
+        refuse(UnsendableText());
+        return false;
+    }
+    return true;
+}
+
+void RelayTasks::takeServerText()
+{
+    QByteArray& gathered = engine_.state().connection.ModemReplyBuffer;
+    const QByteArray chunk = engine_.ReceiveBuffer;
+    engine_.ShowInTerminal(chunk);
+    if (step_ < 1 || step_ > 3 || connectedCountdown_ > 0 || allowance_ == 0)
+        return;
+    // The server's texts may come in pieces: the dialogue moves on when
+    // the text gathered so far ends in ">".
+    GatherModemReply(gathered, chunk);
+    if (!gathered.endsWith('>'))
+        return;
+    answerServerPrompt(gathered);
+}
+
+void RelayTasks::answerServerPrompt(QByteArray& gathered)
+{
+    ProgramState& s = engine_.state();
+    const ModemSettings& m = s.shell.modem;
+    if (step_ == 1) {
+        gathered.clear();
+        status("Validating");
+        engine_.SendCommand(s.shell.secrets.RelayValidationLine.toLatin1() + CRLF);
+        step_ = 2;
+    } else if (step_ == 2) {
+        gathered.clear();
+        unitId_ = RelayUnitId(m.DialSequence);
+        if (unitId_.startsWith("C:"))
+            allowance_ = 5;
+        engine_.SendCommand(unitId_ + CRLF);
+        status("Connecting to: " + m.DialSequence);
+        step_ = 3;
+    } else {
+        readConnectOutcome(gathered);
+    }
+}
+
+void RelayTasks::readConnectOutcome(const QByteArray& gathered)
+{
+    if (gathered.endsWith("CONNECTED>")) {
+        connectedCountdown_ = 2;
+    } else if (gathered.endsWith("FAILED>")) {
+        refuse("KV II SN:" + QString::fromLatin1(unitId_.right(5)) + " not attached to server.");
+    } else if (gathered.endsWith("BUSY\r\n>")) {
+        refuse("KV II SN:" + QString::fromLatin1(unitId_.right(5)) + " is busy.");
+    }
+}
+
+void RelayTasks::connectTick()
+{
     if (connectedCountdown_ > 0) {
         if (--connectedCountdown_ == 0) {
-            s.logon.AwaitingRemoteUnit = true;
+            engine_.state().logon.AwaitingRemoteUnit = true;
             if (view_)
                 view_->closeWindow();
         }
@@ -164,17 +205,27 @@ void RelayTasks::ServerConnectTask(int flags)
         return;
     const int left = allowance_ - ElapsedSeconds(start_, hooks_.secondsSinceMidnight());
     if (left <= 0) {
-        engine_.CloseLink();
-        status("Connection Failed");
-        if (view_) {
-            view_->showContinue();
-            view_->setTimeRemaining("Time Remaining:", "--");
-        }
-        allowance_ = 0;
-        engine_.NextTask();
-        engine_.RestartLink();
+        giveUpConnect();
         return;
     }
+    showTimeRemaining(left);
+}
+
+void RelayTasks::giveUpConnect()
+{
+    engine_.CloseLink();
+    status("Connection Failed");
+    if (view_) {
+        view_->showContinue();
+        view_->setTimeRemaining("Time Remaining:", "--");
+    }
+    allowance_ = 0;
+    engine_.NextTask();
+    engine_.RestartLink();
+}
+
+void RelayTasks::showTimeRemaining(int left)
+{
     if (!view_)
         return;
     if (left == 60)

@@ -49,6 +49,20 @@ private:
     void refuse(const QString& text);
     void tidyUp();
 
+    // The steps of ServerConnectTask.
+    void startConnect();
+    void resetConnectAttempt();
+    // False, with the attempt refused and the reason shown, when the relay
+    // settings cannot be used; otherwise the server's host and port.
+    bool checkRelaySettings(QString* host, int* port);
+    void takeServerText();
+    // The server's prompt is in: the validation line, then the unit, then its answer.
+    void answerServerPrompt(QByteArray& gathered);
+    void readConnectOutcome(const QByteArray& gathered);
+    void connectTick();
+    void giveUpConnect();
+    void showTimeRemaining(int left);
+
     LinkEngine& engine_;
     RelayTaskHooks hooks_;
     DialView* view_ = nullptr;

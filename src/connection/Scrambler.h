@@ -35,6 +35,8 @@ QByteArray ScrambleRecord(const QByteArray& record, const ScramblerTables& table
 // "" when the text is not exactly 52 hexadecimal digits or the tables are
 // unusable: such a record is unusable.
 QByteArray UnscrambleRecord(const QByteArray& digits, const ScramblerTables& tables);
+// Exactly 52 hexadecimal digits: the form of a scrambled record.
+bool IsScrambledRecord(const QByteArray& digits);
 
 // Its own inverse. Codes below 32 pass unchanged; the classes 32-63, 64-127 and
 // 128-255 each map onto themselves. "" for an empty text or a key that is not

@@ -38,4 +38,14 @@ QString ShownUnitLines(QByteArrayView text)
     return out;
 }
 
+QByteArrayView TrimmedBlanks(QByteArrayView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == ' ')
+        ++from;
+    while (to > from && text[to - 1] == ' ')
+        --to;
+    return text.sliced(from, to - from);
+}
+
 } // namespace kv

@@ -14,4 +14,7 @@ QString ShownUnitText(QByteArrayView text);
 // alone is a control character like any other).
 QString ShownUnitLines(QByteArrayView text);
 
+// The text without the blanks (spaces only) at its two ends.
+QByteArrayView TrimmedBlanks(QByteArrayView text);
+
 } // namespace kv

@@ -95,6 +95,13 @@ void SetViewPollCommand(UnitStatus& unit, int category)
     unit.PollCommand = "winr 0" + QByteArray::number(category & 3);
 }
 
+void SetPollMode(UnitStatus& unit, PollMode mode)
+{
+    QByteArray& poll = unit.PollCommand;
+    if (poll.size() > 5)
+        poll[5] = char(mode);
+}
+
 // ---------------------------------------------------------------- task 0
 
 StatusPoll::StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes)
@@ -300,129 +307,182 @@ bool StatusPoll::DecodeStatusWord()
 
 bool StatusPoll::DecodeStatusReply()
 {
-    StatusPollState& poll = state_.poll;
     const int count = SplitReplyLines(engine_.ReceiveBuffer, lines_);
-    poll.ReplyLines = lines_;
+    state_.poll.ReplyLines = lines_;
 
     bool result = false;
     bool oldFirmwareDue = false;
     if (count >= MinimumStatusLines) {
         result = DecodeStatusWord();
-        const QByteArray& line1 = lines_[1];
-        const QByteArray& line2 = lines_[2];
-        const QByteArray& line12 = lines_[12];
         const int framingMode = shell_->FramingMode();
-
         // Period, framing, drive: only with a complete period key.
-        if (line2.size() == 12) {
-            if (const auto framing = HexField(line1, 5, 2)) {
-                poll.CrcFraming = FramingHasCrc(framingMode, int(*framing));
-                if (results_)
-                    SetResultsText(*results_, ResultsView::Row4Label, 0, ResultQuantityText(4, poll.CrcFraming));
-            }
-            if (const auto flags = HexField(line1, 7, 2)) {
-                const bool plugged = *flags & DrivePluggedBit;
-                if (plugged && !poll.UsbDrivePresent) {
-                    poll.UsbDrivePresent = true;
-                    shell_->Beep();
-                } else if (!plugged && poll.UsbDrivePresent) {
-                    poll.UsbDrivePresent = false;
-                    if (poll.FlashDriveOpen)
-                        shell_->UnloadFlashDrive();
-                    shell_->Beep();
-                }
-            }
-            auto setMenu = [this](StatusPollShell::Menu menu, bool enabled) {
-                if (shell_->MenuEnabled(menu) != enabled)
-                    shell_->SetMenuEnabled(menu, enabled);
-            };
-            setMenu(StatusPollShell::MFlashDrive, poll.UsbDrivePresent && !(poll.UnitStatusFlags & DriveUnsizedBits)
-                                                      && !(state_.unit.StatusWord & UsbBusyBit));
-            if (poll.UsbDrivePresent) {
-                setMenu(StatusPollShell::MFlashMenu, true);
-                // Remote Data follows the access: never offered while read-only
-                // (a changed local password, a remote login without the data right).
-                const bool allowed = !state_.access.ReadOnlyAccess;
-                if (shell_->LoginDone() || !allowed)
-                    setMenu(StatusPollShell::MDownload, allowed);
-            } else {
-                setMenu(StatusPollShell::MFlashMenu, false);
-                setMenu(StatusPollShell::MDownload, false);
-            }
-            if (const auto caption = PeriodCaption(PeriodKey{line2}); caption && results_)
-                SetResultsText(*results_, ResultsView::Caption, 0, *caption);
-        }
-
-        // Counters, slips, alarms and the bar; a field that does not read
-        // leaves its label as it was.
-        // The bar follows only a reply of which something could be read: a
-        // garbled one leaves it as it was.
-        bool nonZero = false;
-        bool anyRead = false;
-        for (int q = 0; q < CounterRowCount; ++q) {
-            const auto pair = ParseCounterLine(lines_[3 + q]);
-            if (!pair)
-                continue;
-            anyRead |= pair->network || pair->site;
-            if (pair->network) {
-                nonZero |= *pair->network != 0;
-                if (results_)
-                    SetResultsText(*results_, ResultsView::NetworkValue, q, FormatCounter(*pair->network));
-            }
-            if (pair->site) {
-                nonZero |= *pair->site != 0;
-                if (results_)
-                    SetResultsText(*results_, ResultsView::SiteValue, q, FormatCounter(*pair->site));
-            }
-        }
-        if (const auto raw = HexField(line12, 1, 4)) {
-            const int slips = ClockSlipsCounted(std::int16_t(std::uint16_t(*raw)));
-            anyRead = true;
-            nonZero |= slips != 0;
-            if (results_)
-                SetResultsText(*results_, ResultsView::SiteValue, ClockSlipsRow, GroupedNumber(slips));
-        }
-        const auto network = HexField(line12, 7, 2);
-        const auto site = HexField(line12, 5, 2);
-        anyRead |= network || site;
-        if (network)
-            nonZero |= (*network & AlarmBitsMask) || (*network & PowerFailureBit);
-        if (site)
-            nonZero |= (*site & AlarmBitsMask) != 0;
-        if (network && site && results_) {
-            const auto rows = AlarmRows(std::uint8_t(*network), std::uint8_t(*site), framingMode == 1);
-            for (int row = 0; row < 5; ++row) {
-                SetResultsText(*results_, ResultsView::NetworkAlarm, row, rows[row].network);
-                SetResultsText(*results_, ResultsView::SiteAlarm, row, rows[row].site);
-            }
-        }
-        if (network && results_)
-            SetResultsText(*results_, ResultsView::StatusLine, 0, PowerStatusLine(std::uint8_t(*network)));
-        if (nonZero) {
-            // Red only for the second non-zero reply in a row.
-            if (poll.PreviousPollNonZero && results_)
-                SetResultsBar(*results_, RedColour);
-            poll.PreviousPollNonZero = true;
-        } else if (anyRead) {
-            poll.PreviousPollNonZero = false;
-            if (results_)
-                SetResultsBar(*results_, GreenColour);
-        }
+        if (lines_[2].size() == 12)
+            decodePeriodAndDrive(framingMode);
+        decodeCountersAndAlarms(framingMode);
 
         int firstEventLine = FirstMonitorLine;
         handOffAndTakeEvents(count, firstEventLine);
-
-        const AccessState& access = state_.access;
-        if ((state_.port.ConnectionType == 100 || access.DialUpSession) && shell_->OldFirmwareWarningPending()) {
-            shell_->ClearOldFirmwareWarning();
-            oldFirmwareDue = true;
-        }
+        oldFirmwareDue = takeOldFirmwareWarning();
     }
 
+    refreshSiteCaption();
+    showWaitingWindows(oldFirmwareDue);
+    return result && count >= MinimumStatusLines;
+}
+
+void StatusPoll::decodePeriodAndDrive(int framingMode)
+{
+    StatusPollState& poll = state_.poll;
+    const QByteArray& line1 = lines_[1];
+    if (const auto framing = HexField(line1, 5, 2)) {
+        poll.CrcFraming = FramingHasCrc(framingMode, int(*framing));
+        if (results_)
+            SetResultsText(*results_, ResultsView::Row4Label, 0, ResultQuantityText(4, poll.CrcFraming));
+    }
+    if (const auto flags = HexField(line1, 7, 2))
+        trackDrivePlugged(*flags & DrivePluggedBit);
+    updateDriveMenus();
+    if (const auto caption = PeriodCaption(PeriodKey{lines_[2]}); caption && results_)
+        SetResultsText(*results_, ResultsView::Caption, 0, *caption);
+}
+
+void StatusPoll::trackDrivePlugged(bool plugged)
+{
+    StatusPollState& poll = state_.poll;
+    if (plugged && !poll.UsbDrivePresent) {
+        poll.UsbDrivePresent = true;
+        shell_->Beep();
+    } else if (!plugged && poll.UsbDrivePresent) {
+        poll.UsbDrivePresent = false;
+        if (poll.FlashDriveOpen)
+            shell_->UnloadFlashDrive();
+        shell_->Beep();
+    }
+}
+
+void StatusPoll::updateDriveMenus()
+{
+    const StatusPollState& poll = state_.poll;
+    setMenu(StatusPollShell::MFlashDrive, poll.UsbDrivePresent && !(poll.UnitStatusFlags & DriveUnsizedBits)
+                                              && !(state_.unit.StatusWord & UsbBusyBit));
+    if (poll.UsbDrivePresent) {
+        setMenu(StatusPollShell::MFlashMenu, true);
+        // Remote Data follows the access: never offered while read-only
+        // (a changed local password, a remote login without the data right).
+        const bool allowed = !state_.access.ReadOnlyAccess;
+        if (shell_->LoginDone() || !allowed)
+            setMenu(StatusPollShell::MDownload, allowed);
+    } else {
+        setMenu(StatusPollShell::MFlashMenu, false);
+        setMenu(StatusPollShell::MDownload, false);
+    }
+}
+
+void StatusPoll::setMenu(StatusPollShell::Menu menu, bool enabled)
+{
+    if (shell_->MenuEnabled(menu) != enabled)
+        shell_->SetMenuEnabled(menu, enabled);
+}
+
+void StatusPoll::decodeCountersAndAlarms(int framingMode)
+{
+    // Counters, slips, alarms and the bar; a field that does not read
+    // leaves its label as it was.
+    CounterReading seen;
+    readCounterPairs(seen);
+    readClockSlips(seen);
+    readAlarms(framingMode, seen);
+    updateResultsBar(seen);
+}
+
+void StatusPoll::readCounterPairs(CounterReading& seen)
+{
+    for (int q = 0; q < CounterRowCount; ++q) {
+        const auto pair = ParseCounterLine(lines_[3 + q]);
+        if (!pair)
+            continue;
+        seen.anyRead |= pair->network || pair->site;
+        if (pair->network) {
+            seen.nonZero |= *pair->network != 0;
+            if (results_)
+                SetResultsText(*results_, ResultsView::NetworkValue, q, FormatCounter(*pair->network));
+        }
+        if (pair->site) {
+            seen.nonZero |= *pair->site != 0;
+            if (results_)
+                SetResultsText(*results_, ResultsView::SiteValue, q, FormatCounter(*pair->site));
+        }
+    }
+}
+
+void StatusPoll::readClockSlips(CounterReading& seen)
+{
+    if (const auto raw = HexField(lines_[12], 1, 4)) {
+        const int slips = ClockSlipsCounted(std::int16_t(std::uint16_t(*raw)));
+        seen.anyRead = true;
+        seen.nonZero |= slips != 0;
+        if (results_)
+            SetResultsText(*results_, ResultsView::SiteValue, ClockSlipsRow, GroupedNumber(slips));
+    }
+}
+
+void StatusPoll::readAlarms(int framingMode, CounterReading& seen)
+{
+    const QByteArray& line12 = lines_[12];
+    const auto network = HexField(line12, 7, 2);
+    const auto site = HexField(line12, 5, 2);
+    seen.anyRead |= network || site;
+    if (network)
+        seen.nonZero |= (*network & AlarmBitsMask) || (*network & PowerFailureBit);
+    if (site)
+        seen.nonZero |= (*site & AlarmBitsMask) != 0;
+    if (network && site && results_) {
+        const auto rows = AlarmRows(std::uint8_t(*network), std::uint8_t(*site), framingMode == 1);
+        for (int row = 0; row < 5; ++row) {
+            SetResultsText(*results_, ResultsView::NetworkAlarm, row, rows[row].network);
+            SetResultsText(*results_, ResultsView::SiteAlarm, row, rows[row].site);
+        }
+    }
+    if (network && results_)
+        SetResultsText(*results_, ResultsView::StatusLine, 0, PowerStatusLine(std::uint8_t(*network)));
+}
+
+void StatusPoll::updateResultsBar(const CounterReading& seen)
+{
+    // The bar follows only a reply of which something could be read: a
+    // garbled one leaves it as it was.
+    StatusPollState& poll = state_.poll;
+    if (seen.nonZero) {
+        // Red only for the second non-zero reply in a row.
+        if (poll.PreviousPollNonZero && results_)
+            SetResultsBar(*results_, RedColour);
+        poll.PreviousPollNonZero = true;
+    } else if (seen.anyRead) {
+        poll.PreviousPollNonZero = false;
+        if (results_)
+            SetResultsBar(*results_, GreenColour);
+    }
+}
+
+bool StatusPoll::takeOldFirmwareWarning()
+{
+    const AccessState& access = state_.access;
+    if ((state_.port.ConnectionType == 100 || access.DialUpSession) && shell_->OldFirmwareWarningPending()) {
+        shell_->ClearOldFirmwareWarning();
+        return true;
+    }
+    return false;
+}
+
+void StatusPoll::refreshSiteCaption()
+{
     const QString siteName = shell_->SiteName();
     if (shell_->SiteCaption() != siteName)
         shell_->SetSiteCaption(siteName);
+}
 
+void StatusPoll::showWaitingWindows(bool oldFirmwareDue)
+{
     // The windows that wait for the user come last, when every panel is up to
     // date; a decode that runs while one is shown finds its flag cleared.
     if (flashDriveReopenDue_) {
@@ -431,7 +491,6 @@ bool StatusPoll::DecodeStatusReply()
     }
     if (oldFirmwareDue)
         shell_->ShowOldFirmware();
-    return result && count >= MinimumStatusLines;
 }
 
 void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)

@@ -95,6 +95,21 @@ bool FramingHasCrc(int framingMode, int framingCode);
 // mode digit goes back to 0.
 void SetViewPollCommand(UnitStatus& unit, int category);
 
+// The application the status poll asks the unit to run, the digit after
+// "winr ": the unit then adds that application's lines to its status reply.
+// Each live-test window sets its own while it is open and None as it closes.
+enum class PollMode : char {
+    None = '0',
+    PriCapture = '1',
+    Signaling = '2',
+    BitErrorRate = '3',
+    SignalingCapture = '4',
+    SingleChannelCapture = '5',
+    ChannelScan = '6',
+};
+// Sets the mode digit of PollCommand; the result category stays as it is.
+void SetPollMode(UnitStatus& unit, PollMode mode);
+
 class StatusPoll {
 public:
     explicit StatusPoll(LinkEngine& engine, MailboxRegistry* mailboxes = nullptr);
@@ -124,7 +139,29 @@ private:
     void sendPoll();
     void decodeInPhase2();
     void paintLamp(int index, bool lit, std::uint32_t colour);
+    // The steps of DecodeStatusReply, in the order it takes them.
+    // Line 1's CRC flag and drive state, the flash-drive menus, the period caption.
+    void decodePeriodAndDrive(int framingMode);
+    void trackDrivePlugged(bool plugged);
+    void updateDriveMenus();
+    void setMenu(StatusPollShell::Menu menu, bool enabled);
+    // What the counter, slip and alarm fields showed: the bar follows it.
+    struct CounterReading {
+        bool nonZero = false;
+        bool anyRead = false;
+    };
+    // Lines 3 to 12 into the Results panel, then its bar.
+    void decodeCountersAndAlarms(int framingMode);
+    void readCounterPairs(CounterReading& seen);
+    void readClockSlips(CounterReading& seen);
+    void readAlarms(int framingMode, CounterReading& seen);
+    void updateResultsBar(const CounterReading& seen);
     void handOffAndTakeEvents(int count, int& firstEventLine);
+    // True when the old-firmware warning is due now; clears its flag.
+    bool takeOldFirmwareWarning();
+    void refreshSiteCaption();
+    // The flash-drive window and the old-firmware warning, last of all.
+    void showWaitingWindows(bool oldFirmwareDue);
     // Pausing, with work a window asked for in the queue: the work runs now.
     bool mayGiveWay() const;
     void giveWay();

@@ -4,6 +4,7 @@
 #include "link/LinkLossView.h"
 #include "link/ReplyFields.h"
 #include "core/SecretStore.h"
+#include "core/UnitText.h"
 
 #include <algorithm>
 
@@ -22,21 +23,10 @@ const QByteArray RefusedModels[] = {
     "VRT 3-ST QX-TESTER ST", "VRT 3-QX QX-TESTER",    "KV 1",
 };
 
-QByteArray trimBlanks(const QByteArray& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == ' ')
-        ++from;
-    while (to > from && text[to - 1] == ' ')
-        --to;
-    return text.mid(from, to - from);
-}
-
 // A whole decimal number (optionally signed, blanks around it) that fits 32 bits.
 bool toInt32(const QByteArray& text, std::int32_t& value)
 {
-    const QByteArray t = trimBlanks(text);
+    const QByteArray t = TrimmedBlanks(text).toByteArray();
     if (t.isEmpty())
         return false;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -211,7 +201,7 @@ int CheckVersionReply(ProgramState& state, const QByteArray& reply)
     LogonState& unit = state.logon;
     int result = VersionCheck::Accepted;
 
-    const QByteArray model = trimBlanks(GetField(reply, 5, CrLf).mid(7));
+    const QByteArray model = TrimmedBlanks(GetField(reply, 5, CrLf).mid(7)).toByteArray();
     if (model == "KV II") {
         unit.ModelSupported = 1;
     } else {

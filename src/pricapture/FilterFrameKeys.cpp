@@ -3,6 +3,7 @@
 #include "pricapture/ParallelRanges.h"
 
 #include "core/NumberText.h"
+#include "core/UnitText.h"
 
 #include <cstring>
 
@@ -53,16 +54,6 @@ int smallValue(QByteArrayView text)
     return v <= 127 ? v : -1;
 }
 
-QByteArrayView trimmedBlanks(QByteArrayView t)
-{
-    qsizetype b = 0, e = t.size();
-    while (b < e && t[b] == ' ')
-        ++b;
-    while (e > b && t[e - 1] == ' ')
-        --e;
-    return t.sliced(b, e - b);
-}
-
 // "MM/DD/YY HH:MM:SS" after "DATE/TIME: ": the time of day, or -1.
 int timeOfDay(QByteArrayView rest)
 {
@@ -83,7 +74,7 @@ int timeOfDay(QByteArrayView rest)
 // The number of a digits line of a number element, or empty.
 QByteArray numberOfLine(QByteArrayView line)
 {
-    const QByteArrayView t = trimmedBlanks(line);
+    const QByteArrayView t = TrimmedBlanks(line);
     if (t.isEmpty() || !isDigit(t[0]))
         return {};
     QByteArray cleaned = RemoveNumberPunctuation(t);
@@ -126,7 +117,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
 
     // Condensed line: characters 29 to 33, and the release name.
     if (condensed.size() > 28) {
-        const QByteArrayView field = trimmedBlanks(condensed.sliced(28, std::min<qsizetype>(5, condensed.size() - 28)));
+        const QByteArrayView field = TrimmedBlanks(condensed.sliced(28, std::min<qsizetype>(5, condensed.size() - 28)));
         k.lineCallRef = smallValue(field);
     }
     k.releaseLine = findNoCase(condensed, "RELEASE COMP") >= 0;
@@ -160,7 +151,7 @@ FrameKeyReading ReadFrameKeys(QByteArrayView condensed, QByteArrayView expanded)
         const char first = upper(line[0]);
         if (first == ' ') {
             if (block == Block::Cause && !causeSeen) {
-                const QByteArrayView t = trimmedBlanks(line);
+                const QByteArrayView t = TrimmedBlanks(line);
                 if (startsWithNoCase(t, "CAUSE CODE = ")) {
                     causeSeen = true;
                     k.firstCause = smallValue(t.sliced(13));

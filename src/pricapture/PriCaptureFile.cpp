@@ -2,6 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/PlainFileReads.h"
+#include "core/UnitText.h"
 
 #include <QFile>
 
@@ -19,16 +20,6 @@ namespace {
 // The CR of the site line's CR LF stands at character 1 to 255, so the line
 // holds at most 254 characters.
 constexpr qsizetype kMaxCrIndex = 254;
-
-QByteArray trimBlanks(QByteArrayView text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    return text.sliced(b, e - b).toByteArray();
-}
 
 } // namespace
 
@@ -63,7 +54,7 @@ PriCaptureFile ParseCaptureFile(QByteArray bytes)
         file.siteLine = site.toByteArray();
     } else {
         file.variant = CaptureVariant::Binary;
-        file.siteLine = trimBlanks(site);
+        file.siteLine = TrimmedBlanks(site).toByteArray();
     }
     file.bytes = std::move(bytes);
     return file;

@@ -288,107 +288,166 @@ bool WritePriPieces(ReportWriter& out, QByteArray& buffer, const std::function<v
     return buffer == ">";
 }
 
+namespace {
+
+// Appends v as exactly `digits` decimal digits, leading zeros included, with no
+// temporary string: the signaling rows are many.
+void appendDigits(QString& line, int v, int digits)
+{
+    for (int d = digits - 1; d >= 0; --d) {
+        int p = 1;
+        for (int i = 0; i < d; ++i)
+            p *= 10;
+        line += QChar(u'0' + (v / p) % 10);
+    }
+}
+
+// Appends "HH:mm:ss.zzz"; an invalid time leaves out the clock and keeps ".zzz".
+void appendClock(QString& line, const QTime& time, int millis)
+{
+    if (time.isValid()) {
+        appendDigits(line, time.hour(), 2);
+        line += u':';
+        appendDigits(line, time.minute(), 2);
+        line += u':';
+        appendDigits(line, time.second(), 2);
+    }
+    line += u'.';
+    appendDigits(line, millis, 3);
+}
+
+// The bits of a nibble: " AB " (the site's without its last blank) or "ABCD".
+void appendSignalingBits(QString& line, int v, bool abOnly, bool site)
+{
+    auto b = [v](int mask) { return (v & mask) ? u'1' : u'0'; };
+    if (abOnly) {
+        line += u' ';
+        line += b(8);
+        line += b(4);
+        if (!site)
+            line += u' ';
+    } else {
+        line += b(8);
+        line += b(4);
+        line += b(2);
+        line += b(1);
+    }
+}
+
+// The captured-signaling report as it is written: its page heading, a heading
+// at each new day and one row per event, counted against the sheet.
+class SignalingReport {
+public:
+    SignalingReport(ReportWriter& out, const SignalingCapture& capture)
+        : out_(out),
+          capture_(capture),
+          abOnly_(capture.framing == "  SF"),
+          indent_(out.paged() ? blanks(20) : QString()),
+          dated_(capture.start.isValid()),
+          // Invalid start: times count from midnight and no date prints.
+          base_(dated_ ? capture.start : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)),
+          listingDate_(capture.start),
+          abcd_(abOnly_ ? QStringLiteral(" AB ") : QStringLiteral("ABCD"))
+    {
+    }
+
+    void writeHeading(ReportWriter& w) const;
+    void writeEvent(const QByteArray& e);
+
+private:
+    QString dateText(const QDateTime& t) const { return dated_ ? ReportDate(t) : QString(); }
+    void startDay(const QDateTime& at);
+    QString rowText(const QTime& time, qint64 msecs, int network, int site) const;
+
+    ReportWriter& out_;
+    const SignalingCapture& capture_;
+    const bool abOnly_;
+    const QString indent_;
+    const QString dashes_ = QString(40, QLatin1Char('-'));
+    const bool dated_;
+    const QDateTime base_;
+    // The day the listing is at; the page heading shows it.
+    QDateTime listingDate_;
+    const QString abcd_;
+    const QString gapAfterTime_ = blanks(12);
+    const QString gapAfterNetwork_ = blanks(7);
+    // Lines on the sheet so far.
+    int count_ = 0;
+};
+
+void SignalingReport::writeHeading(ReportWriter& w) const
+{
+    w.line(QString());
+    w.line(Centred(QStringLiteral("Captured on ") + dateText(capture_.start) + QStringLiteral(" At ") +
+                   (dated_ ? ReportTime(capture_.start) : QStringLiteral("00:00:00"))));
+    w.line(Centred(QStringLiteral("Captured Channel Number: ") +
+                   QStringLiteral("%1").arg(capture_.channel, 2, 10, QLatin1Char('0'))));
+    w.line(QString());
+    w.line(indent_ + blanks(23) + QStringLiteral("Network     Site "));
+    w.line(indent_ + dateText(listingDate_).leftJustified(8, QLatin1Char(' ')) + blanks(16) + abcd_ + blanks(7) +
+           abcd_ + QLatin1Char(' '));
+    w.line(indent_ + dashes_);
+}
+
+void SignalingReport::writeEvent(const QByteArray& e)
+{
+    const auto ms = HexField(e, 1, 8);
+    if (!ms || e.size() < 8)
+        return;
+    const qint64 msecs = qint64(*ms);
+    const QDateTime at = base_.addSecs(msecs / 1000);
+    if (dated_ && at.date() != listingDate_.date())
+        startDay(at);
+    const int network = int(HexField(e, 9, 1).value_or(0));
+    const int site = int(HexField(e, 10, 1).value_or(0));
+    out_.line(rowText(at.time(), msecs, network, site));
+    if (++count_ > SignalingLinesPerSheet) {
+        count_ = 0;
+        if (out_.paged())
+            out_.pageHeader();
+    }
+}
+
+// A new day: its date under the rows while the sheet has room (a file has no
+// sheets), otherwise a new page whose heading shows it.
+void SignalingReport::startDay(const QDateTime& at)
+{
+    listingDate_ = at;
+    if (count_ < SignalingHeadingLimit || !out_.paged()) {
+        if (count_ >= SignalingHeadingLimit)
+            count_ = 0;
+        out_.line(QString());
+        out_.line(indent_ + ReportDate(at));
+        out_.line(indent_ + dashes_);
+        count_ += 3;
+    } else {
+        count_ = 0;
+        out_.pageHeader();
+    }
+}
+
+QString SignalingReport::rowText(const QTime& time, qint64 msecs, int network, int site) const
+{
+    QString line;
+    line.reserve(indent_.size() + 40);
+    line += indent_;
+    appendClock(line, time, int(msecs % 1000));
+    line += gapAfterTime_;
+    appendSignalingBits(line, network, abOnly_, false);
+    line += gapAfterNetwork_;
+    appendSignalingBits(line, site, abOnly_, true);
+    return line;
+}
+
+} // namespace
+
 void WriteCapturedSignaling(ReportWriter& out, const SignalingCapture& capture)
 {
-    const bool abOnly = capture.framing == "  SF";
-    const QString indent = out.paged() ? blanks(20) : QString();
-    const QString dashes(40, QLatin1Char('-'));
-    const bool dated = capture.start.isValid();
-    // Invalid start: times count from midnight and no date prints.
-    const QDateTime base = dated ? capture.start : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
-    QDateTime listingDate = capture.start;
-
-    auto dateText = [dated](const QDateTime& t) { return dated ? ReportDate(t) : QString(); };
-    const QString abcd = abOnly ? QStringLiteral(" AB ") : QStringLiteral("ABCD");
-
-    out.ownHeader = [&](ReportWriter& w) {
-        w.line(QString());
-        w.line(Centred(QStringLiteral("Captured on ") + dateText(capture.start) + QStringLiteral(" At ") +
-                       (dated ? ReportTime(capture.start) : QStringLiteral("00:00:00"))));
-        w.line(Centred(QStringLiteral("Captured Channel Number: ") +
-                       QStringLiteral("%1").arg(capture.channel, 2, 10, QLatin1Char('0'))));
-        w.line(QString());
-        w.line(indent + blanks(23) + QStringLiteral("Network     Site "));
-        w.line(indent + dateText(listingDate).leftJustified(8, QLatin1Char(' ')) + blanks(16) + abcd + blanks(7) + abcd +
-               QLatin1Char(' '));
-        w.line(indent + dashes);
-    };
+    SignalingReport report(out, capture);
+    out.ownHeader = [&report](ReportWriter& w) { report.writeHeading(w); };
     out.pageHeader();
-
-    // The bits of a nibble: " AB " (the site's without its last blank) or "ABCD".
-    auto appendBits = [abOnly](QString& line, int v, bool site) {
-        auto b = [v](int mask) { return (v & mask) ? u'1' : u'0'; };
-        if (abOnly) {
-            line += u' ';
-            line += b(8);
-            line += b(4);
-            if (!site)
-                line += u' ';
-        } else {
-            line += b(8);
-            line += b(4);
-            line += b(2);
-            line += b(1);
-        }
-    };
-    auto appendNumber = [](QString& line, int v, int digits) {
-        for (int d = digits - 1; d >= 0; --d) {
-            int p = 1;
-            for (int i = 0; i < d; ++i)
-                p *= 10;
-            line += QChar(u'0' + (v / p) % 10);
-        }
-    };
-    const QString gapAfterTime = blanks(12);
-    const QString gapAfterNetwork = blanks(7);
-
-    int count = 0;
-    for (const QByteArray& e : capture.events) {
-        const auto ms = HexField(e, 1, 8);
-        if (!ms || e.size() < 8)
-            continue;
-        const qint64 msecs = qint64(*ms);
-        const QDateTime at = base.addSecs(msecs / 1000);
-        if (dated && at.date() != listingDate.date()) {
-            listingDate = at;
-            if (count < SignalingHeadingLimit || !out.paged()) {
-                if (count >= SignalingHeadingLimit)
-                    count = 0;
-                out.line(QString());
-                out.line(indent + ReportDate(at));
-                out.line(indent + dashes);
-                count += 3;
-            } else {
-                count = 0;
-                out.pageHeader();
-            }
-        }
-        const int network = int(HexField(e, 9, 1).value_or(0));
-        const int site = int(HexField(e, 10, 1).value_or(0));
-        QString line;
-        line.reserve(indent.size() + 40);
-        line += indent;
-        const QTime time = at.time();
-        if (time.isValid()) { // "HH:mm:ss"
-            appendNumber(line, time.hour(), 2);
-            line += u':';
-            appendNumber(line, time.minute(), 2);
-            line += u':';
-            appendNumber(line, time.second(), 2);
-        }
-        line += u'.';
-        appendNumber(line, int(msecs % 1000), 3);
-        line += gapAfterTime;
-        appendBits(line, network, false);
-        line += gapAfterNetwork;
-        appendBits(line, site, true);
-        out.line(line);
-        if (++count > SignalingLinesPerSheet) {
-            count = 0;
-            if (out.paged())
-                out.pageHeader();
-        }
-    }
+    for (const QByteArray& e : capture.events)
+        report.writeEvent(e);
     out.ownHeader = nullptr;
 }
 

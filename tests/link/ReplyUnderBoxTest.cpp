@@ -3,7 +3,7 @@
 // instead of showing them inside the handler.
 
 #include "LinkTaskRig.h"
-#include "link/UnitCommandTasks.h"
+#include "UnitCommandRows.h"
 #include "support/StandIns.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,12 @@ struct BoxRig : kvtest::EngineRig {
     kvtest::RecordingView view;
     LinkLoss loss{engine, &view};
     UnitCommandTasks tasks{engine, mailboxes, &loss};
+    PasswordCommands passwords;
     QList<QByteArray> pollReplies;
 
     BoxRig()
     {
-        tasks.install();
+        kvtest::installEveryUnitCommand(tasks, passwords);
         record(Task::StatusPoll, [this](int flags) {
             if (flags & TaskEvent::ReplyComplete)
                 pollReplies << engine.ReceiveBuffer;

@@ -4,7 +4,7 @@
 
 #include "LinkTaskRig.h"
 #include "link/TaskRequests.h"
-#include "link/UnitCommandTasks.h"
+#include "UnitCommandRows.h"
 #include "support/StandIns.h"
 
 #include <QtGlobal>
@@ -24,6 +24,7 @@ struct TaskRig : kvtest::EngineRig {
     kvtest::RecordingView view;
     LinkLoss loss{engine, &view};
     UnitCommandTasks tasks{engine, mailboxes, &loss};
+    PasswordCommands passwords;
     std::map<QString, std::unique_ptr<kvtest::StandInWindow>> extra;
     QList<int> armed;
     int restarts = 0;
@@ -36,8 +37,8 @@ struct TaskRig : kvtest::EngineRig {
                 w = std::make_unique<kvtest::StandInWindow>(name, &windows.posts);
                 return w.get();
             });
-        tasks.hooks.armSecondRecordTimer = [this](int ms) { armed << ms; };
-        tasks.install();
+        passwords.armSecondRecordTimer = [this](int ms) { armed << ms; };
+        kvtest::installEveryUnitCommand(tasks, passwords);
         record(Task::StatusPoll);
         record(Task::CommandList);
         engine.onRestartLink = [this] { ++restarts; };
@@ -123,8 +124,8 @@ QList<Member> members()
 
 TEST(UnitCommandTasks, EveryMemberSendsWaitsAnswersAndTimesOutAsItsRowSays)
 {
-    EXPECT_EQ(UnitCommandTasks::Codes(), (QList<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26,
-                                                     27, 28, 29, 30, 35, 38, 39}));
+    EXPECT_EQ(TaskRig().tasks.codes(), (QList<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26,
+                                                   27, 28, 29, 30, 35, 38, 39}));
     for (const Member& m : members()) {
         SCOPED_TRACE("task " + std::to_string(m.code));
         {   // Without its window or its value: hands over at once, or sends its fixed command.
@@ -323,7 +324,7 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         EXPECT_EQ(rig.sent(), "rhhp 012\r");
         rig.ticks(3);
         EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:D"});
-        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + UnitCommandText::PeriodReadFailed});
+        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::PeriodReadFailed});
     }
 }
 
@@ -618,7 +619,7 @@ TEST(UnitCommandTasks, PasswordWritesAreCheckedAndTheOldPasswordKeptOnRefusal)
         rig.begin(Task::SetRemotePassword1);
         rig.reply("rmpw?");
         EXPECT_TRUE(rig.armed.isEmpty());
-        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + UnitCommandText::PasswordRefused});
+        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + PasswordCommandText::PasswordRefused});
         rig.begin(Task::SetRemotePassword1);
         rig.reply("");
         EXPECT_EQ(rig.armed, QList<int>{700});
@@ -630,7 +631,7 @@ TEST(UnitCommandTasks, PasswordWritesAreCheckedAndTheOldPasswordKeptOnRefusal)
             EXPECT_EQ(rig.sent(), "");
             EXPECT_EQ(rig.current(), Task::StatusPoll);
         }
-        EXPECT_EQ(rig.ui.platformMessages.count("|" + UnitCommandText::NoScramblerKey), 2);
+        EXPECT_EQ(rig.ui.platformMessages.count("|" + PasswordCommandText::NoScramblerKey), 2);
     }
     {   // A refused clear is said.
         TaskRig rig;
@@ -638,7 +639,7 @@ TEST(UnitCommandTasks, PasswordWritesAreCheckedAndTheOldPasswordKeptOnRefusal)
         rig.reply("clrr?");
         rig.begin(Task::ClearEventMemory);
         rig.reply("");
-        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + UnitCommandText::ResultsNotCleared});
+        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ClearingCommandText::ResultsNotCleared});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "link/UnitCommandTasks.h"
+#include "connection/PasswordCommands.h"
 #include "sim/SimCommands.h"
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
@@ -137,7 +138,7 @@ TEST_P(CommandsEndToEnd, LocalPasswordRoundTripAndARefusedOneKeepsTheOld)
     request(Task::SetUnitPassword);
     ASSERT_TRUE(waitFor([&] { return app->state.commands.passwords.LocalPasswordWrite == PasswordWrite::Refused; }));
     EXPECT_EQ(app->state.logon.LocalPassword, "Abcde1");
-    EXPECT_TRUE(ui.platformMessages.contains("|" + UnitCommandText::PasswordRefused));
+    EXPECT_TRUE(ui.platformMessages.contains("|" + PasswordCommandText::PasswordRefused));
     EXPECT_EQ(onUnit([](kvsim::SimUnit& u) { return kvsim::unitProfile(u)->localPassword; }), "Abcde1");
 }
 

@@ -9,7 +9,7 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "link/LinkLoss.h"
-#include "link/UnitCommandTasks.h"
+#include "livetests/LiveTestCommands.h"
 #include "link/ui/Frontpanel.h"
 #include "livetests/SignalingDisplayRules.h"
 #include "livetests/ui/BERTesting.h"
@@ -109,7 +109,7 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
         onSignaling([](kvsim::SimSignalingModel& m) { m.refuse << "nbps"; });
         ASSERT_TRUE(waitFor([&] { return !app->state.windows.BerChangePending; }));
         w.cbxnbps->setCurrentIndex(2);
-        ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + UnitCommandText::PatternRefused); }));
+        ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + LiveCommandText::PatternRefused); }));
         EXPECT_FALSE(app->state.windows.BerChangePending);
     });
     EXPECT_FALSE(app->state.windows.BerTestOpen);

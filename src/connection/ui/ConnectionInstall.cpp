@@ -8,6 +8,7 @@
 #include "connection/ui/DialWindows.h"
 #include "connection/ui/PasswordWindows.h"
 #include "connection/ui/PortConfig.h"
+#include "connection/PasswordCommands.h"
 #include "connection/PasswordRules.h"
 #include "link/LinkTask.h"
 #include "link/TaskRequests.h"
@@ -34,6 +35,7 @@ public:
     ConnectionParts(ProgramHost& app) : QObject(&app), modem(app.engine()), relay(app.engine()) {}
     ModemTasks modem;
     RelayTasks relay;
+    PasswordCommands passwords;
     QPointer<DialProc> dialWindow;
 };
 
@@ -256,15 +258,16 @@ ModemTasks* modemTasksOf(ProgramHost& app)
 
 void installConnection(ProgramHost& app)
 {
-    app.addMenuHandlers([&app](MainMenu& menu) {
+    auto* parts = new ConnectionParts(app);
+    parts->passwords.install(app.unitCommandTasks());
+    app.addMenuHandlers([parts](MainMenu& menu) {
         InstallConnectionMenu(menu);
         QPointer<RemotePasswordTimers> timers = RemotePasswordTimers::of(menu);
-        app.unitCommandTasks().hooks.armSecondRecordTimer = [timers](int ms) {
+        parts->passwords.armSecondRecordTimer = [timers](int ms) {
             if (timers)
                 timers->armSecondRecord(ms);
         };
     });
-    auto* parts = new ConnectionParts(app);
     ModemTaskHooks& hooks = parts->modem.hooks();
     hooks.resetSiteDisplay = [&app] {
         if (LinkLossView* view = app.linkLoss().view())

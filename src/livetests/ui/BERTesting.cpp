@@ -136,7 +136,7 @@ void BERTesting::selectPattern(bool site, int index)
 
 void BERTesting::activate()
 {
-    setMonitorMode('3');
+    setMonitorMode(PollMode::BitErrorRate);
     state_.windows.BerTestOpen = true;
     // A fresh opening starts clean: no change of an earlier opening holds it.
     state_.windows.BerChangePending = false;
@@ -150,7 +150,7 @@ void BERTesting::activate()
 void BERTesting::unload()
 {
     state_.windows.BerTestOpen = false;
-    setMonitorMode('0');
+    setMonitorMode(PollMode::None);
     engine_.paintBerLamp = nullptr;
 }
 

@@ -149,7 +149,7 @@ void CaptSig::activate()
 void CaptSig::unload()
 {
     state_.poll.SignalingCaptureOpen = false;
-    setMonitorMode('0');
+    setMonitorMode(PollMode::None);
     // A read still waiting is dropped; a Capture, Stop or selection already
     // asked for still reaches the unit.
     if (state_.cmd.CommandListType == 16)
@@ -214,7 +214,7 @@ void CaptSig::fillBoxes()
     for (QWidget* w : {static_cast<QWidget*>(lblTime), static_cast<QWidget*>(lblTimeVal),
                        static_cast<QWidget*>(lblEventsCaption), static_cast<QWidget*>(lblEvents)})
         w->setEnabled(true);
-    setMonitorMode('4');
+    setMonitorMode(PollMode::SignalingCapture);
 }
 
 // Caption and controls as the unit's last status shows its capture.

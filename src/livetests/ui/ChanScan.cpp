@@ -121,7 +121,7 @@ void ChanScan::activate()
     chaser_ = 0;
     allGrey();
     state_.poll.ChannelScanOpen = true;
-    setMonitorMode('6');
+    setMonitorMode(PollMode::ChannelScan);
     loading(true);
     const RequestResult r = RequestCommandList(engine_, Self, 18, {{"scan", {}}});
     if (!r) {
@@ -134,7 +134,7 @@ void ChanScan::unload()
 {
     Timer1.stop();
     state_.poll.ChannelScanOpen = false;
-    setMonitorMode('0');
+    setMonitorMode(PollMode::None);
     CancelCommandList(state_, Self);
     loading(false);
     if (state_.unit.LinkEstablished)

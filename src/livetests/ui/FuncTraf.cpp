@@ -110,14 +110,14 @@ bool& FuncTraf::openFlag() { return e1_ ? state_.poll.SignalingDisplayE1Open : s
 
 void FuncTraf::activate()
 {
-    setMonitorMode('2');
+    setMonitorMode(PollMode::Signaling);
     openFlag() = true;
 }
 
 void FuncTraf::unload()
 {
     openFlag() = false;
-    setMonitorMode('0');
+    setMonitorMode(PollMode::None);
 }
 
 void FuncTraf::mailbox(const QString& code)

@@ -6,7 +6,9 @@
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLoss.h"
+#include "link/UnitCommandTasks.h"
 #include "livetests/LiveReplies.h"
+#include "livetests/LiveTestCommands.h"
 #include "livetests/ui/BERTesting.h"
 #include "livetests/ui/CaptSig.h"
 #include "livetests/ui/ChanScan.h"
@@ -28,26 +30,8 @@ struct LiveTests {
     explicit LiveTests(ProgramHost& a) : app(a) {}
 
     ProgramHost& app;
-    QPointer<PRIMon> priMon;
-    QHash<QString, QPointer<LiveWindow>> open; // the other live windows, by name
+    QHash<QString, QPointer<LiveWindow>> open; // the live windows, by name
     std::function<void()> beep = [] { QApplication::beep(); };
-
-    void showPriMonitor()
-    {
-        if (priMon)
-            return;
-        PRIMon::Hooks hooks;
-        hooks.beep = [this] {
-            if (beep)
-                beep();
-        };
-        hooks.print = [this] { app.showWindow(WindowName::PrintFrm); };
-        hooks.runModal = [this](QDialog& dialog) { return app.execModal(WindowName::PRIMon, dialog); };
-        PRIMon form(app.engine(), app.ui(), app.mailboxes, app.mainWindow(), std::move(hooks));
-        priMon = &form;
-        form.runModal();
-        priMon.clear();
-    }
 
     LiveWindow::Hooks hooks(const QString& name)
     {
@@ -86,8 +70,6 @@ struct LiveTests {
 
     void closeAll()
     {
-        if (priMon)
-            priMon->done(0);
         for (const QPointer<LiveWindow>& w : open)
             if (w)
                 w->done(0);
@@ -105,6 +87,7 @@ QHash<const ProgramHost*, LiveTests*>& registry()
 void installLiveTests(ProgramHost& app)
 {
     RegisterLiveReplyBranches(app.featureReplyBranches(), app.state);
+    AddLiveTestCommands(app.unitCommandTasks());
     app.addMenuHandlers(InstallLiveTestsMenu);
     auto live = std::shared_ptr<LiveTests>(new LiveTests(app), [&app](LiveTests* l) {
         registry().remove(&app);
@@ -113,9 +96,11 @@ void installLiveTests(ProgramHost& app)
     app.installed << live;
     LiveTests* l = live.get();
     registry()[&app] = l;
-    app.registerWindow(WindowName::PRIMon, [l] { l->showPriMonitor(); }, [l] {
-        if (l->priMon)
-            l->priMon->done(0);
+    l->registerLive(WindowName::PRIMon, [l] {
+        l->show(WindowName::PRIMon, [l](LiveWindow::Hooks h) {
+            return std::make_unique<PRIMon>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
+                                            std::move(h));
+        });
     });
     l->registerLive(WindowName::BERTesting, [l] {
         l->show(WindowName::BERTesting, [l](LiveWindow::Hooks h) {

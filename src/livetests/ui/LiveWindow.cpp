@@ -107,17 +107,16 @@ void LiveWindow::loading(bool on)
     ui_.SetPointer(on ? Pointer::Hourglass : Pointer::Default);
 }
 
-void LiveWindow::setMonitorMode(char digit)
+void LiveWindow::setMonitorMode(PollMode mode) { SetPollMode(state_.unit, mode); }
+
+QString LiveWindow::refusalText(const RequestResult& r)
 {
-    QByteArray& poll = state_.unit.PollCommand;
-    if (poll.size() > 5)
-        poll[5] = digit;
+    return r.message.isEmpty() ? QString("The unit is busy. Please try again.") : r.message;
 }
 
 void LiveWindow::refused(const RequestResult& r)
 {
-    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                            r.message.isEmpty() ? QString("The unit is busy. Please try again.") : r.message);
+    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
 }
 
 } // namespace kv

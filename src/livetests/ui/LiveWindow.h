@@ -6,6 +6,7 @@
 // however it closes (Close, the close box, a failure, the link-loss clean-up).
 
 #include "core/Mailbox.h"
+#include "link/StatusPoll.h"
 
 #include <QDialog>
 #include <QString>
@@ -59,8 +60,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // "Loading..." in the link panel and the hourglass, or both cleared.
     void loading(bool on);
-    // Writes the application digit into the status-poll command.
-    void setMonitorMode(char digit);
+    // The application the status poll asks the unit for.
+    void setMonitorMode(PollMode mode);
+    // From here on no mailbox code reaches the window: it is closing.
+    void startClosing() { closing_ = true; }
+    // Why a request was refused, as the user is told.
+    static QString refusalText(const RequestResult& r);
     // Tells the user why a request was refused.
     void refused(const RequestResult& r);
     // Places the window on the main window.

@@ -10,7 +10,6 @@
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
 #include "livetests/LiveReplies.h"
-#include "core/UnitText.h"
 #include "core/ui/FrameTextFont.h"
 
 #include <QAbstractButton>
@@ -18,7 +17,6 @@
 #include <array>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,7 +28,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QTimer>
 #include <utility>
 
 namespace kv {
@@ -39,23 +36,17 @@ namespace {
 
 const QString Self = WindowName::PRIMon;
 const QColor Blue(0, 0, 255);
-const QString BusyText = "The unit is busy. Please try again.";
 
 constexpr double CaptureWidth = 6492, CaptureHeight = 5784;
 constexpr double ViewWidth = 4925, ViewHeight = 5790;
 constexpr double Close2Width = 1335;
 
-QString refusalText(const RequestResult& r) { return r.message.isEmpty() ? BusyText : r.message; }
-
 } // namespace
 
 PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks)
-    : QDialog(owner, fixedDialogFlags(true)), engine_(engine), state_(engine.state()), ui_(ui),
-      mailboxes_(mailboxes), owner_(owner), hooks_(std::move(hooks))
+    : LiveWindow(Self, engine, ui, mailboxes, owner, std::move(hooks))
 {
-    setObjectName(Self);
     setWindowTitle(PriMonitorText::CaptureCaption);
-    setModal(true);
     setFont(dialogFont(8.25, true));
     const QFont font = QDialog::font();
 
@@ -156,10 +147,6 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
                           {(CaptureWidth - Close2Width) / 2, 5220, Close2Width, 420}, {}, Disabled | Hidden}});
     connect(butClose2, &QPushButton::clicked, this, [this] { closeViewClicked(); });
 
-    lblMailbox = new QLabel(this);
-    lblMailbox->setObjectName("lblMailbox");
-    lblMailbox->hide();
-
     // Everything the unit's state or the settings read enables starts disabled.
     setSettingsEnabled(false);
     for (QWidget* w : {static_cast<QWidget*>(lblFrmCnt), static_cast<QWidget*>(lblFrmErr),
@@ -169,81 +156,28 @@ PRIMon::PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, Q
         l->setEnabled(false);
 
     setFixedSizeTwips(this, CaptureWidth, CaptureHeight);
-    if (owner_)
-        PlaceDialog(this, owner_);
-    mailboxes_.setLoaded(Self, this);
-}
-
-PRIMon::~PRIMon()
-{
-    closingSteps();
-    if (mailboxes_.window(Self) == this)
-        mailboxes_.setLoaded(Self, nullptr);
-}
-
-void PRIMon::runModal()
-{
-    QTimer::singleShot(0, this, [this] {
-        if (!closing_)
-            activate();
-    });
-    if (hooks_.runModal)
-        hooks_.runModal(*this);
-    else
-        exec();
-    closingSteps();
-}
-
-void PRIMon::done(int result)
-{
-    closing_ = true;
-    QDialog::done(result);
-    closingSteps();
-}
-
-void PRIMon::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    done(0);
-}
-
-void PRIMon::loading(bool on)
-{
-    if (LinkDisplay* d = engine_.display())
-        d->setLinkCaption(on ? "Loading..." : QString());
-    ui_.SetPointer(on ? Pointer::Hourglass : Pointer::Default);
+    place();
 }
 
 // ---------------------------------------------------------------- opening and closing
 
 void PRIMon::activate()
 {
-    if (activated_)
-        return;
-    activated_ = true;
     state_.poll.PriMonitorOpen = true;
     loading(true);
     const RequestResult r = RequestCommandList(engine_, Self, 9, {{"prim", {}}});
     if (!r) {
         loading(false);
-        closing_ = true;
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        startClosing();
+        refused(r);
         done(0);
     }
 }
 
-void PRIMon::closingSteps()
+void PRIMon::unload()
 {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    closing_ = true;
-    if (!activated_)
-        return;
     state_.poll.PriMonitorOpen = false;
-    QByteArray& poll = state_.unit.PollCommand;
-    if (poll.size() > 5)
-        poll[5] = '0';
+    setMonitorMode(PollMode::None);
     CancelCommandList(state_, Self);
     ui_.SetPointer(Pointer::Default);
     // ESC ends a listing the unit may still be sending (the listing task ends
@@ -256,12 +190,9 @@ void PRIMon::closingSteps()
 
 // ---------------------------------------------------------------- mailbox
 
-void PRIMon::onMailbox(const QString& code)
+void PRIMon::mailbox(const QString& code)
 {
     const std::optional<PriMonCode> c = mailboxCode<PriMonCode>(code);
-    if (code.isEmpty() || closing_)
-        return;
-    lblMailbox->setText(code);
     if (c == PriMonCode::SettingsRead)
         settingsRead();
     else if (c == PriMonCode::Status)
@@ -274,7 +205,6 @@ void PRIMon::onMailbox(const QString& code)
         writeAcknowledged();
     else if (c == PriMonCode::Failed)
         failed();
-    lblMailbox->clear();
 }
 
 void PRIMon::settingsRead()
@@ -287,9 +217,7 @@ void PRIMon::settingsRead()
     for (QLabel* l : {lblFrmCnt, lblFrmErr, lblTime})
         l->setEnabled(true);
     butClose->setEnabled(true);
-    QByteArray& poll = state_.unit.PollCommand;
-    if (poll.size() > 5)
-        poll[5] = '1';
+    setMonitorMode(PollMode::PriCapture);
 }
 
 void PRIMon::statusArrived()
@@ -344,10 +272,8 @@ void PRIMon::writeAcknowledged()
 
 void PRIMon::failed()
 {
-    closing_ = true;
-    if (LinkDisplay* d = engine_.display())
-        d->setLinkCaption(QString());
-    ui_.SetPointer(Pointer::Default);
+    startClosing();
+    loading(false);
     CancelCommandList(state_, Self);
     // A refused setting is said as the window closes; the box is posted, since
     // the list's handler that brought "F" is still running.
@@ -494,7 +420,7 @@ bool PRIMon::write(const CommandLine& line)
 {
     const RequestResult r = RequestCommandList(engine_, Self, 28, {line});
     if (!r) {
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        refused(r);
         return false;
     }
     pendingWrite_ = line.word;
@@ -604,7 +530,7 @@ void PRIMon::numberLeft(bool called)
     QLineEdit* box = called ? tbxCalledParty : txtCallingParty;
     // A box out of range that was left empty writes nothing.
     const QString shown = shownNumber(called);
-    if (closing_ || entering_ || !box->isEnabled() || box->text() == shown)
+    if (closing() || entering_ || !box->isEnabled() || box->text() == shown)
         return;
     const QByteArray typed = box->text().toLatin1();
     if (write(NumberWrite(called, typed)))
@@ -699,7 +625,7 @@ void PRIMon::captureClicked()
     butView->setEnabled(viewWas);
     butPrint->setEnabled(printWas);
     setSettingsEnabled(settingsWere);
-    ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+    refused(r);
 }
 
 void PRIMon::testClicked() { write({"tst1", std::nullopt}); }
@@ -725,8 +651,7 @@ void PRIMon::viewClicked()
     butClose2->setEnabled(false);
     butClose2->show();
     setWindowTitle(PriMonitorText::ViewCaption);
-    if (owner_)
-        PlaceDialog(this, owner_);
+    place();
     ssfCondensed->show();
     ssfExpanded->show();
     {
@@ -746,7 +671,7 @@ void PRIMon::viewClicked()
     if (!r) {
         loading(false);
         closeViewClicked();
-        ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(), refusalText(r));
+        refused(r);
     }
 }
 
@@ -803,7 +728,7 @@ void PRIMon::listingPiece()
 
 void PRIMon::chooseRow(int row)
 {
-    if (row < 0 || row == lastListRow_ || closing_)
+    if (row < 0 || row == lastListRow_ || closing())
         return;
     lastListRow_ = row;
     listCondensed->setEnabled(false);
@@ -875,8 +800,7 @@ void PRIMon::captureLayout()
     setGeometryTwips(butClose2, (CaptureWidth - Close2Width) / 2, 5220, Close2Width, 420);
     butClose2->hide();
     setWindowTitle(PriMonitorText::CaptureCaption);
-    if (owner_)
-        PlaceDialog(this, owner_);
+    place();
 }
 
 } // namespace kv

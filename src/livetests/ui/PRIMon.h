@@ -7,16 +7,12 @@
 
 #include "livetests/ListingStream.h"
 #include "livetests/PriMonitorRules.h"
-#include "core/Mailbox.h"
-
-#include <QDialog>
-#include <functional>
+#include "livetests/ui/LiveWindow.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -25,27 +21,10 @@ class QRadioButton;
 
 namespace kv {
 
-class LinkEngine;
-class UiServices;
-struct ProgramState;
-
-class PRIMon : public QDialog, public MailboxWindow {
+class PRIMon : public LiveWindow {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void()> beep;            // the platform beep
-        std::function<void()> print;           // the print dialog, report type already chosen
-        std::function<int(QDialog&)> runModal; // runs the window modally while it is registered
-    };
-
     PRIMon(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes, QWidget* owner, Hooks hooks);
-    ~PRIMon() override;
-
-    // Shows the window modally; the settings are read once it is shown. The
-    // closing steps have run when it returns.
-    void runModal();
-    void onMailbox(const QString& code) override;
-    void done(int result) override;
 
     // Capture layout.
     QGroupBox* ssfDchan = nullptr;
@@ -80,7 +59,6 @@ public:
     QPushButton* butPrint = nullptr;
     QPushButton* butClose = nullptr;
     QPushButton* butTest = nullptr;
-    QLabel* lblMailbox = nullptr;
     // View layout.
     QGroupBox* ssfCondensed = nullptr;
     QListWidget* listCondensed = nullptr;
@@ -99,18 +77,19 @@ public:
     void testClicked();
 
 protected:
+    // Reads the settings ("prim").
+    void activate() override;
+    void mailbox(const QString& code) override;
+    void unload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void activate();
     void settingsRead();
     void statusArrived();
     void listingPiece();
     void expandedPiece();
     void writeAcknowledged();
     void failed();
-    void closingSteps();
 
     void fillFromSettings();
     // Marks each setting the unit holds out of range (and only those).
@@ -125,7 +104,6 @@ private:
     void setFlashLabels();
     void captureLayout();
     void chooseRow(int row);
-    void loading(bool on);
 
     // A settings write of list type 28; false (and the user told) when refused.
     bool write(const CommandLine& line);
@@ -139,12 +117,6 @@ private:
     void numberLeft(bool called);
     void numberEscape(bool called);
 
-    LinkEngine& engine_;
-    ProgramState& state_;
-    UiServices& ui_;
-    MailboxRegistry& mailboxes_;
-    QWidget* owner_;
-    Hooks hooks_;
     QButtonGroup* layerGroup_ = nullptr;
     QButtonGroup* filterGroup_ = nullptr;
     CaptureButtonState button_;
@@ -157,10 +129,7 @@ private:
     QByteArray pendingWrite_;   // the word of the settings write in progress
     bool filling_ = false;      // controls are being filled from the settings: no writes
     bool settingsRead_ = false;
-    bool activated_ = false;
-    bool closing_ = false;
     bool entering_ = false; // a number box's Enter is writing (its refusal may take the focus)
-    bool unloaded_ = false;
 };
 
 } // namespace kv

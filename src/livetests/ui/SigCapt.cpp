@@ -119,7 +119,7 @@ void SigCapt::showScrollBar(bool on)
 void SigCapt::activate()
 {
     state_.poll.SingleChannelCaptureOpen = true;
-    setMonitorMode('5');
+    setMonitorMode(PollMode::SingleChannelCapture);
     lastUnitEventCount_ = 0;
     events().clear();
     events().reserve(CapturedEventSlots);
@@ -134,7 +134,7 @@ void SigCapt::activate()
 void SigCapt::unload()
 {
     state_.poll.SingleChannelCaptureOpen = false;
-    setMonitorMode('0');
+    setMonitorMode(PollMode::None);
     CancelCommandList(state_, Self);
     loading(false);
     // ESC ends a listing the unit may still be sending.

@@ -5,6 +5,8 @@
 #include "results/ui/ResultsMenu.h"
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
+#include "link/UnitCommandTasks.h"
+#include "results/ResultsCommands.h"
 #include "results/ui/Graph.h"
 #include "results/ui/History.h"
 
@@ -58,6 +60,7 @@ struct HistoryWindows {
 void installHistory(ProgramHost& app)
 {
     app.addMenuHandlers(InstallResultsMenu);
+    AddHistoryCommands(app.unitCommandTasks());
     auto h = std::make_shared<HistoryWindows>(app);
     app.installed << h;
     HistoryWindows* w = h.get();

@@ -2,6 +2,8 @@
 #include "core/WindowNames.h"
 
 #include "core/ui/ProgramHost.h"
+#include "link/UnitCommandTasks.h"
+#include "results/ResultsCommands.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 
@@ -48,6 +50,7 @@ void installPrinting(ProgramHost& app) { installPrinting(app, DefaultPrintChoose
 
 void installPrinting(ProgramHost& app, const PrintChoosers& choosers)
 {
+    AddPrintFetchCommand(app.unitCommandTasks());
     auto p = std::make_shared<Printing>(app, choosers);
     app.installed << p;
     Printing* w = p.get();

@@ -5,6 +5,8 @@
 #include "core/UiServices.h"
 #include "link/CommandListTask.h"
 #include "link/LinkEngine.h"
+#include "link/UnitCommandTasks.h"
+#include "setup/ClockCommands.h"
 #include "setup/SetupCommands.h"
 #include "setup/SetupReaders.h"
 #include "setup/ui/SetupCall.h"
@@ -20,6 +22,7 @@ namespace kv {
 void installSetup(ProgramHost& app)
 {
     InstallSetupReaders(app.commandListTask(), app.state);
+    AddClockCommands(app.unitCommandTasks());
     QWidget* main = app.mainWindow();
     app.setReadListBuilder([](int listType, QList<CommandLine>& lines) { return BuildReadList(listType, lines); });
     app.addMenuHandlers(InstallSetupMenu);

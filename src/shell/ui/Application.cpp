@@ -23,6 +23,7 @@
 #include "link/Session.h"
 #include "link/StatusPoll.h"
 #include "link/UnitCommandTasks.h"
+#include "shell/ClearingCommands.h"
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
@@ -119,18 +120,17 @@ void Application::installTasks()
     statusPoll_ = std::make_unique<StatusPoll>(*engine_, &mailboxes);
     statusPoll_->install();
 
-    // Clearing the unit's event memory and results: one command each, the
-    // next task after the reply or the time-out, a link restart on give-up.
+    // The single-command tasks: each part of the program adds its own rows at
+    // its install; the controls panel's clearing rows are added here.
     unitCommandTasks_ = std::make_unique<UnitCommandTasks>(*engine_, mailboxes, linkLoss_.get());
-    const QList<int> unitCommands = unitCommandTasks_->install();
+    unitCommandTasks_->install();
+    AddClearingCommands(*unitCommandTasks_);
 
     terminal_ = std::make_unique<TerminalSession>(*engine_);
     terminal_->install();
 
     installedTasks_ = {Task::StatusPoll, Task::Wait, Task::Link, Task::CommandList, Task::WaitAfterRefresh,
                        Task::EnterTerminal, Task::Terminal};
-    for (int code : unitCommands)
-        installedTasks_.insert(code);
     installRemoteFiles(*this);
     installLiveTests(*this);
     installConnection(*this);
@@ -139,6 +139,11 @@ void Application::installTasks()
     installSavedResults(*this);
     installedTasks_ += {Task::ModemDial, Task::ModemHangup, Task::ModemInit, Task::ServerConnect,
                         Task::ServerDisconnect};
+}
+
+bool Application::taskAvailable(int code) const
+{
+    return installedTasks_.contains(code) || (unitCommandTasks_ && unitCommandTasks_->has(code));
 }
 
 // ---------------------------------------------------------------- windows
@@ -378,16 +383,37 @@ bool Application::start()
     // Passwords and keys live in this process's memory: it leaves no core file.
     DisableCoreDumps();
     // 1. One copy of the program at a time.
-    if (!instance_.acquire()) {
-        ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                                 instance_.error().isEmpty() ? "Kelvara Windows program is currently running."
-                                                             : instance_.error());
+    if (!acquireInstance())
         return false;
-    }
     // 2, 3.
     state.dialogs.VersionText = BuildVersionText(ProgramMajorVersion, ProgramMinorVersion);
     ui_->SetPointer(Pointer::Hourglass);
 
+    loadMainWindowAndSplash();
+    showFixedPanels();
+    openLinkAtStart();
+    closeSplash();
+
+    // 13. The first link establishment scans the daisy chain.
+    state.logon.AwaitingRemoteUnit = false;
+    state.logon.ScanSitesPending = true;
+
+    runStartupOptions();
+    return true;
+}
+
+bool Application::acquireInstance()
+{
+    if (instance_.acquire())
+        return true;
+    ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                             instance_.error().isEmpty() ? "Kelvara Windows program is currently running."
+                                                         : instance_.error());
+    return false;
+}
+
+void Application::loadMainWindowAndSplash()
+{
     // 4. The main window (loaded, not shown) and the splash.
     createWindows();
     splash_ = new Opening(state.dialogs.VersionText);
@@ -396,7 +422,10 @@ bool Application::start()
     // 5. The setup windows are loaded hidden by their own part of the program.
     state.logon.UnloadingSetupForms = false;
     installSetup(*this);
+}
 
+void Application::showFixedPanels()
+{
     // 6. The main window and its fixed panels.
     main_->show();
     front_ = new Frontpanel(*engine_);
@@ -409,7 +438,10 @@ bool Application::start()
         main_->addPanel(panel)->show();
     main_->placePanels();
     wirePanels();
+}
 
+void Application::openLinkAtStart()
+{
     // 7. Reset the link module and read the settings.
     engine_->InitLinkModule([this] { loadSettings(); });
     main_->showOptionTicks();
@@ -430,22 +462,24 @@ bool Application::start()
     // 11. The link timer.
     engine_->TimeoutTicks = 0;
     front_->startTimer1();
+}
 
+void Application::closeSplash()
+{
     // 12.
     ui_->SetPointer(Pointer::Default);
     if (splash_)
         splash_->deleteLater();
     splash_.clear();
+}
 
-    // 13. The first link establishment scans the daisy chain.
-    state.logon.AwaitingRemoteUnit = false;
-    state.logon.ScanSitesPending = true;
-
+void Application::runStartupOptions()
+{
     // 14. Start-up options only on an open serial port or TCP/IP.
     const PortSettings& p = state.port;
     const bool serial = p.ConnectionType >= 1 && p.ConnectionType <= 99;
     if (!(p.ConnectionType == 100 || (serial && serial_->isOpen())))
-        return true;
+        return;
 
     const StartupOptions& o = state.shell.options;
     // 15.
@@ -454,7 +488,14 @@ bool Application::start()
     // 16.
     if (o.InitAtStartup && serial)
         waitBox("Initializing Modem.", [this] { engine_->StartTask(Task::ModemInit); });
+    dialOrLinkAtStart(serial);
+}
+
+void Application::dialOrLinkAtStart(bool serial)
+{
     // 17, 18.
+    const PortSettings& p = state.port;
+    const StartupOptions& o = state.shell.options;
     const bool relay = p.ConnectionType == 100 && p.UseServer == "YES";
     if (o.DialAtStartup && (serial || relay)) {
         if (state.shell.modem.DialSequence.isEmpty())
@@ -467,7 +508,6 @@ bool Application::start()
         state.logon.ScanSitesPending = true;
         engine_->StartTask(Task::Link);
     }
-    return true;
 }
 
 // ---------------------------------------------------------------- shutdown

@@ -99,7 +99,7 @@ public:
     // The names of the windows registered to open.
     QStringList registeredWindows() const { return openers_.keys(); }
 
-    bool taskAvailable(int code) const override { return installedTasks_.contains(code); }
+    bool taskAvailable(int code) const override;
 
     // The branches of the command-list runner's feature reply reader.
     FeatureReplyBranches featureReplies;
@@ -120,6 +120,16 @@ public:
     ReadListBuilder readListBuilder() const override;
 
 private:
+    // The start-up steps of start(), in their order.
+    // False, with the reason shown, when another copy of the program runs.
+    bool acquireInstance();
+    void loadMainWindowAndSplash();
+    void showFixedPanels();
+    void openLinkAtStart();
+    void closeSplash();
+    // The start-up options: terminal, modem initialization, dialling or the link.
+    void runStartupOptions();
+    void dialOrLinkAtStart(bool serial);
     void createWindows();
     void wireMainWindow();
     void loadSettings();

@@ -10,7 +10,7 @@
 #include "core/ProgramSettings.h"
 #include "shell/ui/ControlsForm.h"
 #include "shell/ui/MDIMenu.h"
-#include "link/UnitCommandTasks.h"
+#include "connection/PasswordCommands.h"
 #include "link/ui/Frontpanel.h"
 #include "sim/SimCommands.h"
 #include "sim/SimLogon.h"
@@ -187,7 +187,7 @@ TEST_F(LocalPasswordEndToEnd, APasswordTheUnitRefusesKeepsTheOldOneAndFullAccess
     setUp(&UnitPassword::chkChangePass);
     ASSERT_TRUE(waitFor([&] { return localWrite() == PasswordWrite::Refused; }));
     EXPECT_EQ(count("pwrd Other4321"), 1);
-    EXPECT_TRUE(ui.platformMessages.contains("|" + UnitCommandText::PasswordRefused));
+    EXPECT_TRUE(ui.platformMessages.contains("|" + PasswordCommandText::PasswordRefused));
     EXPECT_EQ(unitsPassword(), "Local567");
     EXPECT_EQ(app->state.logon.LocalPassword, "Local567");
     EXPECT_FALSE(app->state.access.ReadOnlyAccess);
@@ -303,7 +303,7 @@ TEST_F(RemotePasswordEndToEnd, ALinkLostBetweenTheTwoRecordsIsToldAndNothingIsWr
     answers["RemotePass"] = [](QDialog& d) { typeTwice(static_cast<RemotePass&>(d), "Charlie789"); };
     menu("MRemotePass");
     const QString record = QString::fromLatin1(kvsim::scrambledTestRecord(true, true, "Charlie789"));
-    ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + UnitCommandText::RemotePasswordLinkLost); }))
+    ASSERT_TRUE(waitFor([&] { return ui.platformMessages.contains("|" + PasswordCommandText::RemotePasswordLinkLost); }))
         << ui.platformMessages.join(";").toStdString();
     EXPECT_EQ(count("rmpw " + record), 1);
     EXPECT_EQ(app->state.commands.passwords.RemotePasswordWrite, PasswordWrite::Refused);
@@ -317,7 +317,7 @@ TEST_F(RemotePasswordEndToEnd, ALinkLostBetweenTheTwoRecordsIsToldAndNothingIsWr
     EXPECT_EQ(count("rmp2 " + record), 0);
     EXPECT_EQ(onUnit([](kvsim::SimUnit& u) { return kvsim::unitProfile(u)->record2; }),
               kvsim::scrambledTestRecord(false, false, "Bravo456"));
-    EXPECT_EQ(ui.platformMessages.count("|" + UnitCommandText::RemotePasswordLinkLost), 1);
+    EXPECT_EQ(ui.platformMessages.count("|" + PasswordCommandText::RemotePasswordLinkLost), 1);
 }
 
 TEST_F(RemotePasswordEndToEnd, TheSixthWrongPasswordEndsTheProgram)

@@ -155,7 +155,7 @@ TEST_F(DTMFDecodeWindow, CloseRefusedUnlessIdleAndStopWaitsForThePlayer)
     EXPECT_FALSE(win.w->butStart->isEnabled());
     EXPECT_FALSE(win.w->butClose->isEnabled());
     EXPECT_EQ(win.ui.pointers.last(), Pointer::Hourglass);
-    QTRY_COMPARE_WITH_TIMEOUT(win.w->session().state(), DecodeState::Idle, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win.w->session().state() == DecodeState::Idle; }, 30000));
     EXPECT_TRUE(win.w->butStart->isEnabled());
     win.w->close();
     EXPECT_FALSE(win.w->isVisible());

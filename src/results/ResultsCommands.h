@@ -1,0 +1,22 @@
+#pragma once
+// The unit commands of the history window, the graph and the print job: the
+// period list (13), one period (14, for the history window or a history
+// report), the newest period (15), the graph's values (16) and the report
+// text the print job fetches (17).
+
+#include <QString>
+
+namespace kv {
+
+class UnitCommandTasks;
+
+namespace ResultsCommandText {
+inline const QString PeriodReadFailed = "The unit did not send the history period. Printing was stopped.";
+}
+
+// Rows 13 to 16 (the history part of the program).
+void AddHistoryCommands(UnitCommandTasks& tasks);
+// Row 17 (the print job).
+void AddPrintFetchCommand(UnitCommandTasks& tasks);
+
+} // namespace kv
