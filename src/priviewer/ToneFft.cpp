@@ -9,7 +9,9 @@
 // On x86-64 the transform is built twice, for AVX2 and for the baseline, and
 // the loader picks the one the processor runs: the same operations in wider
 // lanes (no fused multiply-add), so the same results.
-#if defined(__x86_64__) && defined(__has_attribute)
+// Not under the thread sanitizer: the loader runs the choice before the
+// sanitizer has started, and it crashes there.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define WIDER_LANES __attribute__((target_clones("avx2", "default")))
 #endif
