@@ -13,10 +13,10 @@
 //   2. the program's turnaround: from reading a block's prompt to writing the
 //      next "fupl", median and 99th percentile;
 //   3. unpaced over TCP loopback: 1 MiB against a bare client that sends the
-//      same commands on a blocking socket, five runs each, with the unit's
-//      replies whole and in pieces of 512 bytes; then a long file
-//      made on demand by the unit, bytes a second and the growth of resident
-//      memory.
+//      same commands to the same simulated unit on a second connection (a
+//      blocking socket), five runs each, with the unit's replies whole and in
+//      pieces of 512 bytes; then a long file made on demand by the unit,
+//      bytes a second and the growth of resident memory.
 //
 // Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced 1 MiB within
 // 1.5 times the bare client, unpaced >= 2 MB/s,
@@ -165,6 +165,7 @@ struct Rig {
     QTemporaryDir dir;
     bool ended = false;
     int splitChunk = 0; // the unit's replies in pieces of this many bytes (0: whole)
+    quint16 tcpPort = 0;
     DownloadOutcome outcome = DownloadOutcome::Failed;
     QString message;
 
@@ -198,6 +199,7 @@ struct Rig {
             return !path.isEmpty() && engine.OpenLink();
         }
         const quint16 port = sim.startTcp();
+        tcpPort = port;
         p.ConnectionType = 100;
         p.UseServer = "NO";
         p.RemoteAddr = "127.000.000.001";
@@ -268,25 +270,18 @@ double median(std::vector<double> v, double q = 0.5)
     return v[std::min<size_t>(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-// A bare client against the same simulated unit: the same commands written
-// on a blocking socket, each reply read to its prompt and dropped. The floor
-// the program's unpaced download is measured against.
+// A bare client against the same simulated unit as the program (a second
+// connection to it, so both talk to the one unit thread): the same commands
+// written on a blocking socket, each reply read to its prompt and dropped.
+// The floor the program's unpaced download is measured against.
 struct BareClient {
-    kvsim::SimHost sim{1};
+    kvsim::SimHost& sim;
+    std::shared_ptr<kvsim::SimDownload> unit;
     int fd = -1;
     int files = 0;
-    BareClient()
+    BareClient(kvsim::SimHost& host, std::shared_ptr<kvsim::SimDownload> download, quint16 port)
+        : sim(host), unit(std::move(download))
     {
-        sim.withChain([&](kvsim::SimChain& c) {
-            kvsim::installDefaultUnits(c);
-            unit = kvsim::installDownload(c, 0, nullptr);
-            unit->keepReplies = false;
-            c.keepArrivals = false;
-            c.keepLog = false;
-            c.knobs.paceBytesPerSecond = 0;
-            c.knobs.turnaroundMs = 0;
-        });
-        const quint16 port = sim.startTcp();
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -310,6 +305,8 @@ struct BareClient {
         const QByteArray name = "KVA_C" + QByteArray::number(++files % 1000).rightJustified(3, '0') + ".DAT";
         sim.withChain([&](kvsim::SimChain& c) {
             unit->addGeneratedFile(name, size, files);
+            c.knobs.paceBytesPerSecond = 0;
+            c.knobs.turnaroundMs = 0;
             c.knobs.splitChunk = splitChunk;
         });
         QList<QByteArray> commands = DownloadCommands(size, segment, block, name);
@@ -332,9 +329,6 @@ struct BareClient {
         }
         return double(t.nsecsElapsed()) / 1e9;
     }
-
-private:
-    std::shared_ptr<kvsim::SimDownload> unit;
 };
 
 } // namespace
@@ -386,7 +380,7 @@ int main(int argc, char** argv)
     // sends the same commands (target: at most 1.5 times the bare client),
     // with the unit's replies whole and in pieces of 512 bytes as a line
     // brings them.
-    BareClient client;
+    BareClient client(rig.sim, rig.unit, rig.tcpPort);
     for (const int split : {0, 512}) {
         std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, replies %s, five "
                     "runs\n",
