@@ -62,6 +62,18 @@ struct LiveTests {
         app.registerWindow(name, std::move(showIt), [this, name] { close(name); });
     }
 
+    // A live window made from the engine, the services, the mailboxes and
+    // the main window alone.
+    template <class Window>
+    void registerStandard(const QString& name)
+    {
+        registerLive(name, [this, name] {
+            show(name, [this](LiveWindow::Hooks h) {
+                return std::make_unique<Window>(app.engine(), app.ui(), app.mailboxes, app.mainWindow(), std::move(h));
+            });
+        });
+    }
+
     void close(const QString& name)
     {
         if (LiveWindow* w = open.value(name))
@@ -96,18 +108,8 @@ void installLiveTests(ProgramHost& app)
     app.installed << live;
     LiveTests* l = live.get();
     registry()[&app] = l;
-    l->registerLive(WindowName::PRIMon, [l] {
-        l->show(WindowName::PRIMon, [l](LiveWindow::Hooks h) {
-            return std::make_unique<PRIMon>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
-                                            std::move(h));
-        });
-    });
-    l->registerLive(WindowName::BERTesting, [l] {
-        l->show(WindowName::BERTesting, [l](LiveWindow::Hooks h) {
-            return std::make_unique<BERTesting>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
-                                                std::move(h));
-        });
-    });
+    l->registerStandard<PRIMon>(WindowName::PRIMon);
+    l->registerStandard<BERTesting>(WindowName::BERTesting);
     for (bool e1 : {false, true}) {
         const QString name = e1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf;
         l->registerLive(name, [l, e1, name] {
@@ -117,24 +119,9 @@ void installLiveTests(ProgramHost& app)
             });
         });
     }
-    l->registerLive(WindowName::SigCapt, [l] {
-        l->show(WindowName::SigCapt, [l](LiveWindow::Hooks h) {
-            return std::make_unique<SigCapt>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
-                                             std::move(h));
-        });
-    });
-    l->registerLive(WindowName::CaptSig, [l] {
-        l->show(WindowName::CaptSig, [l](LiveWindow::Hooks h) {
-            return std::make_unique<CaptSig>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
-                                             std::move(h));
-        });
-    });
-    l->registerLive(WindowName::ChanScan, [l] {
-        l->show(WindowName::ChanScan, [l](LiveWindow::Hooks h) {
-            return std::make_unique<ChanScan>(l->app.engine(), l->app.ui(), l->app.mailboxes, l->app.mainWindow(),
-                                              std::move(h));
-        });
-    });
+    l->registerStandard<SigCapt>(WindowName::SigCapt);
+    l->registerStandard<CaptSig>(WindowName::CaptSig);
+    l->registerStandard<ChanScan>(WindowName::ChanScan);
     // A captured-signaling file chosen with File > Open (one at a time).
     app.registerWindow(WindowName::OpenCaptSig, [l] {
         QString path = l->app.state.shell.OpenFileNames;

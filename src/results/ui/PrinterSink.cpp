@@ -29,9 +29,9 @@ constexpr double CharacterWidthEm = 0.6;    // of Courier New and its metric twi
 // glyph at its column. For a font with no substitutions by neighbours, the
 // glyphs of the characters a report can hold (those of Windows-1252) are
 // looked up once, checked against the shaping of all of them side by side,
-// and a sheet's lines go out as one glyph run without their blanks. The sheet shows the same glyphs at the same places. A
-// line with any other character, or every line where the check fails, is
-// drawn as text.
+// and a sheet's lines go out as one glyph run without their blanks: the same
+// glyphs at the same places. A line with any other character, or every line
+// where the check fails, is drawn as text.
 class SheetPainter {
 public:
     SheetPainter(QPainter& painter, QPaintDevice* device) : painter_(painter)
