@@ -129,6 +129,10 @@ public:
     // Ticks taken since the engine was made (a clock in ticks for whoever
     // spaces its work by them; never reset).
     std::uint64_t TicksTaken = 0;
+    // Lines opened so far: a serial port opened, a socket connected. Text
+    // written before the latest one went to a line that is gone, and nothing
+    // will answer it on this one.
+    std::uint64_t LinesOpened = 0;
     int PanelBlinkCount = 0;
     bool BlinkPhase = false;
     bool TimerEnabled = false;

@@ -227,14 +227,28 @@ void LinkTask::ResetLink()
     engine_.ConsecutiveTimeouts = 0;
     engine_.RestartTickCount = true;
     WipeSecret(engine_.ReplyBuffer);
-    resetsOwed_ = std::min(resetsOwed_ + 1, 1000);
     resetHeardBytes_ = 0;
     resetHeardTail_.clear();
     heardInSpan_ = false;
     draining_ = false;
     drainSpans_ = 0;
-    send(LinkReset);
+    // Only a reset that reached the line which answers owes a prompt: one
+    // that found no line open (a relay link before the server attached the
+    // unit) or went out on a line since replaced is never answered here.
+    if (engine_.SendCommand(LinkReset))
+        resetSent();
 }
+
+void LinkTask::resetSent()
+{
+    if (owedLine_ != engine_.LinesOpened) {
+        owedLine_ = engine_.LinesOpened;
+        resetsOwed_ = 0;
+    }
+    resetsOwed_ = std::min(resetsOwed_ + 1, 1000);
+}
+
+int LinkTask::resetsOwed() const { return owedLine_ == engine_.LinesOpened ? resetsOwed_ : 0; }
 
 // The unit answers in order, so on a slow line the answers to what was sent
 // before the reset (a resent write, the poll, an earlier reset) may still be
@@ -249,7 +263,7 @@ void LinkTask::ResetLink()
 void LinkTask::resetReply()
 {
     hearDuringReset(engine_.ReceiveBuffer);
-    if (!draining_ && resetsOwed_ <= 1 && resetHeardBytes_ == UnitPrompt.size()) {
+    if (!draining_ && resetsOwed() <= 1 && resetHeardBytes_ == UnitPrompt.size()) {
         promptReached();
         return;
     }
@@ -301,6 +315,13 @@ void LinkTask::StartLinkAfterPrompt()
     LogonState& logon = s.logon;
     engine_.TaskErrorCount = 0;
     engine_.RestartTickCount = true;
+    const bool laterUnit = logon.SiteCount > 1 && logon.SelectedSite != 0;
+    // Through the relay server, the unit the server attached is identified on
+    // the connection before any other unit of its chain is used: the chain is
+    // scanned, which leads to that unit first.
+    if (laterUnit && relayUnitUnchecked())
+        logon.ScanSitesPending = true;
+    atAttachedUnit_ = logon.ScanSitesPending || !laterUnit;
     if (logon.ScanSitesPending) {
         WipeSecret(engine_.ReplyBuffer);
         logon.SelectedSite = 0;
@@ -310,7 +331,7 @@ void LinkTask::StartLinkAfterPrompt()
         s.cmd.CommandListLast = 0;
         s.cmd.CommandListIndex = 0;
         send(s.cmd.CommandList[0]);
-    } else if (logon.SiteCount > 1 && logon.SelectedSite != 0) {
+    } else if (laterUnit) {
         s.unit.CurrentLinkState = LinkState::SelectPass;
         send("ignr\r");
     } else if (remoteLoginDue()) {
@@ -619,16 +640,8 @@ void LinkTask::versionReply()
     }
     const int result = CheckVersionReply(s, engine_.ReplyBuffer);
     if (result == VersionCheck::Accepted) {
-        if (s.port.ConnectionType == 100 && s.port.UseServer == "YES" && hooks_.relaySerialNumber) {
-            const QByteArray expected = hooks_.relaySerialNumber();
-            bool ok = false;
-            const qlonglong wanted = expected.trimmed().toLongLong(&ok, 10);
-            if (!ok || wanted != s.logon.UnitSerialNumber) {
-                RefuseUnit(engine_, VersionCheck::WrongUnit, expected, loss_.view());
-                return;
-            }
-        }
-        StartConnecting();
+        if (relayUnitAccepted())
+            StartConnecting();
     } else if (result == VersionCheck::UnknownModel) {
         // Neither supported nor refused: the unit is reset and asked again
         // without end, but paced by the tick, so the idle program does not spin.
@@ -639,6 +652,39 @@ void LinkTask::versionReply()
     } else {
         RefuseUnit(engine_, result, {}, loss_.view());
     }
+}
+
+bool LinkTask::relayLinkChecked() const
+{
+    const PortSettings& p = engine_.state().port;
+    return p.ConnectionType == 100 && p.UseServer == "YES" && hooks_.relaySerialNumber;
+}
+
+bool LinkTask::relayUnitUnchecked() const
+{
+    return relayLinkChecked() && checkedRelayLine_ != engine_.LinesOpened;
+}
+
+// The relay server attaches the unit asked for, the first of its daisy chain:
+// that unit must report the serial number asked of the server. The other
+// units of its chain carry serial numbers of their own and are reached
+// through it on the same connection, once it has passed.
+bool LinkTask::relayUnitAccepted()
+{
+    if (!relayLinkChecked() || (!atAttachedUnit_ && !relayUnitUnchecked()))
+        return true;
+    ProgramState& s = state();
+    const QByteArray expected = hooks_.relaySerialNumber();
+    bool ok = false;
+    const qlonglong wanted = expected.trimmed().toLongLong(&ok, 10);
+    if (!ok || wanted != s.logon.UnitSerialNumber) {
+        checkedRelayLine_.reset();
+        RefuseUnit(engine_, VersionCheck::WrongUnit, expected, loss_.view());
+        return false;
+    }
+    if (atAttachedUnit_)
+        checkedRelayLine_ = engine_.LinesOpened;
+    return true;
 }
 
 // ---------------------------------------------------------------- logon reads

@@ -5,7 +5,9 @@
 // the logon reads and hands the line to the status poll.
 
 #include <QByteArray>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -78,6 +80,12 @@ private:
     void loginAnswered(RemoteLoginOutcome outcome, int session);
     void sessionRefreshed();
     void versionReply();
+    // On a relay link: whether the serial number has to be compared and the
+    // attached unit has not passed on the line open now; whether the unit
+    // that answered the version query may be used.
+    bool relayLinkChecked() const;
+    bool relayUnitUnchecked() const;
+    bool relayUnitAccepted();
     void initListReply();
     void initListTimeout();
     void resendInitCommand();
@@ -86,6 +94,9 @@ private:
     // when other text came with it (see LinkTask.cpp).
     void resetReply();
     void resetTimeout();
+    void resetSent();
+    // Resets sent on the line that is open now and not yet answered.
+    int resetsOwed() const;
     void hearDuringReset(const QByteArray& text);
     void promptReached();
     void awaitReply(int flags, const std::function<void()>& onReply);
@@ -101,9 +112,10 @@ private:
     // The remote login was cancelled: this run goes on to the version query
     // without asking again.
     bool loginDeclined_ = false;
-    // "~" ESC sent since the unit was last taken to be at its prompt; each
-    // owes one prompt.
+    // "~" ESC sent on line owedLine_ (the engine's count of lines opened)
+    // since the unit was last taken to be at its prompt; each owes one prompt.
     int resetsOwed_ = 0;
+    std::uint64_t owedLine_ = 0;
     // Since the last "~" ESC: how many characters came, the last three of
     // them, whether any came in the current reply time-out, and whether the
     // task waits for the line to go quiet (and how many time-outs it waited).
@@ -116,6 +128,12 @@ private:
     int slowSpans_ = 0;
     // A prompt alone came while a remote-password record was asked.
     bool barePromptHeld_ = false;
+    // The version query goes to the unit at the near end of the chain, not
+    // to a unit selected behind it.
+    bool atAttachedUnit_ = true;
+    // The line (the engine's count of lines opened) on which the unit the
+    // relay server attached reported the serial number asked of the server.
+    std::optional<std::uint64_t> checkedRelayLine_;
 };
 
 } // namespace kv

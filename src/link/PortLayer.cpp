@@ -42,8 +42,10 @@ int LinkEngine::SetupSerialPort(int portNumber, int baud)
     if (device.isEmpty())
         return PortError::PortMissing;
     const int err = serial_.open(device, baud);
-    if (err == 0)
+    if (err == 0) {
+        ++LinesOpened;
         serial_.setRts(true);
+    }
     return err;
 }
 
@@ -171,6 +173,7 @@ bool LinkEngine::SendCommand(const QByteArray& text)
         const QString device = lastDevice_.isEmpty() ? p.devicePath(p.ConnectionType) : lastDevice_;
         if (device.isEmpty() || serial_.open(device, lastBaud_) != 0)
             return false;
+        ++LinesOpened;
         if (serial_.bytesWaiting() > 0)
             serial_.readAll();
         serial_.write(text);
@@ -241,6 +244,7 @@ void LinkEngine::ShowPortOpenError(int errorNumber, int portNumber, const QStrin
 
 void LinkEngine::OnSocketConnect()
 {
+    ++LinesOpened;
     if (display_)
         display_->setLinkCaption("TCP/IP \r\nConnected");
 }

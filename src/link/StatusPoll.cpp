@@ -190,11 +190,15 @@ void StatusPoll::StatusPollTask(int flags)
     }
     if (flags & TaskEvent::ReplyComplete) {
         if (unit.PollPhase == 0) {
-            if (unit.LinkEstablished)
+            const bool wasUp = unit.LinkEstablished;
+            const QByteArray reply = wasUp ? QByteArray() : engine_.ReceiveBuffer;
+            if (wasUp)
                 DecodeStatusReply();
             shell_->ShowLinkUpState();
             if (engine_.CurrentTask != Task::StatusPoll)
                 return;
+            if (!wasUp)
+                takeFirstReplyEvents(reply);
             holding_ = false;
             engine_.TimeoutTicks = t.LinkStartTicks;
             engine_.RestartTickCount = true;
@@ -320,8 +324,8 @@ bool StatusPoll::DecodeStatusReply()
             decodePeriodAndDrive(framingMode);
         decodeCountersAndAlarms(framingMode);
 
-        int firstEventLine = FirstMonitorLine;
-        handOffAndTakeEvents(count, firstEventLine);
+        const int mode = reportedMode();
+        takeEvents(count, mode, handOff(count, mode, true));
         oldFirmwareDue = takeOldFirmwareWarning();
     }
 
@@ -493,15 +497,40 @@ void StatusPoll::showWaitingWindows(bool oldFirmwareDue)
         shell_->ShowOldFirmware();
 }
 
-void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
+int StatusPoll::reportedMode() const
+{
+    if (const auto m = HexField(lines_[2], 5, 1))
+        return int(*m & 7);
+    return 0;
+}
+
+// The first reply after polling starts only shows the link up; once it has,
+// the new event records that reply carries are kept too, or a record the unit
+// reports once would be lost. Only when the unit has been identified and the
+// link is shown up. The logon's read of the event memory came just before:
+// a record it already brought is not taken a second time.
+void StatusPoll::takeFirstReplyEvents(const QByteArray& reply)
+{
+    const UnitStatus& unit = state_.unit;
+    if (!unit.LinkEstablished || unit.CurrentLinkState != LinkState::Up)
+        return;
+    const int count = SplitReplyLines(reply, lines_);
+    if (count < MinimumStatusLines)
+        return;
+    const EventMemoryState& memory = state_.events;
+    QHash<QByteArray, int> held;
+    for (int i = 1; i <= std::min(memory.EventCount, EventMemoryCapacity); ++i)
+        ++held[memory.EventMemory[i]];
+    const int mode = reportedMode();
+    takeEvents(count, mode, handOff(count, mode, false), &held);
+}
+
+int StatusPoll::handOff(int count, int mode, bool toWindows)
 {
     StatusPollState& poll = state_.poll;
-    int mode = 0;
-    if (const auto m = HexField(lines_[2], 5, 1))
-        mode = int(*m & 7);
-
-    auto post = [this](const char* window, auto code) {
-        if (mailboxes_)
+    int firstEventLine = FirstMonitorLine;
+    auto post = [this, toWindows](const char* window, auto code) {
+        if (toWindows && mailboxes_)
             mailboxes_->postIfLoaded(QString::fromLatin1(window), code);
     };
     if (mode == 1 && count > 13 && poll.PriMonitorOpen) {
@@ -517,8 +546,9 @@ void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
         firstEventLine = 15;
     }
     if (mode == 3 && count > 16 && state_.windows.BerTestOpen) {
-        for (int i = 0; i < 4; ++i)
-            state_.unit.BerStatusLines[i] = lines_[13 + i];
+        if (toWindows)
+            for (int i = 0; i < 4; ++i)
+                state_.unit.BerStatusLines[i] = lines_[13 + i];
         post(WindowName::BERTesting, LiveStatusCode::Status);
         firstEventLine = 17;
     }
@@ -528,7 +558,11 @@ void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
         post(WindowName::SigCapt, SigCaptCode::Status);
     if (mode == 6 && count > 13 && poll.ChannelScanOpen)
         post(WindowName::ChanScan, ChanScanCode::Status);
+    return firstEventLine;
+}
 
+void StatusPoll::takeEvents(int count, int mode, int firstEventLine, QHash<QByteArray, int>* alreadyHeld)
+{
     const int needs = eventScanNeedsMoreThan[mode];
     if (needs < 0 || count <= needs)
         return;
@@ -538,6 +572,14 @@ void StatusPoll::handOffAndTakeEvents(int count, int& firstEventLine)
             break;
         if (line.size() != EventRecordLength)
             continue;
+        if (alreadyHeld) {
+            // Each record held stands for one record reported again.
+            const auto seen = alreadyHeld->find(line);
+            if (seen != alreadyHeld->end() && seen.value() > 0) {
+                --seen.value();
+                continue;
+            }
+        }
         if (AppendEventRecord(state_.events, line) && events_)
             SetEventPager(*events_, state_.events.EventCount);
     }

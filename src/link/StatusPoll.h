@@ -24,6 +24,7 @@
 #include "state/StatusPollState.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -156,7 +157,15 @@ private:
     void readClockSlips(CounterReading& seen);
     void readAlarms(int framingMode, CounterReading& seen);
     void updateResultsBar(const CounterReading& seen);
-    void handOffAndTakeEvents(int count, int& firstEventLine);
+    // The application mode the reply reports (line 2, character 5).
+    int reportedMode() const;
+    // Hands the application's lines to its window when it is open (and toWindows
+    // is set); returns the line where the event records begin.
+    int handOff(int count, int mode, bool toWindows);
+    // The new event records from firstEventLine on; a record found in
+    // alreadyHeld is counted off there instead of being taken.
+    void takeEvents(int count, int mode, int firstEventLine, QHash<QByteArray, int>* alreadyHeld = nullptr);
+    void takeFirstReplyEvents(const QByteArray& reply);
     // True when the old-firmware warning is due now; clears its flag.
     bool takeOldFirmwareWarning();
     void refreshSiteCaption();

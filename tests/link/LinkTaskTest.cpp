@@ -598,6 +598,69 @@ TEST(LinkTask, RelayUnitMustReportTheSerialNumberAskedOfTheServer)
     }
 }
 
+// A daisy chain of three behind the relay server: the server attached the
+// first unit, the one asked for; the others have serial numbers of their own.
+TEST(LinkTask, RelayChainUsesEveryUnitOnceTheAttachedOneReportedItsSerialNumber)
+{
+    LinkRig rig(3);
+    rig.useSocket("YES");
+    rig.state.access.RemoteLoginRequired = false;
+    QByteArray asked = "10001";
+    rig.task.hooks().relaySerialNumber = [&] { return asked; };
+    rig.state.logon.ScanSitesPending = true;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    EXPECT_EQ(rig.state.logon.SiteCount, 3);
+    EXPECT_EQ(rig.state.logon.UnitSerialNumber, 10001);
+
+    // Each switch is the controls panel's (a new start of the task), and the
+    // Restart Link button's is the same start again.
+    const struct {
+        const char* name;
+        int site;
+        int serial;
+    } switches[] = {{"unit 3", 2, 10003}, {"Restart Link on unit 3", 2, 10003},
+                    {"unit 2", 1, 10002}, {"back to unit 1", 0, 10001}};
+    for (const auto& c : switches) {
+        rig.polls = 0;
+        rig.state.logon.SelectedSite = c.site;
+        rig.chain.commandLog.clear();
+        rig.start();
+        ASSERT_TRUE(rig.runUntilPolling()) << c.name << ": state " << rig.linkState();
+        EXPECT_EQ(rig.state.logon.UnitSerialNumber, c.serial) << c.name;
+        EXPECT_EQ(rig.chain.activeUnit(), c.site) << c.name << ": the polls go to the chosen unit";
+        EXPECT_TRUE(rig.log().contains("waev")) << c.name;
+        EXPECT_FALSE(rig.log().contains("site")) << c.name << ": no rescan";
+    }
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << rig.ui.platformMessages.join('|').toStdString();
+
+    // A new connection through the server, with unit 3 still chosen: nothing
+    // is asked of unit 3 before the unit the server attached reported the
+    // serial number asked for. When it does not, no unit of its chain is used.
+    for (const bool matching : {true, false}) {
+        rig.polls = 0;
+        rig.state.logon.SelectedSite = 2;
+        rig.engine.OnSocketConnect();
+        asked = matching ? "10001" : "10009";
+        rig.chain.commandLog.clear();
+        rig.start();
+        rig.runUntilPolling();
+        const QStringList log = rig.log();
+        EXPECT_EQ(log.mid(0, 2), (QStringList{Reset, "site"})) << matching << ": the chain is scanned first";
+        EXPECT_EQ(rig.state.logon.SelectedSite, 0) << matching;
+        EXPECT_EQ(log.count("vers"), 1) << matching;
+        if (matching) {
+            EXPECT_EQ(rig.linkState(), LinkState::Up);
+            EXPECT_EQ(rig.state.logon.UnitSerialNumber, 10001);
+        } else {
+            EXPECT_EQ(rig.linkState(), LinkState::DisabledRefused);
+            EXPECT_FALSE(log.contains("iopt")) << log.join(' ').toStdString();
+            ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+            EXPECT_TRUE(rig.ui.platformMessages[0].endsWith("serial number 10009 that was requested from the server."));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- logon reads
 
 TEST(LinkTask, RefusedLogonReadIsSentAgainTwiceThenTheLinkIsReset)
@@ -842,6 +905,65 @@ struct LateRig : RemoteRig {
 };
 
 } // namespace
+
+// Only a reset that went out on the line which answers owes a prompt. The
+// first resets find no line (a relay link before the server attached the
+// unit), go out on a line that is then replaced, or go out on the line that
+// stays and are never answered; then the unit answers the next reset with its
+// prompt. Ticks from that reset to the next command:
+TEST(LinkTask, OnlyResetsSentOnTheLineThatAnswersOweAPrompt)
+{
+    enum Before { NoLine, ReplacedLine, SameLine };
+    const struct {
+        const char* name;
+        Before before;
+        bool atOnce;
+    } cases[] = {
+        {"resets found no line", NoLine, true},
+        {"resets went out on a line since replaced", ReplacedLine, true},
+        {"resets unanswered on the line still open: late answers drain", SameLine, false},
+    };
+    for (const auto& c : cases) {
+        LinkRig rig;
+        rig.useSocket("YES");
+        rig.state.access.RemoteLoginRequired = false;
+        if (c.before == NoLine)
+            rig.socket.socketState = SocketState::Closed;
+        else
+            rig.answering = false;
+        rig.start();
+        rig.run(6 + 2 * 41); // resets a reply time-out (40 ticks through the server) apart
+        ASSERT_EQ(rig.linkState(), LinkState::Resetting) << c.name;
+        if (c.before == NoLine)
+            ASSERT_TRUE(rig.socket.sent.isEmpty()) << c.name;
+        else
+            ASSERT_GE(rig.socket.sent.size(), 2) << c.name;
+        if (c.before != SameLine) {
+            // The server joined the unit on a new connection.
+            rig.socket.socketState = SocketState::Connected;
+            rig.engine.OnSocketConnect();
+        }
+        rig.answering = true;
+
+        int resetTick = -1, nextTick = -1;
+        for (int tick = 0; tick < 200 && nextTick < 0; ++tick) {
+            rig.run(1);
+            const qsizetype at = rig.log().indexOf(Reset);
+            if (at >= 0 && resetTick < 0)
+                resetTick = tick;
+            if (at >= 0 && rig.log().size() > at + 1)
+                nextTick = tick;
+        }
+        ASSERT_GE(resetTick, 0) << c.name;
+        ASSERT_GE(nextTick, 0) << c.name;
+        if (c.atOnce)
+            EXPECT_EQ(nextTick - resetTick, 0) << c.name << ": the prompt is taken at once";
+        else
+            EXPECT_GE(nextTick - resetTick, 40) << c.name << ": a reply time-out of quiet first";
+        EXPECT_TRUE(rig.runUntilPolling(200)) << c.name;
+        EXPECT_EQ(rig.log().count(Reset), 1) << c.name;
+    }
+}
 
 TEST(LinkTask, LateAnswersToEarlierCommandsAreWaitedOutAfterTheReset)
 {

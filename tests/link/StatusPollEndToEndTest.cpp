@@ -90,6 +90,50 @@ struct PollEndToEnd : kvtest::SimLineRig {
     int polls() { return onUnit([](kvsim::SimStatus& u) { return u.polls; }); }
 };
 
+// Link establishment with the real link-loss code and panels in front of the
+// poll, on the default units (the status of unit 0 is the test's).
+struct LinkedPoll {
+    ShellWindows windows;
+    ShellLinkLossView lossView;
+    LinkLoss loss;
+    LinkTask link;
+    ShellStatusPollView pollView;
+
+    explicit LinkedPoll(PollEndToEnd& t)
+        : windows(shellWindows(t)), lossView(t.state, t.ui, t.mailboxes, windows), loss(t.engine, &lossView),
+          link(t.engine, loss), pollView(t.state, t.ui, loss, windows)
+    {
+        loss.install();
+        link.install();
+        t.poll.setShell(&pollView);
+    }
+    static ShellWindows shellWindows(PollEndToEnd& t)
+    {
+        ShellWindows w;
+        w.results = &t.results;
+        w.events = &t.events;
+        return w;
+    }
+    // Opens the line and starts link establishment with a scan of the chain.
+    static void start(PollEndToEnd& t)
+    {
+        t.openAndStartPolling(false);
+        t.state.logon.ScanSitesPending = true;
+        t.engine.StartTask(Task::Link);
+    }
+};
+
+void installUnitsWithStatus(PollEndToEnd& t, const std::function<void(kvsim::SimStatus&)>& more = {})
+{
+    t.sim.withChain([&](kvsim::SimChain& c) {
+        kvsim::installDefaultUnits(c);
+        t.unit = kvsim::installStatusReplies(c.unit(0));
+        t.unit->pollsPerQuarter = 4;
+        if (more)
+            more(*t.unit);
+    });
+}
+
 } // namespace
 
 TEST(StatusPollEndToEnd, PanelsShowTheUnitsResultsAlarmsAndEventsAndFollowThem)
@@ -191,25 +235,9 @@ TEST(StatusPollEndToEnd, OneGarbledReplyIsToleratedTwoInARowRestartTheLink)
 TEST(StatusPollEndToEnd, AfterLinkEstablishmentAndAgainAfterARestart)
 {
     PollEndToEnd t;
-    t.sim.withChain([&](kvsim::SimChain& c) {
-        kvsim::installDefaultUnits(c);
-        t.unit = kvsim::installStatusReplies(c.unit(0));
-        t.unit->pollsPerQuarter = 4;
-    });
-    ShellWindows windows;
-    windows.results = &t.results;
-    windows.events = &t.events;
-    ShellLinkLossView lossView(t.state, t.ui, t.mailboxes, windows);
-    LinkLoss loss(t.engine, &lossView);
-    LinkTask link(t.engine, loss);
-    ShellStatusPollView pollView(t.state, t.ui, loss, windows);
-    loss.install();
-    link.install();
-    t.poll.setShell(&pollView);
-
-    t.openAndStartPolling(false);
-    t.state.logon.ScanSitesPending = true;
-    t.engine.StartTask(Task::Link);
+    installUnitsWithStatus(t);
+    LinkedPoll linked(t);
+    LinkedPoll::start(t);
     ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.panel.linkCaption().isEmpty(); }));
     ASSERT_TRUE(t.waitFor([&] {
         return t.onUnit([](kvsim::SimStatus& u) { return u.eventsSent > 0; }) && t.showsLastReply(3);
@@ -227,4 +255,36 @@ TEST(StatusPollEndToEnd, AfterLinkEstablishmentAndAgainAfterARestart)
     ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.showsLastReply(3 - sentBefore); }));
     EXPECT_EQ(t.state.events.EventCount, 3) << "the reloaded memory; the unit sent nothing new since";
     EXPECT_EQ(t.restarts, 0) << "the real link-loss code took the restart";
+}
+
+// The unit holds a new event when the link comes up and reports it once, with
+// the first status reply: the events list shows it, once.
+TEST(StatusPollEndToEnd, AnEventTheUnitHoldsAtLinkUpIsShownOnce)
+{
+    PollEndToEnd t;
+    QByteArray record;
+    installUnitsWithStatus(t, [&](kvsim::SimStatus& u) {
+        u.lively = false; // nothing else happens on the line
+        u.queueEvent(41);
+        record = u.pendingEvents.last();
+    });
+    LinkedPoll linked(t);
+    LinkedPoll::start(t);
+    ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.sim.commandLog().count("winr 00") >= 4; }));
+    ASSERT_EQ(t.onUnit([](kvsim::SimStatus& u) { return u.eventsSent; }), 1);
+    const EventMemoryState& m = t.state.events;
+    ASSERT_EQ(m.EventCount, 4) << "the memory read at logon, then the new record";
+    EXPECT_EQ(m.EventMemory[4], record);
+    int newest = -1;
+    for (int i = 0; i < EventRowsShown; ++i)
+        if (!t.events.lblDate[i]->text().isEmpty())
+            newest = i;
+    ASSERT_GE(newest, 0);
+    EXPECT_EQ(t.events.lblDate[newest]->text(), EventTimeText(record));
+    EXPECT_EQ(t.events.lblNetwork[newest]->text() + t.events.lblSite[newest]->text(),
+              EventText(41, 0) + EventText(41, 1));
+    int shown = 0;
+    for (int i = 0; i < EventRowsShown; ++i)
+        shown += t.events.lblDate[i]->text() == EventTimeText(record);
+    EXPECT_EQ(shown, 1);
 }

@@ -251,6 +251,52 @@ TEST(StatusPollTask, ReplyWhileLinkNotEstablishedCountsAsUndecodable)
     EXPECT_EQ(p.results.writes, writes) << "nothing is decoded";
 }
 
+// The first reply after polling starts shows the link up; the new event
+// records it carries are kept once the unit is identified and the link shown
+// up, each once: not again by the next poll, nor when the logon's read of the
+// memory brought the record already.
+TEST(StatusPollTask, FirstReplysEventRecordsAreKeptOnceTheLinkIsUp)
+{
+    const QByteArray signalLoss = event(41), yellow = event(56), power = event(5, "00");
+    const struct {
+        const char* name;
+        int linkState;
+        bool shownUp; // LinkEstablished already set
+        QList<QByteArray> held, reported, kept;
+    } cases[] = {
+        {"a new record", LinkState::Up, false, {power}, {signalLoss}, {power, signalLoss}},
+        {"two new records in order", LinkState::Up, false, {}, {signalLoss, yellow}, {signalLoss, yellow}},
+        {"a record the memory read brought is not kept twice", LinkState::Up, false, {power, signalLoss},
+         {signalLoss, yellow}, {power, signalLoss, yellow}},
+        {"a record reported twice is kept twice", LinkState::Up, false, {}, {signalLoss, signalLoss},
+         {signalLoss, signalLoss}},
+        {"the unit not identified yet", LinkState::LinkRefresh, false, {power}, {signalLoss}, {power}},
+        {"the link already shown up decodes the whole reply", LinkState::Up, true, {}, {signalLoss}, {signalLoss}},
+    };
+    for (const auto& c : cases) {
+        PollRig p;
+        p.unit().CurrentLinkState = c.linkState;
+        p.unit().LinkEstablished = c.shownUp;
+        for (const QByteArray& r : c.held)
+            AppendEventRecord(p.rig.state.events, r);
+        p.unit().PollPhase = 0;
+        p.rig.engine.NextTask();
+        p.rig.serial.receive(replyOf(quietLines() + c.reported));
+        ASSERT_TRUE(p.unit().LinkEstablished) << c.name;
+        ASSERT_EQ(p.rig.state.events.EventCount, c.kept.size()) << c.name;
+        // The next poll reports nothing new.
+        p.rig.ticks(6);
+        p.rig.serial.receive(replyOf(quietLines()));
+        const EventMemoryState& m = p.rig.state.events;
+        QList<QByteArray> kept(m.EventMemory.begin() + 1, m.EventMemory.begin() + 1 + m.EventCount);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        if (!c.kept.isEmpty()) {
+            EXPECT_EQ(m.EventMemory[0], c.kept[0]) << c.name;
+            EXPECT_EQ(p.events.max, c.kept.size() < 4 ? 1 : int(c.kept.size()) - 2) << c.name;
+        }
+    }
+}
+
 TEST(StatusPollTask, StartWhileAPollIsOutSendsNothing)
 {
     PollRig p;

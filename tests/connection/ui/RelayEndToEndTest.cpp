@@ -8,6 +8,10 @@
 #include "shell/ui/Application.h"
 #include "core/ui/DisInput.h"
 #include "shell/ui/MDIMenu.h"
+#include "link/ui/Frontpanel.h"
+#include "shell/ui/ControlsForm.h"
+#include "shell/ui/Results.h"
+#include "sim/SimCommands.h"
 #include "sim/SimHost.h"
 #include "sim/SimRelay.h"
 #include "sim/SimScenario.h"
@@ -33,6 +37,8 @@ struct RelayEndToEnd : ::testing::Test, kvtest::SimProgramWith<kvtest::WaitBoxUi
     kvsim::SimRelay relay{Validation};
     kvtest::DialScript script;
 
+    explicit RelayEndToEnd(int units = 1) : SimProgramWith(units) {}
+
     void SetUp() override
     {
         installUnits();
@@ -56,6 +62,21 @@ struct RelayEndToEnd : ::testing::Test, kvtest::SimProgramWith<kvtest::WaitBoxUi
         script.siteToChoose = site;
         script.statuses.clear();
         app->mainWindow()->commEntry("MCommDial");
+    }
+    // The ticks of the program's link timer at which each command reached the
+    // unit, sampled while the test waits.
+    QList<std::pair<QString, std::uint64_t>> arrivals;
+    void noteArrivals()
+    {
+        const QStringList log = host.commandLog();
+        while (arrivals.size() < log.size())
+            arrivals.append({log[arrivals.size()], app->engine().TicksTaken});
+    }
+    // The status replies of unit i of the chain.
+    template <class F>
+    auto onStatus(int i, F f)
+    {
+        return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::unitCommands(c.unit(i))->status); });
     }
     // Nothing the program shows or the server logs holds the validation line.
     void expectNoValidationLine()
@@ -119,6 +140,104 @@ TEST_F(RelayEndToEnd, AUnitOtherThanTheOneAskedForIsNotUsed)
     EXPECT_FALSE(app->state.unit.LinkEstablished);
     EXPECT_FALSE(host.commandLog().contains("iopt")) << "no logon reads on the wrong unit";
     EXPECT_FALSE(ui.platformMessages.isEmpty());
+}
+
+// The link task tried its resets before the server joined the unit (no
+// socket yet, or the last one closed by Disconnect): those reached no unit and
+// owe no prompt, so the unit's prompt is taken at once on each Connect.
+TEST_F(RelayEndToEnd, EachConnectGoesOnAtOnceAfterTheUnitsPrompt)
+{
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [this] { noteArrivals(); });
+    sampler.start(5);
+    for (int leg = 0; leg < 2; ++leg) {
+        // A few ticks with the link task resetting and no unit joined.
+        const std::uint64_t from = app->engine().TicksTaken;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->engine().TicksTaken >= from + 8; }, LongWaitMs));
+        const qsizetype first = arrivals.size();
+        connect("Depot");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs)) << leg;
+        noteArrivals();
+        int resets = 0;
+        for (qsizetype i = first; i + 1 < arrivals.size(); ++i) {
+            // After a Disconnect the unit may still hold the server's "~": the
+            // next reset then reads as a bare ESC, which it answers alike.
+            if (arrivals[i].first != "~<ESC>" && arrivals[i].first != "<ESC>")
+                continue;
+            ++resets;
+            // Four ticks are a second; waiting out a quiet reply time-out
+            // through the server would take forty.
+            EXPECT_LE(arrivals[i + 1].second - arrivals[i].second, 4u)
+                << "leg " << leg << ": " << arrivals[i + 1].first.toStdString() << " after the reset";
+        }
+        EXPECT_GE(resets, 1) << leg;
+        ASSERT_TRUE(host.commandLog().contains("vers")) << leg;
+        app->mainWindow()->commEntry("MCommHang");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.log().count("closed") == leg + 1; }, LongWaitMs)) << leg;
+    }
+}
+
+// A daisy chain of three units behind the relay server: the server attached
+// the first, whose serial number was asked of it; the others are used too.
+struct RelayChainEndToEnd : RelayEndToEnd {
+    RelayChainEndToEnd() : RelayEndToEnd(3) {}
+};
+
+TEST_F(RelayChainEndToEnd, EveryUnitOfTheChainCanBeChosenAndRestarted)
+{
+    // Unit 3 shows results of its own, which stay put.
+    for (int i = 0; i < 3; ++i)
+        onStatus(i, [i](kvsim::SimStatus& st) {
+            st.pollsPerQuarter = 1000000;
+            st.counters[0].site[7] = i == 2 ? 777 : 0;
+        });
+    connect("Depot");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+    ControlsForm* controls = app->controls();
+    ASSERT_EQ(controls->cbxSite->count(), 3);
+    EXPECT_EQ(app->state.logon.UnitSerialNumber, 10001);
+
+    const struct {
+        const char* name;
+        int site;
+        bool restart;
+        int serial;
+        const char* siteSeven;
+    } steps[] = {{"choose unit 3", 2, false, 10003, "777"},
+                 {"Restart Link", 2, true, 10003, "777"},
+                 {"back to unit 1", 0, false, 10001, "0"}};
+    for (const auto& step : steps) {
+        const int identified = count("vers");
+        if (step.restart) {
+            app->frontpanel()->butRestartLink->click();
+        } else {
+            controls->openSiteList();
+            controls->siteChosen(step.site);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return count("vers") > identified && app->state.unit.CurrentLinkState == LinkState::Up
+                    && app->state.unit.LinkEstablished;
+            },
+            LongWaitMs))
+            << step.name << ": " << app->frontpanel()->linkCaption().toStdString() << " "
+            << ui.platformMessages.join('|').toStdString();
+        EXPECT_EQ(app->state.logon.UnitSerialNumber, step.serial) << step.name;
+        EXPECT_EQ(app->state.logon.SelectedSite, step.site) << step.name;
+        EXPECT_EQ(controls->Site->text(), controls->cbxSite->itemText(step.site)) << step.name;
+        // The polls go to the chosen unit, and the panel shows what it counts.
+        const int chosen = onStatus(step.site, [](kvsim::SimStatus& st) { return st.polls; });
+        const int other = onStatus(2 - step.site, [](kvsim::SimStatus& st) { return st.polls; });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return onStatus(step.site, [](kvsim::SimStatus& st) { return st.polls; }) >= chosen + 2; },
+            LongWaitMs))
+            << step.name;
+        EXPECT_EQ(onStatus(2 - step.site, [](kvsim::SimStatus& st) { return st.polls; }), other) << step.name;
+        EXPECT_EQ(host.withChain([](kvsim::SimChain& c) { return c.activeUnit(); }), step.site) << step.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->results()->SRslt[7]->text() == step.siteSeven; }, LongWaitMs))
+            << step.name << ": " << app->results()->SRslt[7]->text().toStdString();
+    }
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('|').toStdString();
 }
 
 } // namespace
