@@ -101,7 +101,10 @@ void PrintJob::abandon()
         done_ = true;
         sink_.abort();
     }
-    state_.commands.print.PrintJobDone = true;
+    PrintTaskState& p = state_.commands.print;
+    p.PrintJobDone = true;
+    // A cancel asked for is over with the job.
+    p.PrintCancelRequest = false;
 }
 
 void PrintJob::request(int task)

@@ -173,6 +173,18 @@ void endPrintFetch(UnitCommandTasks& run)
     run.engine().NextTask();
 }
 
+// The unit's output is stopped at once (the stop runs ahead of anything
+// queued, so no command goes out under the rest of a listing); the PRI
+// capture window then reads its settings again.
+void stopPrintOutput(UnitCommandTasks& run)
+{
+    const bool pri = priListing(reportType(run));
+    StopUnitOutputNow(run.engine());
+    if (pri)
+        for (const auto& step : run.priListingStoppedSteps)
+            step();
+}
+
 // A report's text has come whole: hand it to the print window as its type
 // asks and end the task.
 void finishPrintFetch(UnitCommandTasks& run)
@@ -196,11 +208,7 @@ void finishPrintFetch(UnitCommandTasks& run)
 void cancelPrintFetch(UnitCommandTasks& run)
 {
     run.post(WindowName::PrintAbt, PrintCode::Ended);
-    run.engine().QueueTask(Task::StopStream);
-    if (priListing(reportType(run)))
-        for (const auto& step : run.priListingStoppedSteps)
-            step();
-    run.engine().NextTask();
+    stopPrintOutput(run);
 }
 
 // A time-out of the fetch: text pages the listing on, quiet ends it after seven.
@@ -277,5 +285,11 @@ void AddHistoryCommands(UnitCommandTasks& tasks)
 }
 
 void AddPrintFetchCommand(UnitCommandTasks& tasks) { tasks.addRow(printFetch()); }
+
+void StopPrintFetch(UnitCommandTasks& tasks)
+{
+    if (tasks.engine().CurrentTask == Task::PrintFetch)
+        stopPrintOutput(tasks);
+}
 
 } // namespace kv

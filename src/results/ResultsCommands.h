@@ -19,4 +19,10 @@ void AddHistoryCommands(UnitCommandTasks& tasks);
 // Row 17 (the print job).
 void AddPrintFetchCommand(UnitCommandTasks& tasks);
 
+// The print window closed with its fetch still running: the unit's output is
+// stopped now, as a cancel stops it (ESC, and the PRI capture window's
+// settings read again after a PRI listing). Nothing happens when the fetch is
+// not the current task.
+void StopPrintFetch(UnitCommandTasks& tasks);
+
 } // namespace kv

@@ -253,6 +253,39 @@ TEST(UnitCommandTasks, PrintListingPagesEveryTwentyTimeOutsAndEndsAfterSevenQuie
     EXPECT_EQ(rig.restarts, 0);
 }
 
+// The print window closed while its fetch runs (its close box): the unit's
+// output is stopped at once, as a cancel stops it, and only once.
+TEST(UnitCommandTasks, PrintFetchOfAClosedWindowStopsTheUnitAtOnce)
+{
+    TaskRig rig;
+    rig.state.commands.print.PrintJobOpen = true;
+    rig.state.commands.print.CurrentReportType = 9;
+    rig.state.poll.PriMonitorOpen = true;
+    rig.begin(Task::PrintFetch);
+    rig.data("FRAME: 00001\r\n");
+    rig.ticks(8);
+    rig.data("FRAME: 00002\r\n");
+    rig.state.commands.print.PrintJobOpen = false;
+    StopPrintFetch(rig.tasks);
+    EXPECT_EQ(rig.sent(), "prne\r\x1b");
+    EXPECT_EQ(rig.current(), Task::StopStream);
+    EXPECT_EQ(rig.state.cmd.CommandList[0], "prim\r");
+    EXPECT_EQ(rig.state.cmd.CommandListOwner, "PRIMon");
+    EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:11"}) << "nothing more for the closed window";
+    EXPECT_TRUE(rig.engine.ReplyBuffer.isEmpty());
+    StopPrintFetch(rig.tasks); // the fetch is over: no second stop
+    rig.data("FRAME: 00003\r\n>");
+    rig.ticks(4);
+    EXPECT_EQ(rig.sent().count('\x1b'), 1);
+    EXPECT_EQ(rig.current(), Task::CommandList);
+    EXPECT_EQ(rig.restarts, 0);
+
+    // With no fetch running, nothing is sent.
+    TaskRig idle;
+    StopPrintFetch(idle.tasks);
+    EXPECT_EQ(idle.sent(), "");
+}
+
 TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
 {
     {   // Between request and reply: the reply brings "D", no ESC.
@@ -276,15 +309,19 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         rig.data("frames\r\n");
         rig.ticks(8);
         rig.state.commands.print.PrintCancelRequest = true;
+        // A task waits meanwhile: the ESC still goes out first, so that
+        // command never goes out under the rest of the listing.
+        rig.engine.QueueTask(Task::Capture);
         rig.ticks(8);
         EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D");
         EXPECT_EQ(rig.current(), Task::StopStream);
-        EXPECT_TRUE(rig.sent().endsWith('\x1b'));
+        EXPECT_EQ(rig.sent(), "prnc\r\x1b");
         EXPECT_EQ(rig.state.cmd.CommandListType, 9);
         EXPECT_EQ(rig.state.cmd.CommandList[0], "prim\r");
         EXPECT_EQ(rig.state.cmd.CommandListOwner, "PRIMon");
         rig.ticks(4);
-        EXPECT_EQ(rig.current(), Task::CommandList);
+        EXPECT_EQ(rig.current(), Task::Capture);
+        EXPECT_EQ(rig.sent(), "prnc\r\x1b" "capt\r");
     }
     // The "prim" read is asked only for a PRI report while that window is
     // open, and never over a list another window has waiting.

@@ -112,9 +112,14 @@ void PrintAbt::unload()
     unloaded_ = true;
     ProgramState& state = engine_.state();
     CancelCommandList(state, Self);
+    // Closed (its close box, Escape) while the job still runs: the job ends
+    // as on Cancel, the unit's output stopped at once.
+    const bool running = job_ && !job_->done();
     if (job_)
         job_->abandon();
     state.commands.print.PrintJobOpen = false;
+    if (running && stopFetch)
+        stopFetch();
 }
 
 void PrintAbt::onMailbox(const QString& code)

@@ -3,6 +3,7 @@
 // answered by the test. The windows' modal show runs inside the menu entry, so
 // each test acts from inside it (see run).
 
+#include "livetests/ui/PRIMon.h"
 #include "results/ReportPages.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimCommands.h"
 #include "sim/SimHistory.h"
+#include "sim/SimLive.h"
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -189,6 +192,100 @@ TEST_F(PrintEndToEnd, ARefusedListEndsTheJobWithItsMessageAndKeepsNoFile)
         EXPECT_TRUE(kvtest::readFile(savePath) == "old contents");
         EXPECT_EQ(QDir(dir.path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
     }
+}
+
+// The close box of "Printing" while the unit sends a long PRI listing: the
+// unit's output is stopped at once, before any other command goes out, the
+// capture window stays and the status polls go on.
+TEST_F(PrintEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindowStays)
+{
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::SimLiveModel* live = kvsim::unitLive(c.unit(0));
+        live->pri.frames = 5000;
+        live->pri.bufferFull = true;
+        c.knobs.streamPaceMs = 5; // a line every 5 ms: the listing takes half a minute
+    });
+    const QString poll = "winr 10"; // the status poll of the PRI capture window
+    enum { OpenPrint, ChooseReport, CloseJob, AfterClose, Done } stage = OpenPrint;
+    qsizetype closedAt = -1;
+    QStringList afterClose;
+    bool captureWindowStayed = false;
+    QElapsedTimer sinceClose;
+    QElapsedTimer total;
+    total.start();
+    auto linesSent = [&] { return onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->linesSent; }); };
+
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        auto* capture = dynamic_cast<PRIMon*>(app->modalWindows().dialog("PRIMon"));
+        if (total.elapsed() > WaitMs) { // something went wrong: close what is open
+            stage = Done;
+            if (job() && job()->isVisible())
+                job()->done(0);
+            else if (dialog() && dialog()->isVisible())
+                dialog()->reject();
+            else if (capture)
+                capture->done(0);
+            return;
+        }
+        switch (stage) {
+        case OpenPrint:
+            if (capture && capture->isVisible() && capture->butPrint->isEnabled()) {
+                stage = ChooseReport;
+                // The print windows open modally inside the click.
+                QTimer::singleShot(0, capture, [capture] { QTest::mouseClick(capture->butPrint, Qt::LeftButton); });
+            }
+            return;
+        case ChooseReport:
+            if (dialog() && dialog()->isVisible()) {
+                stage = CloseJob;
+                printToFile("PRI ISDN Condensed");
+            }
+            return;
+        case CloseJob:
+            if (job() && job()->isVisible() && linesSent() >= 100) {
+                stage = AfterClose;
+                closedAt = host.commandLog().size();
+                sinceClose.start();
+                job()->close();
+            }
+            return;
+        case AfterClose: {
+            afterClose = host.commandLog().mid(closedAt);
+            const qsizetype esc = afterClose.indexOf("<ESC>");
+            const bool pollsAgain = esc >= 0 && afterClose.mid(esc).count(poll) >= 3;
+            if (pollsAgain || sinceClose.elapsed() > 25000 || !capture) {
+                stage = Done;
+                captureWindowStayed = capture && capture->isVisible();
+                if (capture)
+                    capture->done(0);
+            }
+            return;
+        }
+        case Done:
+            return;
+        }
+    });
+    tick.start();
+    app->mainWindow()->applicationEntry("MISDN");
+    tick.stop();
+
+    ASSERT_GE(closedAt, 0) << "the listing was not under way";
+    const qsizetype esc = afterClose.indexOf("<ESC>");
+    ASSERT_GE(esc, 0) << "no ESC: " << afterClose.join(", ").toStdString();
+    for (qsizetype i = 0; i < esc; ++i)
+        EXPECT_FALSE(afterClose[i].startsWith("winr")) << "a poll went out under the listing";
+    EXPECT_EQ(afterClose.count("<ESC>"), 1) << "the listing is stopped once";
+    EXPECT_GE(afterClose.mid(esc).count(poll), 3) << "the polls go on";
+    EXPECT_TRUE(afterClose.contains("prim")) << "the capture window reads its settings again";
+    EXPECT_FALSE(afterClose.contains("vers")) << "the link was not started again";
+    EXPECT_TRUE(captureWindowStayed);
+    EXPECT_FALSE(onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->ended; }));
+    EXPECT_LT(linesSent(), 5000);
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(savePath)) << "the abandoned report is not kept";
+    EXPECT_FALSE(app->state.commands.print.PrintCancelRequest);
 }
 
 namespace {
