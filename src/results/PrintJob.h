@@ -81,6 +81,8 @@ private:
     void onPeriodList();
     void onPeriod();
     void onPri();
+    void notePriLines(const QByteArray& buffer);
+    bool priRefused() const;
     bool cancelled() const;
 
     // The Setups report (SetupsPrint.cpp): the sections in order, each read
@@ -98,7 +100,10 @@ private:
     PrintJobSetup setup_;
     ReportWriter writer_;
     QString status_;
-    QByteArray priLastLine_; // the PRI listing's last line with text so far
+    // The PRI listing's first line with text, and how many such lines came
+    // (counted up to two).
+    QByteArray priFirstLine_;
+    int priTextLines_ = 0;
     int periodCount_ = 0;
     int periodsOnPage_ = 0;
     bool done_ = false;

@@ -155,16 +155,14 @@ bool priListing(int type) { return type == 8 || type == 9; }
 
 std::optional<QByteArray> reportLine(const ProgramState& s)
 {
-    switch (s.commands.print.CurrentReportType) {
-    case 1: return BuildCommand("winr", "00");
-    case 2: return BuildCommand("winr", "01");
-    case 3: return BuildCommand("winr", "02");
-    case 5: return BuildCommand("ra1p");
-    case 6: return BuildCommand("rahp");
-    case 8: return BuildCommand("prnc");
-    case 9: return BuildCommand("prne");
-    default: return std::nullopt;
-    }
+    const int type = s.commands.print.CurrentReportType;
+    const QByteArray word = ReportCommandWord(type);
+    if (word.isEmpty())
+        return std::nullopt;
+    // The current results: "winr 00" to "winr 02".
+    if (type <= 3)
+        return BuildCommand(word, digits(type - 1, 2));
+    return BuildCommand(word);
 }
 
 void endPrintFetch(UnitCommandTasks& run)
@@ -285,6 +283,20 @@ void AddHistoryCommands(UnitCommandTasks& tasks)
 }
 
 void AddPrintFetchCommand(UnitCommandTasks& tasks) { tasks.addRow(printFetch()); }
+
+QByteArray ReportCommandWord(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3: return "winr";
+    case 5: return "ra1p";
+    case 6: return "rahp";
+    case 8: return "prnc";
+    case 9: return "prne";
+    default: return {};
+    }
+}
 
 void StopPrintFetch(UnitCommandTasks& tasks)
 {
