@@ -146,9 +146,12 @@ void PrintJob::mailbox(const QString& code)
     const std::optional<PrintCode> c = mailboxCode<PrintCode>(code);
     if (done_)
         return;
-    if (c == PrintCode::Ended)
+    if (c == PrintCode::Ended) {
+        const QString why = setupsReadFailure();
         end();
-    else if (c == PrintCode::Results)
+        if (!why.isEmpty() && message)
+            message(why);
+    } else if (c == PrintCode::Results)
         onResults();
     else if (c == PrintCode::PeriodList)
         onPeriodList();

@@ -92,6 +92,7 @@ private:
     void requestSetupsSection(SetupsSection section);
     void onSetupsSection(SetupsSection section);
     void onSetupsCode(std::optional<PrintCode> code);
+    QString setupsReadFailure() const;
     SetupsSection setupsPending_ = SetupsSection::End;
 
     LinkEngine& engine_;

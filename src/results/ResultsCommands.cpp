@@ -219,8 +219,11 @@ void printFetchTimeout(UnitCommandTasks& run)
         return;
     }
     if (engine.ReceiveBuffer.isEmpty()) {
-        if (--st.NoDataCountdown <= 0)
+        if (--st.NoDataCountdown <= 0) {
+            const bool pri = priListing(reportType(run));
             endPrintFetch(run);
+            run.message(pri ? ResultsCommandText::ListingWentQuiet : ResultsCommandText::ReportNotSent);
+        }
         return;
     }
     st.NoDataCountdown = 7;

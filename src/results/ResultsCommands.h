@@ -13,6 +13,8 @@ class UnitCommandTasks;
 
 namespace ResultsCommandText {
 inline const QString PeriodReadFailed = "The unit did not send the history period. Printing was stopped.";
+inline const QString ReportNotSent = "The unit did not send the report. Printing was stopped.";
+inline const QString ListingWentQuiet = "The unit stopped sending the PRI listing. Printing was stopped.";
 }
 
 // Rows 13 to 16 (the history part of the program).

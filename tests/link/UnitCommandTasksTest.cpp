@@ -251,6 +251,21 @@ TEST(UnitCommandTasks, PrintListingPagesEveryTwentyTimeOutsAndEndsAfterSevenQuie
     EXPECT_EQ(rig.current(), Task::StatusPoll);
     EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D");
     EXPECT_EQ(rig.restarts, 0);
+    EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ListingWentQuiet});
+}
+
+TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
+{
+    for (const int type : {1, 5}) {
+        TaskRig rig;
+        rig.state.commands.print.PrintJobOpen = true;
+        rig.state.commands.print.CurrentReportType = type;
+        rig.begin(Task::PrintFetch);
+        rig.ticks(7 * 8);
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << type;
+        EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:D"}) << type;
+        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ReportNotSent}) << type;
+    }
 }
 
 // The print window closed while its fetch runs (its close box): the unit's

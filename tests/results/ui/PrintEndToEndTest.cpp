@@ -5,6 +5,7 @@
 
 #include "livetests/ui/PRIMon.h"
 #include "results/ReportPages.h"
+#include "results/ResultsCommands.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintInstall.h"
@@ -191,6 +192,45 @@ TEST_F(PrintEndToEnd, ARefusedListEndsTheJobWithItsMessageAndKeepsNoFile)
         EXPECT_EQ(ui.platformMessages, QStringList{"|" + ReportTexts::Refused});
         EXPECT_TRUE(kvtest::readFile(savePath) == "old contents");
         EXPECT_EQ(QDir(dir.path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
+    }
+}
+
+TEST_F(PrintEndToEnd, APriListingThatGoesQuietIsSaidAndOneWhoseLastLineEndsInAQuestionMarkPrintsWhole)
+{
+    app->state.timeouts.StreamTicks = 1; // the quiet time-outs pass fast
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    const struct {
+        int stallAfterLines;
+        QByteArray lastLineTail;
+        QStringList messages;
+    } cases[] = {
+        {10, "", {"|" + ResultsCommandText::ListingWentQuiet}},
+        {-1, " DISPLAY ab?", {}}, // a frame's control characters, as the unit writes them
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stallAfterLines);
+        onUnit([&k](kvsim::SimChain& c) {
+            kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+            m->frames = 20;
+            m->stallAfterLines = k.stallAfterLines;
+            m->lastLineTail = k.lastLineTail;
+        });
+        ui.platformMessages.clear();
+        QFile::remove(savePath);
+        ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("PRI ISDN Condensed"); }}}));
+        ASSERT_TRUE(waitFor([&] {
+            return !app->state.commands.print.PrintJobOpen && ui.platformMessages.size() >= k.messages.size();
+        }));
+        EXPECT_EQ(ui.platformMessages, k.messages);
+        if (!k.messages.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(savePath)) << "a report cut short is not kept";
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(kvtest::readFile(savePath)).split("\r\n");
+        for (int i = 0; i < 19; ++i)
+            EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(19) + k.lastLineTail)));
     }
 }
 
