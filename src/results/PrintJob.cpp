@@ -26,7 +26,7 @@ PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& se
 
 bool PrintJob::cancelled() const { return state_.commands.print.PrintCancelRequest; }
 
-void PrintJob::showStatus(const QString& step, const QString& extra)
+PrintStatusInput PrintJob::statusInput() const
 {
     PrintStatusInput in;
     in.reportType = setup_.reportType;
@@ -34,6 +34,14 @@ void PrintJob::showStatus(const QString& step, const QString& extra)
     in.filePath = setup_.filePath;
     in.printerName = setup_.printerName;
     in.printerPort = setup_.printerPort;
+    return in;
+}
+
+QString PrintJob::targetLine() const { return PrintTargetLine(statusInput()); }
+
+void PrintJob::showStatus(const QString& step, const QString& extra)
+{
+    PrintStatusInput in = statusInput();
     in.step = step;
     in.periodIndex = state_.commands.print.PrintPeriodIndex;
     in.periodCount = periodCount_;

@@ -69,9 +69,12 @@ public:
     bool done() const { return done_; }
     bool completed() const { return completed_; }
     QString statusText() const { return status_; }
+    // The status text's line that names the file or the printer.
+    QString targetLine() const;
     ReportWriter& writer() { return writer_; }
 
 private:
+    PrintStatusInput statusInput() const;
     void showStatus(const QString& step = QString(), const QString& extra = QString());
     void finish();          // the report is whole: keep the output
     void end();             // "D": discard the output

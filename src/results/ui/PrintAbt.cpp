@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/WindowNames.h"
 #include "core/UiServices.h"
+#include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -99,7 +100,9 @@ bool PrintAbt::load()
     job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
     job_->eventsView = events_;
     job_->buildReadList = buildReadList;
-    job_->statusChanged = [this](const QString& text) { lblStatus->setText(text); };
+    job_->statusChanged = [this, target = job_->targetLine()](const QString& text) {
+        setTextCutInMiddle(lblStatus, text, target);
+    };
     job_->message = [this](const QString& text) { post(text); };
     job_->start();
     return !job_->done();
