@@ -14,6 +14,7 @@ namespace {
 
 const char* const WholeText = "kvWholeText";
 const char* const OneLine = "kvOneLine";
+const char* const Followed = "kvCutFollowed";
 
 void cut(QLabel* label)
 {
@@ -54,8 +55,10 @@ void setTextCutInMiddle(QLabel* label, const QString& text, const QString& line)
 {
     if (!label)
         return;
-    if (!label->findChild<CutFollower*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!label->property(Followed).toBool()) {
         label->installEventFilter(new CutFollower(label));
+        label->setProperty(Followed, true);
+    }
     label->setProperty(WholeText, text);
     label->setProperty(OneLine, line);
     cut(label);
