@@ -52,6 +52,14 @@ struct TaskRig : kvtest::EngineRig {
         engine.StartTask(code);
         engine.OnTick();
     }
+    // The print window's fetch of the report, under way.
+    void beginPrintFetch(int reportType, bool priMonitorOpen = false)
+    {
+        state.commands.print.PrintJobOpen = true;
+        state.commands.print.CurrentReportType = reportType;
+        state.poll.PriMonitorOpen = priMonitorOpen;
+        begin(Task::PrintFetch);
+    }
     void data(const QByteArray& text) { serial.receive(text); }
     QByteArray sent() const
     {
@@ -258,9 +266,7 @@ TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
 {
     for (const int type : {1, 5}) {
         TaskRig rig;
-        rig.state.commands.print.PrintJobOpen = true;
-        rig.state.commands.print.CurrentReportType = type;
-        rig.begin(Task::PrintFetch);
+        rig.beginPrintFetch(type);
         rig.ticks(7 * 8);
         EXPECT_EQ(rig.current(), Task::StatusPoll) << type;
         EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:D"}) << type;
@@ -273,10 +279,7 @@ TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
 TEST(UnitCommandTasks, PrintFetchOfAClosedWindowStopsTheUnitAtOnce)
 {
     TaskRig rig;
-    rig.state.commands.print.PrintJobOpen = true;
-    rig.state.commands.print.CurrentReportType = 9;
-    rig.state.poll.PriMonitorOpen = true;
-    rig.begin(Task::PrintFetch);
+    rig.beginPrintFetch(9, true);
     rig.data("FRAME: 00001\r\n");
     rig.ticks(8);
     rig.data("FRAME: 00002\r\n");
@@ -317,10 +320,7 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
     {   // During a listing with the PRI window open: "D", ESC through task 21,
         // then a "prim" read for the capture window.
         TaskRig rig;
-        rig.state.commands.print.PrintJobOpen = true;
-        rig.state.commands.print.CurrentReportType = 8;
-        rig.state.poll.PriMonitorOpen = true;
-        rig.begin(Task::PrintFetch);
+        rig.beginPrintFetch(8, true);
         rig.data("frames\r\n");
         rig.ticks(8);
         rig.state.commands.print.PrintCancelRequest = true;
