@@ -283,6 +283,7 @@ TEST(UnitCommandTasks, PrintFetchOfAClosedWindowStopsTheUnitAtOnce)
     rig.data("FRAME: 00001\r\n");
     rig.ticks(8);
     rig.data("FRAME: 00002\r\n");
+    rig.state.commands.print.PrintCancelRequest = true; // Cancel, then the close box
     rig.state.commands.print.PrintJobOpen = false;
     StopPrintFetch(rig.tasks);
     EXPECT_EQ(rig.sent(), "prne\r\x1b");

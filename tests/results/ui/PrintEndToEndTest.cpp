@@ -234,11 +234,19 @@ TEST_F(PrintEndToEnd, APriListingThatGoesQuietIsSaidAndOneWhoseLastLineEndsInAQu
     }
 }
 
-// The close box of "Printing" while the unit sends a long PRI listing: the
-// unit's output is stopped at once, before any other command goes out, the
-// capture window stays and the status polls go on.
-TEST_F(PrintEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindowStays)
+namespace {
+
+// The close box of "Printing" while the unit sends a long PRI listing, alone
+// or just after Cancel (before the fetch's next time-out).
+struct CloseBoxEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The unit's output is stopped at once and once only, before any other
+// command goes out; the capture window stays and the status polls go on.
+TEST_P(CloseBoxEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindowStays)
 {
+    const bool cancelFirst = GetParam();
     onUnit([](kvsim::SimChain& c) {
         kvsim::SimLiveModel* live = kvsim::unitLive(c.unit(0));
         live->pri.frames = 5000;
@@ -288,6 +296,8 @@ TEST_F(PrintEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindo
                 stage = AfterClose;
                 closedAt = host.commandLog().size();
                 sinceClose.start();
+                if (cancelFirst)
+                    QTest::mouseClick(job()->butCancel, Qt::LeftButton);
                 job()->close();
             }
             return;
@@ -325,8 +335,13 @@ TEST_F(PrintEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindo
     EXPECT_LT(linesSent(), 5000);
     EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(savePath)) << "the abandoned report is not kept";
-    EXPECT_FALSE(app->state.commands.print.PrintCancelRequest);
+    EXPECT_FALSE(app->state.commands.print.PrintCancelRequest) << "the cancel went with the job";
 }
+
+INSTANTIATE_TEST_SUITE_P(AloneOrAfterCancel, CloseBoxEndToEnd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "AfterCancel" : "Alone");
+                         });
 
 namespace {
 
