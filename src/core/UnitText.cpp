@@ -12,13 +12,14 @@ bool isControl(QChar c)
 }
 } // namespace
 
-QString ShownUnitText(QByteArrayView text)
+QString ShownUnitText(QByteArrayView text) { return ShownOneLine(DecodeWindows1252(text)); }
+
+QString ShownOneLine(QString text)
 {
-    QString s = DecodeWindows1252(text);
-    for (QChar& c : s)
+    for (QChar& c : text)
         if (isControl(c))
             c = u'?';
-    return s;
+    return text;
 }
 
 QString ShownUnitLines(QByteArrayView text)

@@ -14,6 +14,10 @@ QString ShownUnitText(QByteArrayView text);
 // alone is a control character like any other).
 QString ShownUnitLines(QByteArrayView text);
 
+// A text of this computer shown on one line (a path, a printer's name): each
+// control character as "?".
+QString ShownOneLine(QString text);
+
 // The text without the blanks (spaces only) at its two ends.
 QByteArrayView TrimmedBlanks(QByteArrayView text);
 

@@ -160,11 +160,16 @@ void UnitCommandTasks::message(const QString& text)
     engine_.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), text);
 }
 
-void StopOverlongText(LinkEngine& engine)
+void StopUnitOutputNow(LinkEngine& engine)
 {
     engine.ReplyBuffer.clear();
     engine.CurrentTask = Task::StopStream;
     engine.DispatchTaskEvent(TaskEvent::Start);
+}
+
+void StopOverlongText(LinkEngine& engine)
+{
+    StopUnitOutputNow(engine);
     engine.ui().PostPlatformMessage(MessageIcon::Exclamation, QString(), UnitCommandText::ListingTooLong);
 }
 

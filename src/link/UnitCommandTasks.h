@@ -33,6 +33,10 @@ struct TimeoutTable;
 // Most text a listing may leave unconsumed before it is given up.
 constexpr int UnconsumedTextCap = 256 * 1024;
 
+// Stops the unit's output now: the gathered text is dropped and the stop (21,
+// ESC) becomes the current task, the queue kept behind it.
+void StopUnitOutputNow(LinkEngine& engine);
+
 // A gathering task whose text passed UnconsumedTextCap (its window told
 // first): the text is dropped, the unit stopped with ESC (task 21 runs now,
 // the queue kept) and the user told once the handler returned.

@@ -7,28 +7,9 @@
 #include "link/LinkEngine.h"
 #include "link/StatusPoll.h"
 #include "link/TaskRequests.h"
+#include "results/ResultsCommands.h"
 
 namespace kv {
-
-namespace {
-
-// The last of the buffer's whole lines that holds more than blanks; empty
-// when there is none.
-QByteArray lastTextLine(const QByteArray& buffer)
-{
-    qsizetype end = buffer.lastIndexOf("\r\n");
-    while (end > 0) {
-        const qsizetype start = buffer.lastIndexOf("\r\n", end - 1);
-        const qsizetype from = start < 0 ? 0 : start + 2;
-        const QByteArray line = buffer.mid(from, end - from).trimmed();
-        if (!line.isEmpty())
-            return line;
-        end = start;
-    }
-    return {};
-}
-
-} // namespace
 
 PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& setup)
     : engine_(engine), state_(engine.state()), sink_(sink), setup_(setup),
@@ -45,7 +26,7 @@ PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& se
 
 bool PrintJob::cancelled() const { return state_.commands.print.PrintCancelRequest; }
 
-void PrintJob::showStatus(const QString& step, const QString& extra)
+PrintStatusInput PrintJob::statusInput() const
 {
     PrintStatusInput in;
     in.reportType = setup_.reportType;
@@ -53,6 +34,14 @@ void PrintJob::showStatus(const QString& step, const QString& extra)
     in.filePath = setup_.filePath;
     in.printerName = setup_.printerName;
     in.printerPort = setup_.printerPort;
+    return in;
+}
+
+QString PrintJob::targetLine() const { return PrintTargetLine(statusInput()); }
+
+void PrintJob::showStatus(const QString& step, const QString& extra)
+{
+    PrintStatusInput in = statusInput();
     in.step = step;
     in.periodIndex = state_.commands.print.PrintPeriodIndex;
     in.periodCount = periodCount_;
@@ -101,7 +90,10 @@ void PrintJob::abandon()
         done_ = true;
         sink_.abort();
     }
-    state_.commands.print.PrintJobDone = true;
+    PrintTaskState& p = state_.commands.print;
+    p.PrintJobDone = true;
+    // A cancel asked for is over with the job.
+    p.PrintCancelRequest = false;
 }
 
 void PrintJob::request(int task)
@@ -162,9 +154,12 @@ void PrintJob::mailbox(const QString& code)
     const std::optional<PrintCode> c = mailboxCode<PrintCode>(code);
     if (done_)
         return;
-    if (c == PrintCode::Ended)
+    if (c == PrintCode::Ended) {
+        const QString why = setupsReadFailure();
         end();
-    else if (c == PrintCode::Results)
+        if (!why.isEmpty() && message)
+            message(why);
+    } else if (c == PrintCode::Results)
         onResults();
     else if (c == PrintCode::PeriodList)
         onPeriodList();
@@ -252,18 +247,42 @@ void PrintJob::onPeriod()
     request(Task::Period);
 }
 
+void PrintJob::notePriLines(const QByteArray& buffer)
+{
+    // Only the first two lines with text matter: a second one makes a listing.
+    qsizetype from = 0;
+    while (priTextLines_ < 2) {
+        const qsizetype end = buffer.indexOf("\r\n", from);
+        if (end < 0)
+            return;
+        const QByteArray line = buffer.mid(from, end - from).trimmed();
+        from = end + 2;
+        if (line.isEmpty())
+            continue;
+        if (priTextLines_++ == 0)
+            priFirstLine_ = line;
+    }
+}
+
+bool PrintJob::priRefused() const
+{
+    // The unit refused the command only when its whole reply is the refusal
+    // line, the command word and "?". A listing line ending in "?" is data:
+    // the unit writes control characters of a frame as "?".
+    const QByteArray refusal = ReportCommandWord(setup_.reportType) + '?';
+    return priTextLines_ == 1 && priFirstLine_.compare(refusal, Qt::CaseInsensitive) == 0;
+}
+
 void PrintJob::onPri()
 {
     if (setup_.reportType != 8 && setup_.reportType != 9)
         return;
-    // The listing's text is a refusal when its last line ends in "?".
-    if (QByteArray last = lastTextLine(engine_.ReplyBuffer); !last.isEmpty())
-        priLastLine_ = std::move(last);
+    notePriLines(engine_.ReplyBuffer);
     QString step;
     const bool ended = WritePriPieces(writer_, engine_.ReplyBuffer, [&step](const QString& s) { step = s; });
     if (!step.isEmpty())
         showStatus(step);
-    if (ended && priLastLine_.endsWith('?'))
+    if (ended && priRefused())
         refused();
     else if (ended)
         finish();

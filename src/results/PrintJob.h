@@ -69,9 +69,12 @@ public:
     bool done() const { return done_; }
     bool completed() const { return completed_; }
     QString statusText() const { return status_; }
+    // The status text's line that names the file or the printer.
+    QString targetLine() const;
     ReportWriter& writer() { return writer_; }
 
 private:
+    PrintStatusInput statusInput() const;
     void showStatus(const QString& step = QString(), const QString& extra = QString());
     void finish();          // the report is whole: keep the output
     void end();             // "D": discard the output
@@ -81,6 +84,8 @@ private:
     void onPeriodList();
     void onPeriod();
     void onPri();
+    void notePriLines(const QByteArray& buffer);
+    bool priRefused() const;
     bool cancelled() const;
 
     // The Setups report (SetupsPrint.cpp): the sections in order, each read
@@ -90,6 +95,7 @@ private:
     void requestSetupsSection(SetupsSection section);
     void onSetupsSection(SetupsSection section);
     void onSetupsCode(std::optional<PrintCode> code);
+    QString setupsReadFailure() const;
     SetupsSection setupsPending_ = SetupsSection::End;
 
     LinkEngine& engine_;
@@ -98,7 +104,10 @@ private:
     PrintJobSetup setup_;
     ReportWriter writer_;
     QString status_;
-    QByteArray priLastLine_; // the PRI listing's last line with text so far
+    // The PRI listing's first line with text, and how many such lines came
+    // (counted up to two).
+    QByteArray priFirstLine_;
+    int priTextLines_ = 0;
     int periodCount_ = 0;
     int periodsOnPage_ = 0;
     bool done_ = false;

@@ -4,6 +4,7 @@
 #include "core/EventRecord.h"
 #include "core/EventText.h"
 #include "core/ResultsRecord.h"
+#include "core/UnitText.h"
 
 #include <algorithm>
 
@@ -76,15 +77,16 @@ int PercentDone(int index, int count)
     return int(q);
 }
 
+QString PrintTargetLine(const PrintStatusInput& in)
+{
+    return ShownOneLine(in.toFile ? in.filePath : in.printerName + QStringLiteral(" on ") + in.printerPort);
+}
+
 QString PrintStatusText(const PrintStatusInput& in)
 {
     QStringList lines;
     const QString name = QStringLiteral("Printing ") + ReportStatusName(in.reportType);
-    if (in.toFile) {
-        lines << name + QStringLiteral(" to") << in.filePath;
-    } else {
-        lines << name + QStringLiteral(" to the") << in.printerName + QStringLiteral(" on ") + in.printerPort;
-    }
+    lines << name + (in.toFile ? QStringLiteral(" to") : QStringLiteral(" to the")) << PrintTargetLine(in);
     QString step;
     switch (in.reportType) {
     case 1: step = QStringLiteral("Retrieving Current 15-minutes Results"); break;

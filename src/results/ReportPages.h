@@ -59,6 +59,9 @@ struct PrintStatusInput {
     int periodCount = 0;
 };
 QString PrintStatusText(const PrintStatusInput& in);
+// The status text's line that names where the report goes: the file's path,
+// or the printer's name and port; control characters read "?".
+QString PrintTargetLine(const PrintStatusInput& in);
 // index * 100 / count rounded to the nearest whole number, halves to even; 0
 // when count is 0.
 int PercentDone(int index, int count);

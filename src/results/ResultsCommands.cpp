@@ -155,22 +155,32 @@ bool priListing(int type) { return type == 8 || type == 9; }
 
 std::optional<QByteArray> reportLine(const ProgramState& s)
 {
-    switch (s.commands.print.CurrentReportType) {
-    case 1: return BuildCommand("winr", "00");
-    case 2: return BuildCommand("winr", "01");
-    case 3: return BuildCommand("winr", "02");
-    case 5: return BuildCommand("ra1p");
-    case 6: return BuildCommand("rahp");
-    case 8: return BuildCommand("prnc");
-    case 9: return BuildCommand("prne");
-    default: return std::nullopt;
-    }
+    const int type = s.commands.print.CurrentReportType;
+    const QByteArray word = ReportCommandWord(type);
+    if (word.isEmpty())
+        return std::nullopt;
+    // The current results: "winr 00" to "winr 02".
+    if (type <= 3)
+        return BuildCommand(word, digits(type - 1, 2));
+    return BuildCommand(word);
 }
 
 void endPrintFetch(UnitCommandTasks& run)
 {
     run.post(WindowName::PrintAbt, PrintCode::Ended);
     run.engine().NextTask();
+}
+
+// The unit's output is stopped at once (the stop runs ahead of anything
+// queued, so no command goes out under the rest of a listing); the PRI
+// capture window then reads its settings again.
+void stopPrintOutput(UnitCommandTasks& run)
+{
+    const bool pri = priListing(reportType(run));
+    StopUnitOutputNow(run.engine());
+    if (pri)
+        for (const auto& step : run.priListingStoppedSteps)
+            step();
 }
 
 // A report's text has come whole: hand it to the print window as its type
@@ -196,11 +206,7 @@ void finishPrintFetch(UnitCommandTasks& run)
 void cancelPrintFetch(UnitCommandTasks& run)
 {
     run.post(WindowName::PrintAbt, PrintCode::Ended);
-    run.engine().QueueTask(Task::StopStream);
-    if (priListing(reportType(run)))
-        for (const auto& step : run.priListingStoppedSteps)
-            step();
-    run.engine().NextTask();
+    stopPrintOutput(run);
 }
 
 // A time-out of the fetch: text pages the listing on, quiet ends it after seven.
@@ -213,8 +219,11 @@ void printFetchTimeout(UnitCommandTasks& run)
         return;
     }
     if (engine.ReceiveBuffer.isEmpty()) {
-        if (--st.NoDataCountdown <= 0)
+        if (--st.NoDataCountdown <= 0) {
+            const bool pri = priListing(reportType(run));
             endPrintFetch(run);
+            run.message(pri ? ResultsCommandText::ListingWentQuiet : ResultsCommandText::ReportNotSent);
+        }
         return;
     }
     st.NoDataCountdown = 7;
@@ -277,5 +286,25 @@ void AddHistoryCommands(UnitCommandTasks& tasks)
 }
 
 void AddPrintFetchCommand(UnitCommandTasks& tasks) { tasks.addRow(printFetch()); }
+
+QByteArray ReportCommandWord(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3: return "winr";
+    case 5: return "ra1p";
+    case 6: return "rahp";
+    case 8: return "prnc";
+    case 9: return "prne";
+    default: return {};
+    }
+}
+
+void StopPrintFetch(UnitCommandTasks& tasks)
+{
+    if (tasks.engine().CurrentTask == Task::PrintFetch)
+        stopPrintOutput(tasks);
+}
 
 } // namespace kv

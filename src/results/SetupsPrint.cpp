@@ -8,6 +8,7 @@
 #include "results/PrintJob.h"
 #include "core/WindowNames.h"
 
+#include "link/CommandListTask.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 #include "results/SetupsReport.h"
@@ -86,6 +87,20 @@ void PrintJob::requestSetupsSection(SetupsSection section)
         return;
     }
     setupsPending_ = section;
+}
+
+QString PrintJob::setupsReadFailure() const
+{
+    // "D" from the group's own read list (not from the link's loss): its
+    // command failed after the list's retries.
+    if (setupsPending_ == SetupsSection::End)
+        return {};
+    const CommandListState& cmd = state_.cmd;
+    if (engine_.CurrentTask != Task::CommandList || cmd.CommandListOwner != WindowName::PrintAbt ||
+        cmd.CommandListType != infoOf(int(setupsPending_)).listType)
+        return {};
+    return QStringLiteral("Unable to read parameter \"") + QString::fromLatin1(FailingCommandWord(cmd)) +
+           QStringLiteral("\". Printing was stopped.");
 }
 
 void PrintJob::onSetupsCode(std::optional<PrintCode> code)

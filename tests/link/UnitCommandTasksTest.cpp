@@ -52,6 +52,14 @@ struct TaskRig : kvtest::EngineRig {
         engine.StartTask(code);
         engine.OnTick();
     }
+    // The print window's fetch of the report, under way.
+    void beginPrintFetch(int reportType, bool priMonitorOpen = false)
+    {
+        state.commands.print.PrintJobOpen = true;
+        state.commands.print.CurrentReportType = reportType;
+        state.poll.PriMonitorOpen = priMonitorOpen;
+        begin(Task::PrintFetch);
+    }
     void data(const QByteArray& text) { serial.receive(text); }
     QByteArray sent() const
     {
@@ -251,6 +259,50 @@ TEST(UnitCommandTasks, PrintListingPagesEveryTwentyTimeOutsAndEndsAfterSevenQuie
     EXPECT_EQ(rig.current(), Task::StatusPoll);
     EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D");
     EXPECT_EQ(rig.restarts, 0);
+    EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ListingWentQuiet});
+}
+
+TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
+{
+    for (const int type : {1, 5}) {
+        TaskRig rig;
+        rig.beginPrintFetch(type);
+        rig.ticks(7 * 8);
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << type;
+        EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:D"}) << type;
+        EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ReportNotSent}) << type;
+    }
+}
+
+// The print window closed while its fetch runs (its close box): the unit's
+// output is stopped at once, as a cancel stops it, and only once.
+TEST(UnitCommandTasks, PrintFetchOfAClosedWindowStopsTheUnitAtOnce)
+{
+    TaskRig rig;
+    rig.beginPrintFetch(9, true);
+    rig.data("FRAME: 00001\r\n");
+    rig.ticks(8);
+    rig.data("FRAME: 00002\r\n");
+    rig.state.commands.print.PrintCancelRequest = true; // Cancel, then the close box
+    rig.state.commands.print.PrintJobOpen = false;
+    StopPrintFetch(rig.tasks);
+    EXPECT_EQ(rig.sent(), "prne\r\x1b");
+    EXPECT_EQ(rig.current(), Task::StopStream);
+    EXPECT_EQ(rig.state.cmd.CommandList[0], "prim\r");
+    EXPECT_EQ(rig.state.cmd.CommandListOwner, "PRIMon");
+    EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:11"}) << "nothing more for the closed window";
+    EXPECT_TRUE(rig.engine.ReplyBuffer.isEmpty());
+    StopPrintFetch(rig.tasks); // the fetch is over: no second stop
+    rig.data("FRAME: 00003\r\n>");
+    rig.ticks(4);
+    EXPECT_EQ(rig.sent().count('\x1b'), 1);
+    EXPECT_EQ(rig.current(), Task::CommandList);
+    EXPECT_EQ(rig.restarts, 0);
+
+    // With no fetch running, nothing is sent.
+    TaskRig idle;
+    StopPrintFetch(idle.tasks);
+    EXPECT_EQ(idle.sent(), "");
 }
 
 TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
@@ -269,22 +321,23 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
     {   // During a listing with the PRI window open: "D", ESC through task 21,
         // then a "prim" read for the capture window.
         TaskRig rig;
-        rig.state.commands.print.PrintJobOpen = true;
-        rig.state.commands.print.CurrentReportType = 8;
-        rig.state.poll.PriMonitorOpen = true;
-        rig.begin(Task::PrintFetch);
+        rig.beginPrintFetch(8, true);
         rig.data("frames\r\n");
         rig.ticks(8);
         rig.state.commands.print.PrintCancelRequest = true;
+        // A task waits meanwhile: the ESC still goes out first, so that
+        // command never goes out under the rest of the listing.
+        rig.engine.QueueTask(Task::Capture);
         rig.ticks(8);
         EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D");
         EXPECT_EQ(rig.current(), Task::StopStream);
-        EXPECT_TRUE(rig.sent().endsWith('\x1b'));
+        EXPECT_EQ(rig.sent(), "prnc\r\x1b");
         EXPECT_EQ(rig.state.cmd.CommandListType, 9);
         EXPECT_EQ(rig.state.cmd.CommandList[0], "prim\r");
         EXPECT_EQ(rig.state.cmd.CommandListOwner, "PRIMon");
         rig.ticks(4);
-        EXPECT_EQ(rig.current(), Task::CommandList);
+        EXPECT_EQ(rig.current(), Task::Capture);
+        EXPECT_EQ(rig.sent(), "prnc\r\x1b" "capt\r");
     }
     // The "prim" read is asked only for a PRI report while that window is
     // open, and never over a list another window has waiting.

@@ -349,7 +349,8 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
         {1, {{"4", "winr?\r\n>"}}},
         {5, {{"1", "ra1p?\r\n>"}}},
         {6, {{"1", "rahp\r\n001400150311\r\n>"}, {"2", "rhhp 000?\r\n>"}}},
-        {8, {{"11", "prnc\r\nprnc?\r\n"}, {"11", ">"}}}, // the refusal cut before its prompt
+        {8, {{"11", "prnc?\r\n"}, {"11", ">"}}}, // the refusal cut before its prompt
+        {9, {{"11", "\r\nprne?\r\n>"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -367,5 +368,40 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
         EXPECT_FALSE(j->completed());
         EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
         old.expectUntouched();
+    }
+}
+
+// A PRI listing is refused only when the unit's whole reply is the refusal
+// line; a listing line that ends in "?" (a frame's control characters, as the
+// unit writes them) is data and prints whole.
+TEST(ReportPages, APriListingWhoseLinesEndInAQuestionMarkPrintsWhole)
+{
+    const struct {
+        int type;
+        QList<QByteArray> pieces; // each with "11"
+        QStringList lines;        // the listing's lines in the file
+    } cases[] = {
+        {8, {"00001 N 14:30:00.125 SETUP\r\n00002 S 14:30:01.125 DISPLAY ab?\r\n>"},
+         {"00001 N 14:30:00.125 SETUP", "00002 S 14:30:01.125 DISPLAY ab?"}},
+        {8, {"00001 N 14:30:00.125 DISPLAY ?\r\n", ">"}, {"00001 N 14:30:00.125 DISPLAY ?"}},
+        {8, {"prnc?\r\nprnc?\r\n>"}, {"prnc?", "prnc?"}},
+        {9, {"FRAME: 00001\r\n", "prne?\r\n>"}, {"FRAME: 00001", "prne?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces.join("|").toStdString());
+        JobRig rig;
+        QTemporaryDir dir;
+        TextFileSink file(dir.filePath("pri.txt"));
+        ASSERT_TRUE(file.open());
+        auto j = rig.job(file, c.type);
+        j->start();
+        for (const QByteArray& piece : c.pieces) {
+            rig.engine.ReplyBuffer += piece;
+            j->mailbox("11");
+        }
+        EXPECT_TRUE(j->completed());
+        EXPECT_TRUE(rig.messages.isEmpty());
+        const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt")));
+        EXPECT_TRUE(text.endsWith("\r\n\r\n" + c.lines.join("\r\n") + "\r\n")) << text.toStdString();
     }
 }

@@ -61,7 +61,10 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
                 v->finished = true;
                 m->ended = true;
             } else {
-                v->pending = v->lines.takeFirst() + "\r\n";
+                v->pending = v->lines.takeFirst();
+                if (v->lines.isEmpty() && v->frame >= frames)
+                    v->pending += m->lastLineTail;
+                v->pending += "\r\n";
                 ++m->linesSent;
                 ++v->onPage;
             }

@@ -7,7 +7,7 @@
 // stopped by ESC.
 //
 // Fault knobs: silence mid-listing, chunks that end between a CR and its LF,
-// the words refused.
+// the words refused, a last line that ends in "?".
 
 #include "sim/SimUnit.h"
 
@@ -23,6 +23,7 @@ struct SimPrintModel {
     int stallAfterLines = -1;   // quiet after this many lines, without the prompt
     bool splitCrLf = false;     // every piece ends between a CR and its LF
     QSet<QByteArray> refuse;    // words answered word + "?"
+    QByteArray lastLineTail;    // added to the listing's last line (a frame's text the unit wrote with "?")
 
     // What happened to the last listing.
     int listingsStarted = 0;

@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/WindowNames.h"
 #include "core/UiServices.h"
+#include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -99,7 +100,9 @@ bool PrintAbt::load()
     job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
     job_->eventsView = events_;
     job_->buildReadList = buildReadList;
-    job_->statusChanged = [this](const QString& text) { lblStatus->setText(text); };
+    job_->statusChanged = [this, target = job_->targetLine()](const QString& text) {
+        setTextCutInMiddle(lblStatus, text, target);
+    };
     job_->message = [this](const QString& text) { post(text); };
     job_->start();
     return !job_->done();
@@ -112,9 +115,14 @@ void PrintAbt::unload()
     unloaded_ = true;
     ProgramState& state = engine_.state();
     CancelCommandList(state, Self);
+    // Closed (its close box, Escape) while the job still runs: the job ends
+    // as on Cancel, the unit's output stopped at once.
+    const bool running = job_ && !job_->done();
     if (job_)
         job_->abandon();
     state.commands.print.PrintJobOpen = false;
+    if (running && stopFetch)
+        stopFetch();
 }
 
 void PrintAbt::onMailbox(const QString& code)

@@ -46,6 +46,9 @@ public:
 
     // The settings groups' read lists, for the Setups report.
     std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
+    // Stops the unit's output when the window closes while the report's
+    // fetch is still running.
+    std::function<void()> stopFetch;
 
 private:
     void post(const QString& message);

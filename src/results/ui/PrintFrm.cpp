@@ -3,6 +3,8 @@
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
+#include "core/UnitText.h"
+#include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
 #include "results/ReportPages.h"
 
@@ -74,7 +76,7 @@ QString PrinterPortText(const QPrinter& printer)
 
 QString PrinterLabelText(const QPrinter& printer)
 {
-    return PrinterNameText(printer) + QStringLiteral("    ") + PrinterPortText(printer);
+    return ShownOneLine(PrinterNameText(printer) + QStringLiteral("    ") + PrinterPortText(printer));
 }
 
 bool PrinterUsable(const QPrinter& printer, const QStringList& installed)
@@ -132,13 +134,13 @@ PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoose
         choices_.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     const QStringList installed = choosers_.installedPrinters ? choosers_.installedPrinters() : QStringList();
     if (!PrinterUsable(*choices_.printer, installed)) {
-        lblPrinter->setText(PrintText::NoPrinters);
+        setTextCutInMiddle(lblPrinter, PrintText::NoPrinters);
         chkFile->setChecked(true);
         chkFile->setEnabled(false);
         butSelect->setEnabled(false);
         choices_.PrintToFile = true;
     } else {
-        lblPrinter->setText(PrinterLabelText(*choices_.printer));
+        setTextCutInMiddle(lblPrinter, PrinterLabelText(*choices_.printer));
         chkFile->setChecked(choices_.PrintToFile);
         butSelect->setEnabled(!choices_.PrintToFile);
     }
@@ -200,7 +202,7 @@ void PrintFrm::onFileToggled(bool on)
 
 void PrintFrm::onSelect()
 {
-    lblPrinter->setText(QStringLiteral("--"));
+    setTextCutInMiddle(lblPrinter, QStringLiteral("--"));
     lblPrinter->repaint();
     butCancel->setEnabled(false);
     butOK->setEnabled(false);
@@ -209,7 +211,7 @@ void PrintFrm::onSelect()
     if (choosers_.selectPrinter)
         choosers_.selectPrinter(this, *choices_.printer);
     QApplication::restoreOverrideCursor();
-    lblPrinter->setText(PrinterLabelText(*choices_.printer));
+    setTextCutInMiddle(lblPrinter, PrinterLabelText(*choices_.printer));
     butCancel->setEnabled(true);
     butSelect->setEnabled(true);
     butOK->setEnabled(cbxPrnType->currentText() != PrintText::NotAvailable || choices_.ReportListCodes[0] > 0);

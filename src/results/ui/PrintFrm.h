@@ -55,7 +55,8 @@ inline const QString AllFilesFilter = "All Files (*.*)";
 inline const QString TextFilesFilter = "Text Files(*.txt)";
 }
 
-// "name    port" of the printer (for a PDF printer, "PDF" and its file).
+// "name    port" of the printer (for a PDF printer, "PDF" and its file),
+// control characters read "?".
 QString PrinterLabelText(const QPrinter& printer);
 QString PrinterPortText(const QPrinter& printer);
 QString PrinterNameText(const QPrinter& printer);

@@ -36,6 +36,7 @@ struct Printing {
             return;
         PrintAbt window(app.engine(), app.ui(), app.mailboxes, choices, app.eventsView(), app.mainWindow());
         window.buildReadList = app.readListBuilder();
+        window.stopFetch = [this] { StopPrintFetch(app.unitCommandTasks()); };
         open = &window;
         if (window.load())
             app.execModal(WindowName::PrintAbt, window);

@@ -3,7 +3,9 @@
 // answered by the test. The windows' modal show runs inside the menu entry, so
 // each test acts from inside it (see run).
 
+#include "livetests/ui/PRIMon.h"
 #include "results/ReportPages.h"
+#include "results/ResultsCommands.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintInstall.h"
@@ -11,6 +13,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimCommands.h"
 #include "sim/SimHistory.h"
+#include "sim/SimLive.h"
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -190,6 +194,154 @@ TEST_F(PrintEndToEnd, ARefusedListEndsTheJobWithItsMessageAndKeepsNoFile)
         EXPECT_EQ(QDir(dir.path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
     }
 }
+
+TEST_F(PrintEndToEnd, APriListingThatGoesQuietIsSaidAndOneWhoseLastLineEndsInAQuestionMarkPrintsWhole)
+{
+    app->state.timeouts.StreamTicks = 1; // the quiet time-outs pass fast
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    const struct {
+        int stallAfterLines;
+        QByteArray lastLineTail;
+        QStringList messages;
+    } cases[] = {
+        {10, "", {"|" + ResultsCommandText::ListingWentQuiet}},
+        {-1, " DISPLAY ab?", {}}, // a frame's control characters, as the unit writes them
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stallAfterLines);
+        onUnit([&k](kvsim::SimChain& c) {
+            kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+            m->frames = 20;
+            m->stallAfterLines = k.stallAfterLines;
+            m->lastLineTail = k.lastLineTail;
+        });
+        ui.platformMessages.clear();
+        QFile::remove(savePath);
+        ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("PRI ISDN Condensed"); }}}));
+        ASSERT_TRUE(waitFor([&] {
+            return !app->state.commands.print.PrintJobOpen && ui.platformMessages.size() >= k.messages.size();
+        }));
+        EXPECT_EQ(ui.platformMessages, k.messages);
+        if (!k.messages.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(savePath)) << "a report cut short is not kept";
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(kvtest::readFile(savePath)).split("\r\n");
+        for (int i = 0; i < 19; ++i)
+            EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(19) + k.lastLineTail)));
+    }
+}
+
+namespace {
+
+// The close box of "Printing" while the unit sends a long PRI listing, alone
+// or just after Cancel (before the fetch's next time-out).
+struct CloseBoxEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The unit's output is stopped at once and once only, before any other
+// command goes out; the capture window stays and the status polls go on.
+TEST_P(CloseBoxEndToEnd, TheCloseBoxDuringAPriListingStopsTheUnitAndTheCaptureWindowStays)
+{
+    const bool cancelFirst = GetParam();
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::SimLiveModel* live = kvsim::unitLive(c.unit(0));
+        live->pri.frames = 5000;
+        live->pri.bufferFull = true;
+        c.knobs.streamPaceMs = 5; // a line every 5 ms: the listing takes half a minute
+    });
+    const QString poll = "winr 10"; // the status poll of the PRI capture window
+    enum { OpenPrint, ChooseReport, CloseJob, AfterClose, Done } stage = OpenPrint;
+    qsizetype closedAt = -1;
+    QStringList afterClose;
+    bool captureWindowStayed = false;
+    QElapsedTimer sinceClose;
+    QElapsedTimer total;
+    total.start();
+    auto linesSent = [&] { return onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->linesSent; }); };
+
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        auto* capture = dynamic_cast<PRIMon*>(app->modalWindows().dialog("PRIMon"));
+        if (total.elapsed() > WaitMs) { // something went wrong: close what is open
+            stage = Done;
+            if (job() && job()->isVisible())
+                job()->done(0);
+            else if (dialog() && dialog()->isVisible())
+                dialog()->reject();
+            else if (capture)
+                capture->done(0);
+            return;
+        }
+        switch (stage) {
+        case OpenPrint:
+            if (capture && capture->isVisible() && capture->butPrint->isEnabled()) {
+                stage = ChooseReport;
+                // The print windows open modally inside the click.
+                QTimer::singleShot(0, capture, [capture] { QTest::mouseClick(capture->butPrint, Qt::LeftButton); });
+            }
+            return;
+        case ChooseReport:
+            if (dialog() && dialog()->isVisible()) {
+                stage = CloseJob;
+                printToFile("PRI ISDN Condensed");
+            }
+            return;
+        case CloseJob:
+            if (job() && job()->isVisible() && linesSent() >= 100) {
+                stage = AfterClose;
+                closedAt = host.commandLog().size();
+                sinceClose.start();
+                if (cancelFirst)
+                    QTest::mouseClick(job()->butCancel, Qt::LeftButton);
+                job()->close();
+            }
+            return;
+        case AfterClose: {
+            afterClose = host.commandLog().mid(closedAt);
+            const qsizetype esc = afterClose.indexOf("<ESC>");
+            const bool pollsAgain = esc >= 0 && afterClose.mid(esc).count(poll) >= 3;
+            if (pollsAgain || sinceClose.elapsed() > 25000 || !capture) {
+                stage = Done;
+                captureWindowStayed = capture && capture->isVisible();
+                if (capture)
+                    capture->done(0);
+            }
+            return;
+        }
+        case Done:
+            return;
+        }
+    });
+    tick.start();
+    app->mainWindow()->applicationEntry("MISDN");
+    tick.stop();
+
+    ASSERT_GE(closedAt, 0) << "the listing was not under way";
+    const qsizetype esc = afterClose.indexOf("<ESC>");
+    ASSERT_GE(esc, 0) << "no ESC: " << afterClose.join(", ").toStdString();
+    for (qsizetype i = 0; i < esc; ++i)
+        EXPECT_FALSE(afterClose[i].startsWith("winr")) << "a poll went out under the listing";
+    EXPECT_EQ(afterClose.count("<ESC>"), 1) << "the listing is stopped once";
+    EXPECT_GE(afterClose.mid(esc).count(poll), 3) << "the polls go on";
+    EXPECT_TRUE(afterClose.contains("prim")) << "the capture window reads its settings again";
+    EXPECT_FALSE(afterClose.contains("vers")) << "the link was not started again";
+    EXPECT_TRUE(captureWindowStayed);
+    EXPECT_FALSE(onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->ended; }));
+    EXPECT_LT(linesSent(), 5000);
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(savePath)) << "the abandoned report is not kept";
+    EXPECT_FALSE(app->state.commands.print.PrintCancelRequest) << "the cancel went with the job";
+}
+
+INSTANTIATE_TEST_SUITE_P(AloneOrAfterCancel, CloseBoxEndToEnd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "AfterCancel" : "Alone");
+                         });
 
 namespace {
 

@@ -214,6 +214,9 @@ TEST_F(SetupsPrintEndToEnd, ARefusedReadEndsTheJobWithNoFileAndTheGroupUnread)
     EXPECT_FALSE(app->state.shell.readFlags.MiscEventsRead);
     EXPECT_FALSE(app->state.shell.readFlags.SiteEventsRead);
     EXPECT_TRUE(app->state.unit.LinkEstablished);
+    // The user is told why the window closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.platformMessages.isEmpty(); }, WaitMs));
+    EXPECT_EQ(ui.platformMessages, QStringList{"|Unable to read parameter \"imsc\". Printing was stopped."});
 }
 
 TEST_F(SetupsPrintEndToEnd, CancelDuringTheFirstReadEndsTheJobAtTheNextSectionWithNoFile)
