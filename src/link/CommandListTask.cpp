@@ -115,7 +115,9 @@ int CommandListTask::currentIndex() const
 
 void CommandListTask::sendCurrentLine()
 {
-    engine_.SendCommand(state_.cmd.CommandList[currentIndex()]);
+    CommandListState& cmd = state_.cmd;
+    cmd.CommandListSent = std::max(cmd.CommandListSent, currentIndex());
+    engine_.SendCommand(cmd.CommandList[currentIndex()]);
 }
 
 void CommandListTask::resendCurrentLine()

@@ -136,6 +136,7 @@ RequestResult RequestCommandList(LinkEngine& engine, const QString& owner, int t
     for (int i = 0; i < built.size(); ++i)
         cmd.CommandList[i] = built[i];
     cmd.CommandListLast = int(built.size()) - 1;
+    cmd.CommandListSent = -1;
     cmd.CommandListType = type;
     cmd.CommandListOwner = owner;
     if (!reuseWaiting)

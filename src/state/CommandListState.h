@@ -21,6 +21,9 @@ struct CommandListState {
     std::array<QByteArray, Capacity> CommandList; // each line: word, optional " " + argument, CR
     int CommandListLast = 0;   // index of the last line; 0 is a run of one line
     int CommandListIndex = 0;  // line being sent and answered
+    // The furthest line of the requested list that the command-list task has
+    // sent (-1 none yet): a list cut short by a lost link tells how far it got.
+    int CommandListSent = -1;
     int CommandListType = 0;   // 1..35; 0 no run, or the running list is cancelled
     int RetryCount = 0;        // retries spent in the current run (shared with logon and poll)
     bool ListWithoutTimeout = false;

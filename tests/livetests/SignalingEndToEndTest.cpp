@@ -64,8 +64,11 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
         EXPECT_EQ(count("sbps qrss"), 0);
         ASSERT_TRUE(waitFor([&] { return w.SiteInSyncSeconds->text() != "--"; }));
 
-        // Slow the unit's answer so the suspension can be seen.
+        // Slow the unit's answer so the suspension can be seen; the unit
+        // finds sync on the new pattern only at its third poll.
         host.withChain([](kvsim::SimChain& c) { c.knobs.delayMs = 600; });
+        onSignaling([](kvsim::SimSignalingModel& m) { m.ber[0].syncAfterPolls = 2; });
+        ASSERT_TRUE(waitFor([&] { return w.LEDStat[0]->colour() == Green; })) << "in sync on the old pattern";
         w.cbxnbps->setCurrentIndex(5);
         EXPECT_EQ(w.NtwkBitErrors->text(), "- -");
         EXPECT_EQ(w.NtwkInSyncSeconds->text(), "- -");
@@ -75,6 +78,14 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
         EXPECT_EQ(w.LEDStat[0]->colour(), Grey);
         ASSERT_TRUE(waitFor([&] { return !app->state.windows.BerChangePending; }));
         host.withChain([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
+        // No sync is shown before the unit reports it on the new pattern.
+        QSet<std::uint32_t> beforeSync;
+        ASSERT_TRUE(waitFor([&] {
+            beforeSync << w.LEDStat[0]->colour();
+            QTest::qWait(20);
+            return w.NtwkInSyncSeconds->text() != "- -";
+        }));
+        EXPECT_EQ(beforeSync, QSet<std::uint32_t>{Grey}) << "the old pattern's sync was shown";
         // The counters follow the unit.
         ASSERT_TRUE(waitFor([&] { return w.NtwkInSyncSeconds->text() != "- -" && w.NtwkInSyncSeconds->text() != "0"; }));
         ASSERT_TRUE(pollsPass('3', 2));

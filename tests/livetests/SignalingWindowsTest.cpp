@@ -167,6 +167,40 @@ TEST_F(BerRig, TheTickPaintsTheLampsAndBlinksOnTheErrorIndication)
     EXPECT_EQ(window->LEDStat[1]->colour(), Grey) << "not painted while a change is pending";
 }
 
+// After a pattern change or a reset the lamps show nothing of the lines held
+// from before it (nor of a poll answered while it was pending): they stay grey
+// until the first status read once the change has ended.
+TEST_F(BerRig, TheLampsWaitForTheFirstStatusAfterAChange)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "pattern change");
+        open();
+        poll("050100", "00000A00003C", "000100", "000000000000");
+        rig.ticks(2);
+        ASSERT_EQ(window->LEDStat[0]->colour(), Green);
+        if (reset)
+            window->resetClicked(false);
+        else
+            window->cbxnbps->setCurrentIndex(7);
+        ASSERT_TRUE(rig.state.windows.BerChangePending);
+        EXPECT_EQ(window->LEDStat[0]->colour(), Grey);
+        // A poll sent before the change answers while it is pending.
+        poll("050100", "00000A00003D", "000100", "000000000000");
+        rig.state.windows.BerChangePending = false; // the task has ended
+        rig.ticks(3);
+        EXPECT_EQ(window->LEDStat[0]->colour(), Grey) << "the old lines are not painted";
+        EXPECT_EQ(window->LEDStat[1]->colour(), Green) << "the other lamp was left as it was";
+        // The first status after the change: the unit is not in sync yet.
+        poll(reset ? "050000" : "070000", "000000000000", "000100", "000000000000");
+        rig.ticks(2);
+        EXPECT_EQ(window->LEDStat[0]->colour(), Grey);
+        poll(reset ? "050100" : "070100", "000000000001", "000100", "000000000000");
+        rig.ticks(2);
+        EXPECT_EQ(window->LEDStat[0]->colour(), Green);
+        window->done(0);
+    }
+}
+
 // ---------------------------------------------------------------- signaling
 
 struct SignalingRig : ::testing::Test {

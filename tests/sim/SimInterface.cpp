@@ -111,7 +111,7 @@ void installInterfaceCommands(SimChain& chain, int index)
     };
     for (const char* w : {"ipad", "mask", "gate", "port", "dhcp", "srvr", "scur", "maca", "ssid", "wepk"}) {
         const QByteArray word = w;
-        unit.setCommand(word, [m, word, read](const std::optional<QByteArray>& arg) -> QByteArray {
+        unit.setCommand(word, [m, c, word, read](const std::optional<QByteArray>& arg) -> QByteArray {
             if (arg)
                 m->writes << QString::fromLatin1(word + " " + *arg);
             if (m->refuse.contains(word) || (arg && word == "maca"))
@@ -122,6 +122,10 @@ void installInterfaceCommands(SimChain& chain, int index)
             if (!v)
                 return word + "?";
             m->staged[word] = *v;
+            if (word == m->dropOnWrite) {
+                c->sendRaw(QByteArray(), 0, true);
+                return SimUnit::NoReply;
+            }
             return {};
         });
     }

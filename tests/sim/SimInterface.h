@@ -34,6 +34,7 @@ struct SimInterfaceModel {
     // Fault knobs.
     QSet<QByteArray> refuse;   // answered word + "?"
     bool dropOnApply = false;  // "ipwr"/"wifw" apply, then the line drops without an answer
+    QByteArray dropOnWrite;    // a write of this word is staged, then the line drops without an answer
     bool ipinThreeLines = false;
     QStringList writes;        // every write received, "port 08080"
 };

@@ -95,10 +95,11 @@ int SimBerSide::reported() const
     return pattern;
 }
 
+bool SimBerSide::inSync() const { return sync && reported() != 0 && pollsSinceChange > syncAfterPolls; }
+
 QByteArray SimBerSide::statusLine() const
 {
-    const bool inSync = sync && reported() != 0;
-    return hex(std::uint32_t(reported()), 2) + "0" + (inSync ? "1" : "0") + "0" + (errorIndication ? "1" : "0");
+    return hex(std::uint32_t(reported()), 2) + "0" + (inSync() ? "1" : "0") + "0" + (errorIndication ? "1" : "0");
 }
 
 QByteArray SimBerSide::countersLine() const { return hex(errors, 6) + hex(seconds, 6); }
@@ -106,7 +107,7 @@ QByteArray SimBerSide::countersLine() const { return hex(errors, 6) + hex(second
 void SimBerSide::step()
 {
     ++pollsSinceChange;
-    if (sync && reported() != 0) {
+    if (inSync()) {
         ++seconds;
         errors += errorsPerPoll;
     }

@@ -44,6 +44,7 @@ struct SimBerSide {
     int detectPolls = 3;           // polls before "auto" reports it
     int pollsSinceChange = 0;
     bool sync = true;              // in sync once a pattern is set (or detected)
+    int syncAfterPolls = 0;        // polls after a pattern change before it is in sync again
     bool errorIndication = false;  // the lamp blinks
     std::uint32_t errors = 0;
     std::uint32_t seconds = 0;
@@ -52,6 +53,7 @@ struct SimBerSide {
 
     // The pattern the side reports: the detected one once "auto" has found it.
     int reported() const;
+    bool inSync() const;
     QByteArray statusLine() const;
     QByteArray countersLine() const;
     void step();

@@ -1,4 +1,5 @@
 #include "connection/ui/ConnectionInstall.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "connection/ModemTasks.h"
@@ -92,11 +93,11 @@ void openPortConfig(ProgramHost& app)
         const PortSettings& p = app.state.port;
         app.captionMenuForConnection();
         if (p.ConnectionType == 100) {
-            app.setMenuEntryEnabled("MCommDial", p.UseServer == "YES");
+            app.setMenuEntryEnabled(MenuName::MCommDial, p.UseServer == "YES");
             return;
         }
         // A serial port: the modem entries, which no connection had disabled.
-        for (const char* entry : {"MCommDial", "MCommHang", "MCommInit"})
+        for (const char* entry : {MenuName::MCommDial, MenuName::MCommHang, MenuName::MCommInit})
             app.setMenuEntryEnabled(entry, true);
     };
     PortConfig window(services);

@@ -1,4 +1,5 @@
 #include "connection/ui/ConnectionMenu.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/UiServices.h"
@@ -175,14 +176,14 @@ void RemotePasswordTimers::onSecondRecordTimer()
 void InstallConnectionMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
-    menu.setEntryHandler("MCommDial", [m] { dialEntry(*m); });
-    menu.setEntryHandler("MCommHang", [m] { hangupEntry(*m); });
-    menu.setEntryHandler("MCommInit", [m] { initModemEntry(*m); });
-    menu.setEntryHandler("MReScan", [m] { rescanEntry(*m); });
-    menu.setEntryHandler("MSUnitPwrd", [m] {
+    menu.setEntryHandler(MenuName::MCommDial, [m] { dialEntry(*m); });
+    menu.setEntryHandler(MenuName::MCommHang, [m] { hangupEntry(*m); });
+    menu.setEntryHandler(MenuName::MCommInit, [m] { initModemEntry(*m); });
+    menu.setEntryHandler(MenuName::MReScan, [m] { rescanEntry(*m); });
+    menu.setEntryHandler(MenuName::MSUnitPwrd, [m] {
         m->open(MainMenu::text(m->inputs.localPassword).isEmpty() ? WindowName::NewPassword : WindowName::UnitPassword);
     });
-    menu.setEntryHandler("MRemotePass", [m] { remoteAccessPasswordEntry(*m); });
+    menu.setEntryHandler(MenuName::MRemotePass, [m] { remoteAccessPasswordEntry(*m); });
     if (!RemotePasswordTimers::of(menu))
         new RemotePasswordTimers(menu, menu.owner());
 }

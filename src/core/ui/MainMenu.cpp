@@ -1,5 +1,6 @@
 #include "core/ui/MainMenu.h"
 
+#include "core/MenuNames.h"
 #include "state/ProgramState.h"
 
 namespace kv {
@@ -11,11 +12,19 @@ MainMenu::MainMenu(ProgramState& s, LinkEngine& e, UiServices& u, MailboxRegistr
 
 void MainMenu::setEntryHandler(const QString& entry, std::function<void()> onClick)
 {
+    if (!MenuName::isKnown(entry)) {
+        MenuName::reportUnknown(entry);
+        return;
+    }
     entryHandlers_[entry] = std::move(onClick);
 }
 
 void MainMenu::runEntry(const QString& entry)
 {
+    if (!MenuName::isKnown(entry)) {
+        MenuName::reportUnknown(entry);
+        return;
+    }
     // A copy: the handler may replace itself.
     if (const std::function<void()> handler = entryHandlers_.value(entry))
         handler();

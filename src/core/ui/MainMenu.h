@@ -47,13 +47,15 @@ public:
     MainMenu& operator=(const MainMenu&) = delete;
 
     // ---- what the parts add ----
-    // The handler of a menu entry, by control name.
+    // The handler of a menu entry, by control name (a MenuName constant; any
+    // other name is reported as a fault of the program and ignored).
     void setEntryHandler(const QString& entry, std::function<void()> onClick);
     // Runs an entry's handler as a click would; nothing when it has none.
     void runEntry(const QString& entry);
+    bool hasEntryHandler(const QString& entry) const { return entryHandlers_.contains(entry); }
 
     // ---- the main window, for the handlers ----
-    // A menu entry by control name; null when there is none.
+    // A menu entry by control name; null, reported as a fault, when there is none.
     virtual QAction* action(const QString& name) const = 0;
     // The main window as an object: what a part keeps for the window's life
     // (its own timers) is parented to it.

@@ -1,4 +1,5 @@
 #include "link/ui/TermScrn.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/Twips.h"
@@ -205,7 +206,7 @@ void InstallTermScrn(ProgramHost& app, TerminalSession& session)
         }
         auto* window = new TermScrn(session, app.engine());
         window->setMenuTick = [&app](bool on) {
-            if (QAction* entry = app.menuEntry("MTermActive"))
+            if (QAction* entry = app.menuEntry(MenuName::MTermActive))
                 entry->setChecked(on);
         };
         window->onUnloaded = [&app] { app.trackWindow(WindowName::TermScrn, nullptr); };

@@ -1,4 +1,5 @@
 #include "link/ui/TerminalMenu.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/ui/MainMenu.h"
@@ -11,10 +12,10 @@ namespace kv {
 void InstallTerminalMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
-    menu.setEntryHandler("MTermActive", [m] {
+    menu.setEntryHandler(MenuName::MTermActive, [m] {
         // Qt has already flipped the tick: put it back, as only the terminal
         // window sets it, and decide from whether the terminal is active.
-        if (QAction* tick = m->action("MTermActive"))
+        if (QAction* tick = m->action(MenuName::MTermActive))
             tick->setChecked(!tick->isChecked());
         const bool loaded = m->state.windows.TerminalActive || (m->windowOpen && m->windowOpen(WindowName::TermScrn));
         if (loaded) {

@@ -140,7 +140,12 @@ void BERTesting::activate()
     state_.windows.BerTestOpen = true;
     // A fresh opening starts clean: no change of an earlier opening holds it.
     state_.windows.BerChangePending = false;
+    awaitingStatus_ = false;
     engine_.paintBerLamp = [this](int lamp, std::uint32_t colour) {
+        // The status lines held from before a change tell of the old pattern:
+        // the lamps wait for the unit's first report after it.
+        if (awaitingStatus_)
+            return;
         if (lamp == 0 || lamp == 1)
             LEDStat[lamp]->setColour(colour);
     };
@@ -164,6 +169,7 @@ void BERTesting::suspend(bool site)
     s.reset->setEnabled(false);
     s.lamp->setColour(state_.colours.OffLedColour);
     state_.windows.BerChangePending = true;
+    awaitingStatus_ = true;
 }
 
 void BERTesting::patternChosen(bool site, int index)
@@ -212,6 +218,8 @@ void BERTesting::statusArrived()
 {
     if (state_.windows.BerChangePending)
         return;
+    // The first status read once the change has ended: the lamps paint again.
+    awaitingStatus_ = false;
     const auto& lines = state_.unit.BerStatusLines;
     for (bool site : {false, true}) {
         const BerSidePoll poll = ApplyBerPoll(storedPattern(site), lines[site ? 2 : 0], lines[site ? 3 : 1]);

@@ -65,6 +65,9 @@ private:
     void statusArrived();
 
     bool selecting_ = false;  // the program selects a list entry: nothing is sent
+    // A reset or pattern change was asked for and no status has been read
+    // since it ended: the lamps keep their grey.
+    bool awaitingStatus_ = false;
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "livetests/ui/LiveTestsMenu.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/UiServices.h"
@@ -26,14 +27,14 @@ void gatedEntry(MainMenu& menu, bool scan)
 void InstallLiveTestsMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
-    menu.setEntryHandler("MISDN", [m] { m->open(WindowName::PRIMon); });
-    menu.setEntryHandler("MBERTesting", [m] { m->open(WindowName::BERTesting); });
-    menu.setEntryHandler("MFuncTraf", [m] {
+    menu.setEntryHandler(MenuName::MISDN, [m] { m->open(WindowName::PRIMon); });
+    menu.setEntryHandler(MenuName::MBERTesting, [m] { m->open(WindowName::BERTesting); });
+    menu.setEntryHandler(MenuName::MFuncTraf, [m] {
         m->open(MainMenu::number(m->inputs.framingMode) == 1 ? WindowName::FuncTrafE1 : WindowName::FuncTraf);
     });
-    menu.setEntryHandler("MCaptSig", [m] { m->open(WindowName::CaptSig); });
-    menu.setEntryHandler("MScCaptSig", [m] { gatedEntry(*m, false); });
-    menu.setEntryHandler("MChanScan", [m] { gatedEntry(*m, true); });
+    menu.setEntryHandler(MenuName::MCaptSig, [m] { m->open(WindowName::CaptSig); });
+    menu.setEntryHandler(MenuName::MScCaptSig, [m] { gatedEntry(*m, false); });
+    menu.setEntryHandler(MenuName::MChanScan, [m] { gatedEntry(*m, true); });
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "remotefiles/ui/RemoteFilesMenu.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/UiServices.h"
@@ -26,7 +27,7 @@ void remoteDataOpenStep(MainMenu& menu)
 void InstallRemoteFilesMenu(MainMenu& menu)
 {
     MainMenu* m = &menu;
-    menu.setEntryHandler("MDownload", [m] { remoteDataOpenStep(*m); });
+    menu.setEntryHandler(MenuName::MDownload, [m] { remoteDataOpenStep(*m); });
 }
 
 } // namespace kv

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
+#include <utility>
+
 namespace kv {
 
 EntryBox::EntryBox(QWidget* parent) : QLineEdit(parent)
@@ -34,6 +36,7 @@ void EntryBox::keyPressEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Escape) {
         event->accept();
+        keepTyped_ = false;
         if (onEscape)
             onEscape();
         return;
@@ -92,9 +95,12 @@ void EntryBox::hideEvent(QHideEvent* event)
 void EntryBox::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    focused_ = true;
     if (inside_)
         return; // back from a box or a popup
     inside_ = true;
+    textOnEntry_ = text();
+    keepTyped_ = true;
     if (onEnterBox)
         onEnterBox();
 }
@@ -102,6 +108,10 @@ void EntryBox::focusInEvent(QFocusEvent* event)
 void EntryBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // A box another box's leave rule took the focus from on its way in never
+    // had it: it has nothing to leave.
+    if (!std::exchange(focused_, false))
+        return;
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     inside_ = false;

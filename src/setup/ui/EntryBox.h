@@ -3,8 +3,12 @@
 // reach it and hands Enter and Esc to its window. Leaving it by the user's own
 // move (a click, Tab, a shortcut) runs onLeave; a box or another window taking
 // the focus for a moment (a message box, a list's popup) does not, so a check
-// that shows a box never runs again because of its own box. Pasting and
-// dragging go through the same character filter.
+// that shows a box never runs again because of its own box. Only a box that
+// had the focus is left: when a leave rule moves the focus on while Tab was
+// taking it to another box, that box never had it and is not left.
+// Each box keeps the text it held when it was entered and whether what is
+// typed is kept (until Esc in it). Pasting and dragging go through the same
+// character filter.
 //
 // A value held for the unit is shown with showHeld(): the box takes it whole
 // (a limit shorter than the value is widened for it: the window sets the
@@ -36,6 +40,10 @@ public:
     void restoreHeld();
     // The user's text differs from the held value last shown.
     bool touched() const { return text() != held_; }
+    // The text the box held when the user last entered it.
+    const QString& textOnEntry() const { return textOnEntry_; }
+    // What is typed is kept: true from entering the box until Esc in it.
+    bool keepTyped() const { return keepTyped_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,7 +55,10 @@ protected:
 
 private:
     void insertFiltered(const QString& text);
-    bool inside_ = false; // entered by the user and not left yet
+    bool inside_ = false;  // entered by the user and not left yet
+    bool focused_ = false; // has had a focus-in since its last focus-out
+    bool keepTyped_ = false;
+    QString textOnEntry_;
     QString held_;        // the held value as the box shows it
 };
 

@@ -2,6 +2,7 @@
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
+#include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "link/LinkEngine.h"
@@ -84,32 +85,20 @@ SetupCall::SetupCall(SetupContext context)
         number->accepts = [this](QChar c) {
             return IsCallBoxCharacter(c) && (layout_ != CallLayout::Cellular || (c >= '0' && c <= '9'));
         };
-        number->onEnterBox = [this, number] {
-            textOnEntry_ = number->text().trimmed();
-            keepTyped_ = true;
-            QTimer::singleShot(0, number, [number] { number->selectAll(); });
-        };
+        number->onEnterBox = [number] { QTimer::singleShot(0, number, [number] { number->selectAll(); }); };
         number->onEscape = [this, i, number] {
             formDestination(i, true);
             number->setCursorPosition(0);
-            keepTyped_ = false;
             sscCancel->setFocus(Qt::TabFocusReason);
         };
         number->onLeave = [this, i] { leaveDestination(i); };
 
         pager->accepts = [](QChar c) { return IsCallBoxCharacter(c); };
-        pager->onEnterBox = [this, pager] {
-            textOnEntry_ = pager->text();
-            keepTyped_ = true;
-            QTimer::singleShot(0, pager, [pager] { pager->selectAll(); });
-        };
-        pager->onEscape = [this] {
-            keepTyped_ = false;
-            sscCancel->setFocus(Qt::TabFocusReason);
-        };
-        pager->onLeave = [this, pager] {
+        pager->onEnterBox = [pager] { QTimer::singleShot(0, pager, [pager] { pager->selectAll(); }); };
+        pager->onEscape = [this] { sscCancel->setFocus(Qt::TabFocusReason); };
+        pager->onLeave = [pager] {
             if (pager->touched())
-                pager->setText(keepTyped_ ? pager->text().trimmed() : textOnEntry_);
+                pager->setText(pager->keepTyped() ? pager->text().trimmed() : pager->textOnEntry());
         };
 
         connect(sscDefault[i], &QPushButton::clicked, this, [this, i] { openPresets(i); });
@@ -176,6 +165,22 @@ void SetupCall::showEvent(QShowEvent* event)
     applyLayout();
     SSTab1->setCurrentIndex(0);
     SetupWindow::showEvent(event);
+    for (int i = 0; i < 2; ++i)
+        placePresets(i);
+}
+
+void SetupCall::placePresets(int call)
+{
+    // Six whole rows at the drawn font, lying over the destination box and
+    // inside the tab page: where the page is too short below the box (the
+    // shorter layouts), the list rises over the caption above it.
+    QListWidget* list = ListDefault[call];
+    const QWidget* pages = list->parentWidget()->parentWidget(); // every page takes its size
+    const int room = pages ? pages->height() : list->parentWidget()->height();
+    const int rows = list->count() * list->sizeHintForRow(0) + 2 * list->frameWidth();
+    const int height = std::min(rows, room);
+    const int top = std::max(0, std::min(twipsToPixels(DestinationTop), room - height));
+    list->setGeometry(list->x(), top, list->width(), height);
 }
 
 void SetupCall::activated()
@@ -308,6 +313,7 @@ void SetupCall::openPresets(int call)
         list->clearSelection();
     }
     list->setEnabled(true);
+    placePresets(call);
     list->setVisible(true);
     list->raise();
     list->setFocus(Qt::OtherFocusReason);

@@ -54,13 +54,13 @@ private:
     void leaveDestination(int call);
     bool destinationValid(int call) const;
     void refuseDestination(int call);
+    // Places a preset list over its destination box, whole and inside its page.
+    void placePresets(int call);
     void openPresets(int call);
     void presetChosen(int call, int row);
     void hidePresets(int call);
 
     CallLayout layout_ = CallLayout::Email;
-    QString textOnEntry_;
-    bool keepTyped_ = false;
     bool refusing_ = false;
     bool backFromBox_ = false; // the window lost the focus to a message box
     CallValues pending_;

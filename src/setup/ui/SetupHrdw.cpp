@@ -120,23 +120,16 @@ SetupHrdw::SetupHrdw(SetupContext context)
 
     // Enter moves to OK (when it may be pressed), Esc to Cancel.
     for (EntryBox* box : {mskHrdw, mskTime, mskDate}) {
-        box->onEnterBox = [this, box] {
-            textOnEntry_ = box->text();
-            keepTyped_ = true;
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        };
+        box->onEnterBox = [box] { QTimer::singleShot(0, box, [box] { box->selectAll(); }); };
         box->onEnter = [this] {
             if (sscOK->isEnabled())
                 sscOK->setFocus(Qt::TabFocusReason);
         };
-        box->onEscape = [this] {
-            keepTyped_ = false;
-            sscCancel->setFocus(Qt::TabFocusReason);
-        };
+        box->onEscape = [this] { sscCancel->setFocus(Qt::TabFocusReason); };
     }
     mskHrdw->onLeave = [this] {
         if (mskHrdw->touched())
-            mskHrdw->setText(keepTyped_ ? mskHrdw->text().trimmed() : textOnEntry_);
+            mskHrdw->setText(mskHrdw->keepTyped() ? mskHrdw->text().trimmed() : mskHrdw->textOnEntry());
     };
     mskDate->onLeave = [this] { leaveClockBox(true); };
     mskTime->onLeave = [this] { leaveClockBox(false); };
@@ -264,9 +257,10 @@ void SetupHrdw::clockWritten(bool date)
 
 void SetupHrdw::leaveClockBox(bool date)
 {
+    // The box's own text on entry: only what was typed into this box goes out.
     EntryBox* box = date ? mskDate : mskTime;
     const QString text = box->text();
-    if (text == textOnEntry_ || !keepTyped_ || ctx_.state.access.ReadOnlyAccess)
+    if (text == box->textOnEntry() || !box->keepTyped() || ctx_.state.access.ReadOnlyAccess)
         return;
     ClockTaskState& clock = ctx_.state.commands.clock;
     const QByteArray value = text.toLatin1();

@@ -85,8 +85,6 @@ private:
     QButtonGroup* lcod_ = nullptr;
     QButtonGroup* rlym_ = nullptr;
     QButtonGroup* rlyl_ = nullptr;
-    QString textOnEntry_;
-    bool keepTyped_ = false;
     bool formatChosen_ = false;
     QList<HardwareWrite> pending_;
 };

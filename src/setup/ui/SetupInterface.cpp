@@ -21,6 +21,8 @@
 namespace kv {
 
 const QString ConnectionEndedText = "The connection to the unit ended: the unit has taken its new network settings.";
+const QString ConnectionEndedEarlyText = "The connection to the unit ended before the new network settings were all "
+                                         "written: the unit keeps its old ones.";
 
 namespace {
 constexpr int SsidLength = 32;
@@ -95,12 +97,18 @@ void InterfaceSetupWindow::hideEvent(QHideEvent* event)
     if (!outstanding)
         return;
     // Hidden before the list ended: once the clean-up is over, a lost TCP/IP
-    // link is explained.
+    // link is explained. The unit takes the new settings only with the list's
+    // last word; a link lost before that word went out leaves it as it was.
     const NetworkChoices sent = pending_;
     const EthernetSettings before = heldBeforeWrite_;
-    QTimer::singleShot(0, this, [this, sent, before] {
+    const bool taken = lastWriteLineSent();
+    QTimer::singleShot(0, this, [this, sent, before, taken] {
         if (ctx_.state.unit.LinkEstablished || ctx_.state.port.ConnectionType != 100)
             return;
+        if (!taken) {
+            ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), ConnectionEndedEarlyText);
+            return;
+        }
         QString text = ConnectionEndedText;
         if (sent.dhcp == 0 && sent.address != before.IpAddress)
             text += "\r\nIts new IP address is " + QString::fromLatin1(sent.address) + ".";

@@ -21,7 +21,11 @@ namespace kv {
 
 class EntryBox;
 
-extern const QString ConnectionEndedText; // the first line of the message
+// What a lost TCP/IP link during a write list is told as: the unit took the
+// new settings (the first line of the message), or the list did not reach
+// its last word and the unit keeps its old ones.
+extern const QString ConnectionEndedText;
+extern const QString ConnectionEndedEarlyText;
 
 class InterfaceSetupWindow : public SetupWindow {
     Q_OBJECT

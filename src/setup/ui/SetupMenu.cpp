@@ -1,4 +1,5 @@
 #include "setup/ui/SetupMenu.h"
+#include "core/MenuNames.h"
 #include "core/MailboxCodes.h"
 #include "core/WindowNames.h"
 
@@ -101,16 +102,16 @@ void interfaceSettingsEntry(MainMenu& menu)
 void InstallSetupMenu(MainMenu& menu)
 {
     static const Group groups[] = {
-        {"MSite", &ParameterReadFlags::SiteEventsRead, 1, WindowName::SetupSite},
-        {"MNetwork", &ParameterReadFlags::NetworkEventsRead, 2, WindowName::SetupNetwork},
-        {"MMisc", &ParameterReadFlags::MiscEventsRead, 3, WindowName::SetupMisc},
-        {"MSCall", &ParameterReadFlags::CallOperationRead, 4, WindowName::SetupCall},
-        {"MSMisc", nullptr, 0, WindowName::SetupHrdw},
+        {MenuName::MSite, &ParameterReadFlags::SiteEventsRead, 1, WindowName::SetupSite},
+        {MenuName::MNetwork, &ParameterReadFlags::NetworkEventsRead, 2, WindowName::SetupNetwork},
+        {MenuName::MMisc, &ParameterReadFlags::MiscEventsRead, 3, WindowName::SetupMisc},
+        {MenuName::MSCall, &ParameterReadFlags::CallOperationRead, 4, WindowName::SetupCall},
+        {MenuName::MSMisc, nullptr, 0, WindowName::SetupHrdw},
     };
     MainMenu* m = &menu;
     for (const Group& g : groups)
         menu.setEntryHandler(g.entry, [m, &g] { groupEntry(*m, g); });
-    menu.setEntryHandler("MSGPRSSettings", [m] { interfaceSettingsEntry(*m); });
+    menu.setEntryHandler(MenuName::MSGPRSSettings, [m] { interfaceSettingsEntry(*m); });
 }
 
 } // namespace kv

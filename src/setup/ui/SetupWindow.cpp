@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace kv {
@@ -196,9 +197,16 @@ void SetupWindow::okClicked()
     }
     commitWrite();
     writeOutstanding_ = true;
+    writeLast_ = int(lines.size()) - 1;
     ctx_.engine.ui().SetPointer(Pointer::Hourglass);
     setLinkCaption("Writing...");
     updateOkEnabled();
+}
+
+bool SetupWindow::lastWriteLineSent() const
+{
+    const CommandListState& cmd = ctx_.state.cmd;
+    return writeLast_ >= 0 && cmd.CommandListOwner == name() && cmd.CommandListSent >= writeLast_;
 }
 
 void SetupWindow::cancelClicked() { hideWindow(); }
@@ -219,6 +227,25 @@ void SetupWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fitTexts();
+    focusFirstControl();
+}
+
+void SetupWindow::focusFirstControl()
+{
+    // Every opening starts at the first control of the window's tab order
+    // that takes a value, as when the user tabs into the window: never on a
+    // push button (a stray Enter would press OK and close the window), nor on
+    // a tab bar or an option that is not the chosen one of its group.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QTabBar*>(w))
+            continue;
+        if (auto* option = qobject_cast<QRadioButton*>(w); option && !option->isChecked())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }
 
 void SetupWindow::fitTexts()

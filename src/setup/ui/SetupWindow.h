@@ -95,6 +95,8 @@ protected:
     void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
     // A write list of the window was queued and has not ended yet.
     bool writeOutstanding() const { return writeOutstanding_; }
+    // The last line of the window's latest write list has gone to the unit.
+    bool lastWriteLineSent() const;
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -112,6 +114,8 @@ private:
     // Every text whole at the window's font (drop-down lists, check boxes,
     // option buttons, labels); OK and Cancel stay at the bottom right.
     void fitTexts();
+    // Gives the focus to the first control of the tab order that takes a value.
+    void focusFirstControl();
     void opened();
     void written();
     void failed();
@@ -123,6 +127,7 @@ private:
     bool hiding_ = false;
     bool heldOnlyOnceWritten_ = false;
     bool writeOutstanding_ = false; // a write list was queued and has not ended
+    int writeLast_ = -1;            // index of the last line of the latest write list
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "shell/ui/Application.h"
 #include "core/WindowNames.h"
 
+#include "core/ProgramFaults.h"
 #include "core/ProgramSettings.h"
 #include "core/QSettingsStore.h"
 #include "shell/AboutInfo.h"
@@ -38,12 +39,9 @@
 #include "prifilters/ui/PriFiltersInstall.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QSerialPortInfo>
 
 namespace kv {
-
-Q_LOGGING_CATEGORY(windowFaults, "kelvara.windows")
 
 namespace {
 QStringList systemSerialDevices()

@@ -1,4 +1,5 @@
 #include "shell/ui/MDIMenu.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "core/ProgramSettings.h"
@@ -18,6 +19,8 @@
 #include <QScreen>
 
 namespace kv {
+
+namespace M = MenuName;
 
 MDIMenu::MDIMenu(ProgramState& state, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes,
                  QWidget* parent)
@@ -65,152 +68,164 @@ QAction* MDIMenu::addEntry(QMenu* menu, const QString& name, const QString& capt
 
 void MDIMenu::buildMenus()
 {
-    QMenu* file = addMenu(nullptr, "MFile", "&File");
-    addEntry(file, "MFileOpen", "&Open", [this] { fileOpen(); });
+    QMenu* file = addMenu(nullptr, M::MFile, "&File");
+    addEntry(file, M::MFileOpen, "&Open", [this] { fileOpen(); });
     file->addSeparator();
-    addEntry(file, "MFilePrint", "Print...", [this] { filePrint(); });
+    addEntry(file, M::MFilePrint, "Print...", [this] { filePrint(); });
     file->addSeparator();
-    addEntry(file, "MFileExit", "E&xit", [this] { close(); });
+    addEntry(file, M::MFileExit, "E&xit", [this] { close(); });
 
-    QMenu* opt = addMenu(nullptr, "MOpt", "&Options");
-    addEntry(opt, "MOptSerial", "Communication &Port...", [this] {
+    QMenu* opt = addMenu(nullptr, M::MOpt, "&Options");
+    addEntry(opt, M::MOptSerial, "Communication &Port...", [this] {
         ui.SetPointer(Pointer::Hourglass);
         open(WindowName::PortConfig);
     });
-    addEntry(opt, "MOptModem", "&Modem Config...", [this] { open(WindowName::ModemCntl); });
+    addEntry(opt, M::MOptModem, "&Modem Config...", [this] { open(WindowName::ModemCntl); });
     opt->addSeparator();
     auto tick = [this](QMenu* m, const QString& name, const QString& caption, bool StartupOptions::*member) {
         QAction* a = addEntry(m, name, caption, {});
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, [this, member](bool on) { state.shell.options.*member = on; });
     };
-    tick(opt, "MOptInit", "&Initialize Modem At Startup", &StartupOptions::InitAtStartup);
-    tick(opt, "MOptStartTerm", "Activate &Terminal At Startup", &StartupOptions::TermAtStartup);
-    tick(opt, "MOptStartDial", "&Dial At Startup", &StartupOptions::DialAtStartup);
+    tick(opt, M::MOptInit, "&Initialize Modem At Startup", &StartupOptions::InitAtStartup);
+    tick(opt, M::MOptStartTerm, "Activate &Terminal At Startup", &StartupOptions::TermAtStartup);
+    tick(opt, M::MOptStartDial, "&Dial At Startup", &StartupOptions::DialAtStartup);
     opt->addSeparator();
-    tick(opt, "MOptSaveSet", "&Save Settings on Exit", &StartupOptions::SaveOnExit);
-    actions_["MOptSaveSet"]->setChecked(true);
+    tick(opt, M::MOptSaveSet, "&Save Settings on Exit", &StartupOptions::SaveOnExit);
+    actions_[M::MOptSaveSet]->setChecked(true);
 
-    QMenu* comm = addMenu(nullptr, "MComm", "&Communications");
-    QAction* term = addEntry(comm, "MTermActive", "&Terminal Active", {});
+    QMenu* comm = addMenu(nullptr, M::MComm, "&Communications");
+    QAction* term = addEntry(comm, M::MTermActive, "&Terminal Active", {});
     term->setCheckable(true);
     comm->addSeparator();
-    addEntry(comm, "MCommDial", "&Dial", {});
-    addEntry(comm, "MCommHang", "&Hangup", {});
-    addEntry(comm, "MCommInit", "&Initialize Modem", {});
+    addEntry(comm, M::MCommDial, "&Dial", {});
+    addEntry(comm, M::MCommHang, "&Hangup", {});
+    addEntry(comm, M::MCommInit, "&Initialize Modem", {});
     comm->addSeparator();
-    addEntry(comm, "MReScan", "&Scan Daisy Chain", {});
+    addEntry(comm, M::MReScan, "&Scan Daisy Chain", {});
     connect(comm, &QMenu::aboutToShow, this, [this] { onCommMenuOpening(); });
 
-    QMenu* view = addMenu(nullptr, "MView", "&View");
-    addEntry(view, "DispC15", "Current &15-minute", {});
-    addEntry(view, "DispCHr", "Current &Hour", {});
-    addEntry(view, "DispRT", "Running &Total", {});
+    QMenu* view = addMenu(nullptr, M::MView, "&View");
+    addEntry(view, M::DispC15, "Current &15-minute", {});
+    addEntry(view, M::DispCHr, "Current &Hour", {});
+    addEntry(view, M::DispRT, "Running &Total", {});
 
-    QMenu* history = addMenu(nullptr, "MHistory", "H&istory");
-    addEntry(history, "MH15m", "Last &24 hours", {});
-    addEntry(history, "MHHour", "Last &7 days", {});
+    QMenu* history = addMenu(nullptr, M::MHistory, "H&istory");
+    addEntry(history, M::MH15m, "Last &24 hours", {});
+    addEntry(history, M::MHHour, "Last &7 days", {});
 
-    QMenu* graph = addMenu(nullptr, "MGraph", "&Graph");
-    addEntry(graph, "MG15m", "Last &24 hours", {});
-    addEntry(graph, "MGHour", "Last &7 days", {});
+    QMenu* graph = addMenu(nullptr, M::MGraph, "&Graph");
+    addEntry(graph, M::MG15m, "Last &24 hours", {});
+    addEntry(graph, M::MGHour, "Last &7 days", {});
 
-    QMenu* setup = addMenu(nullptr, "MSetup", "&Setup");
-    QMenu* events = addMenu(setup, "MEvents", "E&vents");
-    addEntry(events, "MMisc", "&Miscellaneous", {});
-    addEntry(events, "MNetwork", "&Network", {});
-    addEntry(events, "MSite", "&Site", {});
+    QMenu* setup = addMenu(nullptr, M::MSetup, "&Setup");
+    QMenu* events = addMenu(setup, M::MEvents, "E&vents");
+    addEntry(events, M::MMisc, "&Miscellaneous", {});
+    addEntry(events, M::MNetwork, "&Network", {});
+    addEntry(events, M::MSite, "&Site", {});
     setup->addSeparator();
-    addEntry(setup, "MSCall", "&Call Operation", {});
-    addEntry(setup, "MSMisc", "&Miscellaneous", {});
+    addEntry(setup, M::MSCall, "&Call Operation", {});
+    addEntry(setup, M::MSMisc, "&Miscellaneous", {});
     setup->addSeparator();
-    QMenu* security = addMenu(setup, "MSecurity", "&Security");
-    addEntry(security, "MSUnitPwrd", "Local &Password Setup", {});
-    addEntry(security, "MRemotePass", "&Remote Access Password", {});
+    QMenu* security = addMenu(setup, M::MSecurity, "&Security");
+    addEntry(security, M::MSUnitPwrd, "Local &Password Setup", {});
+    addEntry(security, M::MRemotePass, "&Remote Access Password", {});
     setup->addSeparator();
-    addEntry(setup, "MSGPRSSettings", "&GPRS Settings", {});
+    addEntry(setup, M::MSGPRSSettings, "&GPRS Settings", {});
     connect(setup, &QMenu::aboutToShow, this, [this] { onSetupMenuOpening(); });
 
-    QMenu* app = addMenu(nullptr, "MApplication", "&Application");
-    addEntry(app, "MISDN", "&Primary Rate D-Channel Capture", {});
-    addEntry(app, "MBERTesting", "&BER Testing", {});
-    addEntry(app, "MFuncTraf", "&Signaling", {});
-    addEntry(app, "MCaptSig", "24 Channel Signaling &Capture ", {});
-    addEntry(app, "MScCaptSig", "Single C&hannel Signaling", {});
-    addEntry(app, "MChanScan", "Channel Sc&an", {});
+    QMenu* app = addMenu(nullptr, M::MApplication, "&Application");
+    addEntry(app, M::MISDN, "&Primary Rate D-Channel Capture", {});
+    addEntry(app, M::MBERTesting, "&BER Testing", {});
+    addEntry(app, M::MFuncTraf, "&Signaling", {});
+    addEntry(app, M::MCaptSig, "24 Channel Signaling &Capture ", {});
+    addEntry(app, M::MScCaptSig, "Single C&hannel Signaling", {});
+    addEntry(app, M::MChanScan, "Channel Sc&an", {});
     connect(app, &QMenu::aboutToShow, this, [this] { onApplicationMenuOpening(); });
 
-    QMenu* flash = addMenu(nullptr, "MFlashMenu", "Flash &Drive");
-    addEntry(flash, "MDownload", "&Remote Data", {});
+    QMenu* flash = addMenu(nullptr, M::MFlashMenu, "Flash &Drive");
+    addEntry(flash, M::MDownload, "&Remote Data", {});
     flash->addSeparator();
-    addEntry(flash, "MFlashDrive", "Flash Drive &Space", [this] { open(WindowName::FlashDrive); });
+    addEntry(flash, M::MFlashDrive, "Flash Drive &Space", [this] { open(WindowName::FlashDrive); });
 
-    QMenu* help = addMenu(nullptr, "MHelp", "&Help");
-    addEntry(help, "MHelpAbout", "&About Kelvara II", [this] { open(WindowName::HelpAbout); });
-    addEntry(help, "MSupport", "&Support", [this] { open(WindowName::Support); });
+    QMenu* help = addMenu(nullptr, M::MHelp, "&Help");
+    addEntry(help, M::MHelpAbout, "&About Kelvara II", [this] { open(WindowName::HelpAbout); });
+    addEntry(help, M::MSupport, "&Support", [this] { open(WindowName::Support); });
 
-    for (const char* name : {"MView", "MHistory", "MGraph", "MSetup", "MApplication", "MFlashDrive"})
+    for (const char* name : {M::MView, M::MHistory, M::MGraph, M::MSetup, M::MApplication, M::MFlashDrive})
         setEntryEnabled(name, false);
+}
+
+QAction* MDIMenu::action(const QString& name) const
+{
+    QAction* a = actions_.value(name);
+    if (!a)
+        MenuName::reportUnknown(name);
+    return a;
+}
+
+QMenu* MDIMenu::menu(const QString& name) const
+{
+    QMenu* m = menus_.value(name);
+    if (!m)
+        MenuName::reportUnknown(name);
+    return m;
+}
+
+QAction* MDIMenu::entryOrMenu(const QString& name) const
+{
+    if (QAction* a = actions_.value(name))
+        return a;
+    if (QMenu* m = menus_.value(name))
+        return m->menuAction();
+    MenuName::reportUnknown(name);
+    return nullptr;
 }
 
 void MDIMenu::setEntryEnabled(const QString& name, bool enabled)
 {
-    if (QAction* a = actions_.value(name)) {
-        if (a->isEnabled() != enabled)
-            a->setEnabled(enabled);
-    } else if (QMenu* m = menus_.value(name)) {
-        if (m->menuAction()->isEnabled() != enabled)
-            m->menuAction()->setEnabled(enabled);
-    }
+    if (QAction* a = entryOrMenu(name); a && a->isEnabled() != enabled)
+        a->setEnabled(enabled);
 }
 
 bool MDIMenu::entryEnabled(const QString& name) const
 {
-    if (QAction* a = actions_.value(name))
-        return a->isEnabled();
-    if (QMenu* m = menus_.value(name))
-        return m->menuAction()->isEnabled();
-    return false;
+    const QAction* a = entryOrMenu(name);
+    return a && a->isEnabled();
 }
 
 void MDIMenu::setEntryCaption(const QString& name, const QString& caption)
 {
-    QAction* a = actions_.value(name);
-    if (!a && menus_.value(name))
-        a = menus_.value(name)->menuAction();
-    if (a && a->text() != caption)
+    if (QAction* a = entryOrMenu(name); a && a->text() != caption)
         a->setText(caption);
 }
 
 QString MDIMenu::entryCaption(const QString& name) const
 {
-    if (QAction* a = actions_.value(name))
-        return a->text();
-    if (QMenu* m = menus_.value(name))
-        return m->title();
-    return {};
+    const QAction* a = entryOrMenu(name);
+    return a ? a->text() : QString();
 }
 
 void MDIMenu::showOptionTicks()
 {
     const StartupOptions o = state.shell.options;
-    actions_["MOptInit"]->setChecked(o.InitAtStartup);
-    actions_["MOptStartTerm"]->setChecked(o.TermAtStartup);
-    actions_["MOptStartDial"]->setChecked(o.DialAtStartup);
-    actions_["MOptSaveSet"]->setChecked(o.SaveOnExit);
+    actions_[M::MOptInit]->setChecked(o.InitAtStartup);
+    actions_[M::MOptStartTerm]->setChecked(o.TermAtStartup);
+    actions_[M::MOptStartDial]->setChecked(o.DialAtStartup);
+    actions_[M::MOptSaveSet]->setChecked(o.SaveOnExit);
 }
 
 void MDIMenu::captionForConnection()
 {
     if (state.port.ConnectionType == 100) {
-        setEntryCaption("MOptStartDial", "Connect at Startup");
-        setEntryCaption("MCommDial", "Connect");
-        setEntryCaption("MCommHang", "Disconnect");
-        setEntryEnabled("MCommInit", false);
+        setEntryCaption(M::MOptStartDial, "Connect at Startup");
+        setEntryCaption(M::MCommDial, "Connect");
+        setEntryCaption(M::MCommHang, "Disconnect");
+        setEntryEnabled(M::MCommInit, false);
     } else {
-        setEntryCaption("MOptStartDial", "&Dial At Startup");
-        setEntryCaption("MCommDial", "&Dial");
-        setEntryCaption("MCommHang", "&Hangup");
+        setEntryCaption(M::MOptStartDial, "&Dial At Startup");
+        setEntryCaption(M::MCommDial, "&Dial");
+        setEntryCaption(M::MCommHang, "&Hangup");
     }
 }
 
@@ -309,10 +324,10 @@ void MDIMenu::loadWindow()
     state.poll.PreviousPollNonZero = false;
     if (sh.general.DownloadDirectory.isEmpty())
         sh.general.DownloadDirectory = DefaultDownloadDirectory();
-    setEntryEnabled("MRemotePass", true);
-    setEntryEnabled("MSUnitPwrd", true);
-    setEntryEnabled("MDownload", false);
-    setEntryEnabled("MFlashMenu", false);
+    setEntryEnabled(M::MRemotePass, true);
+    setEntryEnabled(M::MSUnitPwrd, true);
+    setEntryEnabled(M::MDownload, false);
+    setEntryEnabled(M::MFlashMenu, false);
 
     sh.MainWindowReady = true;
 }
@@ -368,17 +383,17 @@ void MDIMenu::closeEvent(QCloseEvent* event)
 void MDIMenu::onCommMenuOpening()
 {
     CommMenuState s;
-    s.dial = entryEnabled("MCommDial");
-    s.hangup = entryEnabled("MCommHang");
-    s.initModem = entryEnabled("MCommInit");
-    s.rescan = entryEnabled("MReScan");
+    s.dial = entryEnabled(M::MCommDial);
+    s.hangup = entryEnabled(M::MCommHang);
+    s.initModem = entryEnabled(M::MCommInit);
+    s.rescan = entryEnabled(M::MReScan);
     s = CommMenuOnOpen(s, state.port.ConnectionType, engine.socket().state(), engine.serial().isOpen());
-    setEntryEnabled("MCommDial", s.dial);
-    setEntryEnabled("MCommHang", s.hangup);
-    setEntryEnabled("MCommInit", s.initModem);
-    setEntryEnabled("MReScan", s.rescan);
+    setEntryEnabled(M::MCommDial, s.dial);
+    setEntryEnabled(M::MCommHang, s.hangup);
+    setEntryEnabled(M::MCommInit, s.initModem);
+    setEntryEnabled(M::MReScan, s.rescan);
     // Raw keys need full access: the terminal opens only when allowed, and closes always.
-    setEntryEnabled("MTermActive", TerminalAllowed(state) || (windowOpen && windowOpen(WindowName::TermScrn)));
+    setEntryEnabled(M::MTermActive, TerminalAllowed(state) || (windowOpen && windowOpen(WindowName::TermScrn)));
 }
 
 void MDIMenu::onSetupMenuOpening()
@@ -386,9 +401,9 @@ void MDIMenu::onSetupMenuOpening()
     const int siteIndex = controls_ ? controls_->cbxSite->currentIndex() : -1;
     const SetupMenuState s = SetupMenuOnOpen(text(inputs.interfaceOptionText), siteIndex,
                                              number(inputs.unitStatusFlags));
-    setEntryEnabled("MSCall", s.callOperation);
-    setEntryCaption("MSGPRSSettings", s.interfaceCaption);
-    setEntryEnabled("MSGPRSSettings", s.interfaceEnabled);
+    setEntryEnabled(M::MSCall, s.callOperation);
+    setEntryCaption(M::MSGPRSSettings, s.interfaceCaption);
+    setEntryEnabled(M::MSGPRSSettings, s.interfaceEnabled);
 }
 
 void MDIMenu::onApplicationMenuOpening()
@@ -396,13 +411,13 @@ void MDIMenu::onApplicationMenuOpening()
     const ApplicationMenuState s = ApplicationMenuOnOpen(number(inputs.unitStatusFlags), state.unit.StatusWord,
                                                          number(inputs.framingMode),
                                                          number(inputs.framingFormat));
-    setEntryEnabled("MISDN", s.priCapture);
-    setEntryCaption("MFuncTraf", s.signalingCaption);
-    setEntryCaption("MCaptSig", s.signalingCaptureCaption);
-    setEntryEnabled("MFuncTraf", s.signaling);
-    setEntryEnabled("MCaptSig", s.signalingCapture);
-    setEntryEnabled("MScCaptSig", s.singleChannel);
-    setEntryEnabled("MChanScan", s.channelScan);
+    setEntryEnabled(M::MISDN, s.priCapture);
+    setEntryCaption(M::MFuncTraf, s.signalingCaption);
+    setEntryCaption(M::MCaptSig, s.signalingCaptureCaption);
+    setEntryEnabled(M::MFuncTraf, s.signaling);
+    setEntryEnabled(M::MCaptSig, s.signalingCapture);
+    setEntryEnabled(M::MScCaptSig, s.singleChannel);
+    setEntryEnabled(M::MChanScan, s.channelScan);
 }
 
 // ---------------------------------------------------------------- entries

@@ -5,6 +5,7 @@
 // are the main window's own; every other entry runs the handler its part of
 // the program added (MainMenu).
 
+#include "core/MenuNames.h"
 #include "core/ui/MainMenu.h"
 #include "link/TaskRequests.h"
 #include "shell/MenuRules.h"
@@ -28,10 +29,12 @@ public:
     MDIMenu(ProgramState& state, LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxes,
             QWidget* parent = nullptr);
 
-    // ---- the menu tree, by control name ----
-    QAction* action(const QString& name) const override { return actions_.value(name); }
+    // ---- the menu tree, by control name (MenuName) ----
+    // A name the tree does not hold is reported as a fault of the program;
+    // the lookup then finds nothing and a change does nothing.
+    QAction* action(const QString& name) const override;
     QObject* owner() override { return this; }
-    QMenu* menu(const QString& name) const { return menus_.value(name); }
+    QMenu* menu(const QString& name) const;
     // Enables a menu (its title in the menu bar) or an entry by name.
     void setEntryEnabled(const QString& name, bool enabled);
     bool entryEnabled(const QString& name) const;
@@ -65,11 +68,11 @@ public:
 
     // ---- the parts' entries, run as a click would ----
     void setupEntry(const QString& entry) { runEntry(entry); }
-    void interfaceSettingsEntry() { runEntry("MSGPRSSettings"); }
+    void interfaceSettingsEntry() { runEntry(MenuName::MSGPRSSettings); }
     void applicationEntry(const QString& entry) { runEntry(entry); }
     void commEntry(const QString& entry) { runEntry(entry); }
-    void remoteDataEntry() { runEntry("MDownload"); }
-    void remoteAccessPasswordEntry() { runEntry("MRemotePass"); }
+    void remoteDataEntry() { runEntry(MenuName::MDownload); }
+    void remoteAccessPasswordEntry() { runEntry(MenuName::MRemotePass); }
 
     void selectControlsSite(int site) override;
 
@@ -88,6 +91,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The entry's action, or the menu's title action, by name; null (and the
+    // fault reported) when the tree holds neither.
+    QAction* entryOrMenu(const QString& name) const;
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption, std::function<void()> onClick);
     void buildMenus();

@@ -1,4 +1,5 @@
 #include "shell/ui/ShellViews.h"
+#include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
@@ -21,18 +22,18 @@ namespace kv {
 QString UnitMenuName(UnitMenu menu)
 {
     switch (menu) {
-    case UnitMenu::MView: return "MView";
-    case UnitMenu::MSetup: return "MSetup";
-    case UnitMenu::MHistory: return "MHistory";
-    case UnitMenu::MGraph: return "MGraph";
-    case UnitMenu::MApplication: return "MApplication";
-    case UnitMenu::MFlashDrive: return "MFlashDrive";
-    case UnitMenu::MDownload: return "MDownload";
-    case UnitMenu::MCommDial: return "MCommDial";
-    case UnitMenu::MCommHang: return "MCommHang";
-    case UnitMenu::MSUnitPwrd: return "MSUnitPwrd";
-    case UnitMenu::MRemotePass: return "MRemotePass";
-    case UnitMenu::MFlashMenu: return "MFlashMenu";
+    case UnitMenu::MView: return MenuName::MView;
+    case UnitMenu::MSetup: return MenuName::MSetup;
+    case UnitMenu::MHistory: return MenuName::MHistory;
+    case UnitMenu::MGraph: return MenuName::MGraph;
+    case UnitMenu::MApplication: return MenuName::MApplication;
+    case UnitMenu::MFlashDrive: return MenuName::MFlashDrive;
+    case UnitMenu::MDownload: return MenuName::MDownload;
+    case UnitMenu::MCommDial: return MenuName::MCommDial;
+    case UnitMenu::MCommHang: return MenuName::MCommHang;
+    case UnitMenu::MSUnitPwrd: return MenuName::MSUnitPwrd;
+    case UnitMenu::MRemotePass: return MenuName::MRemotePass;
+    case UnitMenu::MFlashMenu: return MenuName::MFlashMenu;
     }
     return {};
 }
@@ -246,9 +247,9 @@ namespace {
 QString pollMenuName(StatusPollShell::Menu menu)
 {
     switch (menu) {
-    case StatusPollShell::MFlashDrive: return "MFlashDrive";
-    case StatusPollShell::MFlashMenu: return "MFlashMenu";
-    case StatusPollShell::MDownload: return "MDownload";
+    case StatusPollShell::MFlashDrive: return MenuName::MFlashDrive;
+    case StatusPollShell::MFlashMenu: return MenuName::MFlashMenu;
+    case StatusPollShell::MDownload: return MenuName::MDownload;
     }
     return {};
 }

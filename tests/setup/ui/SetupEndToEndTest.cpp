@@ -380,6 +380,93 @@ TEST_F(SetupEndToEnd, HardwareOptionsAndTheUnitClock)
     EXPECT_EQ(app->state.logon.SiteName, "ELM ST") << "read back from the unit at logon";
 }
 
+// Every way of moving through the two clock boxes writes only what was typed,
+// once: leaving one box never writes the other box's shown value, whichever
+// box the focus was on its way to.
+TEST_F(SetupEndToEnd, ClockBoxesWriteOnlyWhatWasTypedOnEveryPath)
+{
+    startProgram();
+    auto* hw = window<SetupHrdw>("SetupHrdw");
+    ASSERT_NE(hw, nullptr);
+    enum class Leave { Tab, BackTab, ClickOther, Esc };
+    struct Step {
+        bool date;
+        QString typed; // empty: enter and leave without typing
+        Leave leave;
+    };
+    struct Case {
+        const char* name;
+        QList<Step> steps;
+        QStringList written;
+    };
+    const QList<Case> cases{
+        {"date, Tab", {{true, "061624", Leave::Tab}}, {"date 06/16/24"}},
+        {"date, Shift+Tab", {{true, "061724", Leave::BackTab}}, {"date 06/17/24"}},
+        {"time, Tab", {{false, "101101", Leave::Tab}}, {"time 10:11:01"}},
+        {"time, Shift+Tab", {{false, "101102", Leave::BackTab}}, {"time 10:11:02"}},
+        {"date, click on the time box", {{true, "061824", Leave::ClickOther}}, {"date 06/18/24"}},
+        {"time, click on the date box", {{false, "101103", Leave::ClickOther}}, {"time 10:11:03"}},
+        {"date then time, each with Tab",
+         {{true, "061924", Leave::Tab}, {false, "101104", Leave::Tab}},
+         {"date 06/19/24", "time 10:11:04"}},
+        {"time then date, each with Shift+Tab",
+         {{false, "101105", Leave::BackTab}, {true, "062024", Leave::BackTab}},
+         {"time 10:11:05", "date 06/20/24"}},
+        {"neither, Tab through both", {{false, "", Leave::Tab}, {true, "", Leave::Tab}}, {}},
+        {"neither, Shift+Tab through both", {{true, "", Leave::BackTab}, {false, "", Leave::BackTab}}, {}},
+        {"date entered again without typing",
+         {{true, "062124", Leave::Tab}, {true, "", Leave::BackTab}, {false, "", Leave::Tab}},
+         {"date 06/21/24"}},
+        {"typing undone with Esc", {{true, "062224", Leave::Esc}, {false, "101106", Leave::Esc}}, {}},
+    };
+    auto clockWrites = [&](qsizetype from) {
+        QStringList writes;
+        const QStringList log = host.commandLog();
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (log[i].startsWith("date ") || log[i].startsWith("time "))
+                writes << log[i];
+        return writes;
+    };
+    // Two more clock reads: anything the steps queued has gone out by then.
+    auto twoClockReads = [&] {
+        const int reads = count("time");
+        return QTest::qWaitFor([&] { return count("time") >= reads + 2; }, LongWaitMs);
+    };
+
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hw->mskDate->text().startsWith(' ') && count("time") >= 1; },
+                                    LongWaitMs));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const qsizetype from = host.commandLog().size();
+            for (const Step& s : c.steps) {
+                EntryBox* box = s.date ? hw->mskDate : hw->mskTime;
+                EntryBox* other = s.date ? hw->mskTime : hw->mskDate;
+                focusOn(box);
+                if (!s.typed.isEmpty()) {
+                    box->selectAll();
+                    QTest::keyClicks(box, s.typed);
+                }
+                switch (s.leave) {
+                case Leave::Tab: QTest::keyClick(box, Qt::Key_Tab); break;
+                case Leave::BackTab: QTest::keyClick(box, Qt::Key_Tab, Qt::ShiftModifier); break;
+                case Leave::ClickOther: QTest::mouseClick(other, Qt::LeftButton); break;
+                case Leave::Esc: QTest::keyClick(box, Qt::Key_Escape); break;
+                }
+                EXPECT_FALSE(box->hasFocus());
+            }
+            ASSERT_TRUE(twoClockReads());
+            // Each once; a date and a time waiting together go date first.
+            QStringList written = clockWrites(from);
+            QStringList expected = c.written;
+            written.sort();
+            expected.sort();
+            EXPECT_EQ(written.join(", ").toStdString(), expected.join(", ").toStdString());
+        }
+        hw->sscCancel->click();
+    }));
+}
+
 TEST_F(SetupEndToEnd, CallOperationReadsOnceWritesChangesAndGoesWithTheLink)
 {
     model([](kvsim::SimSetupModel& m) {

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -286,6 +287,34 @@ TEST(SetupCallWindow, LayoutPerInterfaceOption)
         focusOn(w->mskCallNumber[0]);
         QTest::keyClicks(w->mskCallNumber[0], QString(50, '7'));
         EXPECT_EQ(DigitCount(w->mskCallNumber[0]->text()), k.maxDigits) << k.option;
+    }
+}
+
+// Every control of both tabs lies inside its page, the preset list included,
+// with its six rows whole, in each layout that offers presets.
+TEST(SetupCallWindow, EveryControlStaysInsideItsPage)
+{
+    for (const char* option : {"RJ-11 MODEM (OPT 06)", "RJ-45 ETHERNET (OPT 01)"}) {
+        SCOPED_TRACE(option);
+        Rig r;
+        r.link.state.logon.InterfaceOptionText = option;
+        auto w = r.make<SetupCall>();
+        r.open(*w);
+        for (int tab = 0; tab < 2; ++tab) {
+            w->SSTab1->setCurrentIndex(tab);
+            w->sscDefault[tab]->click();
+            QListWidget* list = w->ListDefault[tab];
+            ASSERT_TRUE(list->isVisible());
+            const QWidget* page = w->SSTab1->widget(tab);
+            for (const QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisibleTo(page))
+                    EXPECT_TRUE(page->rect().contains(c->geometry()))
+                        << c->objectName().toStdString() << " reaches " << c->geometry().bottom() - page->height() + 1
+                        << " px below its page";
+            EXPECT_TRUE(list->geometry().intersects(w->mskCallNumber[tab]->geometry())) << "over its box";
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "six whole rows";
+            QTest::keyClick(list, Qt::Key_Escape);
+        }
     }
 }
 

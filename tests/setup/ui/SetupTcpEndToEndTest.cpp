@@ -1,7 +1,9 @@
 // The setup windows over direct TCP/IP after a remote login with full rights:
 // a call-operation write, the Ethernet window's connection warning, and a new
 // address that makes the unit drop the line as soon as it takes it: the
-// window goes, the user is told why, and the group is to be read again.
+// window goes, the user is told why, and the group is to be read again; a
+// line that drops before the list's last word tells that the unit keeps its
+// old settings.
 
 #include "connection/ui/PasswordWindows.h"
 #include "core/ProgramSettings.h"
@@ -85,6 +87,14 @@ struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
         return QTest::qWaitFor([&] { return ran && (!w || !w->isVisible()); }, LongWaitMs);
     }
     static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+    // A message holding the text was shown.
+    bool shown(const QString& text) const
+    {
+        for (const QString& m : ui.platformMessages)
+            if (m.contains(text))
+                return true;
+        return false;
+    }
 };
 
 TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
@@ -114,17 +124,35 @@ TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
         EXPECT_TRUE(hidden(ip));
     }));
     EXPECT_EQ(count("ipad 192.168.001.200"), 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const QString& m : ui.platformMessages)
-                if (m.contains(ConnectionEndedText))
-                    return true;
-            return false;
-        },
-        LongWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedText); }, LongWaitMs));
+    EXPECT_TRUE(shown("Its new IP address is 192.168.001.200."));
+    EXPECT_FALSE(shown(ConnectionEndedEarlyText));
     // The next opening reads all seven words again.
     EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
     EXPECT_EQ(count("ipad"), readsBefore);
+}
+
+// The line drops after the first word of the list: the unit never got "ipwr"
+// and keeps its old settings, and the user is told so, not that it took them.
+TEST_F(SetupOverTcp, ALinkLostBeforeTheLastWordSaysTheSettingsWereNotAllWritten)
+{
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropOnWrite = "ipad"; });
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        auto* ip = static_cast<SetupIP*>(w);
+        ip->panel->mskIPAddress->setText("192.168.001.201");
+        ip->panel->mskIPPort->setText("4000");
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    EXPECT_FALSE(shown(ConnectionEndedText));
+    EXPECT_FALSE(shown("Its new IP address"));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, QStringList{"ipad 192.168.001.201"});
+    EXPECT_EQ(unit.ipad, "192.168.001.180");
+    EXPECT_EQ(unit.port, 3000);
+    // The held values are not the unit's: the next opening reads them again.
+    EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
 }
 
 } // namespace

@@ -5,7 +5,12 @@
 
 #include "link/CommandListTask.h"
 #include "setup/SetupCommands.h"
+#include "setup/ui/EntryBox.h"
+#include "setup/ui/SetupCall.h"
 #include "setup/ui/SetupEvents.h"
+#include "setup/ui/SetupGPRS.h"
+#include "setup/ui/SetupHrdw.h"
+#include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
 #include "support/SetupWindowRig.h"
 #include "support/TextFits.h"
@@ -473,6 +478,46 @@ TEST(SetupWindowsText, EveryCaptionAndNotificationShowsWhole)
     EXPECT_TRUE(r.network.cbxPThres[5]->isVisibleTo(r.network.SSTab1->widget(2)));
     EXPECT_EQ(r.network.cbxPThres[5]->currentText(), "Both Calls and Relay Out");
     EXPECT_TRUE(r.misc.cbxMiscThres[2]->isVisibleTo(&r.misc));
+}
+
+// Every setup window opens with the focus on the first control of its tab
+// order, at every opening, so a stray Enter closes none of them: Enter in a
+// box never presses a button.
+TEST(SetupWindowsFocus, EveryWindowOpensOnItsFirstControlAndAStrayEnterKeepsItOpen)
+{
+    kvtest::SetupWindowRig r;
+    r.link.state.logon.InterfaceOptionText = "RJ-11 MODEM (OPT 06)";
+    std::vector<std::unique_ptr<SetupWindow>> windows;
+    windows.push_back(r.make<SetupMisc>());
+    windows.push_back(std::make_unique<SetupEvents>(EventSide::Site, r.context()));
+    windows.push_back(std::make_unique<SetupEvents>(EventSide::Network, r.context()));
+    windows.push_back(r.make<SetupHrdw>());
+    windows.push_back(r.make<SetupCall>());
+    windows.push_back(r.make<SetupGPRS>());
+    windows.push_back(r.make<SetupIP>());
+    windows.push_back(r.make<SetupWIFI>());
+    r.prepare(*windows[1]);
+    r.prepare(*windows[2]);
+    const char* first[] = {"cbxMiscThres(0)", "chkAlarm(0)", "chkAlarm(0)", "mskHrdw(0)",
+                           "mskCallNumber(0)", "mskApnn", "chkUseServer", "chkUseServer"};
+    for (size_t i = 0; i < windows.size(); ++i) {
+        SetupWindow& w = *windows[i];
+        SCOPED_TRACE(w.name().toStdString());
+        for (int opening = 0; opening < 2; ++opening) {
+            r.open(w);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), first[i]);
+            QTest::keyClick(focused, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_TRUE(w.isVisible()) << "a stray Enter closed the window";
+            EXPECT_TRUE(r.queued().isEmpty());
+            // The user ends on OK; the next opening starts at the first control again.
+            w.sscOK->setFocus();
+            w.sscCancel->click();
+            ASSERT_FALSE(w.isVisible());
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the Remote Data entry, the remote password's waits and the load placement.
 
 #include "shell/MenuRules.h"
+#include "core/MenuNames.h"
 #include "core/Twips.h"
 #include "shell/ui/ControlsForm.h"
 #include "shell/ui/MDIMenu.h"
@@ -15,8 +16,10 @@
 #include "setup/ui/SetupMenu.h"
 #include "support/Fakes.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -223,6 +226,53 @@ TEST_F(MenuFixture, MenuTreeCaptionsAndInitialStates)
         order << a->objectName();
     EXPECT_EQ(order, (QStringList{"MFile", "MOpt", "MComm", "MView", "MHistory", "MGraph", "MSetup",
                                   "MApplication", "MFlashMenu", "MHelp"}));
+}
+
+// The one table of menu names is the menu tree: every name resolves to a menu
+// or an entry and every menu and entry of the tree is in the table; every
+// entry the main window does not run itself has its part's handler (each
+// installed under a name that resolves). A name the menu does not hold is a
+// reported fault, and the request does nothing.
+TEST_F(MenuFixture, EveryMenuNameResolvesAndAnUnknownOneIsAFault)
+{
+    QStringList tree;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->isSeparator())
+                continue;
+            tree << a->objectName();
+            if (a->menu())
+                walk(a->menu()->actions());
+        }
+    };
+    walk(menu.menuBar()->actions());
+    QStringList table;
+    for (const char* name : MenuName::Menus)
+        table << name;
+    for (const char* name : MenuName::Entries)
+        table << name;
+    tree.sort();
+    table.sort();
+    EXPECT_EQ(tree, table);
+    for (const char* name : MenuName::Menus)
+        EXPECT_NE(menu.menu(name), nullptr) << name;
+    const QStringList ownEntries{MenuName::MFileOpen,     MenuName::MFilePrint,  MenuName::MFileExit,
+                                 MenuName::MOptSerial,    MenuName::MOptModem,   MenuName::MOptInit,
+                                 MenuName::MOptStartTerm, MenuName::MOptStartDial, MenuName::MOptSaveSet,
+                                 MenuName::MFlashDrive,   MenuName::MHelpAbout,  MenuName::MSupport};
+    for (const char* name : MenuName::Entries) {
+        ASSERT_NE(menu.action(name), nullptr) << name;
+        EXPECT_EQ(menu.hasEntryHandler(name), !ownEntries.contains(name)) << name;
+    }
+
+    const QString fault = "\"MSetupp\" is not the name of a menu or entry of the main window.";
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(menu.action("MSetupp"), nullptr), fault.toStdString());
+    EXPECT_NONFATAL_FAILURE(menu.setEntryEnabled("MSetupp", true), fault.toStdString());
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(menu.entryCaption("MSetupp"), QString()), fault.toStdString());
+    bool ran = false;
+    EXPECT_NONFATAL_FAILURE(menu.setEntryHandler("MSetupp", [&ran] { ran = true; }), fault.toStdString());
+    EXPECT_NONFATAL_FAILURE(menu.runEntry("MSetupp"), fault.toStdString());
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(MenuFixture, LoadResetsRunStateAndEntries)
