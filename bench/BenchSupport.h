@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the benchmarks: a user interface that answers every box at once,
-// and an event loop spun until a condition holds.
+// an event loop spun until a condition holds, the longest gap between two of
+// its turns, and the process's memory.
 
 #include "core/UiServices.h"
 
@@ -9,7 +10,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace kv::bench {
 
@@ -58,6 +61,18 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+// A figure of the process's memory in KiB ("VmRSS:", "VmHWM:"), -1 when it
+// cannot be read.
+inline long residentKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return -1;
 }
 
 // The longest time between two turns of the event loop while it is running.

@@ -23,11 +23,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace kv;
 using kv::bench::GapMeter;
+using kv::bench::residentKiB;
 using kv::bench::spinUntil;
 
 namespace {
@@ -113,16 +112,6 @@ void BM_SignalingToPdf(benchmark::State& s)
     }
 }
 BENCHMARK(BM_SignalingToPdf)->Arg(13056)->Unit(benchmark::kMillisecond);
-
-long residentKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return -1;
-}
 
 // The expanded listing of the simulated unit, up to the given number of lines,
 // in the pieces the unit sends (a few kilobytes each).
