@@ -20,7 +20,10 @@ constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 constexpr double QuietCheckSeconds = 0.25; // how often a quiet scheduler is asked whether to wait on
 constexpr int ConnectMs = 30000;
-constexpr double CancelWaitSeconds = 2.0;  // for the scheduler to take back a job
+// Taking back a job waits only briefly for the scheduler, so a Cancel is
+// never held up long by one that does not answer.
+constexpr int CancelConnectMs = 1000;
+constexpr double CancelWaitSeconds = 1.0;
 constexpr qsizetype ChunkBytes = 64 * 1024;
 
 // No password is ever asked for on the terminal the program was started from;
@@ -35,9 +38,9 @@ QString lastError(const char* fallback)
     return QString::fromUtf8(why && *why ? why : fallback);
 }
 
-http_t* connectToScheduler(int* cancel)
+http_t* connectToScheduler(int* cancel, int ms)
 {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectMs, cancel);
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, cancel);
 }
 
 // Takes back a job that was made but is not to be printed, over a connection
@@ -45,7 +48,7 @@ http_t* connectToScheduler(int* cancel)
 void cancelJob(const PrintQueueJob& job, int id)
 {
     int never = 0;
-    http_t* http = connectToScheduler(&never);
+    http_t* http = connectToScheduler(&never, CancelConnectMs);
     if (!http)
         return;
     httpSetTimeout(http, CancelWaitSeconds, nullptr, nullptr);
@@ -119,7 +122,7 @@ PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCa
 {
     PrintQueueResult result;
     cupsSetPasswordCB2(noPassword, nullptr); // for this thread
-    http_t* http = connectToScheduler(cancel.connectWord());
+    http_t* http = connectToScheduler(cancel.connectWord(), ConnectMs);
     if (!http) {
         const int err = errno;
         result.error = QStringLiteral("The printing system cannot be reached") +
@@ -142,7 +145,8 @@ PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCa
         httpClose(http);
         return result;
     }
-    bool ok = cupsStartDocument(http, queue, id, job.title.constData(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    const char* document = job.title.isEmpty() ? nullptr : job.title.constData();
+    bool ok = cupsStartDocument(http, queue, id, document, CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     off_t at = 0;
     while (ok && !cancel.isSet()) {

@@ -8,7 +8,8 @@
 // (close): a job that ends early (Cancel, link loss, a failed read) sends the
 // printer nothing. They are drawn into a PDF document a few at a time from the
 // event loop, so the window stays responsive and shows the sheet it is on,
-// and Cancel works until the document is handed over. The document is written
+// and Cancel drops them at any step (a job the queue already has is cancelled
+// there). The document is written
 // to a temporary file beside a PDF target, synced and put in its place only
 // when whole, or to a temporary file that is then sent to the printer's CUPS
 // queue; a failure to write any of it, or a queue that refuses it, is told
