@@ -89,6 +89,13 @@ public:
     PrivateCups& operator=(const PrivateCups&) = delete;
 
     bool running() const { return running_; }
+    // What the scheduler said, to tell why it did not come up.
+    QString log()
+    {
+        QFile errors(dir_.filePath("logs/error_log"));
+        return QString::fromUtf8(process_.readAll()) +
+               (errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QString());
+    }
     QString socketPath() const { return dir_.filePath("cups.sock"); }
     // Ends the scheduler: a job sent now finds no one to take it.
     void stop()

@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QLocalServer>
+#include <QLabel>
 #include <QLocalSocket>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cups/cups.h>
@@ -57,7 +59,7 @@ struct PrintQueue : ::testing::Test {
         cups = std::make_unique<PrivateCups>(
             QList<std::pair<QString, PrivateCups::Queue>>{{"held", PrivateCups::Queue::Held},
                                                           {"refusing", PrivateCups::Queue::Refusing}});
-        ASSERT_TRUE(cups->running());
+        ASSERT_TRUE(cups->running()) << cups->log().toStdString();
         rig.state.logon.SiteName = "SITE ONE";
         for (int i = 0; i < 50; ++i) // two sheets
             AppendEventRecord(rig.state.events, "0010301701150311");
@@ -116,6 +118,19 @@ TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
         EXPECT_TRUE(kvtest::runTool("pdftotext", {document, "-"}).contains("Captured Events"));
     }
     EXPECT_TRUE(leftOver().isEmpty()) << "the document's temporary file is gone";
+
+    // Cancelled while its sheets are drawn: nothing reaches the queue.
+    for (int i = 0; i < 150; ++i) // five sheets
+        AppendEventRecord(rig.state.events, "0010301701150311");
+    PrintChoices cancelled = queue("held");
+    kvtest::PrintThroughWindow(rig, cancelled, [](PrintAbt& w) {
+        w.printerSink()->sheetsPerStep = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().contains("Printing Sheet 2 of 5"); }, 60000));
+        w.butCancel->click();
+    });
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(cups->documents().size(), 1);
+    EXPECT_TRUE(leftOver().isEmpty());
 
     struct Case {
         const char* name;
