@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the benchmarks: a user interface that answers every box at once,
-// and an event loop spun until a condition holds.
+// an event loop spun until a condition holds, the longest gap between two of
+// its turns, and the process's memory.
 
 #include "core/UiServices.h"
 
@@ -8,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace kv::bench {
 
@@ -58,5 +62,42 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
+
+// A figure of the process's memory in KiB ("VmRSS:", "VmHWM:"), -1 when it
+// cannot be read.
+inline long residentKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+// The longest time between two turns of the event loop while it is running.
+// Its timer of no interval keeps the loop from ever sleeping while it lives.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0)
+                worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double worstMs() const { return worst_ / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 worst_ = 0;
+};
 
 } // namespace kv::bench

@@ -11,6 +11,7 @@
 // and reports frames per second, the ratios and the memory the texts take.
 
 #include "../tests/pricapture/PriCaptureGenerator.h"
+#include "BenchSupport.h"
 #include "pricapture/PriCaptureFile.h"
 #include "pricapture/PriFrameDecoder.h"
 #include "pricapture/PriFrameTexts.h"
@@ -29,18 +30,9 @@
 #include <string>
 
 using namespace kv::pri;
+using kv::bench::residentKiB;
 
 namespace {
-
-long residentKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return -1;
-}
 
 double runTshark(const QStringList& args)
 {

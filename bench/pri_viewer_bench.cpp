@@ -55,6 +55,7 @@
 
 using namespace kv;
 using kv::bench::BenchUi;
+using kv::bench::GapMeter;
 using kv::bench::spinUntil;
 
 namespace {
@@ -68,30 +69,6 @@ long residentKiB()
             return std::stol(line.substr(6));
     return -1;
 }
-
-// The longest time between two turns of the event loop while it is running.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0)
-                worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double worstMs() const { return worst_ / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-    qint64 worst_ = 0;
-};
 
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {

@@ -1,18 +1,31 @@
 #include "core/FileWrites.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <unistd.h>
 
 namespace kv {
 
-QString SaveFileErrorText(const QSaveFile& file, int systemError)
+QString SaveFileErrorText(const QFileDevice& file, int systemError)
 {
     // Qt's own text of a failed flush is "Unknown error"; errno names it.
     if (systemError != 0)
         return qt_error_string(systemError);
     const QString qt = file.errorString();
     return qt.isEmpty() ? QStringLiteral("The file could not be written.") : qt;
+}
+
+bool OpenSaveFile(QSaveFile& file, QString* why)
+{
+    if (!QFileInfo(file.fileName()).isDir() && file.open(QIODevice::WriteOnly))
+        return true;
+    if (why) {
+        *why = file.errorString();
+        if (why->isEmpty())
+            *why = QStringLiteral("The file cannot be written.");
+    }
+    return false;
 }
 
 void DiscardSaveFile(QSaveFile& file)

@@ -6,9 +6,15 @@
 
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 namespace kv {
+
+// Opens a save file for writing: its temporary file is made beside the
+// target. False, with the reason in `why`, when the target is a folder or the
+// temporary file cannot be made.
+bool OpenSaveFile(QSaveFile& file, QString* why = nullptr);
 
 // Flushes, syncs and commits an open save file. False, with the reason in
 // `why`, when any byte did not reach the disk or the file could not be put in
@@ -18,8 +24,8 @@ bool CommitSaveFile(QSaveFile& file, QString* why = nullptr);
 // Drops what was written: the temporary file goes, the target stays as it was.
 void DiscardSaveFile(QSaveFile& file);
 
-// Why the last write to a save file failed: the system's reason when it gave
-// one, else Qt's.
-QString SaveFileErrorText(const QSaveFile& file, int systemError);
+// Why the last write to a file failed: the system's reason when it gave one,
+// else Qt's.
+QString SaveFileErrorText(const QFileDevice& file, int systemError);
 
 } // namespace kv

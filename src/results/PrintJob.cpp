@@ -11,6 +11,13 @@
 
 namespace kv {
 
+QString ReportNotKeptText(const QString& filePath, const QString& why)
+{
+    return (filePath.isEmpty() ? QStringLiteral("The report could not be printed")
+                               : QStringLiteral("The report could not be written to ") + filePath) +
+           (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+}
+
 PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& setup)
     : engine_(engine), state_(engine.state()), sink_(sink), setup_(setup),
       writer_(sink, setup.reportType, ReportText(engine.state().logon.SiteName), setup.jobTime)
@@ -39,12 +46,16 @@ PrintStatusInput PrintJob::statusInput() const
 
 QString PrintJob::targetLine() const { return PrintTargetLine(statusInput()); }
 
-void PrintJob::showStatus(const QString& step, const QString& extra)
+void PrintJob::showSheets(int sheet, int sheetCount) { showStatus(QString(), QString(), sheet, sheetCount); }
+
+void PrintJob::showStatus(const QString& step, const QString& extra, int sheet, int sheetCount)
 {
     PrintStatusInput in = statusInput();
     in.step = step;
     in.periodIndex = state_.commands.print.PrintPeriodIndex;
     in.periodCount = periodCount_;
+    in.sheet = sheet;
+    in.sheetCount = sheetCount;
     status_ = PrintStatusText(in);
     if (!extra.isEmpty())
         status_ += QStringLiteral("\n\n") + extra;
@@ -61,10 +72,7 @@ void PrintJob::finish()
     if (sink_.close()) {
         completed_ = true;
     } else if (message) {
-        const QString why = sink_.error();
-        message((setup_.toFile ? QStringLiteral("The report could not be written to ") + setup_.filePath
-                               : QStringLiteral("The report could not be printed")) +
-                (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+        message(ReportNotKeptText(setup_.toFile ? setup_.filePath : QString(), sink_.error()));
     }
 }
 

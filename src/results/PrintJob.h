@@ -41,6 +41,10 @@ struct PrintJobSetup {
     QDateTime jobTime;
 };
 
+// The message of a report whose output could not be kept: written to the
+// file at filePath, or printed when filePath is empty.
+QString ReportNotKeptText(const QString& filePath, const QString& why);
+
 class PrintJob {
 public:
     // The sink is open; the job owns nothing of it.
@@ -65,6 +69,9 @@ public:
     void cancel();
     // The window goes away with the job still running: the output is discarded.
     void abandon();
+    // The report is whole and its sheets are being drawn: the status shows
+    // the sheet being drawn of all.
+    void showSheets(int sheet, int sheetCount);
 
     bool done() const { return done_; }
     bool completed() const { return completed_; }
@@ -75,7 +82,8 @@ public:
 
 private:
     PrintStatusInput statusInput() const;
-    void showStatus(const QString& step = QString(), const QString& extra = QString());
+    void showStatus(const QString& step = QString(), const QString& extra = QString(), int sheet = 0,
+                    int sheetCount = 0);
     void finish();          // the report is whole: keep the output
     void end();             // "D": discard the output
     void refused();         // the unit did not accept the report's command

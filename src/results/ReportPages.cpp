@@ -87,6 +87,12 @@ QString PrintStatusText(const PrintStatusInput& in)
     QStringList lines;
     const QString name = QStringLiteral("Printing ") + ReportStatusName(in.reportType);
     lines << name + (in.toFile ? QStringLiteral(" to") : QStringLiteral(" to the")) << PrintTargetLine(in);
+    if (in.sheetCount > 0) {
+        lines << QString()
+              << QStringLiteral("Printing Sheet ") + GroupedNumber(std::clamp(in.sheet, 1, in.sheetCount)) +
+                     QStringLiteral(" of ") + GroupedNumber(in.sheetCount);
+        return lines.join(QLatin1Char('\n'));
+    }
     QString step;
     switch (in.reportType) {
     case 1: step = QStringLiteral("Retrieving Current 15-minutes Results"); break;

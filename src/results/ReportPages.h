@@ -47,7 +47,9 @@ QString ReportTime(const QDateTime& t);
 
 // The job's status text, lines joined by "\n". The step text is what the PRI
 // reports show of the frame being printed; share is the history report's
-// progress (periods done of count).
+// progress (periods done of count). Once the report is whole and its sheets
+// are drawn (sheetCount above 0), the sheet being drawn takes the place of
+// both.
 struct PrintStatusInput {
     int reportType = 0;
     bool toFile = false;
@@ -57,6 +59,8 @@ struct PrintStatusInput {
     QString step;
     int periodIndex = 0;
     int periodCount = 0;
+    int sheet = 0;
+    int sheetCount = 0;
 };
 QString PrintStatusText(const PrintStatusInput& in);
 // The status text's line that names where the report goes: the file's path,

@@ -3,7 +3,6 @@
 #include "core/AnsiText.h"
 #include "core/FileWrites.h"
 
-#include <QFileInfo>
 #include <cerrno>
 
 namespace kv {
@@ -39,14 +38,8 @@ TextFileSink::TextFileSink(const QString& path) : file_(path) {}
 
 bool TextFileSink::open()
 {
-    if (QFileInfo(file_.fileName()).isDir() || !file_.open(QIODevice::WriteOnly)) {
-        error_ = file_.errorString();
-        if (error_.isEmpty())
-            error_ = QStringLiteral("The file cannot be written.");
-        failed_ = true;
-        return false;
-    }
-    return true;
+    failed_ = !OpenSaveFile(file_, &error_);
+    return !failed_;
 }
 
 void TextFileSink::write(const QString& text)

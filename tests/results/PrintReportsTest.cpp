@@ -90,6 +90,21 @@ TEST(ReportPages, HeaderCentringAndNames)
         EXPECT_EQ(PercentDone(index, count), share) << index << "/" << count;
 }
 
+// Once the report is whole and its sheets are drawn, the sheet being drawn
+// takes the place of the retrieval line, its numbers grouped.
+TEST(ReportPages, StatusShowsTheSheetBeingDrawn)
+{
+    PrintStatusInput in;
+    in.reportType = 9;
+    in.printerName = "PDF";
+    in.printerPort = "/reports/listing.pdf";
+    in.step = "00012";
+    EXPECT_EQ(PrintStatusText(in), "Printing PRI ISDN Expanded to the\nPDF on /reports/listing.pdf\n\nRetrieving Frame: 00012");
+    in.sheet = 1234;
+    in.sheetCount = 6360;
+    EXPECT_EQ(PrintStatusText(in), "Printing PRI ISDN Expanded to the\nPDF on /reports/listing.pdf\n\nPrinting Sheet 1,234 of 6,360");
+}
+
 TEST(ReportPages, CurrentResultsGoldensThroughTheFile)
 {
     // Report 1: power failure and partial period, FFF9 slips, alarms on both sides.

@@ -38,6 +38,7 @@ PrintAbt::PrintAbt(LinkEngine& engine, UiServices& ui, MailboxRegistry& mailboxe
     butCancel = makeButton(this, "butCancel", "Cancel");
     setGeometryTwips(butCancel, 2100, 2220, 1200, 390);
     connect(butCancel, &QPushButton::clicked, this, [this] {
+        // While the sheets are drawn or handed over, closing drops them.
         if (job_ && !job_->done())
             job_->cancel();
         else
@@ -77,11 +78,13 @@ bool PrintAbt::load()
         setup.printerName = PrinterNameText(*choices_.printer);
         setup.printerPort = PrinterPortText(*choices_.printer);
     }
+    auto cannotWrite = [](const QString& path, const QString& why) {
+        return QStringLiteral("The report cannot be written to ") + path + QStringLiteral(": ") + why;
+    };
     if (setup.toFile) {
         auto file = std::make_unique<TextFileSink>(setup.filePath);
         if (!file->open()) {
-            post(QStringLiteral("The report cannot be written to ") + setup.filePath + QStringLiteral(": ") +
-                 file->error());
+            post(cannotWrite(setup.filePath, file->error()));
             return false;
         }
         sink_ = std::move(file);
@@ -92,9 +95,15 @@ bool PrintAbt::load()
         }
         auto printer = std::make_unique<PrinterSink>(*choices_.printer);
         if (!printer->open()) {
-            post(printer->error());
+            post(printer->toFile() ? cannotWrite(printer->target(), printer->error()) : printer->error());
             return false;
         }
+        printer->progress = [this](int drawn, int sheets) {
+            if (job_)
+                job_->showSheets(drawn + 1, sheets);
+        };
+        printer->ended = [this] { onOutputEnded(); };
+        printer_ = printer.get();
         sink_ = std::move(printer);
     }
     job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
@@ -105,7 +114,16 @@ bool PrintAbt::load()
     };
     job_->message = [this](const QString& text) { post(text); };
     job_->start();
-    return !job_->done();
+    return !over();
+}
+
+bool PrintAbt::over() const { return job_->done() && !(printer_ && printer_->busy()); }
+
+void PrintAbt::onOutputEnded()
+{
+    if (!printer_->printed())
+        post(ReportNotKeptText(printer_->toFile() ? printer_->target() : QString(), printer_->error()));
+    done(0);
 }
 
 void PrintAbt::unload()
@@ -120,6 +138,8 @@ void PrintAbt::unload()
     const bool running = job_ && !job_->done();
     if (job_)
         job_->abandon();
+    if (printer_)
+        printer_->abort(); // sheets not yet handed over are dropped
     state.commands.print.PrintJobOpen = false;
     if (running && stopFetch)
         stopFetch();
@@ -127,10 +147,11 @@ void PrintAbt::unload()
 
 void PrintAbt::onMailbox(const QString& code)
 {
-    if (!job_ || unloaded_)
+    // Once the report is whole nothing that comes can change it.
+    if (!job_ || unloaded_ || job_->done())
         return;
     job_->mailbox(code);
-    if (job_->done())
+    if (over())
         done(0);
 }
 

@@ -2,7 +2,10 @@
 // The print job's window ("Printing"): opens the output (a text file or the
 // printer), runs the job and shows its progress, with Cancel. It closes when
 // the report is whole, when the job ends (PrintCode::Ended: Cancel, a failed read, link
-// loss) and when the output cannot be opened (saying why).
+// loss) and when the output cannot be opened (saying why). On the printer the
+// whole report's sheets are then drawn and handed over while the window shows
+// the sheet it is on; Cancel meanwhile drops them and prints nothing, and a
+// printer or PDF file that fails at the end is told.
 
 #include "core/Mailbox.h"
 #include "results/PrintJob.h"
@@ -19,6 +22,7 @@ namespace kv {
 
 class EventsView;
 class LinkEngine;
+class PrinterSink;
 class UiServices;
 struct PrintChoices;
 
@@ -43,6 +47,8 @@ public:
     QLabel* lblMailbox = nullptr;
 
     PrintJob* job() const { return job_.get(); }
+    // The printer's sink while the job prints on paper; null for a file.
+    PrinterSink* printerSink() const { return printer_; }
 
     // The settings groups' read lists, for the Setups report.
     std::function<bool(int listType, QList<CommandLine>& lines)> buildReadList;
@@ -52,6 +58,9 @@ public:
 
 private:
     void post(const QString& message);
+    // The job is over and nothing is left to draw or hand over.
+    bool over() const;
+    void onOutputEnded();
 
     LinkEngine& engine_;
     UiServices& ui_;
@@ -59,6 +68,7 @@ private:
     PrintChoices& choices_;
     EventsView* events_;
     std::unique_ptr<ReportSink> sink_;
+    PrinterSink* printer_ = nullptr; // sink_, when it is the printer
     std::unique_ptr<PrintJob> job_;
     bool unloaded_ = false;
 };

@@ -1,18 +1,28 @@
 #include "results/ui/PrinterSink.h"
 
 #include "core/AnsiText.h"
+#include "core/FileWrites.h"
+#include "results/ui/PrintQueue.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QMarginsF>
 #include <QPageLayout>
-#include <QPrinter>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QRawFont>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace kv {
@@ -21,6 +31,54 @@ namespace {
 constexpr double SideMarginPoints = 18.0;   // a quarter inch
 constexpr double TopMarginPoints = 18.0;     // a quarter inch: a sheet holds the longest counted page
 constexpr double CharacterWidthEm = 0.6;    // of Courier New and its metric twins
+constexpr char16_t SoftHyphen = 0xAD;
+
+// A line as it is drawn: a soft hyphen is drawn as a hyphen in its own column
+// (shaping would hide it and pull the rest of the line one column left).
+QString printedLineText(const QString& line)
+{
+    if (!line.contains(QChar(SoftHyphen)))
+        return line;
+    QString out = line;
+    out.replace(QChar(SoftHyphen), QLatin1Char('-'));
+    return out;
+}
+} // namespace
+
+// What the PDF engine writes goes through here to the document's file. The
+// engine does not look at the answers of its writes, so the first failure is
+// kept (with the system's reason) and nothing more is written after it: the
+// document is then known to be incomplete and is never kept. While a dropped
+// document is being ended, its bytes go nowhere.
+class CheckedWriteDevice : public QIODevice {
+public:
+    explicit CheckedWriteDevice(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    bool failed() const { return !failure_.isEmpty(); }
+    QString failure() const { return failure_; }
+    void dropFurther() { dropping_ = true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (dropping_)
+            return size;
+        if (failed())
+            return -1;
+        errno = 0;
+        if (file_.write(data, size) != size) {
+            failure_ = SaveFileErrorText(file_, errno);
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    QFileDevice& file_;
+    QString failure_;
+    bool dropping_ = false;
+};
 
 // Draws a sheet's lines in the report font. The PDF engine writes every glyph
 // drawn, blanks included, and each line drawn as text is shaped anew: most of
@@ -31,7 +89,8 @@ constexpr double CharacterWidthEm = 0.6;    // of Courier New and its metric twi
 // looked up once, checked against the shaping of all of them side by side,
 // and a sheet's lines go out as one glyph run without their blanks: the same
 // glyphs at the same places. A line with any other character, or every line
-// where the check fails, is drawn as text.
+// where the check fails, is drawn as text. Either way a soft hyphen is drawn as
+// a hyphen, so every character keeps its column.
 class SheetPainter {
 public:
     SheetPainter(QPainter& painter, QPaintDevice* device) : painter_(painter)
@@ -87,10 +146,11 @@ public:
     }
 
     // The line with its baseline at y.
-    void line(const QString& text, double y)
+    void line(const QString& line, double y)
     {
-        if (text.isEmpty())
+        if (line.isEmpty())
             return;
+        const QString text = printedLineText(line);
         if (pitch_ > 0) {
             const qsizetype mark = glyphs_.size();
             bool plain = true;
@@ -157,8 +217,6 @@ private:
     QList<QPointF> positions_;
 };
 
-} // namespace
-
 QFont ReportFont(double pointSize)
 {
     QFont f;
@@ -175,41 +233,84 @@ double FittedPointSize(double widthPoints)
     return std::min(PrinterPointSize, widthPoints / (PrintedColumns * CharacterWidthEm));
 }
 
-PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer) {}
+PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer)
+{
+    step_.setInterval(0);
+    QObject::connect(&step_, &QTimer::timeout, [this] { drawStep(); });
+}
 
-PrinterSink::~PrinterSink() = default; // sheets not closed are dropped unprinted
+PrinterSink::~PrinterSink()
+{
+    abort(); // sheets not handed over are dropped unprinted
+}
+
+QString PrinterSink::target() const { return pdfPath_.isEmpty() ? printer_.printerName() : pdfPath_; }
+
+bool PrinterSink::toFile() const { return !pdfPath_.isEmpty(); }
 
 bool PrinterSink::open()
 {
-    if (!printer_.isValid() || printer_.printerState() == QPrinter::Error) {
+    dropOutput();
+    stage_ = Stage::Closed;
+    if (!printer_.isValid() || printer_.printerState() == QPrinter::Error ||
+        (printer_.outputFileName().isEmpty() && printer_.printerName().isEmpty())) {
         error_ = QStringLiteral("The printer cannot be used.");
         return false;
     }
     printer_.setFullPage(false);
     printer_.setPageMargins(QMarginsF(SideMarginPoints, TopMarginPoints, SideMarginPoints, TopMarginPoints),
                             QPageLayout::Point);
-    const QRectF page = printer_.pageLayout().paintRect(QPageLayout::Point);
+    // The document's file: beside a PDF target, put in its place when whole;
+    // or a temporary file for the printer's queue.
+    pdfPath_ = printer_.outputFileName();
+    QFileDevice* file = nullptr;
+    if (!pdfPath_.isEmpty()) {
+        pdfFile_ = std::make_unique<QSaveFile>(pdfPath_);
+        if (!OpenSaveFile(*pdfFile_, &error_)) {
+            pdfFile_.reset();
+            return false;
+        }
+        file = pdfFile_.get();
+    } else {
+        spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kelvara-print-XXXXXX.pdf"));
+        if (!spool_->open()) {
+            error_ = QStringLiteral("The printer cannot be used: ") + spool_->errorString();
+            spool_.reset();
+            return false;
+        }
+        file = spool_.get();
+    }
+    device_ = std::make_unique<CheckedWriteDevice>(*file);
+    writer_ = std::make_unique<QPdfWriter>(device_.get());
+    writer_->setResolution(printer_.resolution());
+    writer_->setPageLayout(printer_.pageLayout());
+    writer_->setTitle(printer_.docName());
+    writer_->setCreator(printer_.creator());
+
+    const QRectF page = writer_->pageLayout().paintRect(QPageLayout::Point);
     pointSize_ = FittedPointSize(page.width());
-    // Positions are in device units: points scaled by the printer's resolution.
-    const double scale = printer_.resolution() / 72.0;
-    const QFontMetricsF m(ReportFont(pointSize_), &printer_);
+    // Positions are in device units: points scaled by the resolution.
+    const double scale = writer_->resolution() / 72.0;
+    const QFontMetricsF m(ReportFont(pointSize_), writer_.get());
     lineHeight_ = m.lineSpacing();
     ascent_ = m.ascent();
     if (lineHeight_ <= 0) {
+        dropOutput();
         error_ = QStringLiteral("The printer cannot be used.");
         return false;
     }
     linesPerSheet_ = std::max(1, int((page.height() * scale + 0.01) / lineHeight_));
     sheets_ = {QStringList()};
     pending_.clear();
-    open_ = true;
+    error_.clear();
+    stage_ = Stage::Collecting;
     line(QString()); // every printed report begins with an empty line
     return true;
 }
 
 void PrinterSink::line(const QString& text)
 {
-    if (!open_)
+    if (stage_ != Stage::Collecting)
         return;
     QString whole = pending_.isEmpty() ? ReportSafe(text) : pending_ + ReportSafe(text);
     pending_.clear();
@@ -220,7 +321,7 @@ void PrinterSink::line(const QString& text)
 
 void PrinterSink::newPage()
 {
-    if (!open_)
+    if (stage_ != Stage::Collecting)
         return;
     if (!pending_.isEmpty())
         line(QString());
@@ -229,41 +330,163 @@ void PrinterSink::newPage()
 
 bool PrinterSink::close()
 {
-    if (!open_)
+    if (stage_ != Stage::Collecting)
         return false;
     if (!pending_.isEmpty())
         line(QString());
-    open_ = false;
-    const QList<QStringList> sheets = std::exchange(sheets_, {});
-    QPainter painter;
-    if (!painter.begin(&printer_)) {
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) {
+        dropOutput();
+        stage_ = Stage::Failed;
         error_ = QStringLiteral("The printer cannot be used.");
         return false;
     }
-    painter.setFont(ReportFont(pointSize_));
-    SheetPainter lines(painter, &printer_);
-    for (qsizetype s = 0; s < sheets.size(); ++s) {
-        if (s > 0 && !printer_.newPage())
-            break;
+    painter_->setFont(ReportFont(pointSize_));
+    lines_ = std::make_unique<SheetPainter>(*painter_, writer_.get());
+    nextSheet_ = 0;
+    stage_ = Stage::Drawing;
+    if (progress)
+        progress(0, int(sheets_.size()));
+    if (stage_ == Stage::Drawing)
+        step_.start();
+    return true;
+}
+
+void PrinterSink::drawStep()
+{
+    if (stage_ != Stage::Drawing)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    int drawn = 0;
+    while (nextSheet_ < sheets_.size()) {
+        if (nextSheet_ > 0)
+            writer_->newPage();
         double y = ascent_;
-        for (const QString& l : sheets[s]) {
-            lines.line(l, y);
+        for (const QString& l : std::as_const(sheets_[nextSheet_])) {
+            lines_->line(l, y);
             y += lineHeight_;
         }
-        lines.flush();
+        lines_->flush();
+        sheets_[nextSheet_] = QStringList(); // drawn: its text is not needed any more
+        ++nextSheet_;
+        ++drawn;
+        if (device_->failed()) {
+            fail(device_->failure());
+            return;
+        }
+        if ((sheetsPerStep > 0 && drawn >= sheetsPerStep) || clock.elapsed() >= stepMs)
+            break;
     }
-    if (!painter.end() || printer_.printerState() == QPrinter::Error) {
-        error_ = QStringLiteral("The printer reported an error.");
-        return false;
+    if (progress)
+        progress(int(nextSheet_), int(sheets_.size()));
+    if (stage_ == Stage::Drawing && nextSheet_ >= sheets_.size())
+        endDocument();
+}
+
+void PrinterSink::endDocument()
+{
+    step_.stop();
+    lines_.reset();
+    const bool finished = painter_->end();
+    painter_.reset();
+    if (!finished || device_->failed()) {
+        fail(device_->failed() ? device_->failure() : QStringLiteral("The document could not be finished."));
+        return;
     }
-    return true;
+    writer_.reset();
+    device_.reset();
+    sheets_.clear();
+    if (!pdfFile_) {
+        handOver();
+        return;
+    }
+    // Synced and put in place of the old file only now that it is whole.
+    QString why;
+    const bool kept = CommitSaveFile(*pdfFile_, &why);
+    pdfFile_.reset();
+    if (!kept) {
+        fail(why);
+        return;
+    }
+    stage_ = Stage::Printed;
+    if (ended)
+        ended();
+}
+
+void PrinterSink::handOver()
+{
+    errno = 0;
+    if (!spool_->flush()) {
+        fail(SaveFileErrorText(*spool_, errno));
+        return;
+    }
+    // The sender reads the document through a descriptor of its own, so the
+    // temporary file can go at once: nothing is left behind whatever happens.
+    const int fd = ::dup(spool_->handle());
+    if (fd < 0) {
+        fail(QString::fromUtf8(std::strerror(errno)));
+        return;
+    }
+    spool_.reset();
+    stage_ = Stage::HandingOver;
+    submission_ = std::make_unique<PrintQueueSubmission>(PrintQueueJobFor(printer_), fd,
+                                                         [this](const PrintQueueResult& r) { onQueueAnswer(r); });
+}
+
+void PrinterSink::onQueueAnswer(const PrintQueueResult& result)
+{
+    if (stage_ != Stage::HandingOver)
+        return;
+    if (!result.sent) {
+        fail(result.error);
+        return;
+    }
+    stage_ = Stage::Printed;
+    if (ended)
+        ended();
+}
+
+void PrinterSink::fail(const QString& why)
+{
+    dropOutput();
+    stage_ = Stage::Failed;
+    error_ = why.isEmpty() ? QStringLiteral("The printer reported an error.") : why;
+    if (ended)
+        ended();
+}
+
+void PrinterSink::dropOutput()
+{
+    step_.stop();
+    lines_.reset();
+    if (painter_) {
+        if (painter_->isActive()) {
+            device_->dropFurther();
+            painter_->end();
+        }
+        painter_.reset();
+    }
+    writer_.reset();
+    device_.reset();
+    if (pdfFile_)
+        DiscardSaveFile(*pdfFile_);
+    pdfFile_.reset();
+    spool_.reset();
+    // A hand-over going on is cancelled; its thread is waited for only when
+    // this sink goes (the end may be told from inside its own call).
+    if (submission_)
+        submission_->cancel();
+    sheets_.clear();
+    pending_.clear();
 }
 
 void PrinterSink::abort()
 {
-    open_ = false;
-    sheets_.clear();
-    pending_.clear();
+    if (stage_ == Stage::Printed || stage_ == Stage::Failed)
+        return;
+    dropOutput();
+    stage_ = Stage::Closed;
 }
 
 } // namespace kv

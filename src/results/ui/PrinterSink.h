@@ -1,22 +1,34 @@
 #pragma once
-// The printer as a report sink: QPainter on a QPrinter (a PDF file in tests).
-// The widest report line (82 columns) fits the sheet: side margins are a
-// quarter inch, and the font, "Courier New" (or a metric-compatible mono
-// font), is 12 points or smaller when 82 columns need it. A sheet that is full
-// continues on the next one without a header.
+// The printer as a report sink. The widest report line (82 columns) fits the
+// sheet: side margins are a quarter inch, and the font, "Courier New" (or a
+// metric-compatible mono font), is 12 points or smaller when 82 columns need
+// it. A sheet that is full continues on the next one without a header.
 //
-// The sheets are laid out in memory and handed to the printer only when the
-// report is whole (close): a job that ends early (Cancel, link loss, a failed
-// read) sends the printer nothing. The printer's own abort does not stop a
-// document already begun, and a PDF target would be created at the start.
+// The sheets are laid out in memory and drawn only when the report is whole
+// (close): a job that ends early (Cancel, link loss, a failed read) sends the
+// printer nothing. They are drawn into a PDF document a few at a time from the
+// event loop, so the window stays responsive and shows the sheet it is on,
+// and Cancel drops them at any step (a job the queue already has is cancelled
+// there). The document is written
+// to a temporary file beside a PDF target, synced and put in its place only
+// when whole, or to a temporary file that is then sent to the printer's CUPS
+// queue; a failure to write any of it, or a queue that refuses it, is told
+// with its reason, and an old PDF file stays as it was.
 
 #include "results/ReportSink.h"
 
 #include <QFont>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
+class QPainter;
+class QPdfWriter;
 class QPrinter;
+class QSaveFile;
+class QTemporaryFile;
 
 namespace kv {
 
@@ -28,12 +40,18 @@ QFont ReportFont(double pointSize);
 // The point size that fits 82 columns into the width (points), at most 12.
 double FittedPointSize(double widthPoints);
 
+class CheckedWriteDevice;
+class PrintQueueSubmission;
+class SheetPainter;
+struct PrintQueueResult;
+
 class PrinterSink : public ReportSink {
 public:
     explicit PrinterSink(QPrinter& printer);
     ~PrinterSink() override;
-    // Lays out the sheets and writes the first (empty) line; false when the
-    // printer cannot be used.
+    // Lays out the sheets, makes the document's temporary file and writes the
+    // first (empty) line; false (with error()) when the printer or the PDF
+    // file cannot be used.
     bool open();
     double pointSize() const { return pointSize_; }
     int linesPerSheet() const { return linesPerSheet_; }
@@ -42,13 +60,43 @@ public:
     void text(const QString& text) override { pending_ += ReportSafe(text); }
     void line(const QString& text) override;
     void newPage() override;
-    // Prints the sheets laid out so far; false when the printer failed.
+    // The report is whole: the sheets are drawn from the event loop and the
+    // document handed over (ended tells the end). False when drawing cannot
+    // begin.
     bool close() override;
-    // Drops the sheets: nothing reaches the printer.
+    // At any time before the end: the document is dropped, nothing reaches
+    // the printer or the PDF file, a job already handed to the queue is
+    // cancelled there. Ended is not called.
     void abort() override;
     QString error() const override { return error_; }
 
+    // Between close() and the end: drawing or handing over.
+    bool busy() const { return stage_ == Stage::Drawing || stage_ == Stage::HandingOver; }
+    bool handingOver() const { return stage_ == Stage::HandingOver; }
+    // The document reached the PDF file or the printer's queue.
+    bool printed() const { return stage_ == Stage::Printed; }
+    // The PDF file or the queue, for messages; whether it is a file.
+    QString target() const;
+    bool toFile() const;
+
+    // Sheets drawn so far, of all; after each step of drawing.
+    std::function<void(int drawn, int sheets)> progress;
+    // Once after close(): printed() or error() tell how it went.
+    std::function<void()> ended;
+    // The longest a step of drawing runs before the event loop gets its turn.
+    int stepMs = 20;
+    // At most this many sheets a step (0: as many as the step's time allows).
+    int sheetsPerStep = 0;
+
 private:
+    enum class Stage { Closed, Collecting, Drawing, HandingOver, Printed, Failed };
+    void drawStep();
+    void endDocument();
+    void handOver();
+    void onQueueAnswer(const PrintQueueResult& result);
+    void fail(const QString& why);
+    void dropOutput();
+
     QPrinter& printer_;
     QList<QStringList> sheets_;
     QString pending_;
@@ -57,7 +105,18 @@ private:
     double lineHeight_ = 0;
     double ascent_ = 0;
     int linesPerSheet_ = 0;
-    bool open_ = false;
+    Stage stage_ = Stage::Closed;
+
+    QString pdfPath_;  // the PDF target, or empty: the printer's queue
+    std::unique_ptr<QSaveFile> pdfFile_;
+    std::unique_ptr<QTemporaryFile> spool_;
+    std::unique_ptr<CheckedWriteDevice> device_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<SheetPainter> lines_;
+    qsizetype nextSheet_ = 0;
+    QTimer step_;
+    std::unique_ptr<PrintQueueSubmission> submission_;
 };
 
 } // namespace kv

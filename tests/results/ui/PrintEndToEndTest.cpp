@@ -9,6 +9,7 @@
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintInstall.h"
+#include "results/ui/PrinterSink.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimCommands.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -345,14 +347,15 @@ INSTANTIATE_TEST_SUITE_P(AloneOrAfterCancel, CloseBoxEndToEnd, ::testing::Bool()
 
 namespace {
 
-// How a PRI listing to the printer ends once some of it is laid out.
-enum class Ending { Whole, Cancel, CloseBox, LinkLoss };
+// How a PRI listing to the printer ends once some of it is laid out, or once
+// the listing is whole and its sheets are being drawn.
+enum class Ending { Whole, Cancel, CloseBox, LinkLoss, CancelWhileDrawing };
 
 struct PrintOnPaperEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<Ending> {};
 
 std::string endingName(Ending e)
 {
-    const std::array<const char*, 4> names{"Whole", "Cancel", "CloseBox", "LinkLoss"};
+    const std::array<const char*, 5> names{"Whole", "Cancel", "CloseBox", "LinkLoss", "CancelWhileDrawing"};
     return names[int(e)];
 }
 
@@ -367,7 +370,11 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
     onUnit([ending](kvsim::SimChain& c) {
         kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
         m->frames = 20;
-        if (ending != Ending::Whole)
+        if (ending == Ending::CancelWhileDrawing) {
+            m->frames = 300; // five sheets
+            c.knobs.streamPaceMs = 1;
+        }
+        if (ending != Ending::Whole && ending != Ending::CancelWhileDrawing)
             m->stallAfterLines = 10; // quiet mid-listing, no prompt
     });
     app->state.poll.PriMonitorOpen = true;
@@ -380,6 +387,15 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
                      {"PrintAbt", [&] {
                           if (ending == Ending::Whole)
                               return;
+                          if (ending == Ending::CancelWhileDrawing) {
+                              // The window shows the sheet being drawn; Cancel drops them all.
+                              job()->printerSink()->sheetsPerStep = 1;
+                              const QRegularExpression third("Printing Sheet 3 of 5\\b");
+                              ASSERT_TRUE(waitFor([&] { return job()->lblStatus->text().contains(third); }))
+                                  << job()->lblStatus->text().toStdString();
+                              QTest::mouseClick(job()->butCancel, Qt::LeftButton);
+                              return;
+                          }
                           // Half the listing is laid out before the job ends.
                           ASSERT_TRUE(waitFor([&] { return job()->lblStatus->text().contains("Frame: 00010"); }));
                           if (ending == Ending::Cancel)
@@ -396,8 +412,11 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
     } else {
         EXPECT_TRUE(kvtest::readFile(pdf) == "old") << "nothing was sent to the printer";
     }
+    EXPECT_EQ(QDir(dir.path()).entryList({"report.pdf*", ".report.pdf*"}, QDir::Files | QDir::Hidden),
+              QStringList{"report.pdf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PrintOnPaperEndToEnd,
-                         ::testing::Values(Ending::Whole, Ending::Cancel, Ending::CloseBox, Ending::LinkLoss),
+                         ::testing::Values(Ending::Whole, Ending::Cancel, Ending::CloseBox, Ending::LinkLoss,
+                                       Ending::CancelWhileDrawing),
                          [](const ::testing::TestParamInfo<Ending>& i) { return endingName(i.param); });

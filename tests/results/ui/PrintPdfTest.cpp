@@ -11,61 +11,25 @@
 #include "support/Fakes.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/PdfText.h"
+#include "support/PrintWindowRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
+using kvtest::havePoppler;
+using kvtest::pdfPages;
+using kvtest::pdfSheets;
 
 namespace {
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString& pdf)
-{
-    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The sheets' lines as pdftotext puts them, each sheet's common indent removed
-// and trailing blanks dropped; sheets split at form feeds.
-QList<QStringList> pdfSheets(const QString& pdf, double pitch)
-{
-    const QString text = run("pdftotext", {"-fixed", QString::number(pitch, 'f', 2), pdf, "-"});
-    QList<QStringList> sheets;
-    for (const QString& page : text.split('\f')) {
-        QStringList lines = page.split('\n');
-        int indent = INT_MAX;
-        for (const QString& l : lines)
-            if (!l.trimmed().isEmpty())
-                indent = std::min<int>(indent, int(l.size() - QString(l).remove(QRegularExpression("^ +")).size()));
-        QStringList out;
-        for (const QString& l : lines) {
-            QString t = l.mid(indent == INT_MAX ? 0 : indent);
-            while (t.endsWith(' '))
-                t.chop(1);
-            out << t;
-        }
-        while (!out.isEmpty() && out.last().isEmpty())
-            out.removeLast();
-        if (!out.isEmpty())
-            sheets << out;
-    }
-    return sheets;
-}
 
 // Lines without empty ones, trailing blanks or the common indent; centred
 // lines (three or more blanks before) without their blanks.
@@ -89,19 +53,19 @@ QStringList normalised(const QStringList& lines)
     return out;
 }
 
-bool havePoppler() { return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty(); }
-
-// The rig's report (CurrentReportType) through the print window onto a Letter
-// PDF printer; the report is written during the window's load.
 void printOnPdf(kvtest::EngineRig& rig, const QString& pdf)
 {
     PrintChoices choices;
-    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    choices.printer->setPageSize(QPageSize(QPageSize::Letter));
-    choices.printer->setOutputFileName(pdf);
-    MailboxRegistry mailboxes;
-    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
-    EXPECT_FALSE(window.load()); // written at once
+    choices.printer = kvtest::PdfPrinter(pdf);
+    kvtest::PrintThroughWindow(rig, choices);
+}
+
+// Closes the sink and waits for its end; whether the document was handed over.
+bool printed(PrinterSink& sink)
+{
+    bool ended = false;
+    sink.ended = [&] { ended = true; };
+    return sink.close() && QTest::qWaitFor([&] { return ended; }, 60000) && sink.printed();
 }
 
 // The same report into a paged recording sink.
@@ -185,17 +149,19 @@ TEST(PrintPdf, LinesOfAnyTextReadBackInOrderAndInTheirColumns)
         GTEST_SKIP() << "poppler-utils not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("mixed.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setOutputFileName(pdf);
-    PrinterSink sink(printer);
+    const std::unique_ptr<QPrinter> printer = kvtest::PdfPrinter(pdf);
+    PrinterSink sink(*printer);
     ASSERT_TRUE(sink.open());
+    // A soft hyphen from the unit is drawn as a hyphen in its own column,
+    // whether its line goes out as a glyph run (only the report's own
+    // characters) or as text (here for the no-break space).
     const QStringList lines = {
         "First    plain line      0101       1010",
         QString::fromUtf8("Site:  \u00d6lwerk \u20ac12 \u201cquoted\u201d \u00bd\u00ff"),
         QString::fromUtf8("   Greek \u03a9mega then plain   end"),
         "        ",
         QString::fromUtf8("No\u00a0break   and soft\u00adhyphen   end"),
+        QString::fromUtf8("Plain soft\u00adhyphen\u00ad  and\u00ad\u00ad two   end"),
         "    indented   last",
     };
     for (const QString& l : lines)
@@ -203,28 +169,28 @@ TEST(PrintPdf, LinesOfAnyTextReadBackInOrderAndInTheirColumns)
     sink.newPage();
     sink.text("Second");
     sink.line(" sheet");
-    ASSERT_TRUE(sink.close());
+    ASSERT_TRUE(printed(sink));
 
     ASSERT_EQ(pdfPages(pdf), 2);
     const QList<QStringList> sheets = pdfSheets(pdf, 0.6 * FittedPointSize(612 - 36));
     ASSERT_EQ(sheets.size(), 2);
     QStringList expected = lines;
     expected[3].clear();
-    expected[4].remove(QChar(0xAD)); // shown as nothing
-    expected[4].replace(QChar(0xA0), ' ');
+    for (QString& e : expected)
+        e.replace(QChar(0xAD), '-').replace(QChar(0xA0), ' ');
     QStringList got = sheets[0].mid(sheets[0].indexOf("First    plain line      0101       1010"));
     for (QString& g : got)
-        g.replace(QChar(0xA0), ' ').remove(QChar(0xAD));
-    EXPECT_EQ(got, expected);
+        g.replace(QChar(0xA0), ' ');
+    EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_EQ(sheets[1], QStringList{"Second sheet"});
 
     // The document holds the lines in their order.
-    const QStringList raw = run("pdftotext", {"-raw", pdf, "-"}).split(QRegularExpression("[\n\f]"));
+    const QStringList raw = kvtest::runTool("pdftotext", {"-raw", pdf, "-"}).split(QRegularExpression("[\n\f]"));
     QStringList order;
     for (const QString& l : raw)
         if (!l.trimmed().isEmpty())
             order << l.split(' ', Qt::SkipEmptyParts).value(0);
-    EXPECT_EQ(order, (QStringList{"First", "Site:", "Greek", "No", "indented", "Second"}))
+    EXPECT_EQ(order, (QStringList{"First", "Site:", "Greek", "No", "Plain", "indented", "Second"}))
         << order.join('|').toStdString();
 }
 
@@ -279,23 +245,99 @@ TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
     EXPECT_TRUE(sheets[1].join('\n').contains(QRegularExpression("Signal Loss: +No +Both Calls and Relay Out")));
 }
 
-TEST(PrintPdf, APrinterThatFailsAtTheEndIsSaid)
+// A PDF file that cannot be written whole is said, and an old one stays as it
+// was, byte for byte: on a full disk at the end, and in a folder that is not
+// there at once.
+TEST(PrintPdf, APdfFileThatCannotBeWrittenIsSaidAndTheOldOneKept)
 {
     kvtest::EngineRig rig;
+    for (int i = 0; i < 120; ++i) // three sheets
+        AppendEventRecord(rig.state.events, "0010301701150311");
     rig.state.commands.print.CurrentReportType = 4;
     QTemporaryDir dir;
-    PrintChoices choices;
-    choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    choices.printer->setOutputFileName(dir.filePath("missing/dir/report.pdf"));
-    MailboxRegistry mailboxes;
-    PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
-    EXPECT_FALSE(window.load()); // written at once
-    ASSERT_TRUE(window.job());
-    EXPECT_FALSE(window.job()->completed());
-    QCoreApplication::processEvents();
+    const QString pdf = dir.filePath("report.pdf");
+    printOnPdf(rig, pdf);
+    const QByteArray old = kvtest::readFile(pdf);
+    ASSERT_TRUE(old.startsWith("%PDF"));
+    ASSERT_GT(old.size(), 4096);
+    ASSERT_TRUE(rig.ui.platformMessages.isEmpty());
+
+    {
+        PrintChoices choices;
+        choices.printer = kvtest::PdfPrinter(pdf);
+        kvtest::FileSizeLimit disk(4096); // the disk fills after the first 4,096 bytes
+        ASSERT_TRUE(disk.ok());
+        kvtest::PrintThroughWindow(rig, choices);
+    }
     ASSERT_EQ(rig.ui.platformMessages.size(), 1);
-    EXPECT_TRUE(rig.ui.platformMessages[0].contains("could not be printed")) << rig.ui.platformMessages[0].toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing/dir/report.pdf")));
+    EXPECT_TRUE(rig.ui.platformMessages[0].endsWith("The report could not be written to " + pdf + ": File too large"))
+        << rig.ui.platformMessages[0].toStdString();
+    EXPECT_TRUE(kvtest::readFile(pdf) == old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+
+    rig.ui.platformMessages.clear();
+    PrintChoices choices;
+    const QString missing = dir.filePath("missing/report.pdf");
+    choices.printer = kvtest::PdfPrinter(missing);
+    kvtest::PrintThroughWindow(rig, choices);
+    ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+    EXPECT_TRUE(rig.ui.platformMessages[0].contains("The report cannot be written to " + missing + ": "))
+        << rig.ui.platformMessages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+    EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
+}
+
+// The sheets are drawn a few at a time: the event loop runs between the steps
+// and the progress goes sheet by sheet. A Cancel between two steps leaves the
+// old PDF as it was and no file behind; the end is then not told.
+TEST(PrintPdf, SheetsAreDrawnInStepsAndACancelBetweenThemKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        ASSERT_TRUE(kvtest::writeFile(pdf, "old"));
+        const std::unique_ptr<QPrinter> printer = kvtest::PdfPrinter(pdf);
+        PrinterSink sink(*printer);
+        ASSERT_TRUE(sink.open());
+        for (int i = 1; i < 5 * sink.linesPerSheet(); ++i) // after the first empty line: five sheets
+            sink.line(QString::number(i));
+        sink.sheetsPerStep = 1;
+        int turns = 0; // of the event loop
+        QTimer loop;
+        loop.setInterval(0);
+        QObject::connect(&loop, &QTimer::timeout, [&] { ++turns; });
+        loop.start();
+        QList<int> drawn;
+        QList<int> turnsAtStep;
+        sink.progress = [&](int sheet, int sheets) {
+            EXPECT_EQ(sheets, 5);
+            drawn << sheet;
+            turnsAtStep << turns;
+            if (cancel && sheet == 2)
+                sink.abort();
+        };
+        bool ended = false;
+        sink.ended = [&] { ended = true; };
+        ASSERT_TRUE(sink.close());
+        if (cancel) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.busy(); }, 60000));
+            QTest::qWait(20);
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(drawn, (QList<int>{0, 1, 2}));
+            EXPECT_TRUE(kvtest::readFile(pdf) == "old");
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+            EXPECT_TRUE(sink.printed());
+            EXPECT_EQ(drawn, (QList<int>{0, 1, 2, 3, 4, 5}));
+            if (havePoppler()) {
+                EXPECT_EQ(pdfPages(pdf), 5);
+            }
+        }
+        for (qsizetype i = 1; i < turnsAtStep.size(); ++i)
+            EXPECT_GT(turnsAtStep[i], turnsAtStep[i - 1]) << "the event loop ran before step " << i;
+    }
 }
 
 TEST(PrintPdf, AFileReportThatDoesNotFitOnTheDiskIsSaidAndTheOldFileKept)

@@ -1,0 +1,63 @@
+#pragma once
+// Printed sheets read back with poppler's tools: the page count (pdfinfo) and
+// each sheet's lines as pdftotext -fixed puts them at the sheet's pitch.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <climits>
+
+namespace kvtest {
+
+inline QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline bool havePoppler()
+{
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
+           !QStandardPaths::findExecutable("pdfinfo").isEmpty();
+}
+
+inline int pdfPages(const QString& pdf)
+{
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The sheets' lines as pdftotext puts them, each sheet's common indent removed
+// and trailing blanks dropped; sheets split at form feeds.
+inline QList<QStringList> pdfSheets(const QString& pdf, double pitch)
+{
+    const QString text = runTool("pdftotext", {"-fixed", QString::number(pitch, 'f', 2), pdf, "-"});
+    QList<QStringList> sheets;
+    for (const QString& page : text.split('\f')) {
+        QStringList lines = page.split('\n');
+        int indent = INT_MAX;
+        for (const QString& l : lines)
+            if (!l.trimmed().isEmpty())
+                indent = std::min<int>(indent, int(l.size() - QString(l).remove(QRegularExpression("^ +")).size()));
+        QStringList out;
+        for (const QString& l : lines) {
+            QString t = l.mid(indent == INT_MAX ? 0 : indent);
+            while (t.endsWith(' '))
+                t.chop(1);
+            out << t;
+        }
+        while (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        if (!out.isEmpty())
+            sheets << out;
+    }
+    return sheets;
+}
+
+} // namespace kvtest

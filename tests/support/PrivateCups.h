@@ -1,0 +1,142 @@
+#pragma once
+// A CUPS scheduler of the test's own: cupsd started from a throw-away folder,
+// listening only on a socket in it, with the queues the test names. While it
+// lives, CUPS_SERVER points libcups (and Qt's printer list) at it; the
+// machine's own CUPS is never touched. Stopped through its own process.
+//
+// Queues: a held one (stopped, so every job waits in the spool folder with
+// its document, which the test reads back) and a refusing one (not accepting
+// jobs).
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cups/cups.h>
+#include <optional>
+
+namespace kvtest {
+
+class PrivateCups {
+public:
+    enum class Queue { Held, Refusing };
+
+    static QString program()
+    {
+        return QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/local/sbin", "/sbin"});
+    }
+
+    explicit PrivateCups(const QList<std::pair<QString, Queue>>& queues)
+    {
+        if (program().isEmpty() || !dir_.isValid())
+            return;
+        const QString d = dir_.path();
+        for (const char* sub : {"spool", "cache", "state", "logs"})
+            QDir(d).mkpath(sub);
+        write("cupsd.conf", "Listen " + socketPath().toUtf8() +
+                                "\nBrowsing Off\nDefaultAuthType None\n<Location />\nOrder allow,deny\nAllow all\n"
+                                "</Location>\n");
+        const QByteArray root = QFile::encodeName(d);
+        write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nCacheDir " + root +
+                                     "/cache\nStateDir " + root + "/state\nTempDir " + root + "/spool\nErrorLog " +
+                                     root + "/logs/error_log\nAccessLog " + root + "/logs/access_log\nPageLog " +
+                                     root + "/logs/page_log\n");
+        QByteArray printers;
+        for (const auto& [name, kind] : queues)
+            printers += "<Printer " + name.toUtf8() + ">\nState " + (kind == Queue::Held ? "Stopped" : "Idle") +
+                        "\nAccepting " + (kind == Queue::Refusing ? "No" : "Yes") +
+                        "\nDeviceURI file:///dev/null\n</Printer>\n";
+        write("printers.conf", printers);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program(), {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
+        if (!process_.waitForStarted(10000))
+            return;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            if (probe.waitForConnected(200)) {
+                running_ = true;
+                break;
+            }
+            QThread::msleep(20);
+        }
+        if (!running_)
+            return;
+        if (qEnvironmentVariableIsSet("CUPS_SERVER"))
+            savedServer_ = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
+        cupsSetServer(nullptr); // this thread asks the environment again
+    }
+    ~PrivateCups()
+    {
+        stop();
+        if (savedServer_)
+            qputenv("CUPS_SERVER", *savedServer_);
+        else
+            qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    }
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    bool running() const { return running_; }
+    // What the scheduler said, to tell why it did not come up.
+    QString log()
+    {
+        QFile errors(dir_.filePath("logs/error_log"));
+        return QString::fromUtf8(process_.readAll()) +
+               (errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QString());
+    }
+    QString socketPath() const { return dir_.filePath("cups.sock"); }
+    // Ends the scheduler: a job sent now finds no one to take it.
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+        running_ = false;
+    }
+    // The documents of the jobs the queues hold, in the order they came.
+    QList<QByteArray> documents() const
+    {
+        QList<QByteArray> out;
+        for (const QFileInfo& f : QDir(dir_.filePath("spool")).entryInfoList({"d*-001"}, QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            out << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return out;
+    }
+    QString documentPath(int index) const
+    {
+        const QFileInfoList files = QDir(dir_.filePath("spool")).entryInfoList({"d*-001"}, QDir::Files, QDir::Name);
+        return index < files.size() ? files[index].filePath() : QString();
+    }
+
+private:
+    void write(const QString& name, const QByteArray& text)
+    {
+        QFile f(dir_.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool running_ = false;
+    std::optional<QByteArray> savedServer_;
+};
+
+} // namespace kvtest
