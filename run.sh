@@ -15,7 +15,9 @@ esac
 
 BUILD_DIR="${KELVARA_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# KELVARA_WERROR=ON (as CI sets it) makes every compiler warning an error.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  ${KELVARA_WERROR:+-DKELVARA_WERROR="$KELVARA_WERROR"} >/dev/null
 # Only what is started is built: the program, and for the demo the simulated
 # unit; the tests and benchmarks are built by --test alone.
 case "$mode" in
