@@ -1,6 +1,7 @@
 #include "results/ui/PrinterSink.h"
 
 #include "core/AnsiText.h"
+#include "core/ui/FixedPitchFont.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -161,11 +162,7 @@ private:
 
 QFont ReportFont(double pointSize)
 {
-    QFont f;
-    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    f.setPointSizeF(pointSize);
+    QFont f = FixedPitchFont({"Courier New"}, pointSize);
     f.setKerning(false);
     return f;
 }
