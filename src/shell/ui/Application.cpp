@@ -2,6 +2,7 @@
 #include "core/WindowNames.h"
 
 #include "core/ProgramSettings.h"
+#include "core/PrivateFolders.h"
 #include "core/QSettingsStore.h"
 #include "shell/AboutInfo.h"
 #include "connection/Scrambler.h"
@@ -58,6 +59,9 @@ QStringList systemSerialDevices()
 Application::Application(ApplicationParts parts)
     : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(QStringList{parts.lockFilePath}))
 {
+    // The folders the file dialogs last visited are the user's alone, like
+    // the program's own settings, whatever the umask.
+    MakeFileDialogSettingsPrivate();
     if (!parts.store)
         ownStore_ = std::make_unique<QSettingsStore>();
     if (!parts.secrets)
@@ -534,6 +538,7 @@ void Application::unload()
         ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyMessage);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();
+    MakeFileDialogSettingsPrivate();
     closeWindow(WindowName::TermScrn);
 }
 
