@@ -54,11 +54,12 @@ case "$mode" in
     if [ -z "${PULSE_SERVER:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
       export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
     fi
-    # Everything the demo writes (settings, secrets, downloads, saved texts)
-    # stays in the throw-away folder, which goes when the program ends.
-    mkdir -p "$demo_home/home"
+    # Everything the demo writes (settings, secrets, downloads, saved texts
+    # and the run's temporary folder) stays in the throw-away folder, which
+    # goes when the program ends.
+    mkdir -p "$demo_home/home" "$demo_home/tmp"
     export HOME="$demo_home/home" XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
-      XDG_CACHE_HOME="$demo_home/cache" XDG_RUNTIME_DIR="$demo_home"
+      XDG_CACHE_HOME="$demo_home/cache" XDG_RUNTIME_DIR="$demo_home" TMPDIR="$demo_home/tmp"
     # The simulated units write the program's settings for themselves (a direct
     # TCP/IP link, the scrambler key of their records).
     "$BUILD_DIR/tests/kelvara-sim" --demo --tcp 0 --port-file "$demo_home/port" --units 3 &
