@@ -7,13 +7,12 @@
 #include "core/PrivateFolders.h"
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
+#include "support/ChildTest.h"
 #include "support/TestHome.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,15 +63,12 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
         env.remove("XDG_CONFIG_HOME");
         env.remove("XDG_DATA_HOME");
         env.insert("KELVARA_WRITE_IN_USER_HOME", target);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TestHome.ATestThatReachesTheUsersFilesFails"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
+        const kvtest::ChildTest child = kvtest::RunChildTest("TestHome.ATestThatReachesTheUsersFilesFails", env, 60000);
+        const QString out = QString::fromLocal8Bit(child.output);
+        ASSERT_TRUE(child.finished) << out.toStdString();
         EXPECT_TRUE(QFile::exists(target)) << out.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-        EXPECT_EQ(child.exitCode() != 0, c.fails) << out.toStdString();
+        EXPECT_TRUE(child.exitedNormally) << out.toStdString();
+        EXPECT_EQ(child.exitCode != 0, c.fails) << out.toStdString();
         EXPECT_EQ(out.contains("The test reached the user's own files of the program"), c.fails) << out.toStdString();
         if (c.fails) {
             EXPECT_TRUE(out.contains(user.path() + "/" + QString(c.file).section('/', 0, -2))) << out.toStdString();

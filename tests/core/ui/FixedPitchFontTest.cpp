@@ -8,14 +8,13 @@
 // fonts are installed.
 #include "core/ui/FixedPitchFont.h"
 #include "core/ui/FrameTextFont.h"
+#include "support/ChildTest.h"
 #include "support/OnePitch.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -139,19 +138,13 @@ TEST(FixedPitchFontUnderFontconfig, MonospaceMappedToAProportionalFace)
     const QString setup = ProportionalMonospaceSetup(dir.path(), sans);
     if (setup.isEmpty())
         GTEST_SKIP() << "no fontconfig setup in /etc/fonts to build on";
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FONTCONFIG_FILE", setup);
     env.insert("KELVARA_PROPORTIONAL_MONOSPACE", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=FixedPitchFontUnderFontconfig.MonospaceMappedToAProportionalFace"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const kvtest::ChildTest child =
+        kvtest::RunChildTest("FixedPitchFontUnderFontconfig.MonospaceMappedToAProportionalFace", env, 120000);
+    EXPECT_TRUE(kvtest::ChildPassed(child));
+    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
 }
 
 } // namespace
