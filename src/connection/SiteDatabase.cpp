@@ -30,10 +30,10 @@ constexpr int BusyWaitMs = 300;
 
 QString sqlError(const QSqlError& e)
 {
-    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+    // SQLITE_BUSY, with its extended codes: another connection holds a lock.
     bool number = false;
     const int code = e.nativeErrorCode().toInt(&number) & 0xFF;
-    if (number && (code == 5 || code == 6))
+    if (number && code == 5)
         return InUse;
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     return text.trimmed().isEmpty() ? QString("unknown error") : text.trimmed();
