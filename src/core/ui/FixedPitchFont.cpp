@@ -54,7 +54,7 @@ QFont faceFont(const QString& family, double pointSize, bool bold)
 bool hasOnePitch(const QFont& font)
 {
     static QHash<QString, bool> known;
-    const QString key = drawnFamily(font) + u'\n' + QString::number(font.pointSizeF()) + u'\n' +
+    const QString key = drawnFamily(font) + u'\n' + QString::number(font.pointSizeF(), 'g', 17) + u'\n' +
                         QString::number(font.bold());
     const auto found = known.constFind(key);
     if (found != known.cend())
@@ -98,7 +98,7 @@ QFont pick(const QStringList& faces, double pointSize, bool bold)
 QFont FixedPitchFont(const QStringList& faces, double pointSize, bool bold)
 {
     static QHash<QString, QFont> chosen;
-    const QString key = faces.join(u'\n') + u'\t' + QString::number(pointSize) + u'\t' + QString::number(bold);
+    const QString key = faces.join(u'\n') + u'\t' + QString::number(pointSize, 'g', 17) + u'\t' + QString::number(bold);
     auto found = chosen.constFind(key);
     if (found == chosen.cend())
         found = chosen.insert(key, pick(faces, pointSize, bold));
