@@ -15,7 +15,9 @@ esac
 
 BUILD_DIR="${KELVARA_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# KELVARA_WERROR=ON (as CI sets it) makes every compiler warning an error.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  ${KELVARA_WERROR:+-DKELVARA_WERROR="$KELVARA_WERROR"} >/dev/null
 # Only what is started is built: the program, and for the demo the simulated
 # unit; the tests and benchmarks are built by --test alone.
 case "$mode" in
@@ -52,11 +54,12 @@ case "$mode" in
     if [ -z "${PULSE_SERVER:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
       export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
     fi
-    # Everything the demo writes (settings, secrets, downloads, saved texts)
-    # stays in the throw-away folder, which goes when the program ends.
-    mkdir -p "$demo_home/home"
+    # Everything the demo writes (settings, secrets, downloads, saved texts
+    # and the run's temporary folder) stays in the throw-away folder, which
+    # goes when the program ends.
+    mkdir -p "$demo_home/home" "$demo_home/tmp"
     export HOME="$demo_home/home" XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" \
-      XDG_CACHE_HOME="$demo_home/cache" XDG_RUNTIME_DIR="$demo_home"
+      XDG_CACHE_HOME="$demo_home/cache" XDG_RUNTIME_DIR="$demo_home" TMPDIR="$demo_home/tmp"
     # The simulated units write the program's settings for themselves (a direct
     # TCP/IP link, the scrambler key of their records).
     "$BUILD_DIR/tests/kelvara-sim" --demo --tcp 0 --port-file "$demo_home/port" --units 3 &

@@ -4,6 +4,9 @@
 // replay a corpus. A crash or an abort of the target ends the program as it
 // would end the fuzzer; an unreadable or missing input, or no input at all,
 // is a failure too, so that a moved corpus is not taken for a passing one.
+// Like every test program it runs in a throw-away home.
+
+#include "support/TestHome.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +55,7 @@ bool readInput(const std::filesystem::path& path, std::unique_ptr<std::uint8_t[]
 
 int main(int argc, char** argv)
 {
+    const kvtest::TestHome home;
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::filesystem::path> inputs;

@@ -22,9 +22,19 @@ namespace kv {
 namespace {
 const QString Driver = "QSQLITE";
 const QString TableName = "Phone Numbers";
+const QString InUse = "it is in use by another program";
+
+// How long a statement waits for another program's lock before it gives up:
+// the program waits on its user-interface thread.
+constexpr int BusyWaitMs = 300;
 
 QString sqlError(const QSqlError& e)
 {
+    // SQLITE_BUSY, with its extended codes: another connection holds a lock.
+    bool number = false;
+    const int code = e.nativeErrorCode().toInt(&number) & 0xFF;
+    if (number && code == 5)
+        return InUse;
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     return text.trimmed().isEmpty() ? QString("unknown error") : text.trimmed();
 }
@@ -52,6 +62,11 @@ void SiteDatabase::close()
         QSqlDatabase::removeDatabase(connection_);
     }
     open_ = false;
+}
+
+bool SiteDatabase::inUse() const
+{
+    return error_ == InUse;
 }
 
 QString SiteDatabase::openFailureMessage() const
@@ -141,8 +156,8 @@ bool SiteDatabase::openConnection(const QString& path, bool readOnly, bool* empt
     // connection next finds no handle or query still in use.
     QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection_);
     db.setDatabaseName(path);
-    if (readOnly)
-        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+    const QString wait = QString("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs);
+    db.setConnectOptions(readOnly ? "QSQLITE_OPEN_READONLY;" + wait : wait);
     if (!db.open()) {
         error_ = sqlError(db.lastError());
         return false;

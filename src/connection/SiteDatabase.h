@@ -47,6 +47,10 @@ public:
     QString path() const { return path_; }
     // Why the last operation failed.
     QString errorText() const { return error_; }
+    // Whether it failed because another program held the file locked (a
+    // statement waits a few hundred milliseconds for it first); trying again
+    // later may succeed.
+    bool inUse() const;
     // "The site database <path> cannot be opened: <reason>."
     QString openFailureMessage() const;
 

@@ -6,7 +6,8 @@ namespace kv {
 
 bool SiteSelection::fail()
 {
-    error_ = "The site database " + db_.path() + " cannot be used: " + db_.errorText() + ".";
+    error_ = db_.inUse() ? "The site database " + db_.path() + " is in use by another program. Try again in a moment."
+                         : "The site database " + db_.path() + " cannot be used: " + db_.errorText() + ".";
     return false;
 }
 
@@ -79,6 +80,8 @@ bool SiteSelection::select(int index)
     if (adding || index < 0 || index >= rows.size())
         return false;
     const bool written = commitEdits();
+    if (!written && db_.inUse())
+        return false; // the edits stay on their entry, to be written once the file is free
     show(index);
     return written;
 }
@@ -115,11 +118,18 @@ SiteSelection::AddOutcome SiteSelection::add()
 
 bool SiteSelection::overwriteExisting()
 {
+    // Until the existing entry is found again the typed one stays new, so
+    // that its number and notes never land on another entry.
     const QString typedSite = site, typedNumber = number, typedNotes = notes;
+    auto list = db_.entries();
+    if (!list)
+        return fail();
+    rows = *list;
+    const int at = indexOf(typedSite);
+    if (at < 0)
+        return true; // removed meanwhile: Add makes it
     adding = false;
-    if (!reread())
-        return false;
-    show(indexOf(typedSite));
+    show(at);
     number = typedNumber;
     notes = typedNotes;
     return true;

@@ -24,13 +24,17 @@ public:
 
     // The last database failure, as a sentence; empty when none.
     QString error() const { return error_; }
+    // Whether it failed because another program held the file: the edits
+    // stay where they were, to be written by trying again.
+    bool inUse() const { return db_.inUse(); }
 
     // Reads the table and makes the named site current (any case), or the first.
     bool load(const QString& lastSite);
     // Reads the table again: edits of the shown entry are dropped, the same
     // entry stays current when it still exists.
     bool reread();
-    // Another entry becomes current; the shown entry's edits are written first.
+    // Another entry becomes current; the shown entry's edits are written first
+    // (while the file is in use, nothing changes).
     bool select(int index);
     // Writes the number and notes boxes into the current entry when they changed.
     bool commitEdits();
@@ -42,7 +46,8 @@ public:
     enum class AddOutcome { Added, Exists, Failed };
     AddOutcome add();
     // The overwrite question's "Yes": the existing entry becomes current with
-    // the typed number and notes as its edits.
+    // the typed number and notes as its edits. When the table cannot be read,
+    // or the entry is gone, the typed entry stays new.
     bool overwriteExisting();
     // Its "No": a new blank entry with the typed number and notes kept.
     void keepAdding();

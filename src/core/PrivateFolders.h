@@ -22,4 +22,12 @@ bool MakePrivateFolder(const QString& folder, bool narrow);
 // Narrows a plain file of this user's to mode 0600; false when it cannot be.
 bool MakePrivateFile(const QString& path);
 
+// "QtProject.conf" in the per-user settings folder, where Qt's file dialogs
+// keep the folders last visited.
+QString FileDialogSettingsPath();
+// Makes that file (and a missing settings folder) the user's alone: made
+// empty with mode 0600 when missing, narrowed to 0600 when it is this user's.
+// Qt then keeps the mode as it rewrites the file.
+bool MakeFileDialogSettingsPrivate();
+
 } // namespace kv

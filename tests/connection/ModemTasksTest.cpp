@@ -328,7 +328,7 @@ TEST_F(ModemRig, HangupWithoutOkSaysSo)
 
     // The escape's OK alone does not confirm the hang-up; an OK after ATH0 does,
     // in words or as the numeric code.
-    for (const QByteArray answer : {QByteArray("ATH0\r\r\nOK\r\n"), QByteArray("0\r")}) {
+    for (const QByteArray& answer : {QByteArray("ATH0\r\r\nOK\r\n"), QByteArray("0\r")}) {
         messages.clear();
         runSteps(*this, Task::ModemHangup, [&](int tick) {
             if (tick == 16)

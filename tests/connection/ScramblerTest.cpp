@@ -266,8 +266,9 @@ TEST(XorScramble, ClassesControlsAndInverse)
     auto cls = [](int c) { return c < 32 ? 0 : c < 64 ? 1 : c < 128 ? 2 : 3; };
     for (int c = 0; c < 256; ++c) {
         const int o = static_cast<unsigned char>(out[c]);
-        if (c < 32)
+        if (c < 32) {
             EXPECT_EQ(o, c);
+        }
         EXPECT_EQ(cls(o), cls(c)) << c;
     }
     EXPECT_EQ(XorScramble(out, TestKey), all);

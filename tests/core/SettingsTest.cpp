@@ -291,8 +291,9 @@ TEST(SecretStoreTest, UnusableKeyFilesAreExplainedAndOnlyTheUsersOwnReplaced)
             f.write(c.content);
         }
         ::chmod(QFile::encodeName(path).constData(), 0600);
-        if (c.foreign)
+        if (c.foreign) {
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
         SecretStore secrets(path);
         EXPECT_EQ(secrets.unprotect("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), "");
         EXPECT_FALSE(secrets.error().isEmpty());

@@ -146,8 +146,9 @@ TEST_F(DirectoryHelpers, MakeDirectoryPathReportsWhatCannotBeCreated)
     EXPECT_FALSE(MakeDirectoryPath("/"));
     QDir(root).mkdir("locked");
     QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::ExeOwner);
-    if (!QDir(root + "/locked").mkdir("probe")) // not when running as root
+    if (!QDir(root + "/locked").mkdir("probe")) { // not when running as root
         EXPECT_FALSE(MakeDirectoryPath(root + "/locked/a/b"));
+    }
     QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

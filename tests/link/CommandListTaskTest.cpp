@@ -241,8 +241,9 @@ TEST(CommandList, EveryListTypeChecksItsRepliesAndPostsItsCodes)
                 EXPECT_EQ(rig.windows.posts, expected) << "type " << c.type << (fail ? " failed" : " completed")
                                                        << (flagsSet ? "" : ", windows inactive");
                 const QStringList checks = *c.reader ? QStringList{QString(c.reader) + ":" + c.word} : QStringList{};
-                if (!fail)
+                if (!fail) {
                     EXPECT_EQ(rig.readerLog.calls, checks) << "type " << c.type;
+                }
                 EXPECT_EQ(rig.serial.written.size(), fail ? 3 : 1) << "type " << c.type;
             }
         }
@@ -422,8 +423,9 @@ TEST(CommandListRequests, ReadOnlyRefusesWriteWordsInAnyList)
         if (code == Task::CommandList)
             continue;
         const QByteArray word = TaskCommandWord(code);
-        if (!word.isEmpty() && IsWriteCommandWord(word))
+        if (!word.isEmpty() && IsWriteCommandWord(word)) {
             EXPECT_EQ(RequestTask(rig.engine, code).refusal, Refusal::ReadOnly) << code;
+        }
     }
     EXPECT_EQ(RequestTask(rig.engine, Task::NetworkBerPattern).refusal, Refusal::ReadOnly);
     EXPECT_TRUE(RequestTask(rig.engine, Task::View).ok());

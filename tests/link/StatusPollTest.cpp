@@ -736,8 +736,9 @@ TEST(StatusDecoder, EveryMonitorModeHandsItsLinesToItsWindow)
                 const std::string what = std::string(r.window) + " extra " + std::to_string(extra)
                     + (open ? " open" : " closed");
                 EXPECT_EQ(window.codes, handed ? QStringList{r.code} : QStringList{}) << what;
-                if (handed)
+                if (handed) {
                     EXPECT_EQ(window.seenLines.mid(0, r.windowLines), lines.mid(13, r.windowLines)) << what;
+                }
                 const int first = handed ? r.firstEventLine : 13;
                 const QList<QByteArray> taken =
                     r.scanAbove >= 0 && count > r.scanAbove ? lines.mid(first) : QList<QByteArray>{};

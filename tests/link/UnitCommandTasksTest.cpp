@@ -140,8 +140,9 @@ TEST(UnitCommandTasks, EveryMemberSendsWaitsAnswersAndTimesOutAsItsRowSays)
             TaskRig rig;
             rig.begin(m.code);
             EXPECT_EQ(rig.sent(), m.sentWithout);
-            if (m.sentWithout.isEmpty())
+            if (m.sentWithout.isEmpty()) {
                 EXPECT_EQ(rig.current(), Task::StatusPoll);
+            }
         }
         {   // The time-out: nothing before it, then its action.
             TaskRig rig;
@@ -348,8 +349,9 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         rig.state.commands.print.CurrentReportType = type;
         rig.state.poll.PriMonitorOpen = priOpen;
         rig.begin(Task::PrintFetch);
-        if (otherList)
+        if (otherList) {
             ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, {{"ssen", {}}}));
+        }
         rig.data("frames\r\n");
         rig.ticks(8);
         rig.state.commands.print.PrintCancelRequest = true;
@@ -357,8 +359,9 @@ TEST(UnitCommandTasks, PrintCancelBeforeTheReplyAndDuringAListing)
         EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D") << type;
         EXPECT_EQ(rig.state.cmd.CommandListType, otherList ? 1 : 0) << type;
         EXPECT_EQ(rig.state.cmd.CommandListOwner, otherList ? "SetupSite" : "") << type;
-        if (otherList)
+        if (otherList) {
             EXPECT_EQ(rig.state.cmd.CommandList[0], "ssen\r");
+        }
     }
     {   // A report with no command sends nothing and fails at once.
         TaskRig rig;

@@ -205,7 +205,7 @@ TEST_F(LogonFixture, OptionsNeedExactlyThreeLines)
 TEST_F(LogonFixture, OptionLineThatCannotBeReadIsRejectedAndStoresNothing)
 {
     state.logon.FramingMode = 2;
-    for (const QByteArray line : {QByteArray("0100"), QByteArray("01000000000000"), QByteArray("01ZZ000000000000"),
+    for (const QByteArray& line : {QByteArray("0100"), QByteArray("01000000000000"), QByteArray("01ZZ000000000000"),
                                   QByteArray()}) {
         EXPECT_EQ(parse("iopt", "SITE X\r\n\r\n" + line + "\r\n>"), -2) << line.constData();
         EXPECT_EQ(state.logon.FramingMode, 2);

@@ -268,7 +268,7 @@ TEST(LiveReplies, PriCaptureStatusLine)
     EXPECT_EQ(six->BuffersWritten, 65536u);
     EXPECT_EQ(six->BuffersLost, 2u);
 
-    for (const QByteArray line : {QByteArray("2;1;0"), QByteArray("2;1;0;t;5"), QByteArray("2;1;0;t;5;6;7"),
+    for (const QByteArray& line : {QByteArray("2;1;0"), QByteArray("2;1;0;t;5"), QByteArray("2;1;0;t;5;6;7"),
                                   QByteArray(""), QByteArray("x;1;0;t"), QByteArray("2;-1;0;t"),
                                   QByteArray("2;4294967296;0;t"), QByteArray("2;1;;t"), QByteArray("2;1;0;t;5;z")}) {
         SCOPED_TRACE(line.toStdString());

@@ -379,8 +379,9 @@ TEST(CompanionAudio, ChoiceFollowsTheFrameFile)
             continue;
         EXPECT_EQ(choice.sourceName, c.name);
         EXPECT_EQ(choice.audioPath.has_value(), c.audio != nullptr);
-        if (c.audio)
+        if (c.audio) {
             EXPECT_EQ(*choice.audioPath, c.audio);
+        }
     }
 }
 

@@ -1,15 +1,21 @@
 // The program's own folders and files are the user's alone whatever the
 // umask: under umask 000 its settings folder and file, its data folder, key
 // and site database are made 0700 and 0600, and a folder of its own left open
-// by an earlier run is narrowed.
+// by an earlier run is narrowed. So is the file in which Qt's file dialogs
+// keep the folders last visited.
 
 #include "connection/SiteDatabase.h"
 #include "core/QSettingsStore.h"
 #include "core/SecretStore.h"
+#include "shell/ui/Application.h"
+#include "support/TestProgram.h"
 #include "support/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +34,18 @@ mode_t modeOf(const QString& path)
 struct OpenUmask {
     mode_t old = ::umask(0);
     ~OpenUmask() { ::umask(old); }
+};
+
+// Qt settles the folder of its own settings file at its first use in a
+// process: a test that moves the settings folder tells it so, and at its end
+// tells it the folder it finds then.
+void tellQtTheSettingsFolder()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+struct QtSettingsFolderAfter {
+    ~QtSettingsFolderAfter() { tellQtTheSettingsFolder(); }
 };
 
 TEST(OwnFiles, AreTheUsersAloneUnderAnOpenUmask)
@@ -76,6 +94,34 @@ TEST(OwnFiles, AreTheUsersAloneUnderAnOpenUmask)
     EXPECT_EQ(modeOf(dir.path() + "/config/Kelvara II"), mode_t(0700));
     EXPECT_EQ(modeOf(dir.path() + "/config/Kelvara II/Kelvara II.ini"), mode_t(0600));
     EXPECT_EQ(modeOf(dir.path() + "/data/Kelvara II"), mode_t(0700));
+}
+
+TEST(OwnFiles, TheFileDialogsSettingsAreTheUsersAloneUnderAnOpenUmask)
+{
+    QTemporaryDir dir;
+    QtSettingsFolderAfter after;
+    kvtest::XdgFolders env(dir.path());
+    tellQtTheSettingsFolder();
+    OpenUmask open;
+    const QString conf = dir.path() + "/config/QtProject.conf";
+    {
+        kvtest::FakeProgram fake;
+        Application app(fake.parts());
+        QFileDialog dialog(nullptr, "Open", dir.path()); // writes its settings as it goes
+    }
+    QFile written(conf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("[FileDialog]"));
+    EXPECT_EQ(modeOf(dir.path() + "/config"), mode_t(0700));
+    EXPECT_EQ(modeOf(conf), mode_t(0600));
+
+    // One an earlier run left open is narrowed at the next start.
+    ::chmod(QFile::encodeName(conf).constData(), 0666);
+    {
+        kvtest::FakeProgram fake;
+        Application app(fake.parts());
+    }
+    EXPECT_EQ(modeOf(conf), mode_t(0600));
 }
 
 } // namespace

@@ -103,7 +103,7 @@ void installUnitCommands(SimChain& chain, int index, std::shared_ptr<SimStatus> 
         p->localPassword = *arg; // "pwrd " clears it
         return {};
     });
-    for (const QByteArray word : {QByteArray("rmpw"), QByteArray("rmp2")}) {
+    for (const QByteArray& word : {QByteArray("rmpw"), QByteArray("rmp2")}) {
         add(word, [u, word](const std::optional<QByteArray>& arg) -> QByteArray {
             SimProfile* p = unitProfile(*u);
             QByteArray* record = p ? (word == "rmpw" ? &p->record1 : &p->record2) : nullptr;

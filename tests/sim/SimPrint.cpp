@@ -111,7 +111,7 @@ void installPrintCommands(SimChain& chain, int index)
     models()[&unit] = m;
     SimChain* c = &chain;
     SimUnit* u = &unit;
-    for (const QByteArray word : {QByteArray("prnc"), QByteArray("prne")}) {
+    for (const QByteArray& word : {QByteArray("prnc"), QByteArray("prne")}) {
         const bool expanded = word == "prne";
         unit.setCommand(word, [m, c, u, word, expanded](const std::optional<QByteArray>& arg) -> QByteArray {
             if (arg || m->refuse.contains(word))

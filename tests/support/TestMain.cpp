@@ -1,7 +1,10 @@
 // Test entry point: an offscreen QApplication exists for every test, so window
 // tests and tests that need an event loop run headless. A fault the program
 // reports about its own windows (a window name nothing opens) fails the test
-// that ran into it.
+// that ran into it. The program runs in a throw-away home, and a test after
+// which the program's own files in the user's real folders differ fails.
+#include "support/TestHome.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -19,14 +22,31 @@ void failOnWindowFaults(QtMsgType type, const QMessageLogContext& context, const
     else
         fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
+
+class UserFilesCheck : public testing::EmptyTestEventListener {
+public:
+    explicit UserFilesCheck(const kvtest::TestHome& home) : files_(home) {}
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        const std::string changes = files_.changes();
+        if (!changes.empty())
+            ADD_FAILURE() << "The test reached the user's own files of the program:\n" << changes;
+    }
+
+private:
+    kvtest::UserFiles files_;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const kvtest::TestHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     programHandler = qInstallMessageHandler(failOnWindowFaults);
     testing::InitGoogleTest(&argc, argv);
+    // Appended after the result printer, it runs before it at a test's end.
+    testing::UnitTest::GetInstance()->listeners().Append(new UserFilesCheck(home));
     return RUN_ALL_TESTS();
 }

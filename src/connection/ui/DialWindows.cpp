@@ -132,6 +132,16 @@ void DialDataBase::report(bool ok)
         ShowConnectionWarning(ui_, model_.error());
 }
 
+bool DialDataBase::writeEditsBeforeClosing()
+{
+    if (model_.commitEdits())
+        return true;
+    report(false);
+    // Another program holds the file: the window stays with the edits in its
+    // boxes, and the same button writes them once the file is free.
+    return !model_.inUse();
+}
+
 void DialDataBase::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -230,7 +240,8 @@ void DialDataBase::dialClicked()
         ShowConnectionWarning(ui_, "The address holds characters that cannot be sent.");
         return;
     }
-    report(model_.commitEdits());
+    if (!writeEditsBeforeClosing())
+        return;
     state_.shell.modem.DialSequence = model_.number;
     state_.connection.DialedSiteName = model_.site;
     state_.shell.CancelRequest = false;
@@ -241,7 +252,8 @@ void DialDataBase::manualClicked()
 {
     if (model_.adding)
         return;
-    report(model_.commitEdits());
+    if (!writeEditsBeforeClosing())
+        return;
     state_.shell.modem.DialSequence.clear();
     state_.shell.CancelRequest = false;
     done(QDialog::Accepted);

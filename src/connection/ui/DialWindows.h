@@ -62,6 +62,8 @@ protected:
 private:
     void refresh();
     void report(bool ok);
+    // Writes the shown entry's edits; false when the window must stay open.
+    bool writeEditsBeforeClosing();
     void listRowChanged(int row);
 
     ProgramState& state_;

@@ -8,6 +8,7 @@
 #include "core/SecretStore.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLossView.h"
 #include "link/UnitIdentification.h"
@@ -54,7 +55,7 @@ QLineEdit* makePasswordBox(QWidget* parent, const QString& name, double left, do
     e->setMaxLength(MaxPasswordLength);
     e->setEchoMode(QLineEdit::Password);
     e->setContextMenuPolicy(Qt::NoContextMenu);
-    e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    e->setFont(FixedPitchFont({"Fixedsys"}, QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF()));
     setGeometryTwips(e, left, top, width, 315);
     return e;
 }

@@ -34,11 +34,11 @@ struct PasswordWindowServices {
     LinkLossView* view = nullptr;   // menus and the controls panel
     QWidget* mainWindow = nullptr;
     // Sends the local password with task 27 ("" removes it).
-    std::function<RequestResult(const QByteArray& password)> writeLocalPassword;
+    std::function<RequestResult(const QByteArray& password)> writeLocalPassword{};
     // Sends the 52-digit record with task 30, then 35.
-    std::function<RequestResult(const QByteArray& digits)> writeRemoteRecord;
+    std::function<RequestResult(const QByteArray& digits)> writeRemoteRecord{};
     // Runs a window modally while it is registered for the link-loss clean-up.
-    std::function<int(const QString& name, QDialog& dialog)> runModal;
+    std::function<int(const QString& name, QDialog& dialog)> runModal{};
 };
 
 // The two-box entry that NewPassword and RemotePass share: a password of at

@@ -30,9 +30,9 @@ struct PortConfigServices {
     UiServices& ui;
     QWidget* mainWindow = nullptr;
     // Opens a serial device and closes it again (see PortConfigModel).
-    PortConfigModel::Examiner examine;
+    PortConfigModel::Examiner examine{};
     // unloadRemoteLogin and recaptionEntries; the dialog adds holdControls.
-    PortApplyHooks hooks;
+    PortApplyHooks hooks{};
 };
 
 // Opens a serial device at 19200 bit/s on a port of its own and closes it:

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QUrl>
@@ -11,6 +10,7 @@
 
 #include "state/ProgramState.h"
 #include "core/ui/DisInput.h"
+#include "core/ui/FixedPitchFont.h"
 #include "core/ui/MboxFrm.h"
 #include "core/ui/ModalWindows.h"
 #include "core/ui/OldFirmForm.h"
@@ -158,10 +158,7 @@ bool QtUiServices::ShowTextFile(const QString& path)
     auto* text = new QPlainTextEdit(window);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono", font.family()});
-    font.setPointSize(10);
-    text->setFont(font);
+    text->setFont(FixedPitchFont({"Courier New"}, 10));
     text->setPlainText(QString::fromUtf8(f.readAll()));
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(text);

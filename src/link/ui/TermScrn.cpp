@@ -8,6 +8,7 @@
 #include "core/UiServices.h"
 #include "link/LinkEngine.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "link/Terminal.h"
 
 #include <QAction>
@@ -28,10 +29,7 @@ constexpr double LoadHeightTwips = 5670;
 // A monospace font in place of Fixedsys, size 9.
 QFont terminalFont()
 {
-    QFont font("DejaVu Sans Mono", 9);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
+    return FixedPitchFont({"Fixedsys"}, 9);
 }
 
 // The byte a key sends, or -1 for a key that sends nothing (the caret and

@@ -3,6 +3,7 @@
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "link/LinkDisplay.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -36,12 +37,7 @@ LiveWindow::~LiveWindow()
 
 QFont LiveWindow::fixedFont(double points, bool bold)
 {
-    QFont f("Courier New");
-    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
-    f.setStyleHint(QFont::Monospace);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    return FixedPitchFont({"Courier New"}, points, bold);
 }
 
 void LiveWindow::place()

@@ -5,6 +5,7 @@
 #include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "core/ui/SysWarningForm.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +33,7 @@ const QColor Grey(128, 128, 128);
 
 QFont listFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setFamilies({"Liberation Mono", "DejaVu Sans Mono", f.family()});
-    f.setPointSizeF(9);
-    return f;
+    return FixedPitchFont({"Fixedsys"}, 9);
 }
 } // namespace
 

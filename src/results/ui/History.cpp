@@ -6,11 +6,11 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "core/ui/PanelSupport.h"
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,12 +24,7 @@ const QString Self = WindowName::History;
 // Courier 9.75 bold, so the columns of the entries line up.
 QFont listFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono", f.family()});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSizeF(9.75);
-    f.setBold(true);
-    return f;
+    return FixedPitchFont({"Courier", "Courier New"}, 9.75, true);
 }
 
 // The results panel, right of the list (twips).

@@ -2,6 +2,7 @@
 
 #include "core/AnsiText.h"
 #include "core/FileWrites.h"
+#include "core/ui/FixedPitchFont.h"
 #include "results/ui/PrintQueue.h"
 
 #include <QDir>
@@ -219,11 +220,7 @@ private:
 
 QFont ReportFont(double pointSize)
 {
-    QFont f;
-    f.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    f.setPointSizeF(pointSize);
+    QFont f = FixedPitchFont({"Courier New"}, pointSize);
     f.setKerning(false);
     return f;
 }

@@ -3,6 +3,7 @@
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "setup/ui/SetupRows.h"
 
 #include <QCheckBox>
@@ -34,10 +35,7 @@ const char* const PathCaptions[6] = {
 
 QFont thresholdFont()
 {
-    QFont mono("Courier New", 10);
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setBold(true);
-    return mono;
+    return FixedPitchFont({"Courier New"}, 10, true);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "state/ProgramState.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "setup/SetupCommands.h"
 #include "setup/ui/SetupRows.h"
 
@@ -70,9 +71,7 @@ SetupMisc::SetupMisc(SetupContext context)
     }
     setGeometryTwips(sscOK, 4560, 2640, 1095, 425);
     setGeometryTwips(sscCancel, 5760, 2640, 1095, 425);
-    QFont mono("Courier New", 10);
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setBold(true);
+    const QFont mono = FixedPitchFont({"Courier New"}, 10, true);
     for (ThresholdBox* box : mskClkThres)
         box->setFont(mono);
     placeWindow();

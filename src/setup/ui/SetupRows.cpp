@@ -1,6 +1,7 @@
 #include "setup/ui/SetupRows.h"
 
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FixedPitchFont.h"
 #include "setup/SetupCommands.h"
 
 #include <QComboBox>
@@ -41,9 +42,7 @@ QLabel* makeNotAvailableLabel(QWidget* parent, const QString& objectName, double
 
 QFont entryBoxFont()
 {
-    QFont f("Courier New", 10);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
+    return FixedPitchFont({"Courier New"}, 10);
 }
 
 void showNotification(QComboBox* list, QLabel* notAvailable, bool shown)

@@ -3,6 +3,7 @@
 
 #include "core/ProgramFaults.h"
 #include "core/ProgramSettings.h"
+#include "core/PrivateFolders.h"
 #include "core/QSettingsStore.h"
 #include "shell/AboutInfo.h"
 #include "connection/Scrambler.h"
@@ -56,6 +57,9 @@ QStringList systemSerialDevices()
 Application::Application(ApplicationParts parts)
     : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(QStringList{parts.lockFilePath}))
 {
+    // The folders the file dialogs last visited are the user's alone, like
+    // the program's own settings, whatever the umask.
+    MakeFileDialogSettingsPrivate();
     if (!parts.store)
         ownStore_ = std::make_unique<QSettingsStore>();
     if (!parts.secrets)
@@ -532,6 +536,7 @@ void Application::unload()
         ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyMessage);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();
+    MakeFileDialogSettingsPrivate();
     closeWindow(WindowName::TermScrn);
 }
 

@@ -196,7 +196,7 @@ TEST_F(PortConfigEndToEnd, TheServerProbeReadsTheGreeting)
             choose(w, "TCP/IP");
             QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
             EXPECT_EQ(w.lblConnectivity->text(), "--");
-            QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000));
             label = w.lblConnectivity->text();
             colour = w.connectivityColour();
             timerOff = !w.probeTimer().isActive();
@@ -242,7 +242,7 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
     openSettings([&](PortConfig& w) {
         choose(w, "TCP/IP");
         QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
-        QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000));
         probe = w.lblConnectivity->text();
         QTest::mouseClick(w.butOK, Qt::LeftButton);
     });

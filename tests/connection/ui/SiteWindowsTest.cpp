@@ -565,3 +565,115 @@ TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- a file another program holds
+
+// The sqlite3 tool holding the file in an exclusive transaction, as another
+// program writing it would.
+struct OtherProgramLock {
+    QProcess tool;
+    bool hold(const QString& file)
+    {
+        tool.start("sqlite3", {file});
+        if (!tool.waitForStarted())
+            return false;
+        tool.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        QByteArray out;
+        while (!out.contains("held") && tool.waitForReadyRead(30000))
+            out += tool.readAllStandardOutput();
+        return out.contains("held");
+    }
+    void release()
+    {
+        if (tool.state() == QProcess::NotRunning)
+            return;
+        tool.write("ROLLBACK;\n.quit\n");
+        tool.closeWriteChannel();
+        tool.waitForFinished(30000);
+    }
+    ~OtherProgramLock() { release(); }
+};
+
+// Each step waits a moment for the file, then says it is in use; nothing is
+// written, and the file holds what it held.
+TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
+{
+    fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
+    OtherProgramLock other;
+    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    EXPECT_FALSE(db.entries());
+    EXPECT_TRUE(db.inUse());
+    EXPECT_FALSE(db.insert({"Charlie", "5553000", ""}));
+    EXPECT_TRUE(db.inUse());
+    EXPECT_FALSE(db.update("Alpha", "5550000", "x"));
+    EXPECT_TRUE(db.inUse());
+    EXPECT_FALSE(db.remove("Bravo"));
+    EXPECT_TRUE(db.inUse());
+    SiteDatabase second;
+    EXPECT_EQ(second.open(path), SiteDatabase::OpenResult::Failed);
+    EXPECT_EQ(second.openFailureMessage(),
+              "The site database " + path + " cannot be opened: it is in use by another program.");
+    other.release();
+
+    QByteArray rows;
+    ASSERT_EQ(runSqlite(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY Site", &rows), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(rows).array(),
+              QJsonArray({QJsonObject{{"Site", "Alpha"}, {"Number", "5551000"}, {"Notes", "a"}},
+                          QJsonObject{{"Site", "Bravo"}, {"Number", "5552000"}, {"Notes", "b"}}}));
+    EXPECT_TRUE(db.entries());
+}
+
+// The edits of the shown entry stay in its boxes while the file is held:
+// moving to another entry and Dial keep the window on them, and Dial writes
+// them once the file is free.
+TEST_F(SiteFixture, EditsStayWhileAnotherProgramHoldsTheFile)
+{
+    fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
+    auto w = window();
+    type(w->txtNumber, "5559999");
+    OtherProgramLock other;
+    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    const QString inUse = "|The site database " + path + " is in use by another program. Try again in a moment.";
+
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(w->DBList1->currentRow(), 0);
+    EXPECT_EQ(w->txtSite->text(), "Alpha");
+    EXPECT_EQ(w->txtNumber->text(), "5559999");
+    QTest::mouseClick(w->sscDial, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->txtNumber->text(), "5559999");
+    EXPECT_EQ(ui.platformMessages, QStringList({inUse, inUse}));
+
+    other.release();
+    QTest::mouseClick(w->sscDial, Qt::LeftButton);
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(state.shell.modem.DialSequence, "5559999");
+    EXPECT_EQ(stored(), (QList<SiteEntry>{{"Alpha", "5559999", "a"}, {"Bravo", "5552000", "b"}}));
+}
+
+// Overwriting an existing entry needs the table read again: while the file
+// is held the typed entry stays new, so its number never lands on the entry
+// shown before.
+TEST_F(SiteFixture, OverwriteWhileAnotherProgramHoldsTheFileKeepsTheTypedEntry)
+{
+    fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
+    auto w = window();
+    w->DBList1->setCurrentRow(1);
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    type(w->txtSite, "alpha");
+    type(w->txtNumber, "5559999");
+    OtherProgramLock other;
+    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    ui.nextAnswer = 1;
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    EXPECT_EQ(w->sscAddNew->text(), "Add");
+    EXPECT_EQ(w->txtSite->text(), "alpha");
+    EXPECT_EQ(w->txtNumber->text(), "5559999");
+    other.release();
+
+    // Tried again once the file is free: Alpha takes the number.
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    EXPECT_EQ(w->txtSite->text(), "Alpha");
+    QTest::mouseClick(w->sscDial, Qt::LeftButton);
+    EXPECT_EQ(stored(), (QList<SiteEntry>{{"Alpha", "5559999", ""}, {"Bravo", "5552000", "b"}}));
+}

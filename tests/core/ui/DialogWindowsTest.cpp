@@ -498,8 +498,9 @@ TEST_F(DialogWindows, OldFirmwareWarningKeepsTheFirmwareNumberOnOneLine)
     EXPECT_LE(lines.size() * metrics.lineSpacing(), form.lblInfo->height()) << lines.join(" | ").toStdString();
     for (const QString& line : lines)
         EXPECT_LE(metrics.horizontalAdvance(line), form.lblInfo->contentsRect().width()) << line.toStdString();
-    if (const QString shot = qEnvironmentVariable("KELVARA_SCREENSHOT"); !shot.isEmpty())
+    if (const QString shot = qEnvironmentVariable("KELVARA_SCREENSHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(form.grab().save(shot));
+    }
 }
 
 TEST_F(DialogWindows, PlatformMessageShowsUnitTextAsPlainText)

@@ -7,6 +7,7 @@
 #include "link/Terminal.h"
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"
+#include "support/OnePitch.h"
 #include "support/TestProgram.h"
 
 #include <QMdiArea>
@@ -75,7 +76,7 @@ TEST_F(TermScrnFixture, OpensAsAChildWindowOfItsLoadSizeAndTakesTheLine)
     EXPECT_NEAR(frame()->x(), (client.width() - 578) / 2, 1);
     EXPECT_NEAR(frame()->y(), (client.height() - 378) / 2, 1);
     EXPECT_EQ(term()->palette().color(QPalette::Window), QColor(192, 192, 192));
-    EXPECT_TRUE(QFontInfo(term()->tbxTerm->font()).fixedPitch());
+    EXPECT_TRUE(kvtest::DrawnInOnePitch(term()->tbxTerm->font()));
 
     // Opening it again brings the same window forward.
     TermScrn* first = term();

@@ -4,10 +4,10 @@
 // player is made and the viewer works silently.
 #include "ViewerTestRig.h"
 #include "priviewer/ui/MediaPlayer.h"
+#include "support/ChildTest.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QProcess>
 #include <QLabel>
 #include <QToolButton>
 
@@ -89,20 +89,14 @@ TEST_F(RealPlayer, WithoutAudioServerNoPlayerIsMade)
     if (haveAudioOutput()) {
         ASSERT_FALSE(qEnvironmentVariableIsSet("KELVARA_NO_AUDIO_CHILD"))
             << "an audio output was found although no server exists";
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_SERVER", "unix:" + dir.filePath("no-such-server"));
         env.insert("KELVARA_NO_AUDIO_CHILD", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=RealPlayer.WithoutAudioServerNoPlayerIsMade:ViewerEndToEnd.*"});
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QByteArray out = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-        EXPECT_FALSE(out.contains("[  SKIPPED ]")) << out.toStdString();
+        const kvtest::ChildTest child =
+            kvtest::RunChildTest("RealPlayer.WithoutAudioServerNoPlayerIsMade:ViewerEndToEnd.*", env, 240000);
+        EXPECT_TRUE(kvtest::ChildPassed(child));
+        EXPECT_FALSE(child.output.contains("[  SKIPPED ]")) << child.output.toStdString();
         return;
     }
     EXPECT_EQ(MakeSystemAudioPlayer(), nullptr);

@@ -6,10 +6,10 @@
 #include "pricapture/PriReportFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
+#include "support/OnePitch.h"
 
 #include <QEventLoop>
 #include <QFile>
-#include <QFontInfo>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -67,7 +67,8 @@ TEST_F(ViewerEndToEnd, OneFileKeepsItsRecordingOnEveryRow)
         EXPECT_EQ(v.windowTitle(), "View Captured ISDN Data");
         EXPECT_EQ(v.frameList().rowCount(), 12);
         EXPECT_TRUE(v.listCondensed->uniformItemSizes());
-        EXPECT_TRUE(QFontInfo(v.txtExpanded->font()).fixedPitch());
+        EXPECT_TRUE(kvtest::DrawnInOnePitch(v.listCondensed->font()));
+        EXPECT_TRUE(kvtest::DrawnInOnePitch(v.txtExpanded->font()));
         EXPECT_EQ(v.listCondensed->currentIndex().row(), 0);
         EXPECT_EQ(v.focusWidget(), v.listCondensed); // the arrow keys move through the frames
         EXPECT_TRUE(v.listCondensed->isVisible());

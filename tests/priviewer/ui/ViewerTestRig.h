@@ -111,8 +111,9 @@ struct ViewerRig : ::testing::Test {
                 ADD_FAILURE() << "the viewer is not open";
                 return;
             }
-            if (waitForRun)
+            if (waitForRun) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !v || !v->runActive(); }, 60000));
+            }
             if (v)
                 inside(*v);
             if (v && v->isVisible())

@@ -244,7 +244,7 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
             EXPECT_TRUE(handedOver) << filter;
         };
         takeEntry(main->action("MFileOpen"));
-        QTest::qWaitFor([&] { return app->modalWindows().openNames().isEmpty(); }, WindowWaitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->modalWindows().openNames().isEmpty(); }, WindowWaitMs));
     }
     walker.inside.remove("OpenFile");
 
@@ -256,7 +256,7 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
     for (int files : {1, 120})
         warn({}, {}, DownloadQuestion(files, "KVA_0001.DAT", 123456789, 2400));
     // The wait box.
-    for (const QString& text : {"Initializing Modem.", "Disconnecting from Server."}) {
+    for (const char* text : {"Initializing Modem.", "Disconnecting from Server."}) {
         const int before = walker.visits;
         app->ui().ShowWaitBox(text, {});
         waitForVisit(before);

@@ -37,7 +37,7 @@ struct EndToEnd : ::testing::Test, kvtest::SimProgram {
     void waitPolls(int polls)
     {
         const int start = count("winr 00");
-        QTest::qWaitFor([&] { return count("winr 00") >= start + polls; }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") >= start + polls; }, 15000));
     }
 };
 

@@ -1,0 +1,79 @@
+// Every test program runs in a throw-away home: the program's own folders and
+// files, where the program looks for them, lie in it; and a test that reaches
+// the program's files in the user's real folders fails, while one that writes
+// elsewhere there does not.
+
+#include "connection/SiteDatabase.h"
+#include "core/PrivateFolders.h"
+#include "core/ProgramSettings.h"
+#include "core/SecretStore.h"
+#include "support/ChildTest.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+TEST(TestHome, TheProgramsOwnFilesLieInTheThrowAwayHome)
+{
+    const kvtest::TestHome* home = kvtest::TestHome::current();
+    ASSERT_NE(home, nullptr);
+    const QString root = QString::fromStdString(home->root()) + "/";
+    const QString paths[] = {
+        ProgramConfigFolder(),    ProgramDataFolder(),    SecretStore::defaultKeyFilePath(),
+        DefaultSiteDatabasePath(), FileDialogSettingsPath(), DefaultDownloadDirectory(),
+    };
+    for (const QString& path : paths)
+        EXPECT_TRUE(path.startsWith(root)) << path.toStdString();
+}
+
+TEST(TestHome, ATestThatReachesTheUsersFilesFails)
+{
+    if (const QString target = qEnvironmentVariable("KELVARA_WRITE_IN_USER_HOME"); !target.isEmpty()) {
+        // The child: a test that forgot its own folders.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n");
+        return;
+    }
+    const struct {
+        const char* file;
+        bool fails;
+    } cases[] = {
+        {".config/Kelvara II/Kelvara II.ini", true},
+        {".local/share/Kelvara II/KELVARA.MDB", true},
+        {".config/QtProject.conf", true},
+        {"Kelvara_Data/KVA_0001.DAT", true},
+        {".config/another-program.conf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir user;
+        const QString target = user.path() + "/" + c.file;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", user.path());
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DATA_HOME");
+        env.insert("KELVARA_WRITE_IN_USER_HOME", target);
+        const kvtest::ChildTest child = kvtest::RunChildTest("TestHome.ATestThatReachesTheUsersFilesFails", env, 60000);
+        const QString out = QString::fromLocal8Bit(child.output);
+        ASSERT_TRUE(child.finished) << out.toStdString();
+        EXPECT_TRUE(QFile::exists(target)) << out.toStdString();
+        EXPECT_TRUE(child.exitedNormally) << out.toStdString();
+        EXPECT_EQ(child.exitCode != 0, c.fails) << out.toStdString();
+        EXPECT_EQ(out.contains("The test reached the user's own files of the program"), c.fails) << out.toStdString();
+        if (c.fails) {
+            EXPECT_TRUE(out.contains(user.path() + "/" + QString(c.file).section('/', 0, -2))) << out.toStdString();
+        }
+    }
+}
+
+} // namespace
