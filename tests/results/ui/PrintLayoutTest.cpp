@@ -119,7 +119,7 @@ TEST_F(PrintLayout, ThePrinterOfThePrintDialogIsShownWholeOrCutInItsMiddle)
 // path's control characters never split its line.
 TEST(CutText, ToolTipsAndLinesStayAsTheTextIs)
 {
-    for (const QString text : {QString("/tmp/<b>report</b>.txt"), QString("/tmp/a & b.txt")}) {
+    for (const QString& text : {QString("/tmp/<b>report</b>.txt"), QString("/tmp/a & b.txt")}) {
         QTextDocument shown;
         const QString tip = PlainToolTip(text);
         if (Qt::mightBeRichText(tip))

@@ -306,11 +306,13 @@ TEST(SetupCallWindow, EveryControlStaysInsideItsPage)
             QListWidget* list = w->ListDefault[tab];
             ASSERT_TRUE(list->isVisible());
             const QWidget* page = w->SSTab1->widget(tab);
-            for (const QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (c->isVisibleTo(page))
+            for (const QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (c->isVisibleTo(page)) {
                     EXPECT_TRUE(page->rect().contains(c->geometry()))
                         << c->objectName().toStdString() << " reaches " << c->geometry().bottom() - page->height() + 1
                         << " px below its page";
+                }
+            }
             EXPECT_TRUE(list->geometry().intersects(w->mskCallNumber[tab]->geometry())) << "over its box";
             EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "six whole rows";
             QTest::keyClick(list, Qt::Key_Escape);
