@@ -115,9 +115,11 @@ int CommandListTask::currentIndex() const
 
 void CommandListTask::sendCurrentLine()
 {
+    // Only a line written to an open line counts as gone to the unit.
     CommandListState& cmd = state_.cmd;
-    cmd.CommandListSent = std::max(cmd.CommandListSent, currentIndex());
-    engine_.SendCommand(cmd.CommandList[currentIndex()]);
+    const int index = currentIndex();
+    if (engine_.SendCommand(cmd.CommandList[index]))
+        cmd.CommandListSent = std::max(cmd.CommandListSent, index);
 }
 
 void CommandListTask::resendCurrentLine()
