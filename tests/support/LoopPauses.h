@@ -22,7 +22,8 @@ public:
         clock_.start();
         timer_.start();
     }
-    qint64 longestMs() const { return longest_; }
+    // Counting the pause going on now, since the last turn.
+    qint64 longestMs() const { return std::max(longest_, clock_.elapsed() - last_ - everyMs_); }
 
 private:
     QTimer timer_;

@@ -498,12 +498,13 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
         d.reject();
     });
     ASSERT_TRUE(run({{"PrintFrm", [&] {
-                          EXPECT_EQ(dialog()->lblPrinter->text(), label) << "what is known, at once";
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString())
+                              << "what is known, at once";
                           QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
-                          EXPECT_EQ(dialog()->lblPrinter->text(), "--");
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "--");
                           ASSERT_TRUE(waitFor([&] { return dialog()->butOK->isEnabled(); }));
-                          EXPECT_EQ(offered, QStringList{"Print to File (PDF)"});
-                          EXPECT_EQ(dialog()->lblPrinter->text(), label);
+                          EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString());
                           dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
                           // The report waits for the unit until the job's window had its turn.
                           onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 2000; });
@@ -518,7 +519,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
     QCoreApplication::processEvents(); // the message posted
     ASSERT_EQ(ui.platformMessages.size(), 1);
-    EXPECT_EQ(ui.platformMessages[0].section('|', 1),
+    EXPECT_EQ(ui.platformMessages[0].section('|', 1).toStdString(),
               "The report could not be printed: The printing system did not answer.");
     EXPECT_GE(host.commandLog().count("winr 00") - pollsBefore, 3) << "the status polls went on";
     std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
@@ -553,7 +554,7 @@ TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
                       }}}));
     ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(offered, QStringList{"Print to File (PDF)"});
+    EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
     EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
     EXPECT_TRUE(kvtest::readFile(pdf).startsWith("%PDF"));
     if (kvtest::havePoppler()) {

@@ -134,13 +134,13 @@ TEST(PrinterTexts, APrinterWithoutAPortIsNamedAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.name + "|" + c.port).toStdString());
-        EXPECT_EQ(PrinterLabelText(c.name, c.port), c.label);
+        EXPECT_EQ(PrinterLabelText(c.name, c.port).toStdString(), c.label.toStdString());
         PrintStatusInput in;
         in.reportType = 4;
         in.printerName = c.name;
         in.printerPort = c.port;
-        EXPECT_EQ(PrintTargetLine(in), c.target);
-        EXPECT_EQ(PrintStatusText(in).split('\n').value(1), c.target);
+        EXPECT_EQ(PrintTargetLine(in).toStdString(), c.target.toStdString());
+        EXPECT_EQ(PrintStatusText(in).split('\n').value(1).toStdString(), c.target.toStdString());
     }
 }
 

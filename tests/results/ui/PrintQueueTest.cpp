@@ -18,9 +18,8 @@
 #include "support/StandInScheduler.h"
 
 #include <QDir>
-#include <QLocalServer>
+#include <QElapsedTimer>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -206,7 +205,11 @@ TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
     };
     const QList<Case> cases = {
         {"a PDF file, a queue chosen", [&] { return kvtest::PdfPrinter(pdf); },
-         [](QPrinter& p) { p.setPrinterName("held"); }, "PDF    " + pdf},
+         [](QPrinter& p) {
+             p.setOutputFileName(QString()); // as the printer dialog does when a queue is chosen
+             p.setPrinterName("held");
+         },
+         "PDF    " + pdf},
         {"a queue, a PDF file chosen",
          [] {
              SchedulerReach reach(true);
@@ -235,7 +238,7 @@ TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
                 << dialog.lblPrinter->text().toStdString();
             QTest::mouseClick(dialog.butSelect, Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return offered && dialog.butSelect->isEnabled(); }, 20000));
-            EXPECT_EQ(dialog.lblPrinter->text(), c.label);
+            EXPECT_EQ(dialog.lblPrinter->text().toStdString(), c.label.toStdString());
         }
         const qsizetype queued = cups->documents().size();
         rig.state.commands.print.CurrentReportType = 4; // the dialog found no report on offer (no link)
@@ -282,7 +285,7 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
             EXPECT_LT(pauses->longestMs(), 1000) << "the sender is not waited for";
             EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
         } else {
-            EXPECT_EQ(message(), "The report could not be printed: The printing system did not answer.");
+            EXPECT_EQ(message().toStdString(), "The report could not be printed: The printing system did not answer.");
         }
 
         EXPECT_TRUE(QTest::qWaitFor(
@@ -293,39 +296,28 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
 }
 
 // A scheduler that takes the connection and then keeps quiet does not hold a
-// Cancel up: the hand-over ends without telling anything.
+// Cancel up: the hand-over ends without telling anything, and nothing waits
+// for its sender.
 TEST(PrintQueueSubmission, ACancelIsSeenWhileTheSchedulerKeepsQuiet)
 {
-    QTemporaryDir dir;
-    QLocalServer quiet;
-    ASSERT_TRUE(quiet.listen(dir.filePath("quiet.sock")));
-    QList<QLocalSocket*> held;
-    QByteArray heard;
-    QObject::connect(&quiet, &QLocalServer::newConnection, [&] {
-        while (QLocalSocket* s = quiet.nextPendingConnection()) {
-            held << s;
-            QObject::connect(s, &QLocalSocket::readyRead, [&heard, s] { heard += s->readAll(); });
-        }
-    });
-    const QByteArray saved = qgetenv("CUPS_SERVER");
-    qputenv("CUPS_SERVER", QFile::encodeName(quiet.fullServerName()));
-
+    kvtest::StandInScheduler quiet(false);
+    ASSERT_TRUE(quiet.listening());
     QTemporaryFile document;
     ASSERT_TRUE(document.open());
     document.write("%PDF-1.4\n%%EOF\n");
     document.flush();
     bool ended = false;
+    QElapsedTimer sinceCancel;
     {
         PrintQueueJob job{"held", "report", {}};
         PrintQueueSubmission submission(job, ::dup(document.handle()), [&](const PrintQueueResult&) { ended = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.contains("POST"); }, 20000)) << "the job's request came";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CreateJob); }, 20000))
+            << "the job's request came";
         QTest::qWait(600); // the scheduler keeps quiet past a few of the sender's checks
-    } // cancelled and waited for
+        sinceCancel.start();
+    } // cancelled
+    EXPECT_LT(sinceCancel.elapsed(), 500);
     QTest::qWait(50);
     EXPECT_FALSE(ended);
-    qDeleteAll(held);
-    if (saved.isEmpty())
-        qunsetenv("CUPS_SERVER");
-    else
-        qputenv("CUPS_SERVER", saved);
 }
