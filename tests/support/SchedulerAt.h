@@ -3,36 +3,28 @@
 // for its lifetime: CUPS_SERVER, which every new thread reads, and the
 // calling thread's own choice; then puts both back.
 
-#include <QByteArray>
+#include "support/EnvironmentValue.h"
+
 #include <QFile>
 #include <QString>
 #include <cups/cups.h>
-#include <optional>
 
 namespace kvtest {
 
 class SchedulerAt {
 public:
-    explicit SchedulerAt(const QString& socket)
+    explicit SchedulerAt(const QString& socket) : server_("CUPS_SERVER", QFile::encodeName(socket))
     {
-        if (qEnvironmentVariableIsSet("CUPS_SERVER"))
-            saved_ = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", QFile::encodeName(socket));
         cupsSetServer(nullptr); // this thread asks the environment again
     }
-    ~SchedulerAt()
-    {
-        if (saved_)
-            qputenv("CUPS_SERVER", *saved_);
-        else
-            qunsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
-    }
+    // The thread reads the environment again at its next call, by then
+    // put back.
+    ~SchedulerAt() { cupsSetServer(nullptr); }
     SchedulerAt(const SchedulerAt&) = delete;
     SchedulerAt& operator=(const SchedulerAt&) = delete;
 
 private:
-    std::optional<QByteArray> saved_;
+    EnvironmentValue server_;
 };
 
 } // namespace kvtest

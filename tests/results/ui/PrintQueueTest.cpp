@@ -8,6 +8,8 @@
 #include "core/EventRecord.h"
 #include "results/ui/PrintQueue.h"
 #include "results/ui/PrinterSink.h"
+#include "support/ChildTest.h"
+#include "support/EnvironmentValue.h"
 #include "support/FileSizeLimit.h"
 #include "support/PdfText.h"
 #include "support/LoopPauses.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -36,28 +39,6 @@ using namespace kv;
 using kvtest::PrivateCups;
 
 namespace {
-
-// Points the temporary folder (where a queue's document is written) at a
-// test's own folder for its lifetime.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const QString& path)
-    {
-        if (qEnvironmentVariableIsSet("TMPDIR"))
-            saved_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~TemporaryFolder()
-    {
-        if (saved_)
-            qputenv("TMPDIR", *saved_);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<QByteArray> saved_;
-};
 
 struct PrintQueue : ::testing::Test {
     void SetUp() override
@@ -89,7 +70,8 @@ struct PrintQueue : ::testing::Test {
     QStringList leftOver() const { return QDir(temporary.path()).entryList({"kelvara-print-*"}, QDir::Files); }
 
     QTemporaryDir temporary;
-    TemporaryFolder folder{temporary.path()};
+    // The temporary folder, where a queue's document is written.
+    kvtest::EnvironmentValue folder{"TMPDIR", QFile::encodeName(temporary.path())};
     std::vector<int> sockets;
     std::unique_ptr<PrivateCups> cups;
     kvtest::EngineRig rig;
@@ -320,4 +302,33 @@ TEST(PrintQueueSubmission, ACancelIsSeenWhileTheSchedulerKeepsQuiet)
     EXPECT_LT(sinceCancel.elapsed(), 500);
     QTest::qWait(50);
     EXPECT_FALSE(ended);
+}
+
+// The program ends while a cancelled sender still takes its job back from a
+// scheduler that keeps quiet: it ends within a few seconds, normally, the
+// sender outliving the application object. Run in a child process of its own.
+TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
+{
+    if (qEnvironmentVariableIsSet("KELVARA_TEST_SENDER_AT_EXIT")) {
+        auto* quiet = new kvtest::StandInScheduler(true); // its connections stay open to the end
+        QTemporaryFile document;
+        ASSERT_TRUE(document.open());
+        document.write("%PDF-1.4\n%%EOF\n");
+        document.flush();
+        PrintQueueJob job{"held", "report", {}};
+        auto submission = std::make_unique<PrintQueueSubmission>(job, ::dup(document.handle()),
+                                                                 [](const PrintQueueResult&) {});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return quiet->operations().contains(kvtest::StandInScheduler::SendDocument); }, 20000));
+        submission.reset(); // the sender now takes the job back, waiting on the quiet scheduler
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_TEST_SENDER_AT_EXIT", "1");
+    QElapsedTimer clock;
+    clock.start();
+    const kvtest::ChildTest child =
+        kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env, 60000);
+    EXPECT_TRUE(kvtest::ChildPassed(child));
+    EXPECT_LT(clock.elapsed(), 20000);
 }
