@@ -6,8 +6,9 @@
 // while the page was still going counts for it), ended by the prompt, and
 // stopped by ESC.
 //
-// Fault knobs: silence mid-listing, chunks that end between a CR and its LF,
-// the words refused, a last line that ends in "?".
+// Fault knobs: silence mid-listing (for good, or for a while and then the
+// listing goes on), lines that still come after an ESC, chunks that end
+// between a CR and its LF, the words refused, a last line that ends in "?".
 
 #include "sim/SimUnit.h"
 
@@ -21,6 +22,8 @@ struct SimPrintModel {
     int frames = -1;            // frames listed; -1: the PRI capture's frames held (or 0)
     int pageLines = 0;          // lines of a page before the wait for a lone LF (0: no pages)
     int stallAfterLines = -1;   // quiet after this many lines, without the prompt
+    int stallMs = -1;           // ...for this long, then the listing goes on (-1: for good)
+    int linesAfterEscape = 0;   // lines an ESC still lets out ahead of the prompt
     bool splitCrLf = false;     // every piece ends between a CR and its LF
     QSet<QByteArray> refuse;    // words answered word + "?"
     QByteArray lastLineTail;    // added to the listing's last line (a frame's text the unit wrote with "?")
