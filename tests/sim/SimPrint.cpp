@@ -54,8 +54,8 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
         return line + "\r\n";
     };
 
-    SimStream s;
-    s.next = [m, v, nextLine](int) -> QByteArray {
+    // One line (or its part) of the listing, or empty while it waits or is quiet.
+    auto nextPiece = [m, v, nextLine]() -> QByteArray {
         if (v->waiting || v->quiet())
             return {};
         if (v->pending.isEmpty() && !v->finished) {
@@ -91,6 +91,18 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
         const QByteArray piece = v->pending.left(n);
         v->pending.remove(0, n);
         return piece;
+    };
+
+    SimStream s;
+    s.next = [m, nextPiece](int maxBytes) -> QByteArray {
+        QByteArray out = nextPiece();
+        while (m->fullPieces && !out.isEmpty() && out.size() < maxBytes) {
+            const QByteArray more = nextPiece();
+            if (more.isEmpty())
+                break;
+            out += more;
+        }
+        return out;
     };
     s.waiting = [v] { return v->waiting || v->quiet(); };
     s.lineFeed = [m, v] {
