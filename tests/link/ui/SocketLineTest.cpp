@@ -1,6 +1,7 @@
 // The program's TCP line against a plain listening socket of the test: what it
-// sends goes out at once and in order, and what arrives reaches the engine's
-// callback even while that callback runs a loop of its own.
+// sends goes out at once and in order, every byte is told gone once it left,
+// what arrives reaches the engine's callback even while that callback runs a
+// loop of its own, and nothing is taken for a unit that closed its end.
 
 #include "link/ui/QtLines.h"
 
@@ -13,9 +14,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace kv;
 
@@ -86,6 +89,8 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
     Peer peer;
     QtSocketLine line;
     ASSERT_TRUE(peer.connect(line));
+    qint64 told = 0;
+    line.onBytesWritten = [&](qint64 n) { told += n; };
     // Far more than the kernel takes at once, then more behind it.
     QByteArray big(24 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
@@ -107,6 +112,42 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
         60000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the bytes came out of order";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == expected.size(); }, 10000))
+        << told << " of " << expected.size() << " bytes told gone";
+}
+
+// The unit answers and closes its end at once (its reply and its FIN come in
+// one segment): the command written from inside the reply's callback, while
+// the socket still reads as connected, is refused and never told gone.
+TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
+{
+    Peer peer;
+    QtSocketLine line;
+    ASSERT_TRUE(peer.connect(line));
+    qint64 told = 0;
+    line.onBytesWritten = [&](qint64 n) { told += n; };
+    ASSERT_TRUE(line.send("port 04000\r"));
+    EXPECT_EQ(told, 11);
+    EXPECT_EQ(peer.readWithin(10000), "port 04000\r");
+
+    int calls = 0;
+    bool taken = true;
+    int stateThen = SocketState::Closed;
+    line.onDataArrival = [&] {
+        if (++calls > 1)
+            return;
+        line.readAll();
+        stateThen = line.state();
+        taken = line.send("ipwr\r");
+    };
+    const int cork = 1;
+    ASSERT_EQ(::setsockopt(peer.fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork), 0);
+    ASSERT_EQ(::write(peer.fd, "\r\n>", 3), 3);
+    ::close(std::exchange(peer.fd, -1)); // the FIN goes with the held reply
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 10000));
+    EXPECT_EQ(stateThen, SocketState::Connected) << "the close was already seen: nothing to show";
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(told, 11);
 }
 
 TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)

@@ -155,4 +155,24 @@ TEST_F(SetupOverTcp, ALinkLostBeforeTheLastWordSaysTheSettingsWereNotAllWritten)
     EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
 }
 
+// The unit answers the word before "ipwr" and closes the connection with
+// that answer: "ipwr" never reached it, though the socket still read as
+// connected when it was written, and the user is told it keeps its old settings.
+TEST_F(SetupOverTcp, AUnitThatClosesWithItsAnswerToTheWordBeforeTheLastKeepsItsSettings)
+{
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropAfterReplyTo = "port"; });
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        auto* ip = static_cast<SetupIP*>(w);
+        ip->panel->mskIPPort->setText("4000");
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    EXPECT_FALSE(shown(ConnectionEndedText));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, QStringList{"port 04000"});
+    EXPECT_EQ(unit.port, 3000);
+    EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
+}
+
 } // namespace
