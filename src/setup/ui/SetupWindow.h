@@ -95,6 +95,8 @@ protected:
     void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
     // A write list of the window was queued and has not ended yet.
     bool writeOutstanding() const { return writeOutstanding_; }
+    // The latest write list will never end (the link it ran over is gone).
+    void writeAbandoned() { writeOutstanding_ = false; }
     // The last line of the window's latest write list has gone to the unit.
     bool lastWriteLineSent() const;
 
