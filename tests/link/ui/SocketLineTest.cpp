@@ -24,11 +24,13 @@ using namespace kv;
 
 namespace {
 
-// A listening socket on 127.0.0.1 and the one connection it takes.
+// A listening socket on 127.0.0.1 and the one connection it takes, and the
+// bytes the line told gone on it.
 struct Peer {
     int listener = -1;
     int fd = -1;
     quint16 port = 0;
+    qint64 told = 0;
     Peer()
     {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,6 +55,7 @@ struct Peer {
     {
         if (port == 0 || line.connectTo("127.0.0.1", port) != 0)
             return false;
+        line.onBytesWritten = [this](qint64 n) { told += n; };
         if (!QTest::qWaitFor([&] { return line.state() == SocketState::Connected; }, 10000))
             return false;
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -89,8 +92,6 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
     Peer peer;
     QtSocketLine line;
     ASSERT_TRUE(peer.connect(line));
-    qint64 told = 0;
-    line.onBytesWritten = [&](qint64 n) { told += n; };
     // Far more than the kernel takes at once, then more behind it.
     QByteArray big(24 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
@@ -112,8 +113,8 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
         60000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the bytes came out of order";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return told == expected.size(); }, 10000))
-        << told << " of " << expected.size() << " bytes told gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.told == expected.size(); }, 10000))
+        << peer.told << " of " << expected.size() << " bytes told gone";
 }
 
 // The unit answers and closes its end at once (its reply and its FIN come in
@@ -124,10 +125,8 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     Peer peer;
     QtSocketLine line;
     ASSERT_TRUE(peer.connect(line));
-    qint64 told = 0;
-    line.onBytesWritten = [&](qint64 n) { told += n; };
     ASSERT_TRUE(line.send("port 04000\r"));
-    EXPECT_EQ(told, 11);
+    EXPECT_EQ(peer.told, 11);
     EXPECT_EQ(peer.readWithin(10000), "port 04000\r");
 
     int calls = 0;
@@ -147,7 +146,7 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 10000));
     EXPECT_EQ(stateThen, SocketState::Connected) << "the close was already seen: nothing to show";
     EXPECT_FALSE(taken);
-    EXPECT_EQ(told, 11);
+    EXPECT_EQ(peer.told, 11);
 }
 
 TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)
