@@ -104,7 +104,8 @@ struct ViewerRig : ::testing::Test {
             paths << path(n);
         app->mainWindow()->chooseFiles = [paths] { return paths; };
         bool ran = false;
-        QTimer::singleShot(0, qApp, [&] {
+        QObject scope; // the look inside ends with this call, run or not
+        QTimer::singleShot(0, &scope, [&] {
             QPointer<kv::OpenFile> v = viewer();
             ran = true;
             if (!v) {
