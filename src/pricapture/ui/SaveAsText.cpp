@@ -1,28 +1,27 @@
 #include "pricapture/ui/SaveAsText.h"
 
 #include "core/UiServices.h"
+#include "core/ui/FileDialogs.h"
 #include "pricapture/PriReportFile.h"
-
-#include <QFileDialog>
 
 namespace kv {
 
-QString ChooseReportPath(QWidget* parent)
+QString ChooseReportPath(QWidget* parent, GeneralSettings& settings)
 {
-    QFileDialog dialog(parent, "Save Captured ISDN Data As...");
-    dialog.setObjectName("CommonDialog_SaveAs");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"Text Documents (*.txt)", "All Files (*)"});
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    FileDialogRequest request;
+    request.objectName = QStringLiteral("CommonDialog_SaveAs");
+    request.title = QStringLiteral("Save Captured ISDN Data As...");
+    request.filter = QStringLiteral("Text Documents (*.txt)|*.txt|All Files|*.*");
+    request.save = true;
+    const QStringList chosen = RunFileDialog(parent, settings, FileDialogKind::SaveAsText, request);
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
 {
-    const QString path = job.choosePath ? job.choosePath() : ChooseReportPath(parent);
+    GeneralSettings fallback;
+    const QString path = job.choosePath ? job.choosePath()
+                                        : ChooseReportPath(parent, job.settings ? *job.settings : fallback);
     if (path.isEmpty())
         return false;
     if (job.prepare)

@@ -242,6 +242,7 @@ void FilterDialog::saveAsText()
     const std::vector<std::int32_t> call = listedFrames();
     SaveAsTextJob job;
     job.choosePath = chooseSavePath;
+    job.settings = &state_.shell.general;
     job.protectedPaths = protectedPaths_;
     job.setBusy = [this](bool on) { setBusy(on); };
     job.write = [this, frames, call](QIODevice& out) {

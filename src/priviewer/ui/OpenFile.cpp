@@ -549,6 +549,7 @@ void OpenFile::saveAsText()
     const qsizetype count = model_.frameCount();
     SaveAsTextJob job;
     job.choosePath = chooseSavePath;
+    job.settings = &state_.shell.general;
     job.prepare = [this] { state_.viewer.handOver.heading = reportHeading(); };
     job.protectedPaths = protectedPaths();
     job.setBusy = [this](bool on) { on ? enterBusy("   Please Wait. Saving File...") : leaveBusy(); };

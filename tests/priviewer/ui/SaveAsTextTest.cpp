@@ -6,6 +6,7 @@
 #include "pricapture/PriReportFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "pricapture/ui/SaveAsText.h"
+#include "support/FileDialogAnswer.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,23 +125,37 @@ TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
 }
 
-TEST_F(SaveAsTextEndToEnd, SaveDialogAsksBeforeReplacing)
+// The save dialog starts in the download folder, then in the folder saved
+// in last; "All Files" lists every file; it asks before replacing a file and
+// adds no suffix.
+TEST_F(SaveAsTextEndToEnd, SaveDialogStartsInTheDownloadsThenWhereItSaved)
 {
-    bool checked = false;
-    QTimer::singleShot(0, qApp, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                EXPECT_EQ(d->windowTitle(), "Save Captured ISDN Data As...");
-                EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-                EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
-                EXPECT_EQ(d->nameFilters(), (QStringList{"Text Documents (*.txt)", "All Files (*)"}));
-                EXPECT_TRUE(d->defaultSuffix().isEmpty());
-                checked = true;
-                d->reject();
-            }
+    const QString downloads = path("downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_TRUE(pri::testgen::WriteFile(downloads + "/README", "no dot\n"));
+    ASSERT_TRUE(pri::testgen::WriteFile(downloads + "/notes.txt", "notes\n"));
+    ASSERT_TRUE(QDir().mkpath(path("reports")));
+    app->state.shell.general.DownloadDirectory = downloads;
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        {
+            kvtest::FileDialogAnswer answer(path("reports/first"), "All Files", 2);
+            QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+            ASSERT_TRUE(answer.seen);
+            EXPECT_EQ(answer.objectName, "CommonDialog_SaveAs");
+            EXPECT_EQ(answer.title, "Save Captured ISDN Data As...");
+            EXPECT_EQ(answer.startFolder, downloads);
+            EXPECT_EQ(answer.types, (QStringList{"Text Documents (*.txt)", "All Files"}));
+            EXPECT_EQ(answer.listed, (QStringList{"README", "notes.txt"}));
+            EXPECT_TRUE(answer.save);
+            EXPECT_TRUE(answer.asksBeforeReplacing);
+            EXPECT_EQ(answer.defaultSuffix, QString());
+            EXPECT_EQ(read(path("reports/first")), golden());
+        }
+        kvtest::FileDialogAnswer again{QString()};
+        QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+        EXPECT_EQ(again.startFolder, path("reports"));
     });
-    EXPECT_EQ(ChooseReportPath(app->mainWindow()), QString());
-    EXPECT_TRUE(checked);
+    EXPECT_EQ(app->state.shell.general.SaveTextDirectory, path("reports"));
 }
 
 TEST_F(SaveAsTextEndToEnd, HandOverSharesTheListedFramesAroundTheFilter)
