@@ -9,6 +9,8 @@
 #include "support/FileDialogAnswer.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
@@ -99,6 +101,78 @@ TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
         }
         EXPECT_FALSE(QFile::exists(path("missing/report.txt")));
     });
+}
+
+// The report is written while a progress window shows the file, how far it
+// has come and Cancel; the window goes once the report is in place.
+TEST_F(SaveAsTextEndToEnd, ProgressIsShownWhileTheReportIsWritten)
+{
+    bool shown = false;
+    int endValue = -1;
+    onSaveProgress = [&](QDialog& d) {
+        auto* p = qobject_cast<SaveAsTextProgress*>(&d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return d.exec();
+        shown = true;
+        EXPECT_TRUE(app->modalWindows().isOpen(SaveAsTextProgress::Name)) << "registered while shown";
+        EXPECT_EQ(p->windowTitle(), "Kelvara II - Save as Text");
+        EXPECT_EQ(p->lblSaving->text(), "Saving File...");
+        EXPECT_TRUE(p->lblPath->text().endsWith("report.txt")) << p->lblPath->text().toStdString();
+        EXPECT_EQ(p->ProgressBar->value(), 0);
+        EXPECT_TRUE(p->butCancel->isEnabled());
+        EXPECT_TRUE(p->butCancel->isDefault());
+        const int result = p->exec();
+        endValue = p->ProgressBar->value();
+        EXPECT_EQ(endValue, p->ProgressBar->maximum());
+        return result;
+    };
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        save(v, path("report.txt"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(read(path("report.txt")), golden());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+    });
+}
+
+// Cancel (and so Escape and the close box) stops the writing: the old file
+// stays as it was, no partial file is left, nothing is said, and the window
+// is back as it was.
+TEST_F(SaveAsTextEndToEnd, CancelKeepsTheOldFileAndLeavesNoPartialFile)
+{
+    ASSERT_TRUE(pri::testgen::WriteFile(path("old.txt"), "the old report\r\n"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    struct Case {
+        const char* how;
+        std::function<void(SaveAsTextProgress&)> stop;
+    };
+    const Case cases[] = {
+        {"Cancel", [](SaveAsTextProgress& p) { QTest::mouseClick(p.butCancel, Qt::LeftButton); }},
+        {"Escape", [](SaveAsTextProgress& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"close box", [](SaveAsTextProgress& p) { p.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Stopped as the window comes up, before the report's first piece.
+        onSaveProgress = [&](QDialog& d) {
+            auto& p = static_cast<SaveAsTextProgress&>(d);
+            p.show();
+            c.stop(p);
+            EXPECT_FALSE(p.butCancel->isEnabled());
+            EXPECT_EQ(p.lblSaving->text(), "Cancelling...");
+            return p.exec();
+        };
+        openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+            save(v, path("old.txt"));
+            EXPECT_TRUE(v.listCondensed->isVisible());
+            EXPECT_FALSE(v.listLoadInfo->isVisible());
+            EXPECT_TRUE(v.butClose->isEnabled());
+            EXPECT_TRUE(v.butSaveAsText->isEnabled());
+        });
+        EXPECT_EQ(read(path("old.txt")), "the old report\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+    }
 }
 
 TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
