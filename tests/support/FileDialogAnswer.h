@@ -7,13 +7,29 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 namespace kvtest {
+
+// A throw-away folder with two folders in it: "downloads", where a dialog
+// starts at first, and "other", where it is used.
+struct DialogFolders {
+    QTemporaryDir dir;
+    QString downloads = made("downloads");
+    QString other = made("other");
+
+    QString made(const QString& name)
+    {
+        QDir(dir.path()).mkpath(name);
+        return dir.filePath(name);
+    }
+};
 
 class FileDialogAnswer : public QObject {
 public:

@@ -17,13 +17,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -342,11 +340,9 @@ TEST_F(DialogRig, EnterPressesTheFocusedButton)
 // then in the folder Save as Text wrote to last, whichever window saved.
 TEST_F(DialogRig, SaveDialogStartsInTheDownloadsThenWhereTheLastSaveWent)
 {
-    QTemporaryDir dir;
-    const QString downloads = dir.filePath("downloads");
-    const QString reports = dir.filePath("reports");
-    for (const QString& folder : {downloads, reports})
-        ASSERT_TRUE(QDir().mkpath(folder));
+    const kvtest::DialogFolders folders;
+    const QString& downloads = folders.downloads;
+    const QString& reports = folders.other;
     state.shell.general.DownloadDirectory = downloads;
     state.shell.general.CauseCode = 16;
     FilterCauseCode& f = open<FilterCauseCode>(numberCalls());

@@ -7,10 +7,8 @@
 #include "support/FileDialogAnswer.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,11 +18,9 @@ namespace {
 
 TEST(PrintToFileDialog, StartsInTheDownloadsThenWhereItPrintedWithTheLastName)
 {
-    QTemporaryDir dir;
-    const QString downloads = dir.filePath("downloads");
-    const QString prints = dir.filePath("prints");
-    for (const QString& folder : {downloads, prints})
-        ASSERT_TRUE(QDir().mkpath(folder));
+    const kvtest::DialogFolders folders;
+    const QString& downloads = folders.downloads;
+    const QString& prints = folders.other;
     for (const char* name : {"README", "KVC_0001.DAT", "old.txt"}) {
         QFile f(downloads + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

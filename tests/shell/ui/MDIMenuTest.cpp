@@ -17,11 +17,9 @@
 #include "support/Fakes.h"
 #include "support/FileDialogAnswer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -373,11 +371,9 @@ TEST_F(MenuFixture, OpenHandsTheSelectionToItsViewer)
 // from last; it offers the three kinds of the unit's files and takes several.
 TEST_F(MenuFixture, OpenStartsInTheDownloadsThenWhereFilesWereOpened)
 {
-    QTemporaryDir dir;
-    const QString downloads = dir.filePath("downloads");
-    const QString elsewhere = dir.filePath("elsewhere");
-    for (const QString& folder : {downloads, elsewhere})
-        ASSERT_TRUE(QDir().mkpath(folder));
+    const kvtest::DialogFolders folders;
+    const QString& downloads = folders.downloads;
+    const QString& elsewhere = folders.other;
     QFile capture(elsewhere + "/KVB_0001.DAT");
     ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
     capture.close();
