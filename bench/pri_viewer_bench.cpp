@@ -21,7 +21,7 @@
 //      costs, without the scheduler's slices given to other processes on a
 //      busy machine);
 //   4. the content-filter hand-over of the 32,766 frames, and Save as Text
-//      of them;
+//      of them, with the longest event-loop gap meanwhile;
 //   5. the loading run alone on the 32,766 frames (the work from Open to the
 //      list), and a content filter's scan of every expanded text: the first
 //      (each text decoded on demand) and a second one.
@@ -34,6 +34,7 @@
 #include "priviewer/ui/OpenFile.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -194,11 +195,24 @@ int main(int argc, char** argv)
         viewer.handOverTo("FilterCauseCode");
         const QString reportPath = dir.filePath("report.txt");
         viewer.chooseSavePath = [&] { return reportPath; };
+        // The loop's longest gap from the click until the report is in place
+        // (the meter's next turn after the save closes the last gap).
+        auto saveGaps = std::make_unique<GapMeter>();
+        bench::waitFor([] { return false; }, 20);
         QElapsedTimer s;
         s.start();
         viewer.saveAsText();
-        std::printf("Save as Text of 32,766 frames: %.1f ms, %lld octets (target 1,000 ms)\n", s.nsecsElapsed() / 1e6,
-                    static_cast<long long>(QFileInfo(reportPath).size()));
+        const double saveMs = s.nsecsElapsed() / 1e6;
+        bench::waitFor([] { return false; }, 20);
+        QFile written(reportPath);
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        if (written.open(QIODevice::ReadOnly))
+            sha.addData(&written);
+        std::printf("Save as Text of 32,766 frames: %.1f ms, %lld octets (target 1,000 ms), longest event-loop gap "
+                    "%.1f ms (target 100 ms), SHA-256 %s\n",
+                    saveMs, static_cast<long long>(QFileInfo(reportPath).size()), saveGaps->worstMs(),
+                    sha.result().toHex().left(16).constData());
+        saveGaps.reset();
         viewer.done(0);
     }
 

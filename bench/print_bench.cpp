@@ -4,16 +4,27 @@
 // second.
 //
 // Then, once, the longest listing the unit gives: an expanded PRI listing of
-// 394,283 lines (the simulated unit's "prne" blocks), laid out as it arrives
-// and printed to a PDF file: the sheets, the total time from the end of the
-// listing to the file in place, the longest the event loop waited meanwhile
-// (target: 100 ms), and the resident memory it took (peak less before).
-// Skipped with --no-long.
+// 394,285 lines, sent by the simulated unit over TCP loopback as fast as it
+// goes, received and laid out by the print window's job and printed to a PDF
+// file: the time to receive it and the whole job's, the longest the event
+// loop waited while receiving, while drawing and over the whole job (target:
+// 100 ms), and the resident memory it took (peak less before). Skipped with
+// --no-long; --pdf PATH keeps the PDF there.
 
 #include "BenchSupport.h"
+#include "core/Mailbox.h"
+#include "link/LinkEngine.h"
+#include "link/UnitCommandTasks.h"
+#include "link/ui/QtLines.h"
 #include "results/ReportPages.h"
+#include "results/ResultsCommands.h"
+#include "results/ui/PrintAbt.h"
+#include "results/ui/PrintFrm.h"
 #include "results/ui/PrinterSink.h"
+#include "sim/SimHost.h"
 #include "sim/SimPrint.h"
+#include "state/ProgramState.h"
+#include "support/StandIns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +32,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -113,67 +125,95 @@ void BM_SignalingToPdf(benchmark::State& s)
 }
 BENCHMARK(BM_SignalingToPdf)->Arg(13056)->Unit(benchmark::kMillisecond);
 
-// The expanded listing of the simulated unit, up to the given number of lines,
-// in the pieces the unit sends (a few kilobytes each).
-QList<QByteArray> expandedListing(int lines)
+// The longest PRI listing the unit gives, printed as the program prints it:
+// the print window's job over a direct TCP/IP link to the simulated unit,
+// whose expanded listing ("prne") comes as fast as loopback carries it, laid
+// out as it arrives, then drawn into a PDF file. pdfPath: where the PDF goes
+// (empty: a temporary folder).
+void longListingOverTheLink(const QString& pdfPath)
 {
-    QList<QByteArray> pieces;
-    QByteArray piece;
-    int n = 0;
-    for (int frame = 0; n < lines; ++frame) {
-        for (const QByteArray& l : kvsim::SimPrintModel::expandedBlock(frame)) {
-            if (n++ == lines)
-                break;
-            piece += l + "\r\n";
-        }
-        if (piece.size() > 4096) {
-            pieces << piece;
-            piece.clear();
-        }
-    }
-    pieces << piece + ">";
-    return pieces;
-}
-
-void longListingToPdf()
-{
-    constexpr int Lines = 394283;
+    constexpr int Frames = 78857; // five lines each: 394,285 lines
     QTemporaryDir dir;
-    const QString pdf = dir.filePath("listing.pdf");
-    const QList<QByteArray> pieces = expandedListing(Lines);
+    const QString pdf = pdfPath.isEmpty() ? dir.filePath("listing.pdf") : pdfPath;
+
+    ProgramState state;
+    QtSerialLine serial;
+    QtSocketLine socket;
+    kv::bench::BenchUi ui;
+    LinkEngine engine(state, serial, socket, ui);
+    MailboxRegistry mailboxes;
+    UnitCommandTasks tasks(engine, mailboxes);
+    tasks.install();
+    AddPrintFetchCommand(tasks);
+    kvtest::InstallStandInPoll(engine);
+    kvsim::SimHost sim;
+    sim.withChain([](kvsim::SimChain& c) {
+        kvsim::installPrintCommands(c, 0);
+        kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+        m->frames = Frames;
+        m->fullPieces = true;
+        c.knobs.streamPaceMs = 1;
+        c.knobs.streamChunkBytes = 64 * 1024;
+        c.keepArrivals = false;
+        c.keepLog = false;
+    });
+    PortSettings& port = state.port;
+    port.ConnectionType = 100;
+    port.UseServer = "NO";
+    port.RemoteAddr = "127.000.000.001";
+    port.RemotePort = sim.startTcp();
+    state.timeouts.ReplyTimeoutTicks = 8;
+    if (port.RemotePort == 0 || !engine.OpenLink() ||
+        !kv::bench::waitFor([&] { return socket.state() == SocketState::Connected && sim.tcpConnectionCount() > 0; },
+                            5000)) {
+        std::printf("\nexpanded PRI listing over the link: NO CONNECTION to the simulated unit\n");
+        return;
+    }
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { engine.OnTick(); });
+    tick.start(250);
+    engine.StartTaskTimer();
+    engine.StartTask(Task::StatusPoll);
+
+    PrintChoices choices;
+    choices.printer = pdfPrinter(pdf);
+    state.commands.print.CurrentReportType = 9;
     if (QFile refs("/proc/self/clear_refs"); refs.open(QIODevice::WriteOnly))
         refs.write("5"); // the peak counts from here on
     const long before = residentKiB("VmRSS:");
 
-    const auto printer = pdfPrinter(pdf);
-    PrinterSink sink(*printer);
-    sink.open();
-    ReportWriter out(sink, 9, "SITE", QDateTime::currentDateTime());
-    out.pageHeader();
+    PrintAbt window(engine, ui, mailboxes, choices, nullptr, nullptr);
+    double receptionMs = 0, receptionWorst = 0;
     QElapsedTimer clock;
-    clock.start();
-    QByteArray buffer;
-    for (const QByteArray& piece : pieces) {
-        buffer += piece;
-        WritePriPieces(out, buffer, {});
-    }
-    const double layoutMs = clock.nsecsElapsed() / 1e6;
-
-    int sheets = 0;
-    sink.progress = [&](int, int all) { sheets = all; };
+    // Reception ends when the report is whole and its sheets begin to be drawn.
+    QTimer watch;
+    watch.setInterval(1);
     auto gaps = std::make_unique<GapMeter>();
-    clock.restart();
-    const bool written = finish(sink);
-    const double printMs = clock.nsecsElapsed() / 1e6;
-    const double worst = gaps->worstMs();
+    clock.start();
+    const bool loaded = window.load();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (receptionMs == 0 && window.printerSink() && window.printerSink()->busy()) {
+            receptionMs = clock.nsecsElapsed() / 1e6;
+            receptionWorst = gaps->worstMs();
+            gaps = std::make_unique<GapMeter>();
+            watch.stop();
+        }
+    });
+    watch.start();
+    const bool ended = loaded && kv::bench::waitFor([&] { return !state.commands.print.PrintJobOpen; }, 600000);
+    const double totalMs = clock.nsecsElapsed() / 1e6;
+    const double drawingWorst = gaps->worstMs();
     gaps.reset();
     const long peak = residentKiB("VmHWM:");
+    tick.stop();
+    const QByteArray megabytes = QByteArray::number(QFileInfo(pdf).size() / 1e6, 'f', 1);
 
-    std::printf("\nexpanded PRI listing of %d lines to PDF: %s, %d sheets, %.1f MB\n", Lines,
-                written ? "written" : "NOT WRITTEN", sheets, QFileInfo(pdf).size() / 1e6);
-    std::printf("  laid out in %.1f ms (as the pieces arrive); drawn and in place %.1f ms after the listing ended\n",
-                layoutMs, printMs);
-    std::printf("  longest event-loop pause while drawing %.1f ms (target 100 ms)\n", worst);
+    std::printf("\nexpanded PRI listing of %d frames (%d lines) over TCP loopback to PDF: %s, %s MB\n", Frames,
+                Frames * 5, ended && QFile::exists(pdf) ? "written" : "NOT WRITTEN", megabytes.constData());
+    std::printf("  listing received and laid out in %.1f ms; whole job %.1f ms\n", receptionMs, totalMs);
+    std::printf("  longest event-loop pause: %.1f ms while receiving, %.1f ms while drawing, %.1f ms over the whole "
+                "job (target 100 ms)\n",
+                receptionWorst, drawingWorst, std::max(receptionWorst, drawingWorst));
     std::printf("  resident memory: %.1f MB before, peak %.1f MB: growth %.1f MB\n", before / 1024.0, peak / 1024.0,
                 (peak - before) / 1024.0);
 }
@@ -185,13 +225,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool long_ = true;
-    for (int i = 1; i < argc; ++i)
+    QString pdf;
+    for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--no-long")
             long_ = false;
+        else if (QByteArray(argv[i]) == "--pdf" && i + 1 < argc)
+            pdf = QString::fromLocal8Bit(argv[++i]);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (long_)
-        longListingToPdf();
+        longListingOverTheLink(pdf);
     return 0;
 }

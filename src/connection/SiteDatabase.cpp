@@ -71,7 +71,14 @@ bool SiteDatabase::inUse() const
 
 QString SiteDatabase::openFailureMessage() const
 {
+    if (inUse())
+        return inUseMessage();
     return "The site database " + QDir::toNativeSeparators(path_) + " cannot be opened: " + error_ + ".";
+}
+
+QString SiteDatabase::inUseMessage() const
+{
+    return "The site database " + QDir::toNativeSeparators(path_) + " is in use by another program. Try again in a moment.";
 }
 
 bool SiteDatabase::exec(const QString& sql, const QList<QString>& values)

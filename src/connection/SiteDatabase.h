@@ -51,8 +51,12 @@ public:
     // statement waits a few hundred milliseconds for it first); trying again
     // later may succeed.
     bool inUse() const;
-    // "The site database <path> cannot be opened: <reason>."
+    // "The site database <path> cannot be opened: <reason>.", or the
+    // in-use message when another program held the file.
     QString openFailureMessage() const;
+    // "The site database <path> is in use by another program. Try again in a
+    // moment."
+    QString inUseMessage() const;
 
     // Every entry, ordered by site name ignoring case.
     std::optional<QList<SiteEntry>> entries();

@@ -1,13 +1,16 @@
 #include "connection/SiteSelection.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace kv {
 
 bool SiteSelection::fail()
 {
-    error_ = db_.inUse() ? "The site database " + db_.path() + " is in use by another program. Try again in a moment."
-                         : "The site database " + db_.path() + " cannot be used: " + db_.errorText() + ".";
+    error_ = db_.inUse() ? db_.inUseMessage()
+                         : "The site database " + QDir::toNativeSeparators(db_.path()) + " cannot be used: "
+                               + db_.errorText() + ".";
     return false;
 }
 

@@ -19,4 +19,17 @@ QString DecodeWindows1252(QByteArrayView text)
     return out;
 }
 
+const QString& PrintableWindows1252()
+{
+    static const QString text = [] {
+        QByteArray bytes;
+        for (int b = 0x20; b <= 0xFF; ++b)
+            bytes += char(b);
+        QString all = DecodeWindows1252(bytes);
+        all.removeIf([](QChar c) { return IsControlCharacter(c.unicode()); });
+        return all;
+    }();
+    return text;
+}
+
 } // namespace kv

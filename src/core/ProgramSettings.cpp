@@ -79,6 +79,20 @@ QString DefaultDownloadDirectory()
     return QDir::homePath() + QDir::separator() + "Kelvara_Data";
 }
 
+QString ResolveDownloadDirectory(const QString& typed, const QString& home)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return path;
+    if (path == "~")
+        path = home;
+    else if (path.startsWith("~/"))
+        path = home + path.mid(1);
+    else if (!QDir::isAbsolutePath(path))
+        path = home + '/' + path;
+    return QDir::cleanPath(path);
+}
+
 void LoadModemSettings(const SettingsStore& store, ProgramState& state)
 {
     ModemSettings& m = state.shell.modem;
@@ -119,6 +133,9 @@ void LoadGeneralSettings(const SettingsStore& store, ProgramState& state, const 
         g.DownloadDirectory = DefaultDownloadDirectory();
     g.ConnectTime = readNumber(store, Section::General, "ConnectTime", 60, 0, 900);
     g.ConnectTimeOpt = readNumber(store, Section::General, "ConnectTimeOpt", 0, 0, 1);
+    g.OpenDirectory = store.value(Section::General, "OpenDirectory", "");
+    g.SaveTextDirectory = store.value(Section::General, "SaveTextDirectory", "");
+    g.PrintFileDirectory = store.value(Section::General, "PrintFileDirectory", "");
 
     state.unit.PollCommand = "winr 0" + QByteArray::number(readResultCategory(store));
 
@@ -223,6 +240,9 @@ QString SaveSettings(SettingsStore& store, const ProgramState& state, SecretStor
     store.setValue(Section::General, "DownloadAudioOpt", num(g.DownloadAudioOpt));
     store.setValue(Section::General, "DownloadResultsOpt", num(g.DownloadResultsOpt));
     store.setValue(Section::General, "DownloadDirectory", g.DownloadDirectory);
+    store.setValue(Section::General, "OpenDirectory", g.OpenDirectory);
+    store.setValue(Section::General, "SaveTextDirectory", g.SaveTextDirectory);
+    store.setValue(Section::General, "PrintFileDirectory", g.PrintFileDirectory);
 
     SavePortSettings(store, state.port);
 

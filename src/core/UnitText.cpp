@@ -4,20 +4,12 @@
 
 namespace kv {
 
-namespace {
-bool isControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u < 0xA0);
-}
-} // namespace
-
 QString ShownUnitText(QByteArrayView text) { return ShownOneLine(DecodeWindows1252(text)); }
 
 QString ShownOneLine(QString text)
 {
     for (QChar& c : text)
-        if (isControl(c))
+        if (IsControlCharacter(c.unicode()))
             c = u'?';
     return text;
 }
@@ -33,7 +25,7 @@ QString ShownUnitLines(QByteArrayView text)
             out += u'\n';
             ++i;
         } else {
-            out += isControl(c) ? QChar(u'?') : c;
+            out += IsControlCharacter(c.unicode()) ? QChar(u'?') : c;
         }
     }
     return out;

@@ -101,6 +101,7 @@ CommandListTask::CommandListTask(LinkEngine& engine, MailboxRegistry& mailboxes)
 void CommandListTask::Install()
 {
     engine_.SetHandler(Task::CommandList, [this](int flags) { OnEvent(flags); });
+    engine_.AddBytesLeftHook([this] { countLinesGone(); });
 }
 
 int CommandListTask::lastIndex() const
@@ -115,11 +116,29 @@ int CommandListTask::currentIndex() const
 
 void CommandListTask::sendCurrentLine()
 {
-    // Only a line written to an open line counts as gone to the unit.
+    // A line counts as gone to the unit once all its bytes have left on the
+    // line that took it, before that line closed: not when it was handed over.
     CommandListState& cmd = state_.cmd;
     const int index = currentIndex();
-    if (engine_.SendCommand(cmd.CommandList[index]))
-        cmd.CommandListSent = std::max(cmd.CommandListSent, index);
+    if (!engine_.SendCommand(cmd.CommandList[index]))
+        return;
+    onItsWay_.push_back({index, engine_.LastSend});
+    countLinesGone();
+}
+
+void CommandListTask::countLinesGone()
+{
+    if (engine_.CurrentTask != Task::CommandList) {
+        onItsWay_.clear(); // the run is over: what it sent no longer counts for a list
+        return;
+    }
+    CommandListState& cmd = state_.cmd;
+    std::erase_if(onItsWay_, [&](const LineOnItsWay& line) {
+        if (!engine_.HasLeft(line.mark))
+            return false;
+        cmd.CommandListSent = std::max(cmd.CommandListSent, line.index);
+        return true;
+    });
 }
 
 void CommandListTask::resendCurrentLine()
@@ -231,6 +250,7 @@ void CommandListTask::OnEvent(int flags)
 
     if (flags & TaskEvent::Start) {
         ++run_;
+        onItsWay_.clear();
         engine_.TimeoutTicks = cmd.ListWithoutTimeout ? state_.timeouts.DirectoryListTicks
                                                       : state_.timeouts.CommandListTicks;
         cmd.CommandListIndex = 0;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -94,11 +95,19 @@ private:
     void sendCurrentLine();
     void resendCurrentLine();
     void post(const MailboxTarget (&targets)[2]);
+    // Counts the lines of the run whose bytes have left for the unit.
+    void countLinesGone();
 
     LinkEngine& engine_;
     ProgramState& state_;
     MailboxRegistry& mailboxes_;
     int run_ = 0; // counts starts, so a run can tell whether another took its place
+    // Lines of the current run the line took, not yet gone to the unit.
+    struct LineOnItsWay {
+        int index;
+        LinkEngine::SendMark mark;
+    };
+    std::vector<LineOnItsWay> onItsWay_;
 };
 
 } // namespace kv

@@ -1,6 +1,11 @@
 #pragma once
 // The two lines the engine talks to a unit over. The program implements them on
 // QSerialPort and QTcpSocket; tests implement them with scripted fakes.
+//
+// A write the line takes is not yet with the unit: the line tells, through
+// onBytesWritten, how many of the bytes it took have left for the unit, in
+// the order they were taken, possibly from inside the write itself. Bytes
+// still waiting when the line closes never leave and are never told.
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +45,7 @@ public:
     virtual int bytesWaiting() = 0;
     // Everything waiting; nullopt when reading failed.
     virtual std::optional<QByteArray> readAll() = 0;
+    // True when the port took the bytes (they leave as onBytesWritten tells).
     virtual bool write(const QByteArray& data) = 0;
     // Gathers input for the given time without raising receive events (the
     // baud probe's wait).
@@ -50,6 +56,8 @@ public:
     // Raised after the line went away under the program (the device was
     // unplugged, the far end of a pseudo-terminal hung up): the port is closed.
     std::function<void()> onLineLost;
+    // Raised with the count of taken bytes that have just left for the unit.
+    std::function<void(qint64 bytes)> onBytesWritten;
 };
 
 // Socket states as the engine reads them.
@@ -69,12 +77,16 @@ public:
     virtual void close() = 0;
     virtual qint64 bytesReceived() = 0;
     virtual QByteArray readAll() = 0;
+    // True when the socket took the bytes (they leave as onBytesWritten
+    // tells); false when it is not connected or the unit has closed its end.
     virtual bool send(const QByteArray& data) = 0;
 
     std::function<void()> onConnect;
     std::function<void()> onClose;
     std::function<void()> onDataArrival;
     std::function<void(int number, const QString& description)> onError;
+    // Raised with the count of taken bytes that have just left for the unit.
+    std::function<void(qint64 bytes)> onBytesWritten;
 };
 
 } // namespace kv

@@ -18,6 +18,8 @@ LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& sock
     SetHandler(Task::WaitAfterRefresh, [this](int f) { WaitTask(f); });
     serial_.onCommEvent = [this](int e) { OnComm(e); };
     serial_.onLineLost = [this] { OnLineLost(); };
+    serial_.onBytesWritten = [this](qint64 n) { bytesLeft(n); };
+    socket_.onBytesWritten = [this](qint64 n) { bytesLeft(n); };
     socket_.onDataArrival = [this] { OnDataArrival(); };
     socket_.onConnect = [this] { OnSocketConnect(); };
     socket_.onClose = [this] { OnSocketClose(); };

@@ -133,6 +133,13 @@ public:
     // written before the latest one went to a line that is gone, and nothing
     // will answer it on this one.
     std::uint64_t LinesOpened = 0;
+    // Where a text a line took ends among the bytes handed to that line.
+    struct SendMark {
+        std::uint64_t line = 0; // LinesOpened when it was handed over
+        std::uint64_t end = 0;  // bytes handed to that line up to its end
+    };
+    // The mark of the latest text a line took.
+    SendMark LastSend;
     int PanelBlinkCount = 0;
     bool BlinkPhase = false;
     bool TimerEnabled = false;
@@ -193,7 +200,14 @@ public:
     bool OpenLink();
     int OpenPort();
     void CloseLink();
+    // True when the line took the text; it has gone to the unit only once
+    // HasLeft(LastSend) says so.
     bool SendCommand(const QByteArray& text);
+    // Every byte up to the mark left for the unit on the mark's line, before
+    // that line closed (a line opened since then answers no mark of the old one).
+    bool HasLeft(const SendMark& mark) const { return mark.line == LinesOpened && bytesLeft_ >= mark.end; }
+    // Runs each time the line tells of bytes that left for the unit.
+    void AddBytesLeftHook(std::function<void()> hook) { bytesLeftHooks_.push_back(std::move(hook)); }
     // Sends as typed: no waiting input is discarded first and a closed port is
     // not reopened (the terminal window's keys). False when nothing was sent.
     bool SendRaw(const QByteArray& text);
@@ -233,6 +247,13 @@ private:
     void takeCommEvent(int commEvent);
     void takeTick();
     bool WriteToOpenLine(const QByteArray& text, bool discardWaiting);
+    // Writes through the open serial port or the connected socket, keeping
+    // count of what each line took.
+    bool writeSerial(const QByteArray& text);
+    bool sendSocket(const QByteArray& text);
+    void tookBytes(qsizetype bytes);
+    void bytesLeft(qint64 bytes);
+    void lineOpened();
     // Runs the receive hooks, then returns the events of the text received.
     int ReceivedFlags();
     bool ProbeAnswered();
@@ -257,6 +278,10 @@ private:
     std::vector<std::function<void()>> handOverHooks_;
     std::vector<std::function<void()>> receiveHooks_;
     std::vector<std::function<void()>> requestHooks_;
+    std::vector<std::function<void()>> bytesLeftHooks_;
+    // Bytes handed to the line opened last, and how many of them it told as gone.
+    std::uint64_t bytesHanded_ = 0;
+    std::uint64_t bytesLeft_ = 0;
     QString lastDevice_;
     int lastBaud_ = 57600;
 };

@@ -43,7 +43,7 @@ int LinkEngine::SetupSerialPort(int portNumber, int baud)
         return PortError::PortMissing;
     const int err = serial_.open(device, baud);
     if (err == 0) {
-        ++LinesOpened;
+        lineOpened();
         serial_.setRts(true);
     }
     return err;
@@ -155,15 +155,52 @@ bool LinkEngine::WriteToOpenLine(const QByteArray& text, bool discardWaiting)
             serial_.close();
             return false;
         }
-        serial_.write(text);
-        return true;
+        return writeSerial(text);
     }
     if (socket_.state() == SocketState::Connected) {
         if (discardWaiting && socket_.bytesReceived() > 0)
             socket_.readAll();
-        return socket_.send(text);
+        return sendSocket(text);
     }
     return false;
+}
+
+void LinkEngine::lineOpened()
+{
+    ++LinesOpened;
+    bytesHanded_ = 0;
+    bytesLeft_ = 0;
+}
+
+void LinkEngine::tookBytes(qsizetype bytes)
+{
+    bytesHanded_ += std::uint64_t(bytes);
+    LastSend = {LinesOpened, bytesHanded_};
+}
+
+void LinkEngine::bytesLeft(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    bytesLeft_ += std::uint64_t(bytes);
+    for (const auto& hook : bytesLeftHooks_)
+        hook();
+}
+
+bool LinkEngine::writeSerial(const QByteArray& text)
+{
+    if (!serial_.write(text))
+        return false;
+    tookBytes(text.size());
+    return true;
+}
+
+bool LinkEngine::sendSocket(const QByteArray& text)
+{
+    if (!socket_.send(text))
+        return false;
+    tookBytes(text.size());
+    return true;
 }
 
 bool LinkEngine::SendCommand(const QByteArray& text)
@@ -173,13 +210,13 @@ bool LinkEngine::SendCommand(const QByteArray& text)
         const QString device = lastDevice_.isEmpty() ? p.devicePath(p.ConnectionType) : lastDevice_;
         if (device.isEmpty() || serial_.open(device, lastBaud_) != 0)
             return false;
-        ++LinesOpened;
+        lineOpened();
         if (serial_.bytesWaiting() > 0)
             serial_.readAll();
-        serial_.write(text);
+        const bool taken = writeSerial(text);
         if (!state_.windows.WaitBoxOpen && !state_.windows.DialWindowOpen)
             StartTask(Task::Link);
-        return true;
+        return taken;
     }
     return WriteToOpenLine(text, text != "\n");
 }
@@ -207,9 +244,9 @@ void LinkEngine::SendEscape()
 {
     const QByteArray esc(1, ESC);
     if (serial_.isOpen())
-        serial_.write(esc);
+        writeSerial(esc);
     else if (socket_.state() == SocketState::Connected)
-        socket_.send(esc);
+        sendSocket(esc);
 }
 
 QByteArray LinkEngine::ReadPortInput()
@@ -244,7 +281,7 @@ void LinkEngine::ShowPortOpenError(int errorNumber, int portNumber, const QStrin
 
 void LinkEngine::OnSocketConnect()
 {
-    ++LinesOpened;
+    lineOpened();
     if (display_)
         display_->setLinkCaption("TCP/IP \r\nConnected");
 }

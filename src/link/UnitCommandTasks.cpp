@@ -22,14 +22,26 @@ UnitCommandTasks::UnitCommandTasks(LinkEngine& engine, MailboxRegistry& mailboxe
 
 void UnitCommandTasks::install()
 {
-    // The stop: ESC, then three ticks whatever the unit answers.
+    // The stop: ESC, then one time-out of three ticks whatever the unit
+    // answers. What the unit had under way may still come after the ESC:
+    // while text without the prompt keeps coming, the stop waits on (the text
+    // is dropped), so none of it is taken for the reply of what runs next.
     UnitCommandRow stop;
     stop.code = Task::StopStream;
     stop.ticks = &TimeoutTable::PauseTicks;
     stop.line = [](const ProgramState&) { return std::optional<QByteArray>(QByteArray(1, ESC)); };
-    stop.prepare = [](UnitCommandTasks& run) { run.engine().GiveUpAllowed = false; };
+    stop.prepare = [](UnitCommandTasks& run) {
+        run.engine().GiveUpAllowed = false;
+        run.state().commands.stream.StopWaitsLeft = StopTailWaits;
+    };
     stop.reply = [](UnitCommandTasks&, bool) {};
-    stop.timeout = UnitCommandRow::OnTimeout::Next;
+    stop.timeout = UnitCommandRow::OnTimeout::Own;
+    stop.ownTimeout = [](UnitCommandTasks& run) {
+        int& waits = run.state().commands.stream.StopWaitsLeft;
+        if (!run.engine().ReceiveBuffer.isEmpty() && waits-- > 0)
+            return;
+        run.engine().NextTask();
+    };
     addRow(std::move(stop));
 
     engine_.AddHandOverHook([this] { retryRequeues(); });

@@ -32,6 +32,10 @@ struct TimeoutTable;
 
 // Most text a listing may leave unconsumed before it is given up.
 constexpr int UnconsumedTextCap = 256 * 1024;
+// The stop (21) waits one time-out after its ESC, and one more each time text
+// without the prompt came meanwhile (the rest of output already on its way),
+// at most this many more.
+constexpr int StopTailWaits = 10;
 
 // Stops the unit's output now: the gathered text is dropped and the stop (21,
 // ESC) becomes the current task, the queue kept behind it.

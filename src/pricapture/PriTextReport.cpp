@@ -99,63 +99,121 @@ QByteArray ReportUtf8(QByteArrayView text)
     return s.toUtf8();
 }
 
+PriTextReportPieces::PriTextReportPieces(const ReportHeading& heading, const QString& condition,
+                                         std::shared_ptr<const PriFrameSet> frames, std::vector<std::int32_t> indexes)
+    : frames_(std::move(frames)), indexes_(std::move(indexes))
+{
+    std::erase_if(indexes_, [this](std::int32_t i) { return i < 0 || i >= frames_->size(); });
+    count_ = qsizetype(indexes_.size());
+    head_ = kCrLf;
+    head_ += "             Dravenholt, Inc. Kelvara II - Captured PRI ISDN Data" + kCrLf;
+    QByteArray site = heading.siteName;
+    while (site.endsWith(' '))
+        site.chop(1);
+    head_ += "                        Site:  " + ReportUtf8(site) + " " + kCrLf;
+    head_ += "                        First Frame: " + ReportUtf8(heading.firstFrameTime) + kCrLf;
+    head_ += " " + kCrLf;
+    if (!condition.isEmpty())
+        head_ += "             Filter Condition: " + condition.toUtf8() + kCrLf + " " + kCrLf;
+    head_ += "------------------------------ PRI ISDN Condensed --------------------------" + kCrLf;
+    head_ += kCrLf;
+}
+
+PriTextReportPieces::PriTextReportPieces(const ReportHeading& heading, const QString& condition,
+                                         std::shared_ptr<const PriFrameSet> frames, qsizetype count)
+    : PriTextReportPieces(heading, condition, frames, [&] {
+          std::vector<std::int32_t> all(std::size_t(std::clamp<qsizetype>(count, 0, frames ? frames->size() : 0)));
+          for (std::size_t i = 0; i < all.size(); ++i)
+              all[i] = std::int32_t(i);
+          return all;
+      }())
+{
+}
+
+int PriTextReportPieces::permille() const
+{
+    if (step_ == Step::End)
+        return 1000;
+    if (step_ != Step::Blocks || count_ == 0)
+        return 0;
+    return int(1000 * done_ / count_);
+}
+
+bool PriTextReportPieces::next(QByteArray& piece)
+{
+    switch (step_) {
+    case Step::Heading:
+        piece = head_;
+        step_ = Step::Lines;
+        done_ = 0;
+        return true;
+    case Step::Lines:
+        if (done_ < count_) {
+            piece = batch([this](qsizetype i) {
+                return ReportUtf8(frames_->texts.condensedLine(i)) + kCrLf;
+            });
+            return true;
+        }
+        piece = kCrLf + "------------------------------- PRI ISDN Expanded  -------------------------" + kCrLf + kCrLf;
+        step_ = Step::Blocks;
+        done_ = 0;
+        return true;
+    case Step::Blocks:
+        if (done_ < count_) {
+            piece = batch([this](qsizetype i) { return ReportUtf8(ReportFrameBlock(frames_->texts.expandedText(i))); });
+            return true;
+        }
+        step_ = Step::End;
+        return false;
+    case Step::End:
+        break;
+    }
+    return false;
+}
+
+QByteArray PriTextReportPieces::batch(const std::function<QByteArray(qsizetype)>& text)
+{
+    // The texts of a batch are made on several threads, each range into one
+    // buffer, and joined in order: the bytes are those of one pass.
+    const qsizetype first = done_;
+    const qsizetype n = std::min(BatchFrames, count_ - first);
+    const int ranges = RangeCount(n, 256);
+    std::vector<QByteArray> parts(static_cast<std::size_t>(ranges));
+    ForEachRange(n, ranges, [&](int range, qsizetype begin, qsizetype end) {
+        QByteArray& out = parts[std::size_t(range)];
+        for (qsizetype k = begin; k < end; ++k)
+            out += text(indexes_[std::size_t(first + k)]);
+    });
+    done_ += n;
+    if (parts.size() == 1)
+        return parts.front();
+    qsizetype size = 0;
+    for (const QByteArray& part : parts)
+        size += part.size();
+    QByteArray joined;
+    joined.reserve(size);
+    for (const QByteArray& part : parts)
+        joined += part;
+    return joined;
+}
+
 namespace {
 
-// Writes the pieces of items 0..count-1 in order. The pieces of a batch are
-// made on several threads, each range into one buffer, and the buffers are
-// written in order: the bytes are those of one pass. Returns 0 or the
-// write's error.
-int writePieces(const std::function<int(const QByteArray&)>& write, qsizetype count,
-                const std::function<QByteArray(qsizetype)>& piece)
+int writeAll(QIODevice& out, PriTextReportPieces& pieces)
 {
-    constexpr qsizetype kBatch = 8192;
-    for (qsizetype first = 0; first < count; first += kBatch) {
-        const qsizetype n = std::min(kBatch, count - first);
-        const int ranges = RangeCount(n, 256);
-        std::vector<QByteArray> parts(static_cast<std::size_t>(ranges));
-        ForEachRange(n, ranges, [&](int range, qsizetype begin, qsizetype end) {
-            QByteArray& out = parts[std::size_t(range)];
-            for (qsizetype k = begin; k < end; ++k)
-                out += piece(first + k);
-        });
-        for (const QByteArray& part : parts)
-            if (int e = write(part))
-                return e;
+    QByteArray piece;
+    while (pieces.next(piece)) {
+        errno = 0;
+        if (out.write(piece) != piece.size())
+            return errno != 0 ? errno : EIO;
     }
     return 0;
 }
 
-// The report of `count` frames; frameAt(k) is the index of the k-th.
-int writeReport(QIODevice& out, const ReportHeading& heading, const QString& condition, const PriFrameSet& frames,
-                qsizetype count, const std::function<qsizetype(qsizetype)>& frameAt)
+// The frame set without taking a share of it: the caller holds it.
+std::shared_ptr<const PriFrameSet> borrowed(const PriFrameSet& frames)
 {
-    const std::function<int(const QByteArray&)> write = [&out](const QByteArray& bytes) -> int {
-        errno = 0;
-        if (out.write(bytes) == bytes.size())
-            return 0;
-        return errno != 0 ? errno : EIO;
-    };
-    QByteArray head = kCrLf;
-    head += "             Dravenholt, Inc. Kelvara II - Captured PRI ISDN Data" + kCrLf;
-    QByteArray site = heading.siteName;
-    while (site.endsWith(' '))
-        site.chop(1);
-    head += "                        Site:  " + ReportUtf8(site) + " " + kCrLf;
-    head += "                        First Frame: " + ReportUtf8(heading.firstFrameTime) + kCrLf;
-    head += " " + kCrLf;
-    if (!condition.isEmpty())
-        head += "             Filter Condition: " + condition.toUtf8() + kCrLf + " " + kCrLf;
-    head += "------------------------------ PRI ISDN Condensed --------------------------" + kCrLf;
-    head += kCrLf;
-    if (int e = write(head))
-        return e;
-    if (int e = writePieces(write, count,
-                            [&](qsizetype k) { return ReportUtf8(frames.texts.condensedLine(frameAt(k))) + kCrLf; }))
-        return e;
-    if (int e = write(kCrLf + "------------------------------- PRI ISDN Expanded  -------------------------" + kCrLf + kCrLf))
-        return e;
-    return writePieces(write, count,
-                       [&](qsizetype k) { return ReportUtf8(ReportFrameBlock(frames.texts.expandedText(frameAt(k)))); });
+    return std::shared_ptr<const PriFrameSet>(std::shared_ptr<const PriFrameSet>(), &frames);
 }
 
 } // namespace
@@ -163,20 +221,15 @@ int writeReport(QIODevice& out, const ReportHeading& heading, const QString& con
 int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
                        const PriFrameSet& frames, qsizetype count)
 {
-    count = std::min(count, frames.size());
-    return writeReport(out, heading, condition, frames, count, [](qsizetype k) { return k; });
+    PriTextReportPieces pieces(heading, condition, borrowed(frames), count);
+    return writeAll(out, pieces);
 }
 
 int WritePriTextReport(QIODevice& out, const ReportHeading& heading, const QString& condition,
                        const PriFrameSet& frames, const std::vector<std::int32_t>& indexes)
 {
-    std::vector<std::int32_t> valid;
-    valid.reserve(indexes.size());
-    for (std::int32_t i : indexes)
-        if (i >= 0 && i < frames.size())
-            valid.push_back(i);
-    return writeReport(out, heading, condition, frames, qsizetype(valid.size()),
-                       [&valid](qsizetype k) { return qsizetype(valid[std::size_t(k)]); });
+    PriTextReportPieces pieces(heading, condition, borrowed(frames), indexes);
+    return writeAll(out, pieces);
 }
 
 QStringList ProtectedReportPaths(const PriFrameSet& frames, const QStringList& capturePaths)

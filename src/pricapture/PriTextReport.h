@@ -37,6 +37,42 @@ QByteArray ReportFrameBlock(QByteArrayView expandedText);
 // control character becomes "?".
 QByteArray ReportUtf8(QByteArrayView text);
 
+// A report made piece by piece, so that it can be written a piece at a time
+// (on another thread, with progress and a stop between pieces): the heading,
+// the condensed lines in batches, the expanded rule, the frame blocks in
+// batches. The pieces joined are the report of one pass. The frame set is
+// shared, so the pieces may be made after its window has gone.
+class PriTextReportPieces {
+public:
+    // Frames are made into texts BatchFrames at a time.
+    static constexpr qsizetype BatchFrames = 2048;
+
+    // The frames whose indexes are listed, in list order (indexes outside
+    // the set are left out); an empty condition gives the viewer's report.
+    PriTextReportPieces(const ReportHeading& heading, const QString& condition,
+                        std::shared_ptr<const PriFrameSet> frames, std::vector<std::int32_t> indexes);
+    // Frames 0..count-1.
+    PriTextReportPieces(const ReportHeading& heading, const QString& condition,
+                        std::shared_ptr<const PriFrameSet> frames, qsizetype count);
+
+    // Puts the next piece into `piece`; false once the report is whole.
+    bool next(QByteArray& piece);
+    // How far the report has come, 0 to 1000, by the frame blocks made.
+    int permille() const;
+    qsizetype frameCount() const { return count_; }
+
+private:
+    enum class Step { Heading, Lines, Blocks, End };
+    QByteArray batch(const std::function<QByteArray(qsizetype)>& text);
+
+    std::shared_ptr<const PriFrameSet> frames_;
+    std::vector<std::int32_t> indexes_;
+    qsizetype count_ = 0;
+    QByteArray head_;
+    Step step_ = Step::Heading;
+    qsizetype done_ = 0;
+};
+
 // Writes a whole report of frames 0..count-1 of the set. An empty condition
 // gives the viewer's report. Returns 0, or the errno of the first write that
 // failed (writing stops there: the caller discards the file).

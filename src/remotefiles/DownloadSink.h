@@ -4,11 +4,11 @@
 // target once it is whole; a failed, cancelled or interrupted download
 // removes the temporary file and leaves any old copy of the target as it was.
 
+#include "core/ReplacingFile.h"
+
 #include <QDateTime>
 #include <QString>
-#include <memory>
-
-class QTemporaryFile;
+#include <cstdint>
 
 namespace kv {
 
@@ -30,26 +30,20 @@ public:
     virtual std::int64_t bytesWritten() const = 0;
 };
 
-// The sink of the program: a QTemporaryFile created exclusively (never through
-// a symlink), flushed and synced, then POSIX rename() over the target, which
-// replaces a symlink at the target name rather than the file it points to.
+// The sink of the program: a ReplacingFile (a temporary file created
+// exclusively beside the target, flushed and synced, then renamed over it).
 class TemporaryFileSink : public DownloadSink {
 public:
-    TemporaryFileSink();
-    ~TemporaryFileSink() override;
     bool begin(const QString& directory, const QString& name) override;
     bool write(const QByteArray& bytes) override;
     bool commit(const QDateTime& modified) override;
     void discard() override;
-    QString temporaryPath() const override { return temporaryPath_; }
-    QString targetPath() const override { return targetPath_; }
-    std::int64_t bytesWritten() const override { return written_; }
+    QString temporaryPath() const override { return file_.temporaryPath(); }
+    QString targetPath() const override { return file_.targetPath(); }
+    std::int64_t bytesWritten() const override { return file_.bytesWritten(); }
 
 private:
-    std::unique_ptr<QTemporaryFile> file_;
-    QString temporaryPath_;
-    QString targetPath_;
-    std::int64_t written_ = 0;
+    ReplacingFile file_;
 };
 
 } // namespace kv

@@ -2,7 +2,6 @@
 
 #include "core/NumberText.h"
 
-#include <QDir>
 #include <array>
 #include <cmath>
 
@@ -133,20 +132,6 @@ QString DownloadQuestion(int fileCount, const QByteArray& firstName, std::int64_
                                        : "You selected " + QString::number(fileCount) + " remote files. ";
     return who + "\r\nTypical download time is " + DownloadEstimate(totalBytes, rate)
         + ".\r\n(Analog modem rates will be longer)\r\nAre you sure you want to start this download?";
-}
-
-QString ResolveDownloadDirectory(const QString& typed, const QString& home)
-{
-    QString path = typed.trimmed();
-    if (path.isEmpty())
-        return path;
-    if (path == "~")
-        path = home;
-    else if (path.startsWith("~/"))
-        path = home + path.mid(1);
-    else if (!QDir::isAbsolutePath(path))
-        path = home + '/' + path;
-    return QDir::cleanPath(path);
 }
 
 } // namespace kv

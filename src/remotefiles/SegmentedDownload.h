@@ -60,8 +60,4 @@ QString DownloadEstimate(std::int64_t totalBytes, std::int64_t rate);
 // The whole download question for the selection.
 QString DownloadQuestion(int fileCount, const QByteArray& firstName, std::int64_t totalBytes, std::int64_t rate);
 
-// The download directory as typed, made usable: blanks around it taken off,
-// "~" and a relative path resolved against the home directory.
-QString ResolveDownloadDirectory(const QString& typed, const QString& home);
-
 } // namespace kv

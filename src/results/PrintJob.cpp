@@ -9,6 +9,8 @@
 #include "link/TaskRequests.h"
 #include "results/ResultsCommands.h"
 
+#include <QElapsedTimer>
+
 namespace kv {
 
 QString ReportNotKeptText(const QString& filePath, const QString& why)
@@ -29,6 +31,13 @@ PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& se
     p.PrintCancelRequest = false;
     if (setup_.reportType == 4)
         writer_.ownHeader = WriteEventsHeader;
+    priStep_.setInterval(0);
+    priStep_.setSingleShot(true);
+    QObject::connect(&priStep_, &QTimer::timeout, [this] {
+        layOutPri();
+        if (done_ && ended)
+            ended();
+    });
 }
 
 bool PrintJob::cancelled() const { return state_.commands.print.PrintCancelRequest; }
@@ -68,6 +77,7 @@ void PrintJob::finish()
     if (done_)
         return;
     done_ = true;
+    priStep_.stop();
     state_.commands.print.PrintJobDone = true;
     if (sink_.close()) {
         completed_ = true;
@@ -81,6 +91,7 @@ void PrintJob::end()
     if (done_)
         return;
     done_ = true;
+    priStep_.stop();
     state_.commands.print.PrintJobDone = true;
     sink_.abort();
 }
@@ -94,6 +105,7 @@ void PrintJob::refused()
 
 void PrintJob::abandon()
 {
+    priStep_.stop();
     if (!done_) {
         done_ = true;
         sink_.abort();
@@ -285,14 +297,65 @@ void PrintJob::onPri()
 {
     if (setup_.reportType != 8 && setup_.reportType != 9)
         return;
-    notePriLines(engine_.ReplyBuffer);
+    QByteArray& buffer = engine_.ReplyBuffer;
+    notePriLines(buffer);
+    // The whole lines are the job's now; a partial last line stays in
+    // ReplyBuffer for the next piece.
+    const qsizetype whole = buffer.lastIndexOf("\r\n") + 2;
+    if (whole >= 2) {
+        priText_.remove(0, priAt_);
+        priAt_ = 0;
+        if (priText_.isEmpty()) {
+            QByteArray rest = buffer.sliced(whole);
+            buffer.truncate(whole);
+            priText_.swap(buffer);
+            buffer = std::move(rest);
+        } else {
+            priText_.append(buffer.constData(), whole);
+            buffer.remove(0, whole);
+        }
+    }
+    if (buffer == ">")
+        priEnded_ = true;
+    if (!priStep_.isActive())
+        layOutPri();
+}
+
+void PrintJob::layOutPri()
+{
+    if (done_)
+        return;
+    // Once the listing is whole no fetch is left to answer a Cancel: the
+    // job ends here.
+    if (priEnded_ && cancelled()) {
+        end();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
     QString step;
-    const bool ended = WritePriPieces(writer_, engine_.ReplyBuffer, [&step](const QString& s) { step = s; });
+    const auto noteStep = [&step](const QString& s) { step = s; };
+    // Lines a turn between looks at the clock.
+    const qsizetype batch = priLinesPerStep > 0 ? priLinesPerStep : 256;
+    do {
+        const qsizetype from = priAt_;
+        priAt_ = WritePriLines(writer_, priText_, priAt_, batch, noteStep);
+        if (priAt_ == from)
+            break;
+    } while (priLinesPerStep <= 0 && priAt_ < priText_.size() && clock.elapsed() < priStepMs);
     if (!step.isEmpty())
         showStatus(step);
-    if (ended && priRefused())
+    if (priAt_ < priText_.size()) {
+        priStep_.start();
+        return;
+    }
+    priText_.clear();
+    priAt_ = 0;
+    if (!priEnded_)
+        return;
+    if (priRefused())
         refused();
-    else if (ended)
+    else
         finish();
 }
 

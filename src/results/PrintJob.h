@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     std::function<void(const QString&)> statusChanged;
     // A message for the user; the window shows it after the handler returns.
     std::function<void(const QString&)> message;
+    // The job ended outside the mailbox (its PRI text laid out from the
+    // event loop): done() tells how.
+    std::function<void()> ended;
     // The events panel, told of events the results reply brings.
     EventsView* eventsView = nullptr;
     // The read list of a settings group by its list type (the Setups report
@@ -72,6 +76,12 @@ public:
     // The report is whole and its sheets are being drawn: the status shows
     // the sheet being drawn of all.
     void showSheets(int sheet, int sheetCount);
+
+    // The PRI text is laid out as it arrives a step at a time from the event
+    // loop, each step at most this long (ms) or this many lines (0: as many
+    // as its time allows), so no arriving piece holds the window up.
+    int priStepMs = 20;
+    int priLinesPerStep = 0;
 
     bool done() const { return done_; }
     bool completed() const { return completed_; }
@@ -92,6 +102,7 @@ private:
     void onPeriodList();
     void onPeriod();
     void onPri();
+    void layOutPri();
     void notePriLines(const QByteArray& buffer);
     bool priRefused() const;
     bool cancelled() const;
@@ -116,6 +127,12 @@ private:
     // (counted up to two).
     QByteArray priFirstLine_;
     int priTextLines_ = 0;
+    // Whole lines of PRI text taken from ReplyBuffer, laid out up to priAt_;
+    // priEnded_ once the prompt came after them.
+    QByteArray priText_;
+    qsizetype priAt_ = 0;
+    bool priEnded_ = false;
+    QTimer priStep_;
     int periodCount_ = 0;
     int periodsOnPage_ = 0;
     bool done_ = false;

@@ -278,14 +278,14 @@ void WriteCapturedEvents(ReportWriter& out, const EventMemoryState& events)
     }
 }
 
-bool WritePriPieces(ReportWriter& out, QByteArray& buffer, const std::function<void(const QString&)>& step)
+qsizetype WritePriLines(ReportWriter& out, QByteArrayView text, qsizetype from, qsizetype maxLines,
+                        const std::function<void(const QString&)>& step)
 {
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype end = buffer.indexOf("\r\n", from);
+    for (qsizetype written = 0; maxLines < 0 || written < maxLines; ++written) {
+        const qsizetype end = text.indexOf(QByteArrayView("\r\n"), from);
         if (end < 0)
             break;
-        const QByteArrayView line(buffer.constData() + from, end - from);
+        const QByteArrayView line = text.sliced(from, end - from);
         if (step) {
             if (out.reportType == 8)
                 step(ReportText(line.first(std::min<qsizetype>(5, line.size()))));
@@ -295,6 +295,12 @@ bool WritePriPieces(ReportWriter& out, QByteArray& buffer, const std::function<v
         out.line(ReportText(line));
         from = end + 2;
     }
+    return from;
+}
+
+bool WritePriPieces(ReportWriter& out, QByteArray& buffer, const std::function<void(const QString&)>& step)
+{
+    const qsizetype from = WritePriLines(out, buffer, 0, -1, step);
     if (from > 0)
         buffer.remove(0, from);
     return buffer == ">";

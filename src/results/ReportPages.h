@@ -121,6 +121,11 @@ void WriteEventsHeader(ReportWriter& out);
 // partial last line stays. step receives the frame number of each line
 // printed. True when what is left is the unit's prompt: the listing ended.
 bool WritePriPieces(ReportWriter& out, QByteArray& buffer, const std::function<void(const QString&)>& step);
+// The same a part at a time: prints the whole lines of text from `from` on,
+// at most maxLines of them (all when negative), and returns where the first
+// line not printed begins.
+qsizetype WritePriLines(ReportWriter& out, QByteArrayView text, qsizetype from, qsizetype maxLines,
+                        const std::function<void(const QString&)>& step);
 
 // Report 10: the held single-channel capture.
 struct SignalingCapture {

@@ -7,12 +7,6 @@
 
 namespace kv {
 
-namespace {
-
-bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-} // namespace
-
 QString ReportText(QByteArrayView bytes)
 {
     // The five codes Windows-1252 leaves unused stay control characters and
@@ -23,10 +17,10 @@ QString ReportText(QByteArrayView bytes)
 QString ReportSafe(const QString& text)
 {
     for (QChar c : text) {
-        if (isControl(c.unicode())) {
+        if (IsControlCharacter(c.unicode())) {
             QString out = text;
             for (QChar& o : out)
-                if (isControl(o.unicode()))
+                if (IsControlCharacter(o.unicode()))
                     o = u'?';
             return out;
         }

@@ -203,7 +203,10 @@ void finishPrintFetch(UnitCommandTasks& run)
     engine.NextTask();
 }
 
-void cancelPrintFetch(UnitCommandTasks& run)
+// The job ends and the unit's output is stopped: a cancel, or a report the
+// unit stopped sending (it may go on later, and must not then answer the
+// next command).
+void endAndStopOutput(UnitCommandTasks& run)
 {
     run.post(WindowName::PrintAbt, PrintCode::Ended);
     stopPrintOutput(run);
@@ -215,13 +218,13 @@ void printFetchTimeout(UnitCommandTasks& run)
     LinkEngine& engine = run.engine();
     StreamTaskState& st = run.state().commands.stream;
     if (run.state().commands.print.PrintCancelRequest) {
-        cancelPrintFetch(run);
+        endAndStopOutput(run);
         return;
     }
     if (engine.ReceiveBuffer.isEmpty()) {
         if (--st.NoDataCountdown <= 0) {
             const bool pri = priListing(reportType(run));
-            endPrintFetch(run);
+            endAndStopOutput(run);
             run.message(pri ? ResultsCommandText::ListingWentQuiet : ResultsCommandText::ReportNotSent);
         }
         return;

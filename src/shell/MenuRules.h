@@ -51,9 +51,9 @@ enum class OpenTarget { None, PriCapture, CapturedSignaling, SavedResults, OneSi
 // names: one full path, or the directory followed by the names, separated by NUL.
 OpenTarget ClassifyOpenFileNames(const QString& names);
 QString OpenWarningText(OpenTarget refusal);
-inline const QString OpenFilter =
-    "KV II Primary Rate Data Files (KVA_*.DAT);;KV II Captured Signaling Data Files (KVB_*.DAT);;"
-    "KV II Saved Results (KVC_*.DAT)";
+// The file types of the Open dialog, caption and pattern in turn.
+inline const QString OpenFilter = "KV II Primary Rate Data Files|KVA_*.DAT|KV II Captured Signaling Data Files|KVB_*.DAT|"
+                                  "KV II Saved Results|KVC_*.DAT";
 // The NUL-separated text of a multiple selection of files in one directory.
 QString JoinOpenFileNames(const QStringList& paths);
 

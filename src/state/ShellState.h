@@ -46,6 +46,10 @@ struct GeneralSettings {
     QString DownloadDirectory;       // "Kelvara_Data" in the home directory when empty
     int ConnectTime = 60;            // seconds, 0..900 (0: no call is shorter)
     int ConnectTimeOpt = 0;
+    // The folder each file dialog chose a file in last (empty: none yet).
+    QString OpenDirectory;           // File > Open
+    QString SaveTextDirectory;       // Save as Text of the capture viewer and the content filters
+    QString PrintFileDirectory;      // Print To File
 };
 
 // Settings with no built-in value, kept protected in section "General". They

@@ -48,11 +48,12 @@ struct LiveTaskState {
     bool DwellTimeRefused = false;   // the unit answered the last "dwel" with "?" (task 29)
 };
 
-// Counters of the listing tasks (17, 19, 20) while one runs.
+// Counters of the listing tasks (17, 19, 20) and of the stop (21) while one runs.
 struct StreamTaskState {
     int NoDataCountdown = 0;    // quiet time-outs left before the listing is given up
     int LineFeedCountdown = 0;  // time-outs with data until the next lone LF
     int ExpandedCountdown = 0;  // task 20: time-outs left
+    int StopWaitsLeft = 0;      // task 21: further time-outs it may wait while text still comes
 };
 
 // What became of a password write.

@@ -324,6 +324,90 @@ TEST(CommandList, DirectoryListingUsesItsOwnTimeout)
     EXPECT_EQ(rig.engine.TimeoutTicks, rig.state.timeouts.DirectoryListTicks);
 }
 
+// A line of the list counts as gone to the unit (CommandListSent) only once
+// the line that took it told all its bytes gone, before that line closed.
+TEST(CommandList, ALineCountsAsSentOnlyOnceItsBytesLeftBeforeTheLineClosed)
+{
+    const QByteArray port = "port 04000\r";
+    struct Case {
+        const char* name;
+        bool hold;                           // the line tells nothing until told to
+        std::function<void(ListRig&)> then;  // once "port" was handed over
+        int sent;
+    };
+    const QList<Case> cases{
+        {"told from inside the send", false, {}, 0},
+        {"told in two pieces", true,
+         [&](ListRig& r) {
+             r.socket.outgoing.leave(port.size() - 1, r.socket.onBytesWritten);
+             EXPECT_EQ(r.state.cmd.CommandListSent, -1) << "one byte still waits";
+             r.socket.outgoing.leave(1, r.socket.onBytesWritten);
+         },
+         0},
+        {"the line closed before it told", true, [](ListRig& r) { r.socket.close(); }, -1},
+        {"the bytes of a new line do not count for the old one", true,
+         [](ListRig& r) {
+             r.socket.close();
+             r.socket.socketState = SocketState::Connected;
+             r.socket.outgoing.hold = false;
+             r.engine.OnSocketConnect();
+             ASSERT_TRUE(r.engine.SendCommand("winr 00\r"));
+         },
+         -1},
+    };
+    auto rigOnTcp = [](ListRig& rig) {
+        rig.serial.openState = false;
+        rig.state.port.ConnectionType = 100;
+        rig.socket.socketState = SocketState::Connected;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRig rig;
+        rigOnTcp(rig);
+        rig.socket.outgoing.hold = c.hold;
+        rig.run(30, {{"port", "04000"}, {"ipwr", {}}});
+        ASSERT_EQ(rig.socket.sent, QList<QByteArray>{port});
+        EXPECT_EQ(rig.state.cmd.CommandListSent, c.hold ? -1 : 0) << "handed over is not gone";
+        if (c.then)
+            c.then(rig);
+        EXPECT_EQ(rig.state.cmd.CommandListSent, c.sent);
+    }
+
+    // The list's last word after the reply to the word before it: taken and
+    // told, it counts; refused because the unit closed its end right after
+    // that reply (or the socket is no longer connected), it does not.
+    for (const bool closedByUnit : {false, true}) {
+        SCOPED_TRACE(closedByUnit ? "the unit closed its end" : "the unit kept the connection");
+        ListRig rig;
+        rigOnTcp(rig);
+        rig.run(30, {{"port", "04000"}, {"ipwr", {}}});
+        rig.socket.peerClosed = closedByUnit;
+        rig.socket.receive("\r\n>");
+        EXPECT_EQ(rig.socket.sent.size(), closedByUnit ? 1 : 2);
+        EXPECT_EQ(rig.state.cmd.CommandListSent, closedByUnit ? 0 : 1);
+    }
+    {
+        SCOPED_TRACE("no line at the start");
+        ListRig rig;
+        rigOnTcp(rig);
+        rig.socket.socketState = SocketState::Closed;
+        rig.run(30, {{"port", "04000"}, {"ipwr", {}}});
+        EXPECT_TRUE(rig.socket.sent.isEmpty());
+        EXPECT_EQ(rig.state.cmd.CommandListSent, -1);
+    }
+}
+
+// The serial port's tells count the same way.
+TEST(CommandList, ALineOnTheSerialPortCountsOnceThePortToldItGone)
+{
+    ListRig rig;
+    rig.serial.outgoing.hold = true;
+    rig.run(27, {{"site", "ELM"}});
+    EXPECT_EQ(rig.state.cmd.CommandListSent, -1);
+    rig.serial.outgoing.leave(rig.serial.outgoing.waiting, rig.serial.onBytesWritten);
+    EXPECT_EQ(rig.state.cmd.CommandListSent, 0);
+}
+
 TEST(CommandListRequests, OneListAtATime)
 {
     ListRig rig;

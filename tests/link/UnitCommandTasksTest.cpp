@@ -256,11 +256,18 @@ TEST(UnitCommandTasks, PrintListingPagesEveryTwentyTimeOutsAndEndsAfterSevenQuie
     for (int i = 0; i < 6; ++i)
         rig.ticks(8);
     EXPECT_EQ(rig.current(), Task::PrintFetch);
+    EXPECT_FALSE(rig.sent().contains('\x1b'));
+    // Given up: the unit is stopped, as a cancel stops it, before anything
+    // else goes out under the rest of its listing.
+    rig.engine.QueueTask(Task::Capture);
     rig.ticks(8);
-    EXPECT_EQ(rig.current(), Task::StatusPoll);
+    EXPECT_EQ(rig.current(), Task::StopStream);
+    EXPECT_TRUE(rig.sent().endsWith('\x1b'));
     EXPECT_EQ(rig.windows.posts.last(), "PrintAbt:D");
-    EXPECT_EQ(rig.restarts, 0);
     EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ListingWentQuiet});
+    rig.ticks(4);
+    EXPECT_EQ(rig.current(), Task::Capture);
+    EXPECT_EQ(rig.restarts, 0);
 }
 
 TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
@@ -269,9 +276,13 @@ TEST(UnitCommandTasks, AReportThatNeverComesEndsThePrintWithAMessage)
         TaskRig rig;
         rig.beginPrintFetch(type);
         rig.ticks(7 * 8);
-        EXPECT_EQ(rig.current(), Task::StatusPoll) << type;
+        EXPECT_EQ(rig.current(), Task::StopStream) << type;
+        EXPECT_EQ(rig.sent().right(1), "\x1b") << type;
         EXPECT_EQ(rig.windows.posts, QStringList{"PrintAbt:D"}) << type;
         EXPECT_EQ(rig.ui.platformMessages, QStringList{"|" + ResultsCommandText::ReportNotSent}) << type;
+        EXPECT_EQ(rig.state.cmd.CommandListType, 0) << "no PRI settings read for another report";
+        rig.ticks(4);
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << type;
     }
 }
 
@@ -574,6 +585,42 @@ TEST(UnitCommandTasks, StopStreamLastsExactlyThreeTicksWhateverTheUnitAnswers)
         rig.ticks(1);
         EXPECT_EQ(rig.current(), Task::StatusPoll);
         EXPECT_EQ(rig.sent(), "\x1b");
+    }
+}
+
+// Output the unit had under way still comes after the ESC: the stop waits
+// until a time-out passes without it, so none of it is taken for the reply of
+// what runs next; a unit that never stops is waited for only so long.
+TEST(UnitCommandTasks, StopStreamWaitsOutTheRestOfTheOutputAndNoLonger)
+{
+    {
+        TaskRig rig;
+        rig.begin(Task::StopStream);
+        rig.engine.QueueTask(Task::Capture);
+        for (int i = 0; i < 4; ++i) {
+            rig.data("00012 N 14:30:00.125 SAPI 0 TEI 0 I  SETUP\r\n");
+            rig.ticks(3);
+            ASSERT_EQ(rig.current(), Task::StopStream) << i;
+        }
+        rig.data("00016 N 14:30:00.125 SAPI\r\n>");
+        rig.ticks(3);
+        EXPECT_EQ(rig.current(), Task::Capture);
+        EXPECT_EQ(rig.sent(), "\x1b" "capt\r");
+        rig.reply("");
+        EXPECT_EQ(rig.current(), Task::StatusPoll) << "the capture had its own reply";
+    }
+    {
+        TaskRig rig;
+        rig.begin(Task::StopStream);
+        int timeouts = 0;
+        while (rig.current() == Task::StopStream && timeouts < 50) {
+            rig.data("more");
+            rig.ticks(3);
+            ++timeouts;
+        }
+        EXPECT_EQ(timeouts, StopTailWaits + 1);
+        EXPECT_EQ(rig.sent(), "\x1b");
+        EXPECT_EQ(rig.restarts, 0);
     }
 }
 

@@ -249,4 +249,52 @@ TEST(PriTextReport, ManyFramesInTheirOrder)
         EXPECT_EQ(set.texts.expandedText(i), alone.texts.expandedText(i)) << i;
 }
 
+// A report made piece by piece (as Save as Text writes it from another
+// thread): a filter's call listed out of order across several batches, with
+// indexes outside the set left out; the pieces hold the frames after the
+// caller let go of them; the progress only grows, to 1000.
+TEST(PriTextReport, PiecesOfAListedCallJoinToTheReportOfOnePass)
+{
+    const qsizetype n = 2 * PriTextReportPieces::BatchFrames + 5;
+    const std::vector<testgen::Frame> frames = testgen::MaximumSizeFrames(int(n));
+    auto set = std::make_shared<PriFrameSet>();
+    PriFrameSet alone;
+    for (const testgen::Frame& f : frames) {
+        set->texts.appendRecord(testgen::CaptureRecord(f), 0);
+        alone.texts.appendRecord(testgen::CaptureRecord(f), 0);
+    }
+    std::vector<std::int32_t> call{-1};
+    for (qsizetype i = n; i-- > 0;)
+        call.push_back(std::int32_t(i));
+    call.push_back(std::int32_t(n));
+    QByteArray condensed, blocks;
+    for (std::int32_t i : call) {
+        if (i < 0 || i >= n)
+            continue;
+        condensed += ReportUtf8(alone.texts.condensedLine(i)) + "\r\n";
+        blocks += ReportUtf8(ReportFrameBlock(alone.texts.expandedText(i)));
+    }
+
+    PriTextReportPieces pieces({"Site", "01/02/03 At 04:05:06"}, "[CAUSE CODE] IS [016]", set, call);
+    set.reset();
+    EXPECT_EQ(pieces.frameCount(), n);
+    QByteArray text, piece;
+    QList<int> progress{pieces.permille()};
+    int count = 0;
+    while (pieces.next(piece)) {
+        text += piece;
+        progress << pieces.permille();
+        ++count;
+    }
+    EXPECT_EQ(count, 2 + 2 * 3) << "the heading, the rule, and three batches of each kind";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 1000);
+    EXPECT_TRUE(text.startsWith("\r\n             Dravenholt, Inc. Kelvara II - Captured PRI ISDN Data\r\n"));
+    EXPECT_TRUE(text.contains("             Filter Condition: [CAUSE CODE] IS [016]\r\n \r\n"
+                              "------------------------------ PRI ISDN Condensed --------------------------\r\n\r\n"
+                              + condensed + "\r\n------------------------------- PRI ISDN Expanded  "));
+    EXPECT_TRUE(text.endsWith("-------------------------\r\n\r\n" + blocks));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // or a cancel leaves the old target as it was and no stray file.
 
 #include "remotefiles/FileDownloadTask.h"
+#include "core/ProgramSettings.h"
 #include "remotefiles/SegmentedDownload.h"
 #include "sim/SimDownload.h"
 #include "support/FileContents.h"

@@ -10,11 +10,13 @@
 #include "support/FileContents.h"
 #include "support/Goldens.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <tuple>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -327,6 +329,87 @@ TEST(ReportPages, PriTextKeepsPartialLinesAndEndsOnThePrompt)
     j->mailbox("11");
     EXPECT_TRUE(j->completed());
     expectGolden("pri-expanded.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt"))));
+}
+
+// A long PRI listing is laid out from the event loop a bounded step at a
+// time, whatever pieces it comes in: a piece leaves only its partial last
+// line in ReplyBuffer, the sheets are those of laying the listing out in one
+// go, and the end is told once, from the event loop.
+TEST(ReportPages, APriListingIsLaidOutInBoundedStepsAsOneWhole)
+{
+    QByteArray listing;
+    for (int frame = 1; frame <= 400; ++frame)
+        listing += "FRAME: " + QByteArray::number(frame).rightJustified(5, '0') + "  14:30:01.125\r\n" +
+                   "L2: SAPI 0 C/R 0 TEI 0 I-FRAME\r\n     Value: \xe9" + QByteArray::number(frame % 128) + "\r\n\r\n";
+    listing += ">";
+    RecordingSink whole(true);
+    ReportWriter out(whole, 9, "SITE ONE", JobTime);
+    out.pageHeader();
+    QByteArray all = listing;
+    ASSERT_TRUE(WritePriPieces(out, all, {}));
+    ASSERT_GT(whole.allLines().size(), 1600);
+
+    JobRig rig;
+    RecordingSink paper(true);
+    auto j = rig.job(paper, 9);
+    j->priLinesPerStep = 7;
+    int ends = 0;
+    j->ended = [&] { ++ends; };
+    QStringList steps;
+    j->statusChanged = [&](const QString& s) { steps << s.section('\n', -1); };
+    j->start();
+    for (qsizetype at = 0; at < listing.size(); at += 997) { // cut anywhere, a CR from its LF too
+        rig.engine.ReplyBuffer += listing.mid(at, 997);
+        const qsizetype before = paper.allLines().size();
+        j->mailbox("11");
+        EXPECT_LE(paper.allLines().size() - before, 7) << "more than a step laid out in the mailbox";
+        EXPECT_FALSE(rig.engine.ReplyBuffer.contains("\r\n"));
+    }
+    EXPECT_FALSE(j->done());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+    EXPECT_TRUE(j->completed());
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(paper.closed);
+    EXPECT_EQ(paper.sheets, whole.sheets);
+    EXPECT_EQ(steps.last(), "Retrieving Frame: 00400");
+    EXPECT_TRUE(rig.messages.isEmpty());
+}
+
+// A listing being laid out ends with nothing kept at the end code (link loss,
+// a fetch that gave up or was cancelled) and at a Cancel once it has come
+// whole (no fetch is left to answer it); nothing more is laid out after.
+TEST(ReportPages, APriListingBeingLaidOutEndsAtTheEndCodeOrACancel)
+{
+    QByteArray listing;
+    for (int i = 1; i <= 100; ++i)
+        listing += QByteArray::number(i).rightJustified(5, '0') + " N 14:30:00.125 SAPI 0 TEI 0 I  SETUP\r\n";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "end code");
+        JobRig rig;
+        RecordingSink paper(true);
+        auto j = rig.job(paper, 8);
+        j->priLinesPerStep = 5;
+        int ends = 0;
+        j->ended = [&] { ++ends; };
+        j->start();
+        rig.engine.ReplyBuffer = listing + (cancel ? ">" : "");
+        j->mailbox("11");
+        if (cancel)
+            j->cancel();
+        else
+            j->mailbox("D");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+        const qsizetype laidOut = paper.allLines().size();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(paper.allLines().size(), laidOut);
+        EXPECT_LT(laidOut, 100);
+        EXPECT_TRUE(paper.aborted);
+        EXPECT_FALSE(paper.closed);
+        EXPECT_FALSE(j->completed());
+        EXPECT_EQ(ends, cancel ? 1 : 0) << "the end code is told inside the mailbox";
+        EXPECT_TRUE(rig.messages.isEmpty());
+    }
 }
 
 TEST(ReportPages, CapturedSignalingGolden)

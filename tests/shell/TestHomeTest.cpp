@@ -44,20 +44,33 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
         f.write("[General]\n");
         return;
     }
+    // `existing`: the file is there before the test runs, which writes it
+    // over with other bytes.
     const struct {
         const char* file;
+        bool existing;
         bool fails;
     } cases[] = {
-        {".config/Kelvara II/Kelvara II.ini", true},
-        {".local/share/Kelvara II/KELVARA.MDB", true},
-        {".config/QtProject.conf", true},
-        {"Kelvara_Data/KVA_0001.DAT", true},
-        {".config/another-program.conf", false},
+        {".config/Kelvara II/Kelvara II.ini", false, true},
+        {".local/share/Kelvara II/KELVARA.MDB", false, true},
+        {".config/QtProject.conf", false, true},
+        {"Kelvara_Data/KVA_0001.DAT", false, true},
+        {"Kelvara_Data/KVA_0001.DAT", true, true},
+        {"Kelvara_Data/site/2011/KVA_0002.DAT", true, true},
+        {".config/Kelvara II/backup/old.ini", true, true},
+        {".config/another-program.conf", false, false},
+        {"Other_Data/KVA_0001.DAT", true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + (c.existing ? " (existing)" : ""));
         QTemporaryDir user;
         const QString target = user.path() + "/" + c.file;
+        if (c.existing) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("a downloaded file of the user's\n");
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", user.path());
         env.remove("XDG_CONFIG_HOME");

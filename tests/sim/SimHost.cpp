@@ -11,6 +11,10 @@
 
 #include <deque>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace kvsim {
 
 class SimWorker : public QObject {
@@ -129,6 +133,11 @@ private:
         while (!outbox_.empty() && outbox_.front().due <= clock_.elapsed()) {
             Piece piece = std::move(outbox_.front());
             outbox_.pop_front();
+            // Bytes after which the line drops are held back until the close,
+            // so they reach the far end in one piece with it: the program sees
+            // the reply and the closed connection at the same moment.
+            if (piece.dropLine && piece.target && !piece.toPty)
+                holdUntilClose(piece.target);
             if (piece.toPty)
                 writePty(piece.bytes);
             else if (piece.target)
@@ -179,6 +188,12 @@ private:
     {
         if (pty_)
             pty_->write(bytes);
+    }
+    static void holdUntilClose(QTcpSocket* socket)
+    {
+        const int on = 1;
+        if (const qintptr fd = socket->socketDescriptor(); fd >= 0)
+            ::setsockopt(int(fd), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
     }
     static void writeSocket(QTcpSocket* socket, const QByteArray& bytes)
     {

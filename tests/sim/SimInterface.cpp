@@ -126,6 +126,10 @@ void installInterfaceCommands(SimChain& chain, int index)
                 c->sendRaw(QByteArray(), 0, true);
                 return SimUnit::NoReply;
             }
+            if (word == m->dropAfterReplyTo) {
+                c->sendRaw(Prompt, 0, true);
+                return SimUnit::NoReply;
+            }
             return {};
         });
     }

@@ -35,6 +35,7 @@ struct SimInterfaceModel {
     QSet<QByteArray> refuse;   // answered word + "?"
     bool dropOnApply = false;  // "ipwr"/"wifw" apply, then the line drops without an answer
     QByteArray dropOnWrite;    // a write of this word is staged, then the line drops without an answer
+    QByteArray dropAfterReplyTo; // a write of this word is staged and answered, and the line drops with the answer
     bool ipinThreeLines = false;
     QStringList writes;        // every write received, "port 08080"
 };

@@ -2,7 +2,9 @@
 
 #include "sim/SimLive.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
+#include <utility>
 
 namespace kvsim {
 
@@ -26,6 +28,9 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
         bool waiting = false;
         bool earlyLineFeed = false;
         bool finished = false;
+        bool stalled = false;     // the stall came (once a listing)
+        QDeadlineTimer quietUntil{QDeadlineTimer::Forever};
+        bool quiet() const { return stalled && !finished && !quietUntil.hasExpired(); }
     };
     auto v = std::make_shared<Listing>();
     ++m->listingsStarted;
@@ -34,9 +39,24 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
     m->lineFeeds = 0;
     m->ended = false;
 
-    SimStream s;
-    s.next = [m, v, frames, expanded](int) -> QByteArray {
-        if (v->waiting)
+    // The next line with its CR LF; empty once the frames are all listed.
+    auto nextLine = [m, v, frames, expanded]() -> QByteArray {
+        if (v->lines.isEmpty() && v->frame < frames) {
+            v->lines = expanded ? SimPrintModel::expandedBlock(v->frame) : QList<QByteArray>{SimPrintModel::condensedLine(v->frame)};
+            ++v->frame;
+        }
+        if (v->lines.isEmpty())
+            return {};
+        QByteArray line = v->lines.takeFirst();
+        if (v->lines.isEmpty() && v->frame >= frames)
+            line += m->lastLineTail;
+        ++m->linesSent;
+        return line + "\r\n";
+    };
+
+    // One line (or its part) of the listing, or empty while it waits or is quiet.
+    auto nextPiece = [m, v, nextLine]() -> QByteArray {
+        if (v->waiting || v->quiet())
             return {};
         if (v->pending.isEmpty() && !v->finished) {
             if (m->pageLines > 0 && v->onPage >= m->pageLines) {
@@ -48,24 +68,20 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
                 }
                 v->earlyLineFeed = false;
             }
-            if (m->stallAfterLines >= 0 && m->linesSent >= m->stallAfterLines) {
-                v->finished = true; // quiet from here on
+            if (!v->stalled && m->stallAfterLines >= 0 && m->linesSent >= m->stallAfterLines) {
+                v->stalled = true;
+                if (m->stallMs < 0)
+                    v->finished = true; // quiet from here on
+                else
+                    v->quietUntil.setRemainingTime(m->stallMs);
                 return {};
             }
-            if (v->lines.isEmpty() && v->frame < frames) {
-                v->lines = expanded ? SimPrintModel::expandedBlock(v->frame) : QList<QByteArray>{SimPrintModel::condensedLine(v->frame)};
-                ++v->frame;
-            }
-            if (v->lines.isEmpty()) {
+            v->pending = nextLine();
+            if (v->pending.isEmpty()) {
                 v->pending = ">";
                 v->finished = true;
                 m->ended = true;
             } else {
-                v->pending = v->lines.takeFirst();
-                if (v->lines.isEmpty() && v->frame >= frames)
-                    v->pending += m->lastLineTail;
-                v->pending += "\r\n";
-                ++m->linesSent;
                 ++v->onPage;
             }
         }
@@ -76,13 +92,39 @@ SimStream listingStream(std::shared_ptr<SimPrintModel> m, int frames, bool expan
         v->pending.remove(0, n);
         return piece;
     };
-    s.waiting = [v] { return v->waiting; };
+
+    SimStream s;
+    s.next = [m, nextPiece](int maxBytes) -> QByteArray {
+        QByteArray out = nextPiece();
+        while (m->fullPieces && !out.isEmpty() && out.size() < maxBytes) {
+            const QByteArray more = nextPiece();
+            if (more.isEmpty())
+                break;
+            out += more;
+        }
+        return out;
+    };
+    s.waiting = [v] { return v->waiting || v->quiet(); };
     s.lineFeed = [m, v] {
         ++m->lineFeeds;
         if (v->waiting)
             v->waiting = false;
         else
             v->earlyLineFeed = true;
+    };
+    s.escaped = [m, v, nextLine] {
+        QList<QByteArray> tail;
+        if (m->linesAfterEscape <= 0 || v->finished)
+            return tail;
+        if (!v->pending.isEmpty())
+            tail << std::exchange(v->pending, QByteArray());
+        for (int i = 0; i < m->linesAfterEscape; ++i) {
+            const QByteArray line = nextLine();
+            if (line.isEmpty())
+                break;
+            tail << line;
+        }
+        return tail;
     };
     return s;
 }

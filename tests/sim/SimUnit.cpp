@@ -209,9 +209,12 @@ QList<SimOutput> SimChain::feed(const QByteArray& bytes)
             }
             line_.clear();
             knobs.babbleMs = 0;
+            const QList<QByteArray> tail = stream_.escaped ? stream_.escaped() : QList<QByteArray>();
             stream_ = {};
             flushEcho();
             const qsizetype from = out.size();
+            for (const QByteArray& piece : tail)
+                out.append({piece, streamPaceMs()});
             out += reply(QByteArray());
             pace(out, from, 1);
         } else if (c == '\r') {

@@ -94,6 +94,9 @@ struct SimStream {
     std::function<bool()> waiting = {};
     // A lone LF received while the stream runs.
     std::function<void()> lineFeed = {};
+    // The pieces the unit still sends once an ESC stopped the stream, ahead
+    // of its prompt (output already on its way), one stream pace apart.
+    std::function<QList<QByteArray>()> escaped = {};
 };
 
 struct SimOutput {

@@ -9,13 +9,36 @@
 
 #include <QList>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <map>
 
 namespace kvtest {
 
+// What a fake line took and has not told as gone yet. Unless `hold` is set,
+// every write is told as gone from inside the write.
+struct FakeOutgoing {
+    bool hold = false;
+    qint64 waiting = 0;
+    void take(qint64 bytes, const std::function<void(qint64)>& told)
+    {
+        waiting += bytes;
+        if (!hold)
+            leave(waiting, told);
+    }
+    // Tells that `bytes` of the waiting ones left.
+    void leave(qint64 bytes, const std::function<void(qint64)>& told)
+    {
+        bytes = std::min(bytes, waiting);
+        waiting -= bytes;
+        if (bytes > 0 && told)
+            told(bytes);
+    }
+};
+
 class FakeSerialLine : public kv::SerialLine {
 public:
+    FakeOutgoing outgoing;
     // Device paths that exist, and those that are held by another program.
     QStringList devices{"/dev/ttyS0"};
     QStringList busy;
@@ -46,7 +69,11 @@ public:
         openedAt << rate;
         return 0;
     }
-    void close() override { openState = false; }
+    void close() override
+    {
+        openState = false;
+        outgoing.waiting = 0; // never leaves
+    }
     bool isOpen() const override { return openState; }
     void setRts(bool on) override { rts = on; }
     bool dsrHolding() const override { return dsr; }
@@ -61,9 +88,12 @@ public:
     }
     bool write(const QByteArray& data) override
     {
+        if (!openState)
+            return false;
         written << data;
         if (onWrite)
             onWrite(data);
+        outgoing.take(data.size(), onBytesWritten);
         return true;
     }
     void waitForInput(int ms) override
@@ -94,6 +124,10 @@ public:
     int port = 0;
     QByteArray arrived;
     QList<QByteArray> sent;
+    FakeOutgoing outgoing;
+    // The unit closed its end: sends are refused while the socket still
+    // reads as connected.
+    bool peerClosed = false;
 
     int connectTo(const QString& h, int p) override
     {
@@ -105,7 +139,11 @@ public:
         return 0;
     }
     int state() const override { return socketState; }
-    void close() override { socketState = kv::SocketState::Closed; }
+    void close() override
+    {
+        socketState = kv::SocketState::Closed;
+        outgoing.waiting = 0; // never leaves
+    }
     qint64 bytesReceived() override { return arrived.size(); }
     QByteArray readAll() override
     {
@@ -115,9 +153,10 @@ public:
     }
     bool send(const QByteArray& data) override
     {
-        if (socketState != kv::SocketState::Connected)
+        if (socketState != kv::SocketState::Connected || peerClosed)
             return false;
         sent << data;
+        outgoing.take(data.size(), onBytesWritten);
         return true;
     }
     void receive(const QByteArray& data)

@@ -94,17 +94,12 @@ public:
     const std::string& root() const { return root_; }
     const std::string& realHome() const { return realHome_; }
 
-    // The program's own files and folders in the user's real folders.
-    struct Watched {
-        std::string path;
-        bool entries; // a folder whose entries are looked at too
-    };
-    std::vector<Watched> userFiles() const
+    // The program's own files and folders in the user's real folders; a
+    // folder is looked at with everything below it.
+    std::vector<std::string> userFiles() const
     {
-        return {{realConfig_ + "/Kelvara II", true},
-                {realConfig_ + "/QtProject.conf", false},
-                {realData_ + "/Kelvara II", true},
-                {realHome_ + "/Kelvara_Data", false}};
+        return {realConfig_ + "/Kelvara II", realConfig_ + "/QtProject.conf", realData_ + "/Kelvara II",
+                realHome_ + "/Kelvara_Data"};
     }
 
 private:
@@ -120,11 +115,18 @@ private:
     std::string realData_;
 };
 
-// What the user's own files of the program look like: each watched path and,
-// for a watched folder, each of its entries, with type, size, inode and times.
+// What the user's own files of the program look like: each watched path and
+// everything below a watched folder, with type, size, inode and times. A
+// folder is followed down to MaxDepth levels and MaxEntries entries in all,
+// so a large download folder costs a bounded look; symbolic links are noted,
+// never followed.
 class UserFiles {
 public:
-    explicit UserFiles(const TestHome& home) : watched_(home.userFiles()) { now_ = look(); }
+    static constexpr int MaxDepth = 16;
+    static constexpr std::size_t MaxEntries = 20000;
+
+    explicit UserFiles(const TestHome& home) : UserFiles(home.userFiles()) {}
+    explicit UserFiles(std::vector<std::string> watched) : watched_(std::move(watched)) { now_ = look(); }
 
     // The changes since the last look, one per line; empty when none.
     std::string changes()
@@ -159,23 +161,34 @@ private:
 
     std::map<std::string, std::string> look() const
     {
+        namespace fs = std::filesystem;
         std::map<std::string, std::string> seen;
-        for (const TestHome::Watched& w : watched_) {
+        std::size_t entries = 0;
+        for (const std::string& watched : watched_) {
             std::string what;
-            if (w.path.front() != '/' || !describe(w.path, what))
+            if (watched.empty() || watched.front() != '/' || !describe(watched, what))
                 continue;
-            seen[w.path] = what;
+            seen[watched] = what;
             std::error_code ec;
-            if (!w.entries || !std::filesystem::is_directory(w.path, ec))
+            if (fs::is_symlink(watched, ec) || !fs::is_directory(watched, ec))
                 continue;
-            for (const auto& entry : std::filesystem::directory_iterator(w.path, ec))
-                if (describe(entry.path().string(), what))
-                    seen[entry.path().string()] = what;
+            fs::recursive_directory_iterator it(watched, fs::directory_options::skip_permission_denied, ec);
+            for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (++entries > MaxEntries) {
+                    seen[watched + "/..."] = "more entries than are looked at";
+                    break;
+                }
+                const std::string path = it->path().string();
+                if (describe(path, what))
+                    seen[path] = what;
+                if (it.depth() + 1 >= MaxDepth)
+                    it.disable_recursion_pending();
+            }
         }
         return seen;
     }
 
-    std::vector<TestHome::Watched> watched_;
+    std::vector<std::string> watched_;
     std::map<std::string, std::string> now_;
 };
 

@@ -17,15 +17,7 @@ const QStringList FallbackFaces{"Liberation Mono", "DejaVu Sans Mono", "Noto San
 // is drawn only at a line break.
 const QString& printableCharacters()
 {
-    static const QString text = [] {
-        QByteArray bytes;
-        for (int b = 0x20; b <= 0xFF; ++b)
-            bytes += char(b);
-        QString all = DecodeWindows1252(bytes);
-        all.removeIf([](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
-                                          c.unicode() == 0xAD; });
-        return all;
-    }();
+    static const QString text = QString(PrintableWindows1252()).remove(QChar(0xAD));
     return text;
 }
 

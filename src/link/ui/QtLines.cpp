@@ -3,9 +3,20 @@
 #include <QDeadlineTimer>
 #include <QSignalBlocker>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace kv {
+
+void LeftCount::tell(qint64 waiting, const std::function<void(qint64)>& onBytesWritten)
+{
+    const qint64 left = taken_ - std::clamp<qint64>(waiting, 0, taken_);
+    if (left <= told_)
+        return;
+    const qint64 now = left - std::exchange(told_, left);
+    if (onBytesWritten)
+        onBytesWritten(now);
+}
 
 void InputHandOff::take(QObject* owner, const QByteArray& data, std::function<void()> tell)
 {
@@ -31,6 +42,14 @@ QtSerialLine::QtSerialLine(QObject* parent) : QObject(parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &QtSerialLine::takeInput);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialLine::onError);
+    connect(&port_, &QSerialPort::bytesWritten, this, &QtSerialLine::tellLeft);
+}
+
+void QtSerialLine::tellLeft()
+{
+    // Bytes no longer in the port's buffer were written to the device.
+    if (port_.isOpen())
+        left_.tell(port_.bytesToWrite(), onBytesWritten);
 }
 
 void QtSerialLine::takeInput()
@@ -77,6 +96,7 @@ int QtSerialLine::open(const QString& device, int baud)
     if (port_.isOpen())
         port_.close();
     input_.clear();
+    left_.reset();
     port_.setPortName(device);
     port_.setBaudRate(baud);
     port_.setDataBits(QSerialPort::Data8);
@@ -152,9 +172,11 @@ bool QtSerialLine::write(const QByteArray& data)
 {
     if (!port_.isOpen())
         return false;
-    const bool ok = port_.write(data) == data.size();
+    const qint64 taken = port_.write(data);
+    left_.took(taken);
     port_.flush();
-    return ok;
+    tellLeft();
+    return taken == data.size();
 }
 
 void QtSerialLine::waitForInput(int ms)
@@ -200,6 +222,8 @@ QtSocketLine::QtSocketLine(QObject* parent) : QObject(parent)
         if (socket_.bytesAvailable() > 0 && onDataArrival)
             onDataArrival();
     });
+    // Bytes that waited in the socket's buffer are told once Qt wrote them.
+    connect(&socket_, &QTcpSocket::bytesWritten, this, &QtSocketLine::tellLeft);
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError || closingByUs_)
             return; // the close event tells this one
@@ -232,6 +256,7 @@ int QtSocketLine::connectTo(const QString& host, int port)
         closingByUs_ = false;
     }
     ++connection_;
+    left_.reset();
     socket_.connectToHost(host, quint16(port));
     return 0;
 }
@@ -260,25 +285,52 @@ qint64 QtSocketLine::bytesReceived() { return socket_.bytesAvailable(); }
 
 QByteArray QtSocketLine::readAll() { return socket_.readAll(); }
 
+namespace {
+
+// The far end closed its side of the connection (its FIN or a reset has
+// arrived), whether or not the socket has read that yet.
+bool peerClosed(qintptr fd)
+{
+    pollfd p{int(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace
+
+void QtSocketLine::tellLeft()
+{
+    if (socket_.state() == QAbstractSocket::ConnectedState)
+        left_.tell(socket_.bytesToWrite(), onBytesWritten);
+}
+
 bool QtSocketLine::send(const QByteArray& data)
 {
     if (socket_.state() != QAbstractSocket::ConnectedState)
+        return false;
+    // A unit that closed its end reads nothing more: the bytes would be lost.
+    const auto fd = socket_.socketDescriptor();
+    if (fd >= 0 && peerClosed(fd))
         return false;
     // With nothing of the socket's own still waiting, the bytes go out now
     // instead of at the event loop's next turn. What the socket does not take
     // at once (full, or an error Qt reports as it does for its own writes)
     // follows through Qt's buffer, in order.
     qsizetype sent = 0;
-    const auto fd = socket_.socketDescriptor();
     if (fd >= 0 && socket_.bytesToWrite() == 0 && !data.isEmpty()) {
         const ssize_t n = ::send(int(fd), data.constData(), size_t(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0)
             sent = qsizetype(n);
     }
-    if (sent == data.size())
-        return true;
-    const qint64 rest = data.size() - sent;
-    return socket_.write(data.constData() + sent, rest) == rest;
+    left_.took(sent);
+    bool taken = true;
+    if (sent < data.size()) {
+        const qint64 rest = data.size() - sent;
+        const qint64 buffered = socket_.write(data.constData() + sent, rest);
+        left_.took(buffered);
+        taken = buffered == rest;
+    }
+    tellLeft();
+    return taken;
 }
 
 } // namespace kv

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -34,6 +35,21 @@ private:
     bool queued_ = false;
 };
 
+// The bytes a line took since it opened, and how many of them it has told
+// as gone: everything taken but what still waits in the device's own buffer.
+class LeftCount {
+public:
+    void reset() { taken_ = told_ = 0; }
+    void took(qint64 bytes) { taken_ += std::max<qint64>(bytes, 0); }
+    // Tells what left since the last telling, `waiting` bytes being still
+    // in the device's buffer.
+    void tell(qint64 waiting, const std::function<void(qint64)>& onBytesWritten);
+
+private:
+    qint64 taken_ = 0;
+    qint64 told_ = 0;
+};
+
 class QtSerialLine : public QObject, public SerialLine {
     Q_OBJECT
 public:
@@ -51,9 +67,11 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
     void takeInput();
+    void tellLeft();
     mutable QSerialPort port_;
     bool rts_ = false;
     InputHandOff input_;
+    LeftCount left_;
 };
 
 class QtSocketLine : public QObject, public SocketLine {
@@ -70,8 +88,10 @@ public:
     static int errorNumber(QAbstractSocket::SocketError error);
 
 private:
+    void tellLeft();
     QTcpSocket socket_;
     bool closingByUs_ = false;
+    LeftCount left_;
     // Counts connections, so a queued event of an earlier one is dropped.
     quint64 connection_ = 0;
 };

@@ -2,37 +2,83 @@
 // Save as Text, shared by the capture viewer and the content filters: ask
 // for a path (the dialog asks before an existing file is replaced), refuse
 // the capture files and their recordings, write the report beside the
-// target and put it in place only when it was written whole, and say why
-// when that failed.
+// target on a thread of its own while a progress window with Cancel is
+// shown, put it in place only when it was written whole, and say why when
+// that failed. Cancel, like a failure, leaves an existing file as it was
+// and no partial file behind.
 
+#include "pricapture/PriTextReport.h"
+#include "state/ShellState.h"
+
+#include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
-class QIODevice;
-class QWidget;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace kv {
 
 class UiServices;
+class BackgroundFileWrite;
 
 struct SaveAsTextJob {
     // The chosen path, empty when cancelled. Unset: the save dialog.
     std::function<QString()> choosePath;
+    // Where the save dialog starts, and keeps the folder chosen.
+    GeneralSettings* settings = nullptr;
     // Runs once the path is taken, before anything is written (the heading).
     std::function<void()> prepare;
     // Busy state on (true) and off (false) around the write.
     std::function<void(bool)> setBusy;
-    // Writes the report; returns 0 or an errno value.
-    std::function<int(QIODevice&)> write;
+    // The report to write, made once prepare has run.
+    std::function<std::unique_ptr<pri::PriTextReportPieces>()> report;
     QStringList protectedPaths;
+    // Shows the progress window modally, registered under its name while
+    // shown; unset: exec().
+    std::function<int(const QString& name, QDialog& window)> runModal;
 };
 
 // The save dialog: "Save Captured ISDN Data As...", text documents or all
-// files, no name proposed and no extension added.
-QString ChooseReportPath(QWidget* parent);
+// files, no name proposed and no extension added; it starts in the folder
+// Save as Text used last.
+QString ChooseReportPath(QWidget* parent, GeneralSettings& settings);
 
 // Returns true when the file was written.
 bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job);
+
+// "Kelvara II - Save as Text": the file being written, how far the report
+// has come, and Cancel. The writing starts once the window is shown;
+// the window closes itself once the writing has ended. Cancel, Escape and
+// the close box stop the writing at its next piece.
+class SaveAsTextProgress : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString Name = QStringLiteral("SaveAsTextProgress");
+
+    SaveAsTextProgress(BackgroundFileWrite& write, const QString& path, QWidget* owner);
+
+    QLabel* lblSaving = nullptr;
+    QLabel* lblPath = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* butCancel = nullptr;
+
+    void cancel();
+    void reject() override { cancel(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void look();
+
+    BackgroundFileWrite& write_;
+    QTimer lookTimer_;
+};
 
 } // namespace kv

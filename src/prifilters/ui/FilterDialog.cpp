@@ -242,11 +242,13 @@ void FilterDialog::saveAsText()
     const std::vector<std::int32_t> call = listedFrames();
     SaveAsTextJob job;
     job.choosePath = chooseSavePath;
+    job.settings = &state_.shell.general;
     job.protectedPaths = protectedPaths_;
     job.setBusy = [this](bool on) { setBusy(on); };
-    job.write = [this, frames, call](QIODevice& out) {
-        return pri::WritePriTextReport(out, heading_, conditionText(), *frames, call);
+    job.report = [this, frames, call] {
+        return std::make_unique<pri::PriTextReportPieces>(heading_, conditionText(), frames, call);
     };
+    job.runModal = execModal;
     SaveAsText(ui_, this, job);
     butSaveAsText->setFocus();
 }

@@ -52,6 +52,9 @@ public:
 
     // Save as Text's choice of path (empty: cancelled); unset, the save dialog.
     std::function<QString()> chooseSavePath;
+    // Shows Save as Text's progress window modally, registered under its
+    // name while shown; unset, exec().
+    std::function<int(const QString& name, QDialog& window)> execModal;
 
     // ---- controls, by their names ----
     QGroupBox* ssfCondensed = nullptr;

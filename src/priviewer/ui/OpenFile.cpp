@@ -549,12 +549,14 @@ void OpenFile::saveAsText()
     const qsizetype count = model_.frameCount();
     SaveAsTextJob job;
     job.choosePath = chooseSavePath;
+    job.settings = &state_.shell.general;
     job.prepare = [this] { state_.viewer.handOver.heading = reportHeading(); };
     job.protectedPaths = protectedPaths();
     job.setBusy = [this](bool on) { on ? enterBusy("   Please Wait. Saving File...") : leaveBusy(); };
-    job.write = [this, frames, count](QIODevice& out) {
-        return pri::WritePriTextReport(out, state_.viewer.handOver.heading, QString(), *frames, count);
+    job.report = [this, frames, count] {
+        return std::make_unique<pri::PriTextReportPieces>(state_.viewer.handOver.heading, QString(), frames, count);
     };
+    job.runModal = execModal;
     SaveAsText(ui_, this, job);
 }
 

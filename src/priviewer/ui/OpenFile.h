@@ -70,6 +70,9 @@ public:
     std::function<void(const QString& window)> showWindow;
     // Save as Text's choice of path (empty: cancelled); unset, the save dialog.
     std::function<QString()> chooseSavePath;
+    // Shows Save as Text's progress window modally, registered under its
+    // name while shown; unset, exec().
+    std::function<int(const QString& name, QDialog& window)> execModal;
 
     // ---- controls, by their names ----
     QMenuBar* menuBar = nullptr;

@@ -16,6 +16,7 @@ void installPriViewer(ProgramHost& app, PriViewerParts parts)
         std::unique_ptr<AudioPlayer> player = parts.makePlayer ? parts.makePlayer() : MakeSystemAudioPlayer();
         OpenFile viewer(app.state, app.ui(), app.mainWindow(), std::move(player));
         viewer.showWindow = [&app](const QString& window) { app.showWindow(window); };
+        viewer.execModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
         viewer.runModal();
     });
     installToneDecoder(app);

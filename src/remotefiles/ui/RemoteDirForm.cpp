@@ -2,6 +2,7 @@
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
+#include "core/ProgramSettings.h"
 #include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"

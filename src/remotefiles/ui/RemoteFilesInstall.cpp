@@ -30,7 +30,7 @@ struct RemoteFiles {
     FileDownloadTask download;
     QTimer hvfTimer;
 
-    // Both windows are modal and registered as open while shown (D-L16): the
+    // Both windows are modal and registered as open while shown: the
     // link-loss clean-up and Application::closeWindow reach them there and
     // close them with done(0).
     ModalWindows& modal() { return app.modalWindows(); }

@@ -113,6 +113,10 @@ bool PrintAbt::load()
         setTextCutInMiddle(lblStatus, text, target);
     };
     job_->message = [this](const QString& text) { post(text); };
+    job_->ended = [this] {
+        if (over())
+            done(0);
+    };
     job_->start();
     return !over();
 }

@@ -6,13 +6,13 @@
 #include "core/UnitText.h"
 #include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FileDialogs.h"
 #include "results/ReportPages.h"
 #include "results/ui/PrintQueue.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,26 +32,25 @@ PrintChoosers DefaultPrintChoosers()
     PrintChoosers c;
     c.saveFile = [](QWidget* parent, const QString& title, const QString& name, const QString& filters,
                     QString* selected) {
-        QFileDialog dialog(parent, title, name, filters);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-        if (selected && !selected->isEmpty())
-            dialog.selectNameFilter(*selected);
-        // A name typed without a suffix under the text filter gets ".txt"
-        // before the dialog asks about overwriting.
-        auto suffixFor = [&dialog](const QString& f) {
-            dialog.setDefaultSuffix(f.startsWith(QStringLiteral("Text")) ? QStringLiteral("txt") : QString());
+        FileDialogRequest request;
+        request.objectName = QStringLiteral("FileIO");
+        request.title = title;
+        request.filter = filters;
+        request.startPath = name;
+        request.save = true;
+        if (selected)
+            request.selectedType = *selected;
+        // A name typed without a suffix under the text type gets ".txt"
+        // before the dialog asks about replacing a file.
+        request.defaultSuffix = [](const QString& type) {
+            return type.startsWith(QStringLiteral("Text")) ? QStringLiteral("txt") : QString();
         };
-        suffixFor(dialog.selectedNameFilter());
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixFor);
-        if (!name.isEmpty())
-            dialog.selectFile(name);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QStringList chosen = RunFileDialog(parent, request);
+        if (chosen.isEmpty())
             return QString();
         if (selected)
-            *selected = dialog.selectedNameFilter();
-        return dialog.selectedFiles().first();
+            *selected = request.selectedType;
+        return chosen.first();
     };
     c.selectPrinter = [](QWidget* parent, QPrinter& printer) {
         QPrintDialog dialog(&printer, parent);
@@ -341,10 +340,13 @@ void PrintFrm::onOk()
     QString path;
     if (choices_.PrintToFile) {
         QString filter = PrintText::TextFilesFilter;
-        const QString filters = PrintText::AllFilesFilter + QStringLiteral(";;") + PrintText::TextFilesFilter;
+        const QString filters = PrintText::AllFilesFilter + QStringLiteral("|*.*|") + PrintText::TextFilesFilter
+                                + QStringLiteral("|*.txt|");
         if (!choosers_.saveFile)
             return;
-        path = choosers_.saveFile(this, mainCaption_ + QStringLiteral("      Print To File"), choices_.PrintFileTitle,
+        path = choosers_.saveFile(this, mainCaption_ + QStringLiteral("      Print To File"),
+                                  FileDialogStartPath(state_.shell.general, FileDialogKind::PrintToFile,
+                                                      choices_.PrintFileTitle),
                                   filters, &filter);
         if (path.isEmpty())
             return;
@@ -362,6 +364,7 @@ void PrintFrm::onOk()
     if (choices_.PrintToFile) {
         choices_.PrintFileTitle = QFileInfo(path).fileName();
         choices_.PrintFilePath = QFileInfo(path).absoluteFilePath();
+        RememberFileDialogFolder(state_.shell.general, FileDialogKind::PrintToFile, path);
     }
     choices_.PrintDialogResult = true;
     done(QDialog::Accepted);

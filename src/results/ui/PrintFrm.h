@@ -51,8 +51,10 @@ struct PrintChoices {
 
 // The platform's choosers, replaceable in tests.
 struct PrintChoosers {
-    // The save dialog: the chosen path, empty when cancelled. selectedFilter
-    // comes in as the preselected filter and goes out as the one chosen.
+    // The save dialog: the chosen path, empty when cancelled. name is the
+    // start folder with the name proposed in it; filters are captions and
+    // patterns in turn ("caption|patterns|..."); selectedFilter comes in as
+    // the caption preselected and goes out as the one chosen.
     std::function<QString(QWidget* parent, const QString& title, const QString& name, const QString& filters,
                           QString* selectedFilter)>
         saveFile;

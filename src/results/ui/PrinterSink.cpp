@@ -96,14 +96,9 @@ class SheetPainter {
 public:
     SheetPainter(QPainter& painter, QPaintDevice* device) : painter_(painter)
     {
-        QString probe;
-        for (int b = 0x21; b <= 0xFF; ++b) {
-            const QChar c = DecodeWindows1252(QByteArray(1, char(b))).at(0);
-            const char16_t u = c.unicode();
-            if (u < 0x21 || (u >= 0x7F && u <= 0xA0) || u == 0xAD)
-                continue; // control characters, and blanks and hyphens that shaping may hide
-            probe += c;
-        }
+        // Blanks and the soft hyphen left out: shaping may hide them.
+        QString probe = PrintableWindows1252();
+        probe.removeIf([](QChar c) { return c == u' ' || c.unicode() == 0xA0 || c.unicode() == SoftHyphen; });
         font_ = QRawFont::fromFont(painter.font());
         if (!font_.isValid() || joinsGlyphs(font_.fontTable("GSUB")))
             return;

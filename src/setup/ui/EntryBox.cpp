@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -13,6 +14,19 @@ namespace kv {
 EntryBox::EntryBox(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
+    // Emitted for the user's edits only, never for setText().
+    connect(this, &QLineEdit::textEdited, this, [this] { typedSinceEntry_ = true; });
+}
+
+bool EntryBox::holdsFocus() const { return window()->focusWidget() == this; }
+
+bool EntryBox::follow(const QString& value)
+{
+    if (holdsFocus())
+        return false;
+    selectAll();
+    setText(value);
+    return true;
 }
 
 void EntryBox::showHeld(const QString& value)
@@ -89,7 +103,9 @@ void EntryBox::contextMenuEvent(QContextMenuEvent* event)
 void EntryBox::hideEvent(QHideEvent* event)
 {
     QLineEdit::hideEvent(event);
-    inside_ = false; // the window went: the next visit starts afresh
+    // The window went (a minimize does not count): the next visit starts afresh.
+    if (!event->spontaneous())
+        inside_ = false;
 }
 
 void EntryBox::focusInEvent(QFocusEvent* event)
@@ -101,6 +117,7 @@ void EntryBox::focusInEvent(QFocusEvent* event)
     inside_ = true;
     textOnEntry_ = text();
     keepTyped_ = true;
+    typedSinceEntry_ = false;
     if (onEnterBox)
         onEnterBox();
 }

@@ -15,6 +15,13 @@
 // box's own limit before each filling) and remembers it. Until the user's
 // text differs from it the box is untouched: the windows take the held value
 // itself for it, and neither check nor write it.
+//
+// A value that follows the unit while the window is open goes in with
+// follow(): never into the box that holds its window's focus, whether or not
+// the window is active (another program or a message box may have the
+// activation for a while), so the box the user is in keeps what it showed
+// when entered. What the user typed since entering the box (keys, paste,
+// undo) is told apart from what the program put in: typedSinceEntry().
 
 #include <QLineEdit>
 #include <functional>
@@ -44,6 +51,13 @@ public:
     const QString& textOnEntry() const { return textOnEntry_; }
     // What is typed is kept: true from entering the box until Esc in it.
     bool keepTyped() const { return keepTyped_; }
+    // The user changed the text since last entering the box.
+    bool typedSinceEntry() const { return typedSinceEntry_; }
+    // The box is its window's focus widget, the window active or not.
+    bool holdsFocus() const;
+    // Puts a value that follows the unit into the box, whole, unless the box
+    // holds its window's focus. True when it did.
+    bool follow(const QString& value);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +72,7 @@ private:
     bool inside_ = false;  // entered by the user and not left yet
     bool focused_ = false; // has had a focus-in since its last focus-out
     bool keepTyped_ = false;
+    bool typedSinceEntry_ = false;
     QString textOnEntry_;
     QString held_;        // the held value as the box shows it
 };

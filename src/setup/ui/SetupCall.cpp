@@ -160,11 +160,14 @@ void SetupCall::unload()
     destroyWhenDone();
 }
 
-void SetupCall::showEvent(QShowEvent* event)
+void SetupCall::aboutToShow()
 {
     applyLayout();
     SSTab1->setCurrentIndex(0);
-    SetupWindow::showEvent(event);
+}
+
+void SetupCall::shown()
+{
     for (int i = 0; i < 2; ++i)
         placePresets(i);
 }

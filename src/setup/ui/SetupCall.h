@@ -43,7 +43,8 @@ protected:
     void commitWrite() override;
     bool checkBeforeWrite() override;
     void activated() override;
-    void showEvent(QShowEvent* event) override;
+    void aboutToShow() override;
+    void shown() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 

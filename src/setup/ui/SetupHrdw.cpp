@@ -229,16 +229,14 @@ void SetupHrdw::post(const std::function<void()>& show) { QTimer::singleShot(0, 
 
 void SetupHrdw::clockRead()
 {
+    // The box the user is in keeps what it showed, also while another
+    // window has the activation.
     const ClockTaskState& clock = ctx_.state.commands.clock;
     const UnitClock& unit = ctx_.state.setup.Clock;
-    if (!clock.DateEdited && !mskDate->hasFocus()) {
-        mskDate->selectAll();
-        mskDate->setText(QString::fromLatin1(unit.UnitDate));
-    }
-    if (!clock.TimeEdited && !mskTime->hasFocus()) {
-        mskTime->selectAll();
-        mskTime->setText(QString::fromLatin1(unit.UnitTime));
-    }
+    if (!clock.DateEdited)
+        mskDate->follow(QString::fromLatin1(unit.UnitDate));
+    if (!clock.TimeEdited)
+        mskTime->follow(QString::fromLatin1(unit.UnitTime));
 }
 
 void SetupHrdw::clockWritten(bool date)
@@ -257,10 +255,12 @@ void SetupHrdw::clockWritten(bool date)
 
 void SetupHrdw::leaveClockBox(bool date)
 {
-    // The box's own text on entry: only what was typed into this box goes out.
+    // Only what was typed into this box since it got the focus goes out, and
+    // only when it differs from the box's own text on entry.
     EntryBox* box = date ? mskDate : mskTime;
     const QString text = box->text();
-    if (text == box->textOnEntry() || !box->keepTyped() || ctx_.state.access.ReadOnlyAccess)
+    if (!box->typedSinceEntry() || text == box->textOnEntry() || !box->keepTyped()
+        || ctx_.state.access.ReadOnlyAccess)
         return;
     ClockTaskState& clock = ctx_.state.commands.clock;
     const QByteArray value = text.toLatin1();
@@ -372,12 +372,11 @@ void SetupHrdw::commit(int lines)
     }
 }
 
-void SetupHrdw::hideEvent(QHideEvent* event)
+void SetupHrdw::hidden()
 {
     // However the window goes (OK, Cancel, the close box, link loss), the
     // clock is no longer read for it.
     ctx_.state.commands.clock.ClockPolling = false;
-    SetupWindow::hideEvent(event);
 }
 
 void SetupHrdw::closeEvent(QCloseEvent* event)

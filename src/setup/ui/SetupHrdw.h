@@ -64,7 +64,7 @@ protected:
     bool checkBeforeWrite() override;
     void listEnded(bool done) override;
     void activated() override;
-    void hideEvent(QHideEvent* event) override;
+    void hidden() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/UiServices.h"
 #include "link/CommandListTask.h"
 #include "link/LinkEngine.h"
+#include "link/LinkLoss.h"
 #include "link/UnitCommandTasks.h"
 #include "setup/ClockCommands.h"
 #include "setup/SetupCommands.h"
@@ -16,6 +17,8 @@
 #include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMenu.h"
 #include "setup/ui/SetupMisc.h"
+
+#include <QPointer>
 
 namespace kv {
 
@@ -35,9 +38,18 @@ void installSetup(ProgramHost& app)
     hardware->fillSiteList = [&app](const QStringList& names, int selected) {
         app.fillControlsSiteList(names, selected);
     };
+    auto* ethernet = new SetupIP(context);
+    auto* wifi = new SetupWIFI(context);
     QList<SetupWindow*> windows{new SetupEvents(EventSide::Site, context),
                                 new SetupEvents(EventSide::Network, context), new SetupMisc(context), hardware,
-                                new SetupGPRS(context), new SetupIP(context), new SetupWIFI(context)};
+                                new SetupGPRS(context), ethernet, wifi};
+    // Runs after the clean-up hid the windows (which go with the main window).
+    app.linkLoss().linkLostHooks.push_back([ethernet = QPointer(ethernet), wifi = QPointer(wifi)] {
+        if (ethernet)
+            ethernet->linkLost();
+        if (wifi)
+            wifi->linkLost();
+    });
     for (SetupWindow* w : windows) {
         app.mailboxes.setLoaded(w->name(), w);
         app.mailboxes.registerWindow(w->name(), [w] { return w; });

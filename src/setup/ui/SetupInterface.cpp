@@ -90,32 +90,27 @@ NetworkChoices InterfaceSetupWindow::networkChoices() const
     return c;
 }
 
-void InterfaceSetupWindow::hideEvent(QHideEvent* event)
+void InterfaceSetupWindow::linkLost()
 {
-    const bool outstanding = writeOutstanding();
-    SetupWindow::hideEvent(event);
-    if (!outstanding)
+    if (!writeOutstanding())
         return;
-    // Hidden before the list ended: once the clean-up is over, a lost TCP/IP
-    // link is explained. The unit takes the new settings only with the list's
-    // last word; a link lost before that word went out leaves it as it was.
-    const NetworkChoices sent = pending_;
-    const EthernetSettings before = heldBeforeWrite_;
     const bool taken = lastWriteLineSent();
-    QTimer::singleShot(0, this, [this, sent, before, taken] {
-        if (ctx_.state.unit.LinkEstablished || ctx_.state.port.ConnectionType != 100)
-            return;
-        if (!taken) {
-            ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Exclamation, QString(), ConnectionEndedEarlyText);
-            return;
-        }
-        QString text = ConnectionEndedText;
-        if (sent.dhcp == 0 && sent.address != before.IpAddress)
-            text += "\r\nIts new IP address is " + QString::fromLatin1(sent.address) + ".";
-        if (sent.port != before.IpPort)
-            text += "\r\nIts new TCP port is " + QString::number(sent.port) + ".";
-        ctx_.engine.ui().ShowPlatformMessage(MessageIcon::Information, QString(), text);
-    });
+    writeAbandoned();
+    if (ctx_.state.port.ConnectionType != 100)
+        return;
+    // The unit takes the new settings only with the list's last word; a link
+    // lost before that word went out leaves it as it was.
+    if (!taken) {
+        postMessage(ConnectionEndedEarlyText);
+        return;
+    }
+    QString text = ConnectionEndedText;
+    const EthernetSettings& before = heldBeforeWrite_;
+    if (pending_.dhcp == 0 && pending_.address != before.IpAddress)
+        text += "\r\nIts new IP address is " + QString::fromLatin1(pending_.address) + ".";
+    if (pending_.port != before.IpPort)
+        text += "\r\nIts new TCP port is " + QString::number(pending_.port) + ".";
+    postMessage(text, true);
 }
 
 // ---------------------------------------------------------------- SetupIP

@@ -35,13 +35,16 @@ public:
                          double panelTop, double width, const QString& portCaption);
     ~InterfaceSetupWindow() override;
 
+    // The link was lost: a write list of the window cut short by it is
+    // explained, whether the window is still shown or was closed meanwhile.
+    void linkLost();
+
     QCheckBox* chkUseServer = nullptr;
     std::unique_ptr<IpPanel> panel;
 
 protected:
     void fillControls() override;
     bool checkBeforeWrite() override;
-    void hideEvent(QHideEvent* event) override;
     // Shows a box once the current handler has returned.
     void postMessage(const QString& text, bool information = false);
     // The server box and the panel's values.

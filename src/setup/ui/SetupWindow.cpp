@@ -16,10 +16,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -226,8 +228,14 @@ void SetupWindow::hideWindow()
 void SetupWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Restored after a minimize, the window was open all along: the user
+    // goes on where they were.
+    if (event->spontaneous())
+        return;
+    aboutToShow();
     fitTexts();
     focusFirstControl();
+    shown();
 }
 
 void SetupWindow::focusFirstControl()
@@ -264,9 +272,12 @@ void SetupWindow::fitTexts()
 void SetupWindow::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return; // minimized: still open
     // Until the list ends with "2", the held values may not be the unit's.
     if (writeOutstanding_ && heldOnlyOnceWritten_ && readFlag_)
         ctx_.state.shell.readFlags.*readFlag_ = false;
+    hidden();
 }
 
 void SetupWindow::reject()

@@ -82,6 +82,14 @@ protected:
     virtual void placeWindow();
     // Each time the window becomes the active window.
     virtual void activated() {}
+    // The program shows the window (not the window system restoring it after
+    // a minimize): before its texts are fitted and its first control focused,
+    // and after.
+    virtual void aboutToShow() {}
+    virtual void shown() {}
+    // The program hid the window (OK, Cancel, the close box, link loss; not
+    // the window system minimizing it).
+    virtual void hidden() {}
     // Checks made when OK is pressed, before anything is compared or sent; a
     // window that refuses says why and keeps its values (nothing is sent).
     virtual bool checkBeforeWrite() { return true; }
@@ -95,6 +103,8 @@ protected:
     void heldOnlyOnceWritten() { heldOnlyOnceWritten_ = true; }
     // A write list of the window was queued and has not ended yet.
     bool writeOutstanding() const { return writeOutstanding_; }
+    // The latest write list will never end (the link it ran over is gone).
+    void writeAbandoned() { writeOutstanding_ = false; }
     // The last line of the window's latest write list has gone to the unit.
     bool lastWriteLineSent() const;
 

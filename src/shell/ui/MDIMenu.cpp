@@ -6,6 +6,7 @@
 #include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
+#include "core/ui/FileDialogs.h"
 #include "shell/ui/ControlsForm.h"
 #include "link/LinkEngine.h"
 #include "core/Mailbox.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -434,7 +434,12 @@ void MDIMenu::fileOpen()
     if (chooseFiles) {
         paths = chooseFiles();
     } else {
-        paths = QFileDialog::getOpenFileNames(this, "Open", QString(), OpenFilter);
+        FileDialogRequest request;
+        request.objectName = QStringLiteral("CommonDialog1");
+        request.title = QStringLiteral("Open");
+        request.filter = OpenFilter;
+        request.several = true;
+        paths = RunFileDialog(this, state.shell.general, FileDialogKind::Open, request);
     }
     if (paths.isEmpty())
         return;

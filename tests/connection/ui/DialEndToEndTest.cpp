@@ -33,9 +33,10 @@ constexpr int LongWaitMs = 30000;
 // Shows the real wait box and reads its text while it is shown.
 struct SeenWaitBoxUi : kvtest::WaitBoxUi {
     QStringList waitBoxesSeen;
+    QObject timers; // the look at a box ends with this stand-in
     void ShowWaitBox(const QString& text, const std::function<void()>& startTask) override
     {
-        QTimer::singleShot(200, [this] {
+        QTimer::singleShot(200, &timers, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<DisInput*>(w); box && box->isVisible())
                     waitBoxesSeen << box->lblMessage->text();

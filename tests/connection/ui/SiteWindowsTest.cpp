@@ -611,8 +611,9 @@ TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
     EXPECT_TRUE(db.inUse());
     SiteDatabase second;
     EXPECT_EQ(second.open(path), SiteDatabase::OpenResult::Failed);
+    // Opening and reading say it in the same words.
     EXPECT_EQ(second.openFailureMessage(),
-              "The site database " + path + " cannot be opened: it is in use by another program.");
+              "The site database " + path + " is in use by another program. Try again in a moment.");
     other.release();
 
     QByteArray rows;

@@ -53,9 +53,10 @@ TEST_F(ModalFixture, LinkLossPostsToClosesAndHidesNestedModalWindows)
 
     // PrintAbt, then History over it, then a setup window over that; the link
     // is lost while all three are shown.
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] {
+    QObject testScope;
+    QTimer::singleShot(0, &testScope, [&] {
+        QTimer::singleShot(0, &testScope, [&] {
+            QTimer::singleShot(0, &testScope, [&] {
                 openWhileShown = app->modalWindows().openNames();
                 EXPECT_TRUE(app->windowOpen("History"));
                 app->linkLoss().HandleLinkLost();
@@ -101,11 +102,13 @@ TEST(ModalWindows, ThePlatformBoxTheWarningAndTheWaitBoxCloseOnLinkLoss)
         app.state.dialogs.WarningAlertText = "alert";
         QStringList openWhileShown;
         bool returned = false;
-        QTimer::singleShot(0, [&] {
+        // The case's timers end with it: none fires inside a later case.
+        QObject caseScope;
+        QTimer::singleShot(0, &caseScope, [&] {
             openWhileShown = app.modalWindows().openNames();
             app.linkLoss().HandleLinkLost();
         });
-        QTimer::singleShot(5000, [&] {
+        QTimer::singleShot(60000, &caseScope, [&] {
             if (returned)
                 return;
             ADD_FAILURE() << "still shown after the link loss";

@@ -83,6 +83,8 @@ TEST(LineEndToEnd, TcpCommandsGetCompleteReplies)
     EXPECT_EQ(rig.replies,
               (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>", "zzzz?\r\n>"}));
     EXPECT_EQ(rig.sim.commandLog(), (QStringList{"vers", "site", "zzzz"}));
+    EXPECT_TRUE(rig.waitFor([&] { return rig.engine.HasLeft(rig.engine.LastSend); }))
+        << "the socket told every byte gone";
 }
 
 // A reply paced out in pieces keeps its bytes in order even when the unit's
@@ -119,6 +121,10 @@ TEST(LineEndToEnd, PtyProbeFindsTheUnitAndCommandsGetReplies)
     rig.engine.StartTask(Task::ReadClock);
     EXPECT_TRUE(rig.waitFor([&] { return rig.replies.size() == 2; }));
     EXPECT_EQ(rig.replies, (QList<QByteArray>{"TEST VERSION\r\n>", "KELVARA SITE 1\r\n>"}));
+    // The probe's writes went with the port's signals held back: the count
+    // still comes out whole.
+    EXPECT_TRUE(rig.waitFor([&] { return rig.engine.HasLeft(rig.engine.LastSend); }))
+        << "the port told every byte gone";
 }
 
 TEST(LineEndToEnd, GarbledAndEndlessRepliesNeverBlockTheLink)

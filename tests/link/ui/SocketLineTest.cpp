@@ -1,6 +1,7 @@
 // The program's TCP line against a plain listening socket of the test: what it
-// sends goes out at once and in order, and what arrives reaches the engine's
-// callback even while that callback runs a loop of its own.
+// sends goes out at once and in order, every byte is told gone once it left,
+// what arrives reaches the engine's callback even while that callback runs a
+// loop of its own, and nothing is taken for a unit that closed its end.
 
 #include "link/ui/QtLines.h"
 
@@ -13,19 +14,23 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace kv;
 
 namespace {
 
-// A listening socket on 127.0.0.1 and the one connection it takes.
+// A listening socket on 127.0.0.1 and the one connection it takes, and the
+// bytes the line told gone on it.
 struct Peer {
     int listener = -1;
     int fd = -1;
     quint16 port = 0;
+    qint64 told = 0;
     Peer()
     {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -50,6 +55,7 @@ struct Peer {
     {
         if (port == 0 || line.connectTo("127.0.0.1", port) != 0)
             return false;
+        line.onBytesWritten = [this](qint64 n) { told += n; };
         if (!QTest::qWaitFor([&] { return line.state() == SocketState::Connected; }, 10000))
             return false;
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -107,6 +113,40 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
         60000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the bytes came out of order";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.told == expected.size(); }, 10000))
+        << peer.told << " of " << expected.size() << " bytes told gone";
+}
+
+// The unit answers and closes its end at once (its reply and its FIN come in
+// one segment): the command written from inside the reply's callback, while
+// the socket still reads as connected, is refused and never told gone.
+TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
+{
+    Peer peer;
+    QtSocketLine line;
+    ASSERT_TRUE(peer.connect(line));
+    ASSERT_TRUE(line.send("port 04000\r"));
+    EXPECT_EQ(peer.told, 11);
+    EXPECT_EQ(peer.readWithin(10000), "port 04000\r");
+
+    int calls = 0;
+    bool taken = true;
+    int stateThen = SocketState::Closed;
+    line.onDataArrival = [&] {
+        if (++calls > 1)
+            return;
+        line.readAll();
+        stateThen = line.state();
+        taken = line.send("ipwr\r");
+    };
+    const int cork = 1;
+    ASSERT_EQ(::setsockopt(peer.fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork), 0);
+    ASSERT_EQ(::write(peer.fd, "\r\n>", 3), 3);
+    ::close(std::exchange(peer.fd, -1)); // the FIN goes with the held reply
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 10000));
+    EXPECT_EQ(stateThen, SocketState::Connected) << "the close was already seen: nothing to show";
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(peer.told, 11);
 }
 
 TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)

@@ -13,9 +13,11 @@
 #include "core/DialogLayout.h"
 #include "core/Twips.h"
 #include "support/Fakes.h"
+#include "support/FileDialogAnswer.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -332,6 +334,31 @@ TEST_F(DialogRig, EnterPressesTheFocusedButton)
         QTest::keyClick(dialog->butClose, Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_FALSE(dialog->isVisible()) << c.name;
     }
+}
+
+// A filter's save dialog is the viewer's: it starts in the download folder,
+// then in the folder Save as Text wrote to last, whichever window saved.
+TEST_F(DialogRig, SaveDialogStartsInTheDownloadsThenWhereTheLastSaveWent)
+{
+    const kvtest::DialogFolders folders;
+    const QString& downloads = folders.downloads;
+    const QString& reports = folders.other;
+    state.shell.general.DownloadDirectory = downloads;
+    state.shell.general.CauseCode = 16;
+    FilterCauseCode& f = open<FilterCauseCode>(numberCalls());
+    click(f.butFind);
+    ASSERT_TRUE(f.butSaveAsText->isVisible());
+    {
+        kvtest::FileDialogAnswer answer(reports + "/call.txt");
+        click(f.butSaveAsText);
+        EXPECT_EQ(answer.startFolder, downloads);
+        EXPECT_EQ(answer.types.join("|"), "Text Documents (*.txt)|All Files");
+    }
+    EXPECT_TRUE(QFileInfo(reports + "/call.txt").size() > 0);
+    kvtest::FileDialogAnswer again{QString()};
+    click(f.butSaveAsText);
+    EXPECT_EQ(again.startFolder, reports);
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
 }
 
 } // namespace

@@ -92,7 +92,8 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
         QTest::mouseClick(f->butSaveAsText, Qt::LeftButton);
         EXPECT_EQ(read(path("call.txt")), golden("[CAUSE CODE] IS [016]", {8, 16, 17}));
         EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
-        EXPECT_TRUE(f->butSaveAsText->hasFocus());
+        // The progress window gives the activation back as the loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->butSaveAsText->hasFocus(); }, 10000));
         EXPECT_EQ(f->butFind->text(), "Next"); // a save changes nothing
         EXPECT_TRUE(f->mskCauseCode->isEnabled());
         EXPECT_TRUE(f->listCondensed->isEnabled());
@@ -115,7 +116,7 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
         }
         EXPECT_EQ(read(path("KVA_0001.DAT")), capture);
         EXPECT_FALSE(QFile::exists(path("KVA_0001.AU")));
-        EXPECT_TRUE(f->butSaveAsText->hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->butSaveAsText->hasFocus(); }, 10000));
     };
     openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
         v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(3, 0));

@@ -6,8 +6,11 @@
 #include "pricapture/PriReportFile.h"
 #include "priviewer/PriViewerRules.h"
 #include "pricapture/ui/SaveAsText.h"
+#include "support/FileDialogAnswer.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QListView>
@@ -100,6 +103,78 @@ TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
     });
 }
 
+// The report is written while a progress window shows the file, how far it
+// has come and Cancel; the window goes once the report is in place.
+TEST_F(SaveAsTextEndToEnd, ProgressIsShownWhileTheReportIsWritten)
+{
+    bool shown = false;
+    int endValue = -1;
+    onSaveProgress = [&](QDialog& d) {
+        auto* p = qobject_cast<SaveAsTextProgress*>(&d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return d.exec();
+        shown = true;
+        EXPECT_TRUE(app->modalWindows().isOpen(SaveAsTextProgress::Name)) << "registered while shown";
+        EXPECT_EQ(p->windowTitle(), "Kelvara II - Save as Text");
+        EXPECT_EQ(p->lblSaving->text(), "Saving File...");
+        EXPECT_TRUE(p->lblPath->text().endsWith("report.txt")) << p->lblPath->text().toStdString();
+        EXPECT_EQ(p->ProgressBar->value(), 0);
+        EXPECT_TRUE(p->butCancel->isEnabled());
+        EXPECT_TRUE(p->butCancel->isDefault());
+        const int result = p->exec();
+        endValue = p->ProgressBar->value();
+        EXPECT_EQ(endValue, p->ProgressBar->maximum());
+        return result;
+    };
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        save(v, path("report.txt"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(read(path("report.txt")), golden());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+    });
+}
+
+// Cancel (and so Escape and the close box) stops the writing: the old file
+// stays as it was, no partial file is left, nothing is said, and the window
+// is back as it was.
+TEST_F(SaveAsTextEndToEnd, CancelKeepsTheOldFileAndLeavesNoPartialFile)
+{
+    ASSERT_TRUE(pri::testgen::WriteFile(path("old.txt"), "the old report\r\n"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    struct Case {
+        const char* how;
+        std::function<void(SaveAsTextProgress&)> stop;
+    };
+    const Case cases[] = {
+        {"Cancel", [](SaveAsTextProgress& p) { QTest::mouseClick(p.butCancel, Qt::LeftButton); }},
+        {"Escape", [](SaveAsTextProgress& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"close box", [](SaveAsTextProgress& p) { p.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Stopped as the window comes up, before the report's first piece.
+        onSaveProgress = [&](QDialog& d) {
+            auto& p = static_cast<SaveAsTextProgress&>(d);
+            p.show();
+            c.stop(p);
+            EXPECT_FALSE(p.butCancel->isEnabled());
+            EXPECT_EQ(p.lblSaving->text(), "Cancelling...");
+            return p.exec();
+        };
+        openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+            save(v, path("old.txt"));
+            EXPECT_TRUE(v.listCondensed->isVisible());
+            EXPECT_FALSE(v.listLoadInfo->isVisible());
+            EXPECT_TRUE(v.butClose->isEnabled());
+            EXPECT_TRUE(v.butSaveAsText->isEnabled());
+        });
+        EXPECT_EQ(read(path("old.txt")), "the old report\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+    }
+}
+
 TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
 {
     ASSERT_TRUE(pri::testgen::WriteFile(path("old.txt"), "the old report\r\n"));
@@ -124,23 +199,37 @@ TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
 }
 
-TEST_F(SaveAsTextEndToEnd, SaveDialogAsksBeforeReplacing)
+// The save dialog starts in the download folder, then in the folder saved
+// in last; "All Files" lists every file; it asks before replacing a file and
+// adds no suffix.
+TEST_F(SaveAsTextEndToEnd, SaveDialogStartsInTheDownloadsThenWhereItSaved)
 {
-    bool checked = false;
-    QTimer::singleShot(0, qApp, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                EXPECT_EQ(d->windowTitle(), "Save Captured ISDN Data As...");
-                EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-                EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
-                EXPECT_EQ(d->nameFilters(), (QStringList{"Text Documents (*.txt)", "All Files (*)"}));
-                EXPECT_TRUE(d->defaultSuffix().isEmpty());
-                checked = true;
-                d->reject();
-            }
+    const QString downloads = path("downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_TRUE(pri::testgen::WriteFile(downloads + "/README", "no dot\n"));
+    ASSERT_TRUE(pri::testgen::WriteFile(downloads + "/notes.txt", "notes\n"));
+    ASSERT_TRUE(QDir().mkpath(path("reports")));
+    app->state.shell.general.DownloadDirectory = downloads;
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        {
+            kvtest::FileDialogAnswer answer(path("reports/first"), "All Files", 2);
+            QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+            ASSERT_TRUE(answer.seen);
+            EXPECT_EQ(answer.objectName, "CommonDialog_SaveAs");
+            EXPECT_EQ(answer.title, "Save Captured ISDN Data As...");
+            EXPECT_EQ(answer.startFolder, downloads);
+            EXPECT_EQ(answer.types, (QStringList{"Text Documents (*.txt)", "All Files"}));
+            EXPECT_EQ(answer.listed, (QStringList{"README", "notes.txt"}));
+            EXPECT_TRUE(answer.save);
+            EXPECT_TRUE(answer.asksBeforeReplacing);
+            EXPECT_EQ(answer.defaultSuffix, QString());
+            EXPECT_EQ(read(path("reports/first")), golden());
+        }
+        kvtest::FileDialogAnswer again{QString()};
+        QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+        EXPECT_EQ(again.startFolder, path("reports"));
     });
-    EXPECT_EQ(ChooseReportPath(app->mainWindow()), QString());
-    EXPECT_TRUE(checked);
+    EXPECT_EQ(app->state.shell.general.SaveTextDirectory, path("reports"));
 }
 
 TEST_F(SaveAsTextEndToEnd, HandOverSharesTheListedFramesAroundTheFilter)

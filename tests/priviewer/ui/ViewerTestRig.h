@@ -11,6 +11,7 @@
 #include "shell/ui/MDIMenu.h"
 #include "priviewer/ui/OpenFile.h"
 #include "priviewer/ui/PriViewerInstall.h"
+#include "pricapture/ui/SaveAsText.h"
 #include "support/Fakes.h"
 #include "support/TestProgram.h"
 
@@ -47,12 +48,16 @@ struct ViewerRig : ::testing::Test {
     // and loop state while each was open.
     QStringList children;
     std::function<void(QDialog&)> whileChildOpen;
+    // Runs Save as Text's progress window in place of exec() when set.
+    std::function<int(QDialog&)> onSaveProgress;
 
     void SetUp() override
     {
         secrets = std::make_unique<kv::SecretStore>(dir.path() + "/secret.key");
         app = std::make_unique<kv::Application>(TestProgramParts(dir, store, *secrets, ui));
         app->execDialog = [this](QDialog& d) {
+            if (d.objectName() == kv::SaveAsTextProgress::Name)
+                return onSaveProgress ? onSaveProgress(d) : d.exec(); // the save runs while it is shown
             children << d.objectName();
             if (whileChildOpen)
                 whileChildOpen(d);
@@ -104,7 +109,8 @@ struct ViewerRig : ::testing::Test {
             paths << path(n);
         app->mainWindow()->chooseFiles = [paths] { return paths; };
         bool ran = false;
-        QTimer::singleShot(0, qApp, [&] {
+        QObject scope; // the look inside ends with this call, run or not
+        QTimer::singleShot(0, &scope, [&] {
             QPointer<kv::OpenFile> v = viewer();
             ran = true;
             if (!v) {

@@ -250,6 +250,72 @@ TEST_F(PrintEndToEnd, APriListingThatGoesQuietIsSaidAndOneWhoseLastLineEndsInAQu
     }
 }
 
+// A PRI listing that goes quiet long enough to be given up, then would go on
+// (the unit held up; the fetch's time-outs driven fast here, so the stall is
+// a few seconds): the unit is stopped at the give-up as a cancel stops it,
+// what it still had under way answers nothing that follows, the link stays
+// up and the next print is whole.
+TEST_F(PrintEndToEnd, AListingGivenUpAfterItsQuietTimeOutsIsStoppedAtTheUnitAndTheNextPrintIsWhole)
+{
+    app->state.timeouts.StreamTicks = 1; // given up after 7 quiet ticks, under 2 s
+    app->state.poll.PriMonitorOpen = true;
+    app->state.commands.print.CurrentReportType = 8;
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+        m->frames = 40;
+        m->stallAfterLines = 10;
+        m->stallMs = 4000;
+        m->linesAfterEscape = 12;
+        c.knobs.streamPaceMs = 150; // the lines after the ESC outlast the stop's own wait
+        c.knobs.delayMs = 100;      // and the next reply does not come in one piece with their prompt
+    });
+    host.clearLog();
+    ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("PRI ISDN Condensed"); }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen && !ui.platformMessages.isEmpty(); }));
+    EXPECT_EQ(ui.platformMessages, QStringList{"|" + ResultsCommandText::ListingWentQuiet});
+    EXPECT_FALSE(QFile::exists(savePath));
+    auto pollsAfterRead = [&] {
+        const QStringList log = host.commandLog();
+        const qsizetype read = log.indexOf("prim");
+        return read < 0 ? 0 : int(log.mid(read).filter(QRegularExpression("^winr")).size());
+    };
+    // Polls after the settings read, or (the unit never stopped) the listing
+    // went on to its end.
+    ASSERT_TRUE(waitFor([&] {
+        return pollsAfterRead() >= 3 || onUnit([](kvsim::SimChain& c) { return kvsim::unitPrint(c.unit(0))->ended; });
+    }));
+
+    const QStringList log = host.commandLog();
+    const qsizetype listing = log.indexOf("prnc");
+    const qsizetype esc = log.indexOf("<ESC>");
+    ASSERT_GE(listing, 0);
+    ASSERT_GT(esc, listing) << log.join(", ").toStdString();
+    EXPECT_TRUE(log.mid(listing, esc - listing).filter(QRegularExpression("^winr")).isEmpty())
+        << "a poll went out under the listing: " << log.join(", ").toStdString();
+    EXPECT_EQ(log.count("<ESC>"), 1);
+    EXPECT_EQ(log.count("prim"), 1) << "the settings read took the listing's rest for its reply";
+    EXPECT_FALSE(log.contains("vers")) << "the link was not started again";
+    EXPECT_TRUE(onUnit([](kvsim::SimChain& c) {
+        return !c.streaming() && kvsim::unitPrint(c.unit(0))->linesSent == 22;
+    })) << "the listing stopped once the lines under way were out";
+    EXPECT_TRUE(app->state.unit.LinkEstablished);
+
+    ui.platformMessages.clear();
+    onUnit([](kvsim::SimChain& c) {
+        kvsim::SimPrintModel* m = kvsim::unitPrint(c.unit(0));
+        m->stallAfterLines = -1;
+        m->linesAfterEscape = 0;
+        c.knobs.streamPaceMs = 5;
+    });
+    ASSERT_TRUE(run({{"PrintFrm", [&] { printToFile("PRI ISDN Condensed"); }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    const QStringList lines = QString::fromUtf8(kvtest::readFile(savePath)).split("\r\n");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(kvsim::SimPrintModel::condensedLine(i)))) << i;
+    EXPECT_FALSE(host.commandLog().contains("vers"));
+}
+
 namespace {
 
 // The close box of "Printing" while the unit sends a long PRI listing, alone

@@ -212,6 +212,44 @@ TEST(PrintPdf, AnUnwritableFileSaysWhyAndLeavesNothing)
     EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
 }
 
+// A PRI listing whose last lines are laid out from the event loop ends the
+// window there: a whole listing with its file kept, a refusal with its
+// message and no file.
+TEST(PrintPdf, APriListingLaidOutFromTheEventLoopClosesTheWindowAtItsEnd)
+{
+    const struct {
+        QByteArray text;
+        QStringList messages;
+    } cases[] = {
+        {"00001 N 14:30:00.125 SETUP\r\n00002 S 14:30:01.125 CONNECT\r\n00003 N 14:30:02.125 CONNECT ACK\r\n>", {}},
+        {"\r\nprnc?\r\n>", {"|" + ReportTexts::Refused}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        kvtest::EngineRig rig;
+        rig.state.commands.print.CurrentReportType = 8;
+        QTemporaryDir dir;
+        PrintChoices choices;
+        choices.PrintToFile = true;
+        choices.PrintFilePath = dir.filePath("pri.txt");
+        MailboxRegistry mailboxes;
+        PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
+        ASSERT_TRUE(window.load());
+        window.job()->priLinesPerStep = 1;
+        rig.engine.ReplyBuffer = c.text;
+        mailboxes.post("PrintAbt", "11");
+        EXPECT_TRUE(rig.state.commands.print.PrintJobOpen) << "the rest is laid out from the event loop";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
+        QCoreApplication::processEvents(); // the messages posted
+        EXPECT_EQ(rig.ui.platformMessages, c.messages);
+        if (c.messages.isEmpty()) {
+            EXPECT_TRUE(kvtest::readFile(choices.PrintFilePath).endsWith("00003 N 14:30:02.125 CONNECT ACK\r\n"));
+        } else {
+            EXPECT_FALSE(QFile::exists(choices.PrintFilePath));
+        }
+    }
+}
+
 TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
 {
     if (!havePoppler())

@@ -17,8 +17,10 @@
 #include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
+#include "sim/SimCommands.h"
 #include "sim/SimHost.h"
 #include "sim/SimInterface.h"
+#include "sim/SimStatus.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimSetup.h"
@@ -28,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
@@ -462,6 +465,114 @@ TEST_F(SetupEndToEnd, ClockBoxesWriteOnlyWhatWasTypedOnEveryPath)
             written.sort();
             expected.sort();
             EXPECT_EQ(written.join(", ").toStdString(), expected.join(", ").toStdString());
+        }
+        hw->sscCancel->click();
+    }));
+}
+
+// The box the user is in is never refilled while another window has the
+// activation (another program, the window's own help box), whatever the
+// unit's clock does meanwhile: back in it, leaving it without typing writes
+// nothing, so the unit's clock is never set back to a time read earlier.
+TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNothingUntyped)
+{
+    startProgram();
+    auto* hw = window<SetupHrdw>("SetupHrdw");
+    ASSERT_NE(hw, nullptr);
+    enum class Away { AnotherWindow, TheDateHelpBox };
+    struct Case {
+        const char* name;
+        bool date;
+        Away away;
+    };
+    const QList<Case> cases{
+        {"time box, another window active", false, Away::AnotherWindow},
+        {"date box just before midnight, another window active", true, Away::AnotherWindow},
+        {"time box, the date help box active", false, Away::TheDateHelpBox},
+    };
+    // The unit's clock, as the program read it, moved on from what the box
+    // showed, and the boxes followed it at least once more since.
+    auto clockMovedFrom = [&](bool date, const QString& shown) {
+        const int reads = count("time");
+        return QTest::qWaitFor(
+            [&] {
+                const UnitClock& c = app->state.setup.Clock;
+                return count("time") >= reads + 2 && QString::fromLatin1(date ? c.UnitDate : c.UnitTime) != shown;
+            },
+            LongWaitMs);
+    };
+    auto clockWritten = [&](qsizetype from) {
+        const QStringList log = host.commandLog();
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (log[i].startsWith("date ") || log[i].startsWith("time "))
+                return log[i];
+        return QString();
+    };
+
+    // Both boxes show the unit's clock.
+    auto following = [&] {
+        const UnitClock& c = app->state.setup.Clock;
+        return !c.UnitTime.isEmpty() && hw->mskTime->text() == QString::fromLatin1(c.UnitTime)
+            && hw->mskDate->text() == QString::fromLatin1(c.UnitDate);
+    };
+
+    ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(QTest::qWaitFor(following, LongWaitMs));
+            EntryBox* box = c.date ? hw->mskDate : hw->mskTime;
+            if (c.date) {
+                host.withChain([](kvsim::SimChain& chain) {
+                    kvsim::SimStatus& unit = *kvsim::unitCommands(chain.unit(0))->status;
+                    unit.hour = 23;
+                    unit.minute = 58;
+                });
+                ASSERT_TRUE(QTest::qWaitFor([&] { return hw->mskTime->text().startsWith("23:"); }, LongWaitMs));
+            }
+            const qsizetype from = host.commandLog().size();
+            QString entered;
+            if (c.away == Away::AnotherWindow) {
+                focusOn(box);
+                entered = box->text();
+                QWidget other;
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                EXPECT_TRUE(clockMovedFrom(c.date, entered));
+                EXPECT_EQ(box->text(), entered) << "refilled while the window was not active";
+            } else {
+                // A date the unit cannot take, then a click into the time box:
+                // the help box comes up while the time box holds the focus.
+                bool helped = false;
+                ui.whileShown = [&] {
+                    QMessageBox help(QMessageBox::Information, "Kelvara II", HardwareText::DateHelp,
+                                     QMessageBox::Ok, hw);
+                    help.show();
+                    help.activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(&help));
+                    EXPECT_TRUE(clockMovedFrom(false, entered));
+                    EXPECT_EQ(box->text(), entered) << "refilled while the help box was active";
+                    help.done(0);
+                    helped = true;
+                };
+                focusOn(hw->mskDate);
+                hw->mskDate->selectAll();
+                QTest::keyClicks(hw->mskDate, "134511");
+                QTest::mouseClick(box, Qt::LeftButton);
+                ASSERT_TRUE(box->hasFocus());
+                entered = box->text();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return helped; }, LongWaitMs));
+                ui.whileShown = {};
+            }
+            hw->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(hw));
+            EXPECT_TRUE(box->hasFocus());
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_FALSE(box->hasFocus());
+            // Two more clock reads: a write the Tab queued has gone out by then.
+            const int reads = count("time");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return count("time") >= reads + 2; }, LongWaitMs));
+            EXPECT_EQ(clockWritten(from).toStdString(), "");
         }
         hw->sscCancel->click();
     }));

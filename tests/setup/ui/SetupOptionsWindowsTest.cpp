@@ -173,6 +173,33 @@ TEST_F(Hardware, ClockBoxesFollowTheUnitAndWriteOnLeaving)
     EXPECT_EQ(r.link.ui.boxes.last().text, HardwareText::DateHelp);
 }
 
+// Only what the user typed since entering a clock box is written when it is
+// left: text the program put into it meanwhile is not the user's.
+TEST_F(Hardware, LeavingAClockBoxWritesOnlyWhatWasTypedSinceEnteringIt)
+{
+    r.open(*w);
+    r.link.state.setup.Clock = {"14:30:05", "03/15/11"};
+    w->onMailbox("3");
+    r.clearQueue();
+    for (EntryBox* box : {w->mskTime, w->mskDate}) {
+        focusOn(box);
+        box->setText(box == w->mskTime ? "09:09:09" : "01/01/11");
+        focusOn(w->mskHrdw);
+    }
+    EXPECT_FALSE(r.waiting(Task::SetClock));
+    EXPECT_FALSE(r.link.state.commands.clock.TimeEdited || r.link.state.commands.clock.DateEdited);
+
+    // Typed (or pasted) after such a change, it goes.
+    focusOn(w->mskTime);
+    w->mskTime->setText("09:09:09");
+    QApplication::clipboard()->setText("101010");
+    QTest::keyClick(w->mskTime, Qt::Key_Home);
+    QTest::keyClick(w->mskTime, Qt::Key_V, Qt::ControlModifier);
+    focusOn(w->mskHrdw);
+    EXPECT_TRUE(r.waiting(Task::SetClock));
+    EXPECT_EQ(r.link.state.commands.clock.TimeText, "10:10:10");
+}
+
 TEST_F(Hardware, DefaultWritesThePcDateThenTime)
 {
     w->now = [] { return QDateTime(QDate(2024, 2, 29), QTime(8, 5, 9)); };
@@ -604,3 +631,56 @@ TEST(SetupOptionsText, EveryTextShowsWhole)
 }
 
 } // namespace
+
+// Minimized and restored by the window system, a window was open all along:
+// the box the user is half-way through is not left (no check, no help box,
+// no write), keeps its text, and the clock is still followed.
+TEST(SetupWindowsMinimized, RestoringLeavesTheBoxTheUserIsInAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SetupWindow>(Rig&)> make;
+        std::function<EntryBox*(SetupWindow&)> box;
+        const char* typed;
+    };
+    const QList<Case> cases{
+        {"the time box", [](Rig& r) -> std::unique_ptr<SetupWindow> { return r.make<SetupHrdw>(); },
+         [](SetupWindow& w) { return static_cast<SetupHrdw&>(w).mskTime; }, "12"},
+        {"call two's e-mail address", [](Rig& r) -> std::unique_ptr<SetupWindow> { return r.make<SetupCall>(); },
+         [](SetupWindow& w) {
+             auto& call = static_cast<SetupCall&>(w);
+             call.SSTab1->setCurrentIndex(1);
+             return call.mskCallNumber[1];
+         },
+         "ab@c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const std::unique_ptr<SetupWindow> w = c.make(r);
+        r.open(*w);
+        r.link.state.setup.Clock = {"14:30:05", "03/15/11"};
+        w->onMailbox("3");
+        EntryBox* box = c.box(*w);
+        focusOn(box);
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        const QString typed = box->text();
+        r.clearQueue();
+
+        w->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }, 5000));
+        w->showNormal();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        Rig::settle();
+        EXPECT_TRUE(r.link.ui.boxes.isEmpty());
+        EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_FALSE(r.waiting(Task::SetClock));
+        if (dynamic_cast<SetupHrdw*>(w.get())) {
+            EXPECT_TRUE(box->hasFocus());
+            EXPECT_TRUE(r.link.state.commands.clock.ClockPolling) << "the clock is still followed";
+        }
+    }
+}

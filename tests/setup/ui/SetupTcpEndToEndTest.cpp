@@ -37,14 +37,15 @@ constexpr int LongWaitMs = 30000;
 
 struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
     kvtest::RemoteLoginWatcher watcher;
+    QByteArray interfaceLine = "INTERFACE OPTION: RJ-45 ETHERNET (OPT 01)";
 
     void SetUp() override
     {
-        installUnits([](kvsim::SimChain& chain) {
+        installUnits([this](kvsim::SimChain& chain) {
             kvsim::installRemoteRecords(chain, 0, kvsim::scrambledTestRecord(true, true, "Alpha123"),
                                         kvsim::scrambledTestRecord(false, false, "Bravo456"));
             kvsim::SimProfile* p = kvsim::unitProfile(chain.unit(0));
-            p->interfaceLine = "INTERFACE OPTION: RJ-45 ETHERNET (OPT 01)";
+            p->interfaceLine = interfaceLine;
         });
         ASSERT_TRUE(pointAtSim(false));
         const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
@@ -95,6 +96,10 @@ struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
                 return true;
         return false;
     }
+};
+
+struct WifiSetupOverTcp : SetupOverTcp {
+    WifiSetupOverTcp() { interfaceLine = "INTERFACE OPTION: WIFI ETHERNET (OPT 02)"; }
 };
 
 TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
@@ -153,6 +158,78 @@ TEST_F(SetupOverTcp, ALinkLostBeforeTheLastWordSaysTheSettingsWereNotAllWritten)
     EXPECT_EQ(unit.port, 3000);
     // The held values are not the unit's: the next opening reads them again.
     EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
+}
+
+// The unit answers the word before "ipwr" and closes the connection with
+// that answer: "ipwr" never reached it, though the socket still read as
+// connected when it was written, and the user is told it keeps its old settings.
+TEST_F(SetupOverTcp, AUnitThatClosesWithItsAnswerToTheWordBeforeTheLastKeepsItsSettings)
+{
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropAfterReplyTo = "port"; });
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        auto* ip = static_cast<SetupIP*>(w);
+        ip->panel->mskIPPort->setText("4000");
+        ip->sscOK->click();
+        EXPECT_TRUE(hidden(ip));
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    EXPECT_FALSE(shown(ConnectionEndedText));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, QStringList{"port 04000"});
+    EXPECT_EQ(unit.port, 3000);
+    EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
+}
+
+// OK, then Cancel while the list is still to run: the window is gone when
+// the link goes, and the user is told all the same, once the clean-up is
+// over (never from inside a handler), whether the last word went out or not.
+// The Ethernet window's list takes its last word and the unit drops the line.
+TEST_F(SetupOverTcp, OkThenCancelStillExplainsTheLinkTheUnitEndsOnTakingTheSettings)
+{
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropOnApply = true; });
+    bool shownUnderAHandler = false;
+    ui.whileShown = [&] { shownUnderAHandler = shownUnderAHandler || app->engine().HandlerRunning(); };
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
+        auto* ip = static_cast<SetupIP*>(w);
+        ip->panel->mskIPPort->setText("4000");
+        ip->sscOK->click();
+        ip->sscCancel->click();
+        EXPECT_FALSE(ip->isVisible());
+        EXPECT_TRUE(app->state.unit.LinkEstablished) << "cancelled before the list ran";
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedText); }, LongWaitMs));
+    EXPECT_TRUE(shown("Its new TCP port is 4000."));
+    EXPECT_FALSE(shown(ConnectionEndedEarlyText));
+    EXPECT_FALSE(shownUnderAHandler);
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, (QStringList{"port 04000", "ipwr"}));
+    EXPECT_FALSE(app->state.shell.readFlags.EthernetSettingsRead);
+    // Told once: a later clean-up has no list of the window to explain.
+    const qsizetype messages = ui.platformMessages.size();
+    app->engine().HandleLinkLost();
+    bool after = false;
+    QTimer::singleShot(0, [&] { after = true; }); // behind anything the clean-up posted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, LongWaitMs));
+    EXPECT_EQ(ui.platformMessages.size(), messages);
+}
+
+// The WiFi window's list loses the link before its last word went out.
+TEST_F(WifiSetupOverTcp, OkThenCancelStillExplainsALinkLostBeforeTheLastWord)
+{
+    host.withChain([](kvsim::SimChain& c) { kvsim::interfaceModel(c.unit(0))->dropOnWrite = "ssid"; });
+    ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupWIFI", [&](QWidget* w) {
+        auto* wifi = static_cast<SetupWIFI*>(w);
+        wifi->mskSSID->setText("OTHER NET");
+        wifi->sscOK->click();
+        wifi->sscCancel->click();
+        EXPECT_FALSE(wifi->isVisible());
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    EXPECT_FALSE(shown(ConnectionEndedText));
+    const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
+    EXPECT_EQ(unit.writes, QStringList{"ssid OTHER NET"});
+    EXPECT_EQ(unit.ssid, "KELVARA NET");
+    EXPECT_FALSE(app->state.shell.readFlags.WifiSettingsRead);
 }
 
 } // namespace

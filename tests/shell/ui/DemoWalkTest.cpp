@@ -262,7 +262,8 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
             v->MDTMFDecode->trigger();
         }
     };
-    QTimer::singleShot(0, qApp, [&] {
+    QObject scope; // the walk ends with this test, run or not
+    QTimer::singleShot(0, &scope, [&] {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* o = qobject_cast<OpenFile*>(w))
                 v = o;

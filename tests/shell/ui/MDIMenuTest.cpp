@@ -15,7 +15,9 @@
 #include "results/ui/ResultsMenu.h"
 #include "setup/ui/SetupMenu.h"
 #include "support/Fakes.h"
+#include "support/FileDialogAnswer.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -363,6 +365,36 @@ TEST_F(MenuFixture, OpenHandsTheSelectionToItsViewer)
     menu.chooseFiles = [] { return QStringList(); };
     menu.fileOpen();
     EXPECT_EQ(opened.size(), 2);
+}
+
+// The Open dialog starts in the download folder, then in the folder opened
+// from last; it offers the three kinds of the unit's files and takes several.
+TEST_F(MenuFixture, OpenStartsInTheDownloadsThenWhereFilesWereOpened)
+{
+    const kvtest::DialogFolders folders;
+    const QString& downloads = folders.downloads;
+    const QString& elsewhere = folders.other;
+    QFile capture(elsewhere + "/KVB_0001.DAT");
+    ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+    capture.close();
+    rig.state.shell.general.DownloadDirectory = downloads;
+    {
+        kvtest::FileDialogAnswer answer(capture.fileName());
+        menu.action("MFileOpen")->trigger();
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.objectName, "CommonDialog1");
+        EXPECT_EQ(answer.title, "Open");
+        EXPECT_EQ(answer.startFolder, downloads);
+        EXPECT_EQ(answer.types.join("|"),
+                  "KV II Primary Rate Data Files|KV II Captured Signaling Data Files|KV II Saved Results");
+        EXPECT_FALSE(answer.save);
+    }
+    EXPECT_EQ(opened, QStringList{"OpenCaptSig"});
+    EXPECT_EQ(rig.state.shell.OpenFileNames, capture.fileName());
+    kvtest::FileDialogAnswer again{QString()};
+    menu.action("MFileOpen")->trigger();
+    EXPECT_EQ(again.startFolder, elsewhere);
+    EXPECT_EQ(opened, QStringList{"OpenCaptSig"}) << "cancelled: nothing opens";
 }
 
 TEST_F(MenuFixture, ViewReplacesTheWholePollCommand)

@@ -1,0 +1,27 @@
+#pragma once
+// Where the program's file dialogs start: each kind of dialog in the folder
+// it last chose a file in, at first in the download directory, and in the
+// home directory when neither exists (any more). The folders are kept with
+// the "General" settings.
+
+#include "state/ShellState.h"
+
+#include <QString>
+
+namespace kv {
+
+enum class FileDialogKind {
+    Open,        // File > Open
+    SaveAsText,  // Save as Text of the capture viewer and the content filters
+    PrintToFile, // Print To File
+};
+
+// The folder a dialog of that kind starts in.
+QString FileDialogStartFolder(const GeneralSettings& settings, FileDialogKind kind);
+// The start folder with the name proposed in it; the folder alone without
+// a name.
+QString FileDialogStartPath(const GeneralSettings& settings, FileDialogKind kind, const QString& name);
+// Notes the folder of the file chosen as the one that kind of dialog used last.
+void RememberFileDialogFolder(GeneralSettings& settings, FileDialogKind kind, const QString& chosenFile);
+
+} // namespace kv

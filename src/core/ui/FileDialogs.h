@@ -1,0 +1,55 @@
+#pragma once
+// The program's file dialogs, set up one way: the file types come as
+// Windows writes them ("caption|patterns|caption|patterns"), each caption is
+// shown exactly as given, and "*.*" lists every file, names without a dot
+// too. A dialog of a kind starts in the folder that kind chose a file in
+// last (FileDialogFolders.h) and remembers the folder of the file chosen.
+
+#include "core/FileDialogFolders.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+namespace kv {
+
+struct FileDialogRequest {
+    QString objectName; // the dialog's control name
+    QString title;
+    // "caption|patterns|caption|patterns"; patterns are separated by ";" or
+    // blanks. A trailing "|" is allowed.
+    QString filter;
+    // The folder to start in, or a file in it whose name is proposed.
+    QString startPath;
+    // A save dialog (any name; it asks before an existing file is replaced),
+    // else an open dialog of existing files.
+    bool save = false;
+    bool several = false; // an open dialog that takes several files
+    // The caption of the type selected at first (the first type when empty
+    // or unknown); after the dialog, the caption of the type chosen.
+    QString selectedType;
+    // For a save dialog: the suffix added to a name typed without one under
+    // the type of that caption ("" for none). Unset: none.
+    std::function<QString(const QString& caption)> defaultSuffix;
+};
+
+// The types of a Windows-style filter as Qt's name filters ("caption
+// (patterns)"), "*.*" turned into "*".
+QStringList FileDialogNameFilters(const QString& filter);
+
+// Sets the dialog up for the request (title, mode, types, start folder).
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+// Shows the dialog modally; the chosen paths, none when it was cancelled.
+QStringList RunFileDialog(QWidget* parent, FileDialogRequest& request);
+
+// The same for a dialog of a kind: it starts in that kind's folder (with
+// `name` proposed, when given) and a file chosen makes its folder the one
+// that kind uses next.
+QStringList RunFileDialog(QWidget* parent, GeneralSettings& settings, FileDialogKind kind,
+                          FileDialogRequest& request, const QString& name = QString());
+
+} // namespace kv

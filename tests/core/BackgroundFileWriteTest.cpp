@@ -1,0 +1,125 @@
+// Writing a file on a thread of its own: the file replaces its target only
+// when whole; Cancel between pieces, a full disk, a missing or refused folder,
+// a folder at the target name and a source that runs out of memory each keep
+// the old file as it was and leave no temporary file behind, with the errno
+// of the failure.
+
+#include "core/BackgroundFileWrite.h"
+#include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <new>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+// Every entry of the folder, hidden ones too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Ten pieces of 1000 octets; `during(k)` runs as piece k is made.
+BackgroundFileWrite::Source tenPieces(std::function<void(int)> during = {})
+{
+    auto made = std::make_shared<int>(0);
+    return {[made, during](QByteArray& piece) {
+                if (*made == 10)
+                    return false;
+                if (during)
+                    during(*made);
+                piece = QByteArray(1000, char('a' + *made));
+                ++*made;
+                return true;
+            },
+            [made] { return *made * 100; }};
+}
+
+int runToEnd(BackgroundFileWrite& write)
+{
+    write.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    return write.result();
+}
+
+TEST(BackgroundFileWrite, ReplacesTheFileOnlyWhenWhole)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+    BackgroundFileWrite write(target, tenPieces());
+    EXPECT_EQ(runToEnd(write), 0);
+    EXPECT_EQ(write.permille(), 1000);
+    QByteArray expected;
+    for (int k = 0; k < 10; ++k)
+        expected += QByteArray(1000, char('a' + k));
+    EXPECT_EQ(kvtest::readFile(target), expected);
+    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
+}
+
+TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        QString target; // in the folder
+        int code;
+    };
+    const Case cases[] = {
+        {"cancelled between pieces", "report.txt", ECANCELED},
+        {"a full disk", "report.txt", EFBIG},
+        {"a missing folder", "missing/report.txt", ENOENT},
+        {"a refused folder", "locked/report.txt", EACCES},
+        {"a folder at the target name", "folder", EISDIR},
+        {"the source out of memory", "report.txt", ENOMEM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.code == EACCES && root)
+            continue; // the superuser writes anywhere
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+        ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+        const QString target = dir.filePath(c.target);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (c.code != ENOENT && c.code != EISDIR) {
+            ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+        }
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        const QStringList before = QDir(folder).exists() ? entries(folder) : QStringList();
+
+        std::unique_ptr<kvtest::FileSizeLimit> limit;
+        BackgroundFileWrite* self = nullptr;
+        BackgroundFileWrite write(target, tenPieces([&](int k) {
+                                      if (k == 3 && c.code == ECANCELED)
+                                          self->cancel();
+                                      if (k == 3 && c.code == ENOMEM)
+                                          throw std::bad_alloc();
+                                  }));
+        self = &write;
+        if (c.code == EFBIG)
+            limit = std::make_unique<kvtest::FileSizeLimit>(2500);
+        EXPECT_EQ(runToEnd(write), c.code);
+        limit.reset();
+        EXPECT_TRUE(write.finished());
+        if (c.code != ENOENT && c.code != EISDIR) {
+            EXPECT_EQ(kvtest::readFile(target), "the old report");
+        }
+        if (QDir(folder).exists()) {
+            EXPECT_EQ(entries(folder), before);
+        }
+        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+} // namespace

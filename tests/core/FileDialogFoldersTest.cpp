@@ -1,0 +1,100 @@
+// Where the file dialogs start: each kind in the folder it last chose a file
+// in, at first in the download directory, at home when neither exists; the
+// folders are kept in the settings from one start to the next.
+
+#include "core/FileDialogFolders.h"
+#include "core/ProgramSettings.h"
+#include "core/QSettingsStore.h"
+#include "core/SecretStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr FileDialogKind Kinds[] = {FileDialogKind::Open, FileDialogKind::SaveAsText, FileDialogKind::PrintToFile};
+
+QString made(const QString& path)
+{
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+}
+
+TEST(FileDialogFolders, EachKindStartsWhereItLastChoseAFileElseInTheDownloadsElseAtHome)
+{
+    QTemporaryDir dir;
+    const QString home = QDir::homePath();
+    const QString downloads = made(dir.path() + "/downloads");
+    const QString reports = made(dir.path() + "/reports");
+    const QString gone = dir.path() + "/gone";
+    made(home + "/kv-downloads");
+    struct Case {
+        const char* what;
+        QString downloadSetting;
+        QString lastUsed; // a file chosen there; empty: none
+        QString expected;
+    };
+    const Case cases[] = {
+        {"fresh settings", downloads, "", downloads},
+        {"fresh settings, no download folder yet", gone, "", home},
+        {"after a use", downloads, reports + "/a.txt", reports},
+        {"the folder used since removed", downloads, gone + "/a.txt", downloads},
+        {"both gone", gone, gone + "/a.txt", home},
+        {"a download folder typed from home", " ~/kv-downloads ", "", home + "/kv-downloads"},
+    };
+    for (const Case& c : cases) {
+        for (FileDialogKind kind : Kinds) {
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(int(kind)));
+            GeneralSettings g;
+            g.DownloadDirectory = c.downloadSetting;
+            const GeneralSettings untouched = g;
+            RememberFileDialogFolder(g, kind, c.lastUsed);
+            EXPECT_EQ(FileDialogStartFolder(g, kind), c.expected);
+            // The other kinds keep their own start.
+            for (FileDialogKind other : Kinds) {
+                if (other != kind) {
+                    EXPECT_EQ(FileDialogStartFolder(g, other), FileDialogStartFolder(untouched, other));
+                }
+            }
+        }
+    }
+}
+
+TEST(FileDialogFolders, TheFoldersLastUsedAreKeptFromOneStartToTheNext)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.path() + "/settings/Kelvara II.ini";
+    SecretStore secrets(dir.path() + "/secret.key");
+    const QString downloads = made(dir.path() + "/downloads");
+    const QString opened = made(dir.path() + "/captures");
+    const QString saved = made(dir.path() + "/reports");
+    const QString printed = made(dir.path() + "/prints");
+    {
+        QSettingsStore store(ini);
+        ProgramState state;
+        LoadGeneralSettings(store, state, secrets);
+        GeneralSettings& g = state.shell.general;
+        g.DownloadDirectory = downloads;
+        for (FileDialogKind kind : Kinds)
+            EXPECT_EQ(FileDialogStartFolder(g, kind), downloads);
+        RememberFileDialogFolder(g, FileDialogKind::Open, opened + "/KVA_0001.DAT");
+        RememberFileDialogFolder(g, FileDialogKind::SaveAsText, saved + "/call.txt");
+        RememberFileDialogFolder(g, FileDialogKind::PrintToFile, printed + "/results.txt");
+        SaveSettings(store, state, secrets);
+        store.sync();
+    }
+    QSettingsStore store(ini);
+    ProgramState next;
+    LoadGeneralSettings(store, next, secrets);
+    const GeneralSettings& g = next.shell.general;
+    EXPECT_EQ(FileDialogStartFolder(g, FileDialogKind::Open), opened);
+    EXPECT_EQ(FileDialogStartFolder(g, FileDialogKind::SaveAsText), saved);
+    EXPECT_EQ(FileDialogStartFolder(g, FileDialogKind::PrintToFile), printed);
+    EXPECT_EQ(FileDialogStartPath(g, FileDialogKind::PrintToFile, "results.txt"), printed + "/results.txt");
+    EXPECT_EQ(FileDialogStartPath(g, FileDialogKind::PrintToFile, QString()), printed);
+}
+
+} // namespace
