@@ -79,7 +79,11 @@ int PercentDone(int index, int count)
 
 QString PrintTargetLine(const PrintStatusInput& in)
 {
-    return ShownOneLine(in.toFile ? in.filePath : in.printerName + QStringLiteral(" on ") + in.printerPort);
+    if (in.toFile)
+        return ShownOneLine(in.filePath);
+    // A printer without a port (a queue with no location) is named alone.
+    return ShownOneLine(in.printerPort.trimmed().isEmpty() ? in.printerName
+                                                           : in.printerName + QStringLiteral(" on ") + in.printerPort);
 }
 
 QString PrintStatusText(const PrintStatusInput& in)

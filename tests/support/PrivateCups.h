@@ -6,13 +6,19 @@
 //
 // Queues: a held one (stopped, so every job waits in the spool folder with
 // its document, which the test reads back) and a refusing one (not accepting
-// jobs).
+// jobs), each with the location the test gives or none.
+//
+// pause() stops the scheduler where it is: it still takes connections (the
+// system queues them) and answers nothing, as a hung scheduler does.
+
+#include "support/SchedulerAt.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,8 +26,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cups/cups.h>
+#include <csignal>
 #include <optional>
+#include <sys/types.h>
 
 namespace kvtest {
 
@@ -34,7 +41,8 @@ public:
         return QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/local/sbin", "/sbin"});
     }
 
-    explicit PrivateCups(const QList<std::pair<QString, Queue>>& queues)
+    explicit PrivateCups(const QList<std::pair<QString, Queue>>& queues,
+                         const QHash<QString, QString>& locations = {})
     {
         if (program().isEmpty() || !dir_.isValid())
             return;
@@ -53,6 +61,7 @@ public:
         for (const auto& [name, kind] : queues)
             printers += "<Printer " + name.toUtf8() + ">\nState " + (kind == Queue::Held ? "Stopped" : "Idle") +
                         "\nAccepting " + (kind == Queue::Refusing ? "No" : "Yes") +
+                        (locations.contains(name) ? "\nLocation " + locations[name].toUtf8() : QByteArray()) +
                         "\nDeviceURI file:///dev/null\n</Printer>\n";
         write("printers.conf", printers);
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -69,21 +78,13 @@ public:
             }
             QThread::msleep(20);
         }
-        if (!running_)
-            return;
-        if (qEnvironmentVariableIsSet("CUPS_SERVER"))
-            savedServer_ = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
-        cupsSetServer(nullptr); // this thread asks the environment again
+        if (running_)
+            at_.emplace(socketPath());
     }
     ~PrivateCups()
     {
         stop();
-        if (savedServer_)
-            qputenv("CUPS_SERVER", *savedServer_);
-        else
-            qunsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
+        at_.reset();
     }
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
@@ -102,12 +103,23 @@ public:
     {
         if (process_.state() == QProcess::NotRunning)
             return;
+        resume();
         process_.terminate();
         if (!process_.waitForFinished(10000)) {
             process_.kill();
             process_.waitForFinished(5000);
         }
         running_ = false;
+    }
+    void pause()
+    {
+        if (process_.state() == QProcess::Running && ::kill(pid_t(process_.processId()), SIGSTOP) == 0)
+            paused_ = true;
+    }
+    void resume()
+    {
+        if (paused_ && ::kill(pid_t(process_.processId()), SIGCONT) == 0)
+            paused_ = false;
     }
     // The documents of the jobs the queues hold, in the order they came.
     QList<QByteArray> documents() const
@@ -136,7 +148,8 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     bool running_ = false;
-    std::optional<QByteArray> savedServer_;
+    bool paused_ = false;
+    std::optional<SchedulerAt> at_;
 };
 
 } // namespace kvtest

@@ -76,7 +76,7 @@ bool PrintAbt::load()
     setup.jobTime = QDateTime::currentDateTime();
     if (choices_.printer) {
         setup.printerName = PrinterNameText(*choices_.printer);
-        setup.printerPort = PrinterPortText(*choices_.printer);
+        setup.printerPort = PrinterPortText(*choices_.printer, choices_.queueLocations);
     }
     auto cannotWrite = [](const QString& path, const QString& why) {
         return QStringLiteral("The report cannot be written to ") + path + QStringLiteral(": ") + why;

@@ -8,6 +8,7 @@
 #include "core/ui/DialogSupport.h"
 #include "core/ui/FileDialogs.h"
 #include "results/ReportPages.h"
+#include "results/ui/PrintQueue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,13 +17,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPrintDialog>
-#include <QPrinterInfo>
+#include <QPrintEngine>
 #include <QPushButton>
 
 namespace kv {
 
 namespace {
 const QString Self = WindowName::PrintFrm;
+constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(CupsOptionsProperty);
 }
 
 PrintChoosers DefaultPrintChoosers()
@@ -54,35 +56,61 @@ PrintChoosers DefaultPrintChoosers()
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     };
-    c.installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
+    c.askQueues = [](AnswerPoint& at, std::function<void(const PrintQueueList&)> answer) {
+        AskPrintQueues(at, PrintQueueAskMs, std::move(answer));
+    };
     return c;
+}
+
+bool PrintsToPdf(const QPrinter& printer)
+{
+    return !printer.outputFileName().isEmpty() || printer.printerName().isEmpty();
 }
 
 QString PrinterNameText(const QPrinter& printer)
 {
-    if (!printer.outputFileName().isEmpty())
-        return QStringLiteral("PDF");
-    return printer.printerName();
+    return PrintsToPdf(printer) ? QStringLiteral("PDF") : printer.printerName();
 }
 
-QString PrinterPortText(const QPrinter& printer)
+QString PrinterPortText(const QPrinter& printer, const QHash<QString, QString>& locations)
 {
-    if (!printer.outputFileName().isEmpty())
+    if (PrintsToPdf(printer))
         return printer.outputFileName();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printer.printerName());
-    return info.location();
+    // An instance ("queue/instance") stands where its queue stands.
+    return locations.value(printer.printerName().section(QLatin1Char('/'), 0, 0));
 }
 
-QString PrinterLabelText(const QPrinter& printer)
+QString PrinterLabelText(const QString& name, const QString& port)
 {
-    return ShownOneLine(PrinterNameText(printer) + QStringLiteral("    ") + PrinterPortText(printer));
+    return ShownOneLine(port.trimmed().isEmpty() ? name : name + QStringLiteral("    ") + port);
 }
 
-bool PrinterUsable(const QPrinter& printer, const QStringList& installed)
+std::unique_ptr<QPrinter> MakePrinter(const QString& queue)
 {
-    // Without a print system Qt's printer writes PDF; it is usable only once
-    // it was given a file.
-    return !installed.isEmpty() || !printer.outputFileName().isEmpty();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!queue.isEmpty())
+        printer->setPrinterName(queue);
+    if (queue.isEmpty() || printer->printerName() != queue)
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    return printer;
+}
+
+std::unique_ptr<QPrinter> CopyPrinter(const QPrinter& from)
+{
+    const bool pdf = PrintsToPdf(from);
+    std::unique_ptr<QPrinter> to = MakePrinter(pdf ? QString() : from.printerName());
+    if (pdf && !from.outputFileName().isEmpty())
+        to->setOutputFileName(from.outputFileName());
+    to->setPageLayout(from.pageLayout());
+    to->setCopyCount(from.copyCount());
+    to->setCollateCopies(from.collateCopies());
+    to->setDuplex(from.duplex());
+    to->setColorMode(from.colorMode());
+    to->setPageOrder(from.pageOrder());
+    to->setDocName(from.docName());
+    to->setCreator(from.creator());
+    to->printEngine()->setProperty(CupsOptionsKey, from.printEngine()->property(CupsOptionsKey));
+    return to;
 }
 
 PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoosers& choosers,
@@ -129,21 +157,19 @@ PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoose
         PlaceDialog(this, owner);
 
     choices_.PrintDialogResult = false;
-    if (!choices_.printer)
-        choices_.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const QStringList installed = choosers_.installedPrinters ? choosers_.installedPrinters() : QStringList();
-    if (!PrinterUsable(*choices_.printer, installed)) {
-        setTextCutInMiddle(lblPrinter, PrintText::NoPrinters);
-        chkFile->setChecked(true);
-        chkFile->setEnabled(false);
-        butSelect->setEnabled(false);
-        choices_.PrintToFile = true;
-    } else {
-        setTextCutInMiddle(lblPrinter, PrinterLabelText(*choices_.printer));
-        chkFile->setChecked(choices_.PrintToFile);
-        butSelect->setEnabled(!choices_.PrintToFile);
-    }
+    chkFile->setChecked(choices_.PrintToFile);
+    butSelect->setEnabled(!choices_.PrintToFile);
+    showPrinter();
     BuildReportList();
+    // The printer's location (or, the first time, the printer itself) is
+    // filled in when the print system answers.
+    ask();
+}
+
+PrintFrm::~PrintFrm()
+{
+    if (waiting_ != Waiting::Nothing)
+        QApplication::restoreOverrideCursor();
 }
 
 void PrintFrm::BuildReportList()
@@ -171,7 +197,7 @@ void PrintFrm::BuildReportList()
         cbxPrnType->setCurrentIndex(0);
         current = 0;
     } else {
-        butOK->setEnabled(true);
+        butOK->setEnabled(waiting_ == Waiting::Nothing);
         int at = 0;
         for (int i = 0; i < n; ++i)
             if (choices_.ReportListCodes[i] == current) {
@@ -196,28 +222,121 @@ void PrintFrm::onReportChosen(int index)
 void PrintFrm::onFileToggled(bool on)
 {
     choices_.PrintToFile = on;
-    butSelect->setEnabled(!on);
+    butSelect->setEnabled(!on && waiting_ == Waiting::Nothing);
 }
 
-void PrintFrm::onSelect()
+void PrintFrm::showPrinter()
 {
-    setTextCutInMiddle(lblPrinter, QStringLiteral("--"));
+    const QPrinter* p = choices_.printer.get();
+    setTextCutInMiddle(lblPrinter, p ? PrinterLabelText(PrinterNameText(*p), PrinterPortText(*p, choices_.queueLocations))
+                                     : PrintText::Unknown);
+}
+
+void PrintFrm::ask()
+{
+    if (asking_)
+        return;
+    asking_ = true;
+    auto answer = [this](const PrintQueueList& list) { onQueues(list); };
+    if (choosers_.askQueues) {
+        choosers_.askQueues(answers_, answer);
+        return;
+    }
+    PrintQueueList none;
+    none.outcome = PrintQueueList::Outcome::Unreachable;
+    answers_.deliverer()([answer, none] { answer(none); });
+}
+
+void PrintFrm::onQueues(const PrintQueueList& list)
+{
+    asking_ = false;
+    if (list.answered())
+        choices_.queueLocations = list.locations;
+    if (!choices_.printer) {
+        // The default queue, else the first; without one, or without an
+        // answer, the PDF printer.
+        const QString queue = list.defaultName.isEmpty() ? list.names.value(0) : list.defaultName;
+        SchedulerReach reach(list.answered());
+        choices_.printer = MakePrinter(list.answered() ? queue : QString());
+    }
+    switch (waiting_) {
+    case Waiting::Nothing:
+        showPrinter();
+        break;
+    case Waiting::Ok:
+        if (printerToChoose()) {
+            waiting_ = Waiting::SelectThenOk;
+            runPrinterDialog(list.answered());
+        } else {
+            stopWaiting();
+            onOk();
+        }
+        break;
+    case Waiting::Select:
+    case Waiting::SelectThenOk:
+        runPrinterDialog(list.answered());
+        break;
+    }
+}
+
+void PrintFrm::wait(Waiting what)
+{
+    waiting_ = what;
+    setTextCutInMiddle(lblPrinter, PrintText::Unknown);
     lblPrinter->repaint();
     butCancel->setEnabled(false);
     butOK->setEnabled(false);
     butSelect->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (choosers_.selectPrinter)
-        choosers_.selectPrinter(this, *choices_.printer);
+    ask();
+}
+
+void PrintFrm::stopWaiting()
+{
+    if (waiting_ == Waiting::Nothing)
+        return;
+    waiting_ = Waiting::Nothing;
     QApplication::restoreOverrideCursor();
-    setTextCutInMiddle(lblPrinter, PrinterLabelText(*choices_.printer));
+    showPrinter();
     butCancel->setEnabled(true);
-    butSelect->setEnabled(true);
-    butOK->setEnabled(cbxPrnType->currentText() != PrintText::NotAvailable || choices_.ReportListCodes[0] > 0);
+    butSelect->setEnabled(!choices_.PrintToFile);
+    butOK->setEnabled(choices_.ReportListCodes[0] > 0);
+}
+
+void PrintFrm::onSelect()
+{
+    if (waiting_ == Waiting::Nothing)
+        wait(Waiting::Select);
+}
+
+void PrintFrm::runPrinterDialog(bool answered)
+{
+    const bool thenOk = waiting_ == Waiting::SelectThenOk;
+    bool accepted = false;
+    {
+        // The dialog edits a copy: the printer changes only when it is
+        // accepted. Qt reaches the scheduler only when it just answered;
+        // otherwise the dialog offers the PDF printer alone.
+        SchedulerReach reach(answered);
+        std::unique_ptr<QPrinter> copy = CopyPrinter(*choices_.printer);
+        accepted = choosers_.selectPrinter && choosers_.selectPrinter(this, *copy);
+        if (accepted)
+            choices_.printer = std::move(copy);
+    }
+    stopWaiting();
+    if (accepted && thenOk && !printerToChoose())
+        onOk();
+}
+
+bool PrintFrm::printerToChoose() const
+{
+    return !choices_.printer || (PrintsToPdf(*choices_.printer) && choices_.printer->outputFileName().isEmpty());
 }
 
 void PrintFrm::onOk()
 {
+    if (waiting_ != Waiting::Nothing)
+        return;
     QString path;
     if (choices_.PrintToFile) {
         QString filter = PrintText::TextFilesFilter;
@@ -236,6 +355,12 @@ void PrintFrm::onOk()
     }
     if (!butOK->isEnabled())
         return;
+    if (!choices_.PrintToFile && printerToChoose()) {
+        // No printer known yet: its answer is waited for. The PDF printer
+        // without a file: the printer dialog asks for one.
+        wait(choices_.printer ? Waiting::SelectThenOk : Waiting::Ok);
+        return;
+    }
     if (choices_.PrintToFile) {
         choices_.PrintFileTitle = QFileInfo(path).fileName();
         choices_.PrintFilePath = QFileInfo(path).absoluteFilePath();

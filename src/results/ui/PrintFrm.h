@@ -4,10 +4,21 @@
 // reports while the link is up, the PRI reports while the PRI capture window is
 // open, the captured signaling while the single-channel capture window is
 // active. A link loss ("D") builds the list again.
+//
+// The printers are the print system's queues and the PDF printer, which is
+// always there. The dialog opens at once and shows what it knows of the
+// printer ("--" before the first answer, a queue's name alone before its
+// location is known); the print system is asked from a thread of its own and
+// the rest is filled in when it answers. Select... and OK with no printer
+// known yet wait for that answer (a few seconds at most); the printer dialog
+// then offers the queues only when the print system answered, else the PDF
+// printer alone.
 
 #include "core/Mailbox.h"
+#include "results/ui/PrintSystem.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPrinter>
 #include <array>
 #include <functional>
@@ -30,8 +41,12 @@ struct PrintChoices {
     QString PrintFilePath;
     bool PrintDialogResult = false;
     std::array<int, 11> ReportListCodes{};
-    // The printer reports go to: the system's default until another is chosen.
+    // The printer reports go to: none until the print system told its
+    // default queue (without a queue, or an answer, the PDF printer), then
+    // the one chosen in the printer dialog.
     std::unique_ptr<QPrinter> printer;
+    // The queues' locations as the print system last told them.
+    QHash<QString, QString> queueLocations;
 };
 
 // The platform's choosers, replaceable in tests.
@@ -43,33 +58,43 @@ struct PrintChoosers {
     std::function<QString(QWidget* parent, const QString& title, const QString& name, const QString& filters,
                           QString* selectedFilter)>
         saveFile;
-    // The printer dialog; false when cancelled.
+    // The printer dialog on a copy of the printer; false when cancelled.
     std::function<bool(QWidget* parent, QPrinter& printer)> selectPrinter;
-    // Names of the installed printers.
-    std::function<QStringList()> installedPrinters;
+    // Asks the print system for its queues; the answer comes at the point.
+    std::function<void(AnswerPoint& at, std::function<void(const PrintQueueList&)> answer)> askQueues;
 };
 PrintChoosers DefaultPrintChoosers();
 
 namespace PrintText {
-inline const QString NoPrinters = "No installed printers.";
 inline const QString NotAvailable = "Not Available";
 inline const QString AllFilesFilter = "All Files (*.*)";
 inline const QString TextFilesFilter = "Text Files(*.txt)";
+inline const QString Unknown = "--";
 }
 
-// "name    port" of the printer (for a PDF printer, "PDF" and its file),
-// control characters read "?".
-QString PrinterLabelText(const QPrinter& printer);
-QString PrinterPortText(const QPrinter& printer);
+// The PDF printer (a file, or none chosen yet) rather than a queue.
+bool PrintsToPdf(const QPrinter& printer);
+// "PDF" or the queue's name.
 QString PrinterNameText(const QPrinter& printer);
-// A printer can be used: the system has printers, or it writes a PDF file.
-bool PrinterUsable(const QPrinter& printer, const QStringList& installed);
+// The PDF file, or the queue's location as last told.
+QString PrinterPortText(const QPrinter& printer, const QHash<QString, QString>& locations);
+// "name    port", or the name alone without a port; control characters read "?".
+QString PrinterLabelText(const QString& name, const QString& port);
+// Qt asks the print system while it makes a printer: these two run inside a
+// SchedulerReach.
+// A new printer for the queue, or the PDF printer when the queue is empty or
+// one Qt does not find.
+std::unique_ptr<QPrinter> MakePrinter(const QString& queue);
+// A new printer with the same target and settings (a queue Qt does not find
+// gives the PDF printer).
+std::unique_ptr<QPrinter> CopyPrinter(const QPrinter& printer);
 
 class PrintFrm : public QDialog, public MailboxWindow {
     Q_OBJECT
 public:
     PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoosers& choosers, const QString& mainCaption,
              QWidget* owner);
+    ~PrintFrm() override;
 
     void onMailbox(const QString& code) override;
     void BuildReportList();
@@ -85,16 +110,31 @@ public:
     QLabel* lblMailbox = nullptr;
 
 private:
+    // What waits for the print system's answer.
+    enum class Waiting { Nothing, Select, Ok, SelectThenOk };
+
     void onSelect();
     void onOk();
     void onFileToggled(bool on);
     void onReportChosen(int index);
+    void ask();
+    void onQueues(const PrintQueueList& list);
+    void showPrinter();
+    void wait(Waiting what);
+    void stopWaiting();
+    void runPrinterDialog(bool answered);
+    // Printing on paper needs a printer chosen first: none is known yet, or
+    // the PDF printer has no file.
+    bool printerToChoose() const;
 
     ProgramState& state_;
     PrintChoices& choices_;
     PrintChoosers choosers_;
     QString mainCaption_;
     bool building_ = false;
+    bool asking_ = false;
+    Waiting waiting_ = Waiting::Nothing;
+    AnswerPoint answers_;
 };
 
 } // namespace kv

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <cups/cups.h>
 #include <unistd.h>
 
@@ -13,24 +12,12 @@ namespace kv {
 
 namespace {
 
-// The printer dialog keeps the CUPS options it offers (pages per sheet, page
-// ranges, banners, hold...) as name, value pairs in this property of Qt's
-// printer engine.
-constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-constexpr double QuietCheckSeconds = 0.25; // how often a quiet scheduler is asked whether to wait on
 constexpr int ConnectMs = 30000;
-// Taking back a job waits only briefly for the scheduler, so a Cancel is
-// never held up long by one that does not answer.
+// Taking back a job waits only briefly for the scheduler, so a sender whose
+// job was cancelled ends soon even while the scheduler keeps quiet.
 constexpr int CancelConnectMs = 1000;
 constexpr double CancelWaitSeconds = 1.0;
 constexpr qsizetype ChunkBytes = 64 * 1024;
-
-// No password is ever asked for on the terminal the program was started from;
-// a queue that wants one refuses the job with its reason.
-const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-int keepWaiting(http_t*, void* cancel) { return static_cast<const PrintQueueCancel*>(cancel)->isSet() ? 0 : 1; }
 
 QString lastError(const char* fallback)
 {
@@ -38,17 +25,12 @@ QString lastError(const char* fallback)
     return QString::fromUtf8(why && *why ? why : fallback);
 }
 
-http_t* connectToScheduler(int* cancel, int ms)
-{
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, cancel);
-}
-
 // Takes back a job that was made but is not to be printed, over a connection
 // of its own (the one it was sent on may be in the middle of a request).
 void cancelJob(const PrintQueueJob& job, int id)
 {
     int never = 0;
-    http_t* http = connectToScheduler(&never, CancelConnectMs);
+    http_t* http = ConnectToScheduler(CancelConnectMs, &never, nullptr);
     if (!http)
         return;
     httpSetTimeout(http, CancelWaitSeconds, nullptr, nullptr);
@@ -106,31 +88,25 @@ PrintQueueJob PrintQueueJobFor(const QPrinter& printer)
     }
     if (!portrait)
         add("landscape", "");
-    const QStringList more = const_cast<QPrinter&>(printer).printEngine()->property(CupsOptionsKey).toStringList();
+    const QStringList more =
+        printer.printEngine()->property(QPrintEngine::PrintEnginePropertyKey(CupsOptionsProperty)).toStringList();
     for (qsizetype i = 0; i + 1 < more.size(); i += 2)
         add(more[i].toLocal8Bit(), more[i + 1].toLocal8Bit());
     return job;
 }
 
-void PrintQueueCancel::set()
-{
-    flag_.store(true);
-    std::atomic_ref<int>(word_).store(1);
-}
-
-PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCancel& cancel)
+PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, SchedulerCancel& cancel)
 {
     PrintQueueResult result;
-    cupsSetPasswordCB2(noPassword, nullptr); // for this thread
-    http_t* http = connectToScheduler(cancel.connectWord(), ConnectMs);
-    if (!http) {
-        const int err = errno;
-        result.error = QStringLiteral("The printing system cannot be reached") +
-                       (err ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(").")
-                            : QStringLiteral("."));
+    http_t* http = ConnectToScheduler(ConnectMs, cancel.connectWord(), &result.error);
+    if (!http)
         return result;
-    }
-    httpSetTimeout(http, QuietCheckSeconds, keepWaiting, &cancel);
+    SchedulerWait wait(job.answerLimitMs, &cancel);
+    wait.watch(http);
+    // Why a step failed: the scheduler's own reason, or its silence.
+    auto failure = [&wait] {
+        return wait.timedOut() ? PrintSystemSilentText : lastError("The printer did not accept the job.");
+    };
 
     const char* queue = job.queue.constData();
     QList<cups_option_t> options;
@@ -141,11 +117,12 @@ PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCa
 
     const int id = createJob(http, job, int(options.size()), first);
     if (id <= 0) {
-        result.error = lastError("The printer did not accept the job.");
+        result.error = failure();
         httpClose(http);
         return result;
     }
     const char* document = job.title.isEmpty() ? nullptr : job.title.constData();
+    wait.progress();
     bool ok = cupsStartDocument(http, queue, id, document, CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     off_t at = 0;
@@ -154,19 +131,26 @@ PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCa
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            result.error = QString::fromUtf8(std::strerror(errno));
+            result.error = qt_error_string(errno);
             ok = false;
             break;
         }
         if (n == 0)
             break;
         at += n;
+        wait.progress();
         ok = cupsWriteRequestData(http, chunk.constData(), size_t(n)) == HTTP_STATUS_CONTINUE;
     }
+    // The whole document is sent: the scheduler's answer is waited for only
+    // so long.
+    wait.progress();
     if (ok && !cancel.isSet())
         ok = cupsFinishDocument(http, queue) <= IPP_STATUS_OK_CONFLICTING;
+    // libcups may leave an earlier answer's status in place when its wait
+    // was cut short.
+    ok = ok && !wait.timedOut();
     if (!ok && result.error.isEmpty())
-        result.error = lastError("The printer did not accept the job.");
+        result.error = failure();
     httpClose(http);
     if (!ok || cancel.isSet()) {
         cancelJob(job, id);
@@ -179,27 +163,26 @@ PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCa
 
 PrintQueueSubmission::PrintQueueSubmission(const PrintQueueJob& job, int fd,
                                            std::function<void(const PrintQueueResult&)> ended)
-    : cancel_(std::make_shared<PrintQueueCancel>())
+    : cancel_(std::make_shared<SchedulerCancel>())
 {
-    QObject* context = &context_;
-    std::shared_ptr<PrintQueueCancel> cancel = cancel_;
-    thread_ = std::thread([job, fd, cancel, context, ended = std::move(ended)] {
+    auto deliver = answers_.deliverer();
+    std::shared_ptr<SchedulerCancel> cancel = cancel_;
+    // The sender owns what it uses, so it can finish after this object went.
+    const bool started = RunDetached([job, fd, cancel, deliver, ended] {
         const PrintQueueResult result = SendToPrintQueue(job, fd, *cancel);
         ::close(fd);
-        if (cancel->isSet())
-            return;
-        // The object lives until this thread is joined, so the call is
-        // delivered or dropped with it.
-        QMetaObject::invokeMethod(context, [ended, result] { ended(result); }, Qt::QueuedConnection);
+        if (!cancel->isSet())
+            deliver([ended, result] { ended(result); });
     });
+    if (!started) {
+        ::close(fd);
+        PrintQueueResult none;
+        none.error = qt_error_string(EAGAIN);
+        deliver([ended, none] { ended(none); });
+    }
 }
 
-PrintQueueSubmission::~PrintQueueSubmission()
-{
-    cancel();
-    if (thread_.joinable())
-        thread_.join();
-}
+PrintQueueSubmission::~PrintQueueSubmission() { cancel(); }
 
 void PrintQueueSubmission::cancel() { cancel_->set(); }
 

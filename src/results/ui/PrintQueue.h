@@ -8,22 +8,27 @@
 //
 // The hand-over runs on a thread of its own, so a slow or distant scheduler
 // never holds up the event loop; its end is told on the thread that started
-// it. Cancel is seen within about a second even while the scheduler keeps
-// quiet; a job already made is then cancelled at the queue.
+// it. A scheduler that keeps quiet for longer than the answer limit after
+// the last byte sent is reported as not answering. A Cancel returns at once:
+// the sender then takes back a job already made and ends on its own.
+
+#include "results/ui/PrintSystem.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QPair>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QPrinter;
 
 namespace kv {
+
+// The printer dialog keeps the CUPS options it offers (pages per sheet, page
+// ranges, banners, hold...) as name, value pairs in this property of Qt's
+// printer engine.
+constexpr int CupsOptionsProperty = 0xfe00;
 
 // What the queue is told of the job: the options Qt's own printer would send
 // with the same settings (paper, copies, collation, sides, orientation and
@@ -32,6 +37,8 @@ struct PrintQueueJob {
     QByteArray queue; // the queue's name, without an instance
     QByteArray title;
     QList<QPair<QByteArray, QByteArray>> options;
+    // How long the scheduler may keep quiet before it counts as not answering.
+    int answerLimitMs = 60000;
 };
 PrintQueueJob PrintQueueJobFor(const QPrinter& printer);
 
@@ -41,40 +48,28 @@ struct PrintQueueResult {
     QString error; // why not, when not sent
 };
 
-// A cancel the sending thread sees, set from any thread.
-class PrintQueueCancel {
-public:
-    void set();
-    bool isSet() const { return flag_.load(); }
-    // The word the scheduler's connect looks at between its short waits.
-    int* connectWord() { return &word_; }
-
-private:
-    std::atomic_bool flag_{false};
-    alignas(std::atomic_ref<int>::required_alignment) int word_ = 0;
-};
-
 // Sends the PDF read from the descriptor to the queue; blocks until the
-// scheduler has answered or the cancel is set (a job already made is then
-// cancelled at the queue). The descriptor is read from its start and left
-// open.
-PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, PrintQueueCancel& cancel);
+// scheduler has answered, kept quiet too long or the cancel is set (a job
+// already made is then cancelled at the queue). The descriptor is read from
+// its start and left open.
+PrintQueueResult SendToPrintQueue(const PrintQueueJob& job, int fd, SchedulerCancel& cancel);
 
 // One hand-over on its own thread.
 class PrintQueueSubmission {
 public:
-    // Starts sending; takes the descriptor and closes it when done. ended is
-    // called on this thread, once, unless cancel() came first.
+    // Starts sending; takes the descriptor, which the sender closes when it
+    // ends. ended is called on this thread, once, unless cancel() came first
+    // or this object went.
     PrintQueueSubmission(const PrintQueueJob& job, int fd, std::function<void(const PrintQueueResult&)> ended);
-    // Cancels what is still going on and waits for the thread (about a
-    // second at most while the scheduler keeps quiet).
+    PrintQueueSubmission(const PrintQueueSubmission&) = delete;
+    PrintQueueSubmission& operator=(const PrintQueueSubmission&) = delete;
+    // Cancels what is still going on and returns at once.
     ~PrintQueueSubmission();
     void cancel();
 
 private:
-    std::shared_ptr<PrintQueueCancel> cancel_;
-    QObject context_; // where the end is told; gone with this object
-    std::thread thread_;
+    std::shared_ptr<SchedulerCancel> cancel_;
+    AnswerPoint answers_; // where the end is told
 };
 
 } // namespace kv

@@ -422,8 +422,9 @@ void PrinterSink::handOver()
     }
     spool_.reset();
     stage_ = Stage::HandingOver;
-    submission_ = std::make_unique<PrintQueueSubmission>(PrintQueueJobFor(printer_), fd,
-                                                         [this](const PrintQueueResult& r) { onQueueAnswer(r); });
+    PrintQueueJob job = PrintQueueJobFor(printer_);
+    job.answerLimitMs = queueAnswerMs;
+    submission_ = std::make_unique<PrintQueueSubmission>(job, fd, [this](const PrintQueueResult& r) { onQueueAnswer(r); });
 }
 
 void PrinterSink::onQueueAnswer(const PrintQueueResult& result)
@@ -465,8 +466,8 @@ void PrinterSink::dropOutput()
         DiscardSaveFile(*pdfFile_);
     pdfFile_.reset();
     spool_.reset();
-    // A hand-over going on is cancelled; its thread is waited for only when
-    // this sink goes (the end may be told from inside its own call).
+    // A hand-over going on is cancelled; its sender ends on its own thread
+    // (the end may be told from inside its own call, so it stays till then).
     if (submission_)
         submission_->cancel();
     sheets_.clear();

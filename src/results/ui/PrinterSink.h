@@ -87,6 +87,8 @@ public:
     int stepMs = 20;
     // At most this many sheets a step (0: as many as the step's time allows).
     int sheetsPerStep = 0;
+    // How long the printer's scheduler may keep quiet during the hand-over.
+    int queueAnswerMs = 60000;
 
 private:
     enum class Stage { Closed, Collecting, Drawing, HandingOver, Printed, Failed };

@@ -18,21 +18,31 @@
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
+#include "support/LoopPauses.h"
+#include "support/PdfText.h"
 #include "support/PrintChoosersForTests.h"
+#include "support/PrivateCups.h"
+#include "support/SchedulerAt.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <array>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kv;
 
@@ -99,7 +109,8 @@ struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
     {
         PrintFrm* d = dialog();
         d->cbxPrnType->setCurrentIndex(d->cbxPrnType->findText(report));
-        EXPECT_TRUE(d->chkFile->isChecked()) << "no printer: file forced";
+        if (!d->chkFile->isChecked())
+            QTest::mouseClick(d->chkFile, Qt::LeftButton);
         QTest::mouseClick(d->butOK, Qt::LeftButton);
     }
 };
@@ -112,8 +123,11 @@ TEST_F(PrintEndToEnd, ListFollowsTheLinkAndTheLiveWindows)
                           EXPECT_EQ(entries(), (QStringList{"Current 15-minutes", "Current Hour", "Running Total",
                                                             "Captured Events", "History 15-minutes", "History Hours",
                                                             "Kelvara II Setups"}));
-                          EXPECT_EQ(dialog()->lblPrinter->text(), PrintText::NoPrinters);
-                          EXPECT_FALSE(dialog()->chkFile->isEnabled());
+                          // No print system: the PDF printer, and the choice of a file stays free.
+                          EXPECT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == "PDF"; }))
+                              << dialog()->lblPrinter->text().toStdString();
+                          EXPECT_TRUE(dialog()->chkFile->isEnabled());
+                          EXPECT_TRUE(dialog()->butSelect->isEnabled());
                           QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
                       }}}));
     app->state.poll.PriMonitorOpen = true;
@@ -447,6 +461,7 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
     app->state.commands.print.CurrentReportType = 8;
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
+                          ASSERT_TRUE(waitFor([&] { return dialog()->butOK->isEnabled(); })) << "the printer chosen";
                           ASSERT_FALSE(dialog()->chkFile->isChecked());
                           QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
                       }},
@@ -486,3 +501,129 @@ INSTANTIATE_TEST_SUITE_P(Endings, PrintOnPaperEndToEnd,
                          ::testing::Values(Ending::Whole, Ending::Cancel, Ending::CloseBox, Ending::LinkLoss,
                                        Ending::CancelWhileDrawing),
                          [](const ::testing::TestParamInfo<Ending>& i) { return endingName(i.param); });
+
+namespace {
+
+// The printer dialog's list of printers, when it is the platform's own.
+QStringList printersOffered(QDialog* printerDialog)
+{
+    QStringList out;
+    if (const auto* list = printerDialog->findChild<QComboBox*>("printers"))
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+    return out;
+}
+
+// Acts on the platform's printer dialog whenever one is shown.
+struct OnPrinterDialog {
+    explicit OnPrinterDialog(std::function<void(QPrintDialog&)> act)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && d != last) {
+                last = d;
+                act(*d);
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QPointer<QPrintDialog> last;
+};
+
+} // namespace
+
+// A scheduler that stops answering while it still takes connections (as one
+// stopped with SIGSTOP): the print dialog opens at once with what it knows of
+// the queue chosen before, Select... offers the PDF printer alone and changes
+// nothing when cancelled, OK starts the job, the unit's status polls go on,
+// and the hand-over is given up with the reason. The event loop never stops
+// for long meanwhile.
+TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
+{
+    if (kvtest::PrivateCups::program().isEmpty())
+        GTEST_SKIP() << "cupsd not installed";
+    kvtest::PrivateCups cups({{"Front_Office_Laser", kvtest::PrivateCups::Queue::Held}},
+                             {{"Front_Office_Laser", "Room 12"}});
+    ASSERT_TRUE(cups.running()) << cups.log().toStdString();
+    installPrinting(*app, DefaultPrintChoosers()); // the print system and printer dialog themselves
+    const QString label = "Front_Office_Laser    Room 12";
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          EXPECT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == label; }))
+                              << "the only queue: " << dialog()->lblPrinter->text().toStdString();
+                          QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
+                      }}}));
+
+    cups.pause();
+    kvtest::LoopPauses pauses;
+    const qsizetype pollsBefore = host.commandLog().count("winr 00");
+    QStringList offered;
+    OnPrinterDialog closer([&](QPrintDialog& d) {
+        offered = printersOffered(&d);
+        d.reject();
+    });
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString())
+                              << "what is known, at once";
+                          QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "--");
+                          ASSERT_TRUE(waitFor([&] { return dialog()->butOK->isEnabled(); }));
+                          EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString());
+                          dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
+                          // The report waits for the unit until the job's window had its turn.
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 2000; });
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                      }},
+                     {"PrintAbt", [&] {
+                          EXPECT_TRUE(job()->lblStatus->text().contains("Front_Office_Laser on Room 12"));
+                          EXPECT_FALSE(job()->printerSink()->busy());
+                          job()->printerSink()->queueAnswerMs = 1500;
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
+                      }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    QCoreApplication::processEvents(); // the message posted
+    ASSERT_EQ(ui.platformMessages.size(), 1);
+    EXPECT_EQ(ui.platformMessages[0].section('|', 1).toStdString(),
+              "The report could not be printed: The printing system did not answer.");
+    EXPECT_GE(host.commandLog().count("winr 00") - pollsBefore, 3) << "the status polls went on";
+    std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
+    EXPECT_LT(pauses.longestMs(), 1000);
+}
+
+// No print system at all (no scheduler's socket): the printer is the PDF
+// printer, Select... and OK offer it, and a report prints to a PDF file.
+TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
+{
+    kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler.sock"));
+    installPrinting(*app, DefaultPrintChoosers());
+    const QString pdf = dir.filePath("running-total.pdf");
+    QStringList offered;
+    OnPrinterDialog chooser([&](QPrintDialog& d) {
+        offered = printersOffered(&d);
+        auto* file = d.findChild<QLineEdit*>("filename");
+        auto* buttons = d.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(file && buttons);
+        file->setText(pdf);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == "PDF"; }))
+                              << dialog()->lblPrinter->text().toStdString();
+                          EXPECT_TRUE(dialog()->butSelect->isEnabled());
+                          EXPECT_TRUE(dialog()->chkFile->isEnabled());
+                          EXPECT_FALSE(dialog()->chkFile->isChecked());
+                          dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
+                          // OK asks where the PDF file goes.
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                      }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    EXPECT_TRUE(kvtest::readFile(pdf).startsWith("%PDF"));
+    if (kvtest::havePoppler()) {
+        EXPECT_TRUE(kvtest::runTool("pdftotext", {pdf, "-"}).contains("Running Total Results"));
+    }
+}

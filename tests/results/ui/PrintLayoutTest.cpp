@@ -8,6 +8,7 @@
 #include "core/UnitText.h"
 #include "core/ui/CutText.h"
 #include "core/ui/TextFit.h"
+#include "results/ReportPages.h"
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "support/Fakes.h"
@@ -110,8 +111,36 @@ TEST_F(PrintLayout, ThePrinterOfThePrintDialogIsShownWholeOrCutInItsMiddle)
         EXPECT_EQ(dialog.width(), twipsToPixels(5280));
         // After the printer dialog the label is set anew the same way.
         QTest::mouseClick(dialog.butSelect, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.butSelect->isEnabled(); }, 10000));
         expectShown(dialog.lblPrinter, 0, "PDF    " + path);
         dialog.reject();
+    }
+}
+
+// A printer without a port (a queue with no location) is named alone, in the
+// print dialog's label and in the target line of "Printing": no " on ", no
+// blanks after the name.
+TEST(PrinterTexts, APrinterWithoutAPortIsNamedAlone)
+{
+    struct Case {
+        QString name, port, label, target;
+    };
+    const QList<Case> cases = {
+        {"Front_Office_Laser", "", "Front_Office_Laser", "Front_Office_Laser"},
+        {"Front_Office_Laser", "  ", "Front_Office_Laser", "Front_Office_Laser"},
+        {"Front_Office_Laser", "Room 12", "Front_Office_Laser    Room 12", "Front_Office_Laser on Room 12"},
+        {"PDF", "/tmp/a.pdf", "PDF    /tmp/a.pdf", "PDF on /tmp/a.pdf"},
+        {"PDF", "", "PDF", "PDF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.name + "|" + c.port).toStdString());
+        EXPECT_EQ(PrinterLabelText(c.name, c.port).toStdString(), c.label.toStdString());
+        PrintStatusInput in;
+        in.reportType = 4;
+        in.printerName = c.name;
+        in.printerPort = c.port;
+        EXPECT_EQ(PrintTargetLine(in).toStdString(), c.target.toStdString());
+        EXPECT_EQ(PrintStatusText(in).split('\n').value(1).toStdString(), c.target.toStdString());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "results/ui/PrintFrm.h"
 #include "state/ProgramState.h"
 #include "support/FileDialogAnswer.h"
+#include "support/PrintChoosersForTests.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -31,7 +32,7 @@ TEST(PrintToFileDialog, StartsInTheDownloadsThenWhereItPrintedWithTheLastName)
     PrintChoices choices;
     choices.printer = std::make_unique<QPrinter>();
     PrintChoosers choosers = DefaultPrintChoosers();
-    choosers.installedPrinters = [] { return QStringList(); };
+    choosers.askQueues = kvtest::AnsweringQueues(kvtest::NoPrintSystem());
 
     // listUnder: the type whose listing of the start folder is noted.
     auto printToFile = [&](const QString& choose, const QString& listUnder) {

@@ -104,7 +104,8 @@ struct SetupsPrintEndToEnd : ::testing::Test, kvtest::SimProgram {
                     return;
                 chosen = true;
                 d->cbxPrnType->setCurrentIndex(d->cbxPrnType->findText("Kelvara II Setups"));
-                EXPECT_TRUE(d->chkFile->isChecked());
+                if (!d->chkFile->isChecked())
+                    QTest::mouseClick(d->chkFile, Qt::LeftButton);
                 QTest::mouseClick(d->butOK, Qt::LeftButton);
             } else if (!shown && job() && job()->isVisible()) {
                 shown = true;

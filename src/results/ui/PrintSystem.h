@@ -1,0 +1,124 @@
+#pragma once
+// Talking to the print system (the CUPS scheduler) without ever holding up
+// the event loop. A scheduler that stops answering still takes connections,
+// and libcups then waits minutes for every call. So the program asks it
+// from threads of their own, over connections whose waits end when the
+// scheduler kept quiet too long, and the answers come back to the thread
+// that asked.
+//
+// Qt's printer classes (QPrinter, QPrinterInfo, QPrintDialog) ask libcups
+// themselves, on the thread that uses them. On the UI thread they are let
+// through to the scheduler only inside a SchedulerReach opened right after
+// it answered; inside one opened without an answer they find no scheduler
+// and get their "no printer" answers at once.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QObject;
+typedef struct _http_s http_t;
+
+namespace kv {
+
+// Where an answer worked out on another thread is delivered: on the thread
+// that made this point, and only while the point exists.
+class AnswerPoint {
+public:
+    AnswerPoint();
+    ~AnswerPoint();
+    AnswerPoint(const AnswerPoint&) = delete;
+    AnswerPoint& operator=(const AnswerPoint&) = delete;
+
+    // For another thread: runs the call here later, or drops it once this
+    // point is gone.
+    std::function<void(std::function<void()>)> deliverer() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<QObject> target_;
+};
+
+// Runs the work on a thread of its own that nothing waits for, except the
+// end of the program, which gives work still running a few seconds (its
+// waits on the scheduler end at once then). False when no thread could be
+// made (the work does not run).
+bool RunDetached(std::function<void()> work);
+
+// A stop for waits on the scheduler, set from any thread.
+class SchedulerCancel {
+public:
+    void set();
+    bool isSet() const { return flag_.load(); }
+    // The word the scheduler's connect looks at between its short waits.
+    int* connectWord() { return &word_; }
+
+private:
+    std::atomic_bool flag_{false};
+    alignas(std::atomic_ref<int>::required_alignment) int word_ = 0;
+};
+
+// The waits of one connection to the scheduler: they end when cancelled, when
+// the program ends, or when the scheduler kept quiet for longer than the
+// limit since the last progress (the last byte sent or heard).
+class SchedulerWait {
+public:
+    explicit SchedulerWait(int limitMs, const SchedulerCancel* cancel = nullptr);
+    void watch(http_t* http);
+    void progress();
+    bool timedOut() const { return timedOut_; }
+
+private:
+    static int keepWaiting(http_t*, void* self);
+
+    std::chrono::milliseconds limit_;
+    const SchedulerCancel* cancel_;
+    std::chrono::steady_clock::time_point since_;
+    bool timedOut_ = false;
+};
+
+// A connection to the scheduler, or null with why (the system's reason, as
+// "The printing system cannot be reached (Connection refused).").
+http_t* ConnectToScheduler(int ms, int* cancelWord, QString* why);
+
+inline const QString PrintSystemSilentText = QStringLiteral("The printing system did not answer.");
+
+// What the print system told of its queues.
+struct PrintQueueList {
+    enum class Outcome {
+        Answered,
+        Unreachable, // no scheduler, or it refused the question
+        Silent,      // it took the question and kept quiet
+    };
+    Outcome outcome = Outcome::Silent;
+    QStringList names;
+    QString defaultName; // the user's or the system's default queue, if any
+    QHash<QString, QString> locations;
+    QString error;
+    bool answered() const { return outcome == Outcome::Answered; }
+};
+
+// Asks on the calling thread, waiting at most about limitMs.
+PrintQueueList ListPrintQueues(int limitMs);
+// Asks on a thread of its own; the answer comes at the point.
+void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer);
+// How long a question about the queues may take.
+constexpr int PrintQueueAskMs = 3000;
+
+// For its lifetime, the calling thread's libcups reaches the configured
+// scheduler (reachable) or no scheduler at all; then the configured one
+// again. Not nested.
+class SchedulerReach {
+public:
+    explicit SchedulerReach(bool reachable);
+    ~SchedulerReach();
+    SchedulerReach(const SchedulerReach&) = delete;
+    SchedulerReach& operator=(const SchedulerReach&) = delete;
+};
+
+} // namespace kv
