@@ -37,7 +37,7 @@ bool isLink(const QString& path)
 }
 
 // Temporary files left anywhere below the folder.
-QStringList leftOver(const QString& folder)
+std::string leftOver(const QString& folder)
 {
     QStringList found;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -47,7 +47,7 @@ QStringList leftOver(const QString& folder)
         if (path.endsWith(".part"))
             found << path;
     }
-    return found;
+    return found.join(" | ").toStdString();
 }
 
 // Writes "NEW" to the name under the rule: 0, or the errno of the failure.
@@ -138,7 +138,7 @@ TEST(ReplacingFile, EachRuleTreatsWhatIsAtTheName)
         if (c.rule == R::Download && QString(c.what).endsWith("link")) {
             EXPECT_EQ(kvtest::readFile(dir.filePath("real")), "OLD");
         }
-        EXPECT_EQ(leftOver(dir.path()), QStringList());
+        EXPECT_EQ(leftOver(dir.path()), "");
     }
 }
 
@@ -168,7 +168,8 @@ TEST(ReplacingFile, NamesUpToTheFoldersLimitAreWritten)
             QTemporaryDir dir;
             EXPECT_EQ(replace(rule, dir.filePath(c.name)), c.code);
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                      c.code == 0 ? QStringList{c.name} : QStringList());
+                      c.code == 0 ? QStringList{c.name} : QStringList())
+                << leftOver(dir.path());
         }
     }
     // Shortened by whole letters: the temporary name is text of its own.
