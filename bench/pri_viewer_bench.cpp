@@ -21,7 +21,8 @@
 //      costs, without the scheduler's slices given to other processes on a
 //      busy machine);
 //   4. the content-filter hand-over of the 32,766 frames, and Save as Text
-//      of them, with the longest event-loop gap meanwhile;
+//      of them, with the longest event-loop gap meanwhile, and how soon a
+//      Cancel during it is answered;
 //   5. the loading run alone on the 32,766 frames (the work from Open to the
 //      list), and a content filter's scan of every expanded text: the first
 //      (each text decoded on demand) and a second one.
@@ -32,6 +33,7 @@
 #include "core/UiServices.h"
 #include "pricapture/CaptureLoadingRun.h"
 #include "priviewer/ui/OpenFile.h"
+#include "pricapture/ui/SaveAsText.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -213,6 +215,31 @@ int main(int argc, char** argv)
                     saveMs, static_cast<long long>(QFileInfo(reportPath).size()), saveGaps->worstMs(),
                     sha.result().toHex().left(16).constData());
         saveGaps.reset();
+
+        // Cancel while the report is being written: from the press until the
+        // writing has stopped and its window is gone.
+        double worstCancel = 0;
+        int cancels = 0;
+        for (const int afterMs : {10, 60, 150}) {
+            QElapsedTimer pressed;
+            viewer.execModal = [&](const QString&, QDialog& window) {
+                auto& progress = static_cast<SaveAsTextProgress&>(window);
+                QTimer::singleShot(afterMs, &progress, [&] {
+                    pressed.start();
+                    progress.cancel();
+                });
+                const int result = progress.exec();
+                if (pressed.isValid()) {
+                    worstCancel = std::max(worstCancel, pressed.nsecsElapsed() / 1e6);
+                    ++cancels;
+                }
+                return result;
+            };
+            viewer.saveAsText();
+        }
+        viewer.execModal = {};
+        std::printf("Cancel during Save as Text: answered in %.1f ms at worst over %d presses (target 500 ms)\n",
+                    worstCancel, cancels);
         viewer.done(0);
     }
 

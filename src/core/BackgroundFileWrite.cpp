@@ -30,7 +30,7 @@ void BackgroundFileWrite::run()
 {
     int result = 0;
     try {
-        ReplacingFile file;
+        ReplacingFile file(ReplaceRule::ChosenFile);
         if (cancelled_) {
             result = ECANCELED;
         } else if (!file.begin(targetPath_)) {
@@ -38,12 +38,14 @@ void BackgroundFileWrite::run()
         } else {
             QByteArray piece;
             while (true) {
+                piece.clear();
+                const bool more = !cancelled_ && source_.next(piece, cancelled_);
+                // A piece the cancel cut short is never written.
                 if (cancelled_) {
                     result = ECANCELED;
                     break;
                 }
-                piece.clear();
-                if (!source_.next(piece))
+                if (!more)
                     break;
                 if (source_.permille)
                     permille_ = source_.permille();

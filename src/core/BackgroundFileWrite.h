@@ -1,10 +1,10 @@
 #pragma once
-// Writing a file on a thread of its own: the pieces come one by one from a
-// source and go into a ReplacingFile, which replaces its target only once the
-// whole file is written and synced. The caller's thread looks at the progress
-// and the end from time to time (a timer) and may cancel: the writing stops
-// before the next piece, the temporary file goes and the target stays as it
-// was.
+// Writing a file the user chose on a thread of its own: the pieces come one
+// by one from a source and go into a ReplacingFile, which replaces its target
+// only once the whole file is written and synced. The caller's thread looks at
+// the progress and the end from time to time (a timer) and may cancel: the
+// source sees it while it makes a piece and may end the piece there, the
+// writing stops, the temporary file goes and the target stays as it was.
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +19,9 @@ public:
     // Both are called on the writing thread only.
     struct Source {
         // Fills the next piece and returns true; false once the file is whole.
-        std::function<bool(QByteArray& piece)> next;
+        // `stop` turns true on cancel: a long piece may look at it and end
+        // early (what it returns then is dropped).
+        std::function<bool(QByteArray& piece, const std::atomic<bool>& stop)> next;
         // How far the source has come, 0 to 1000.
         std::function<int()> permille;
     };
@@ -32,7 +34,7 @@ public:
     BackgroundFileWrite& operator=(const BackgroundFileWrite&) = delete;
 
     void start();
-    void cancel() { cancelled_ = true; }
+    void cancel() { cancelled_ = true; cancelled_.notify_all(); }
     bool finished() const { return finished_; }
     int permille() const { return permille_; }
     // Once finished: 0 when the file is in place, ECANCELED when it was

@@ -139,7 +139,7 @@ int PriTextReportPieces::permille() const
     return int(1000 * done_ / count_);
 }
 
-bool PriTextReportPieces::next(QByteArray& piece)
+bool PriTextReportPieces::next(QByteArray& piece, const std::atomic<bool>* stop)
 {
     switch (step_) {
     case Step::Heading:
@@ -148,30 +148,28 @@ bool PriTextReportPieces::next(QByteArray& piece)
         done_ = 0;
         return true;
     case Step::Lines:
-        if (done_ < count_) {
-            piece = batch([this](qsizetype i) {
-                return ReportUtf8(frames_->texts.condensedLine(i)) + kCrLf;
-            });
-            return true;
-        }
+        if (done_ < count_)
+            return batch([this](qsizetype i) { return ReportUtf8(frames_->texts.condensedLine(i)) + kCrLf; }, piece,
+                         stop);
         piece = kCrLf + "------------------------------- PRI ISDN Expanded  -------------------------" + kCrLf + kCrLf;
         step_ = Step::Blocks;
         done_ = 0;
         return true;
     case Step::Blocks:
-        if (done_ < count_) {
-            piece = batch([this](qsizetype i) { return ReportUtf8(ReportFrameBlock(frames_->texts.expandedText(i))); });
-            return true;
-        }
+        if (done_ < count_)
+            return batch([this](qsizetype i) { return ReportUtf8(ReportFrameBlock(frames_->texts.expandedText(i))); },
+                         piece, stop);
         step_ = Step::End;
         return false;
     case Step::End:
+    case Step::Stopped:
         break;
     }
     return false;
 }
 
-QByteArray PriTextReportPieces::batch(const std::function<QByteArray(qsizetype)>& text)
+bool PriTextReportPieces::batch(const std::function<QByteArray(qsizetype)>& text, QByteArray& piece,
+                                const std::atomic<bool>* stop)
 {
     // The texts of a batch are made on several threads, each range into one
     // buffer, and joined in order: the bytes are those of one pass.
@@ -181,20 +179,30 @@ QByteArray PriTextReportPieces::batch(const std::function<QByteArray(qsizetype)>
     std::vector<QByteArray> parts(static_cast<std::size_t>(ranges));
     ForEachRange(n, ranges, [&](int range, qsizetype begin, qsizetype end) {
         QByteArray& out = parts[std::size_t(range)];
-        for (qsizetype k = begin; k < end; ++k)
+        for (qsizetype k = begin; k < end; ++k) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return;
             out += text(indexes_[std::size_t(first + k)]);
+        }
     });
+    if (stop && stop->load()) {
+        step_ = Step::Stopped;
+        piece.clear();
+        return false;
+    }
     done_ += n;
-    if (parts.size() == 1)
-        return parts.front();
+    if (parts.size() == 1) {
+        piece = std::move(parts.front());
+        return true;
+    }
     qsizetype size = 0;
     for (const QByteArray& part : parts)
         size += part.size();
-    QByteArray joined;
-    joined.reserve(size);
+    piece.clear();
+    piece.reserve(size);
     for (const QByteArray& part : parts)
-        joined += part;
-    return joined;
+        piece += part;
+    return true;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,15 +56,17 @@ public:
     PriTextReportPieces(const ReportHeading& heading, const QString& condition,
                         std::shared_ptr<const PriFrameSet> frames, qsizetype count);
 
-    // Puts the next piece into `piece`; false once the report is whole.
-    bool next(QByteArray& piece);
+    // Puts the next piece into `piece`; false once the report is whole. A
+    // batch looks at `stop` before each frame: once it is true the piece ends
+    // there, next() returns false and the report is over, unfinished.
+    bool next(QByteArray& piece, const std::atomic<bool>* stop = nullptr);
     // How far the report has come, 0 to 1000, by the frame blocks made.
     int permille() const;
     qsizetype frameCount() const { return count_; }
 
 private:
-    enum class Step { Heading, Lines, Blocks, End };
-    QByteArray batch(const std::function<QByteArray(qsizetype)>& text);
+    enum class Step { Heading, Lines, Blocks, End, Stopped };
+    bool batch(const std::function<QByteArray(qsizetype)>& text, QByteArray& piece, const std::atomic<bool>* stop);
 
     std::shared_ptr<const PriFrameSet> frames_;
     std::vector<std::int32_t> indexes_;

@@ -28,10 +28,13 @@ public:
     virtual QString temporaryPath() const = 0;
     virtual QString targetPath() const = 0;
     virtual std::int64_t bytesWritten() const = 0;
+    // The errno of the step that failed last, 0 when the system named none.
+    virtual int error() const { return 0; }
 };
 
-// The sink of the program: a ReplacingFile (a temporary file created
-// exclusively beside the target, flushed and synced, then renamed over it).
+// The sink of the program: a ReplacingFile under the download rule (a
+// temporary file created exclusively beside the target, flushed and synced,
+// then renamed over the name, never through a symbolic link).
 class TemporaryFileSink : public DownloadSink {
 public:
     bool begin(const QString& directory, const QString& name) override;
@@ -41,9 +44,10 @@ public:
     QString temporaryPath() const override { return file_.temporaryPath(); }
     QString targetPath() const override { return file_.targetPath(); }
     std::int64_t bytesWritten() const override { return file_.bytesWritten(); }
+    int error() const override { return file_.error(); }
 
 private:
-    ReplacingFile file_;
+    ReplacingFile file_{ReplaceRule::Download};
 };
 
 } // namespace kv

@@ -20,6 +20,13 @@ QString bracketed(const QString& first, const QString& path, const QString& rest
 {
     return first + "\r\n[" + path + "]\r\n" + rest + DownloadText::Failed;
 }
+
+// The system's reason for the sink's last failure, as a line of its own.
+QString reasonLine(const DownloadSink* sink)
+{
+    const int error = sink ? sink->error() : 0;
+    return error != 0 ? qt_error_string(error) + "\r\n" : QString();
+}
 } // namespace
 
 FileDownloadTask::FileDownloadTask(LinkEngine& engine, MailboxRegistry& mailboxes)
@@ -263,7 +270,8 @@ void FileDownloadTask::segmentEvent(int flags)
                 sink_ = makeSink();
                 if (!sink_ || !sink_->begin(DownloadTargetDirectory, QString::fromLatin1(currentName()))) {
                     // The folder it was to be made in: the file itself never existed.
-                    fail(bracketed("Can't create temporary download file:", DownloadTargetDirectory));
+                    fail(bracketed("Can't create temporary download file:", DownloadTargetDirectory,
+                                   reasonLine(sink_.get())));
                     return;
                 }
             }
@@ -363,7 +371,8 @@ void FileDownloadTask::quietEvent(int flags)
 void FileDownloadTask::blockDone(const QByteArray& bytes)
 {
     if (!sink_ || !sink_->write(bytes)) {
-        fail(bracketed("File Write Error:", sink_ ? sink_->temporaryPath() : DownloadTargetDirectory));
+        fail(bracketed("File Write Error:", sink_ ? sink_->temporaryPath() : DownloadTargetDirectory,
+                       reasonLine(sink_.get())));
         return;
     }
     FileBytesDone += bytes.size();
@@ -396,7 +405,7 @@ void FileDownloadTask::fileDone()
 {
     const QDateTime modified = state_.remote.SelectedFileDates.value(state_.remote.RemoteFileIndex);
     if (!sink_ || sink_->bytesWritten() != currentSize() || !sink_->commit(modified)) {
-        fail(bracketed("File Write Error:", targetText()));
+        fail(bracketed("File Write Error:", targetText(), reasonLine(sink_.get())));
         return;
     }
     sink_.reset();

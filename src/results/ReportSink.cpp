@@ -1,9 +1,7 @@
 #include "results/ReportSink.h"
 
 #include "core/AnsiText.h"
-#include "core/FileWrites.h"
 
-#include <cerrno>
 
 namespace kv {
 
@@ -28,11 +26,13 @@ QString ReportSafe(const QString& text)
     return text;
 }
 
-TextFileSink::TextFileSink(const QString& path) : file_(path) {}
+TextFileSink::TextFileSink(const QString& path) : path_(path) {}
 
 bool TextFileSink::open()
 {
-    failed_ = !OpenSaveFile(file_, &error_);
+    failed_ = !file_.begin(path_);
+    if (failed_)
+        error_ = file_.errorText();
     return !failed_;
 }
 
@@ -40,11 +40,9 @@ void TextFileSink::write(const QString& text)
 {
     if (failed_ || !file_.isOpen())
         return;
-    const QByteArray bytes = text.toUtf8();
-    errno = 0;
-    if (file_.write(bytes) != bytes.size()) {
+    if (!file_.write(text.toUtf8())) {
         failed_ = true;
-        error_ = SaveFileErrorText(file_, errno);
+        error_ = file_.errorText();
     }
 }
 
@@ -57,17 +55,18 @@ bool TextFileSink::close()
     if (!file_.isOpen())
         return false;
     if (failed_) {
-        DiscardSaveFile(file_);
+        file_.discard();
         return false;
     }
-    if (!CommitSaveFile(file_, &error_)) {
+    if (!file_.commit()) {
         failed_ = true;
+        error_ = file_.errorText();
         return false;
     }
     return true;
 }
 
-void TextFileSink::abort() { DiscardSaveFile(file_); }
+void TextFileSink::abort() { file_.discard(); }
 
 void RecordingSink::line(const QString& text)
 {

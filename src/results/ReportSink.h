@@ -7,8 +7,9 @@
 // garble a line (control characters of the unit's or a file's text) are
 // written as "?".
 
+#include "core/ReplacingFile.h"
+
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -44,7 +45,7 @@ QString ReportSafe(const QString& text);
 // A text file for people: UTF-8 with CR LF line ends, written to a temporary
 // file beside the target and put in its place only when the job ends well
 // (close). A cancelled or failed job leaves no partial file and an existing
-// file as it was.
+// file as it was. The target is a file the user chose (ReplacingFile).
 class TextFileSink : public ReportSink {
 public:
     explicit TextFileSink(const QString& path);
@@ -61,7 +62,8 @@ public:
 
 private:
     void write(const QString& text);
-    QSaveFile file_;
+    QString path_;
+    ReplacingFile file_{ReplaceRule::ChosenFile};
     QString error_;
     bool failed_ = false;
 };

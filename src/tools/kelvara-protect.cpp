@@ -4,6 +4,7 @@
 // read from standard input, never from the command line, and stored sealed.
 //   echo -n VALUE | kelvara-protect KEY
 
+#include "core/ProcessSignals.h"
 #include "core/ProgramSettings.h"
 #include "core/QSettingsStore.h"
 #include "core/SecretStore.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv)
 {
     kv::DisableCoreDumps();
+    kv::IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2 || !kv::ProtectedSettingKeys.contains(args[1])) {

@@ -1,8 +1,8 @@
 // Writing a file on a thread of its own: the file replaces its target only
-// when whole; Cancel between pieces, a full disk, a missing or refused folder,
-// a folder at the target name and a source that runs out of memory each keep
-// the old file as it was and leave no temporary file behind, with the errno
-// of the failure.
+// when whole; Cancel between pieces or within one, a full disk, a missing
+// folder, a folder that is a file, a file nobody may write, a folder at the
+// target name and a source that runs out of memory each keep the old file as
+// it was and leave no temporary file behind, with the errno of the failure.
 
 #include "core/BackgroundFileWrite.h"
 #include "support/FileContents.h"
@@ -17,7 +17,7 @@
 
 #include <cerrno>
 #include <new>
-#include <unistd.h>
+#include <atomic>
 
 using namespace kv;
 
@@ -33,7 +33,7 @@ QStringList entries(const QString& folder)
 BackgroundFileWrite::Source tenPieces(std::function<void(int)> during = {})
 {
     auto made = std::make_shared<int>(0);
-    return {[made, during](QByteArray& piece) {
+    return {[made, during](QByteArray& piece, const std::atomic<bool>&) {
                 if (*made == 10)
                     return false;
                 if (during)
@@ -69,7 +69,6 @@ TEST(BackgroundFileWrite, ReplacesTheFileOnlyWhenWhole)
 
 TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
 {
-    const bool root = ::geteuid() == 0;
     struct Case {
         const char* what;
         QString target; // in the folder
@@ -79,24 +78,25 @@ TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
         {"cancelled between pieces", "report.txt", ECANCELED},
         {"a full disk", "report.txt", EFBIG},
         {"a missing folder", "missing/report.txt", ENOENT},
-        {"a refused folder", "locked/report.txt", EACCES},
+        {"a folder that is a file", "file/report.txt", ENOTDIR},
+        {"a file nobody may write, the superuser included", "report.txt", EACCES},
         {"a folder at the target name", "folder", EISDIR},
         {"the source out of memory", "report.txt", ENOMEM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.code == EACCES && root)
-            continue; // the superuser writes anywhere
         QTemporaryDir dir;
         ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-        ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+        ASSERT_TRUE(kvtest::writeFile(dir.filePath("file"), "a file"));
         const QString target = dir.filePath(c.target);
-        const QString folder = QFileInfo(target).absolutePath();
-        if (c.code != ENOENT && c.code != EISDIR) {
+        const bool old = c.code != ENOENT && c.code != EISDIR && c.code != ENOTDIR;
+        if (old) {
             ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
         }
-        ASSERT_TRUE(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
-        const QStringList before = QDir(folder).exists() ? entries(folder) : QStringList();
+        if (c.code == EACCES) {
+            ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const QStringList before = entries(dir.path());
 
         std::unique_ptr<kvtest::FileSizeLimit> limit;
         BackgroundFileWrite* self = nullptr;
@@ -112,14 +112,35 @@ TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
         EXPECT_EQ(runToEnd(write), c.code);
         limit.reset();
         EXPECT_TRUE(write.finished());
-        if (c.code != ENOENT && c.code != EISDIR) {
+        if (old) {
             EXPECT_EQ(kvtest::readFile(target), "the old report");
         }
-        if (QDir(folder).exists()) {
-            EXPECT_EQ(entries(folder), before);
-        }
-        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(entries(dir.path()), before);
     }
+}
+
+// Cancel while the source makes a long piece: the source sees it and ends
+// the piece, which is never written; the old file stays.
+TEST(BackgroundFileWrite, CancelReachesThePieceBeingMade)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+    std::atomic<bool> making{false};
+    BackgroundFileWrite write(target, {[&](QByteArray& piece, const std::atomic<bool>& stop) {
+                                           piece = "half a piece";
+                                           making = true;
+                                           stop.wait(false); // a piece that ends only on Cancel
+                                           return true;
+                                       },
+                                       {}});
+    write.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return making.load(); }, 30000));
+    write.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    EXPECT_EQ(write.result(), ECANCELED);
+    EXPECT_EQ(kvtest::readFile(target), "the old report");
+    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
 }
 
 } // namespace

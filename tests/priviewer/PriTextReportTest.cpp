@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace kv::pri;
 using kv::pri::test::Hex;
 
@@ -295,6 +297,30 @@ TEST(PriTextReport, PiecesOfAListedCallJoinToTheReportOfOnePass)
                               "------------------------------ PRI ISDN Condensed --------------------------\r\n\r\n"
                               + condensed + "\r\n------------------------------- PRI ISDN Expanded  "));
     EXPECT_TRUE(text.endsWith("-------------------------\r\n\r\n" + blocks));
+}
+
+// A stop seen while a batch is made ends the report there: the batch is
+// dropped, nothing more comes, and the progress is not that of a whole one.
+TEST(PriTextReport, AStopEndsTheBatchBeingMade)
+{
+    const std::vector<testgen::Frame> frames = testgen::MaximumSizeFrames(int(PriTextReportPieces::BatchFrames));
+    auto set = std::make_shared<PriFrameSet>();
+    for (const testgen::Frame& f : frames)
+        set->texts.appendRecord(testgen::CaptureRecord(f), 0);
+    for (const int stopAt : {1, 3}) { // at the condensed lines, at the frame blocks
+        SCOPED_TRACE(stopAt);
+        PriTextReportPieces pieces({"Site", "01/02/03 At 04:05:06"}, QString(), set, set->size());
+        std::atomic<bool> stop{false};
+        QByteArray piece;
+        for (int i = 0; i < stopAt; ++i)
+            ASSERT_TRUE(pieces.next(piece, &stop));
+        stop = true;
+        EXPECT_FALSE(pieces.next(piece, &stop));
+        EXPECT_TRUE(piece.isEmpty());
+        stop = false;
+        EXPECT_FALSE(pieces.next(piece, &stop)) << "the report is over";
+        EXPECT_LT(pieces.permille(), 1000);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "sim/SimDownload.h"
 #include "support/FileContents.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
 #include "support/StandIns.h"
 
 #include <QCryptographicHash>
@@ -257,17 +258,6 @@ namespace {
 
 using Fault = kvsim::SimDownloadFault;
 
-// A sink whose disk fills after `room` bytes.
-struct FullDiskSink : TemporaryFileSink {
-    std::int64_t room = 0;
-    bool write(const QByteArray& bytes) override
-    {
-        if (bytesWritten() + bytes.size() > room)
-            return false;
-        return TemporaryFileSink::write(bytes);
-    }
-};
-
 struct DownloadRig : kvtest::EngineRig {
     MailboxRegistry mailboxes;
     kvtest::StandInWindow progress{"FileDownloadForm"};
@@ -505,15 +495,16 @@ TEST(FileDownloadTask, WriteFailuresAndCancel)
         DownloadRig rig;
         rig.addFile("KVA_0001.DAT", pattern(40000, 1));
         writeFile(rig.target(), "OLD CONTENT");
-        rig.task.makeSink = [] {
-            auto s = std::make_unique<FullDiskSink>();
-            s->room = 10000;
-            return s;
-        };
         rig.select({"KVA_0001.DAT"});
-        rig.run();
+        {
+            kvtest::FileSizeLimit disk(10000); // the disk fills after 10,000 bytes
+            ASSERT_TRUE(disk.ok());
+            rig.run();
+        }
         EXPECT_EQ(*rig.outcome, DownloadOutcome::Failed);
         EXPECT_TRUE(rig.message.startsWith("File Write Error:\r\n[" + rig.dir.path() + "/.KVA_0001.DAT."))
+            << rig.message.toStdString();
+        EXPECT_TRUE(rig.message.endsWith(".part]\r\nFile too large\r\nRemote File Download Failed."))
             << rig.message.toStdString();
         EXPECT_EQ(readFile(rig.target()), "OLD CONTENT");
         EXPECT_EQ(listing(rig.dir.path()), QStringList{"KVA_0001.DAT"});
@@ -525,7 +516,9 @@ TEST(FileDownloadTask, WriteFailuresAndCancel)
         ASSERT_TRUE(QDir(rig.dir.path()).mkdir("KVA_0001.DAT"));
         rig.select({"KVA_0001.DAT"});
         rig.run();
-        EXPECT_EQ(rig.message, "File Write Error:\r\n[" + rig.target() + "]\r\nRemote File Download Failed.");
+        EXPECT_EQ(rig.message.toStdString(),
+                  ("File Write Error:\r\n[" + rig.target() + "]\r\nIs a directory\r\nRemote File Download Failed.")
+                      .toStdString());
         EXPECT_EQ(listing(rig.dir.path()), QStringList{"KVA_0001.DAT"});
     }
     {
@@ -542,8 +535,10 @@ TEST(FileDownloadTask, WriteFailuresAndCancel)
                 rig.ticks(1);
         }
         ASSERT_TRUE(rig.outcome.has_value());
-        EXPECT_TRUE(rig.message.startsWith("Can't create temporary download file:\r\n[" + rig.dir.path() + "/gone]\r\n"))
-            << "the folder, not a name that never existed: " << rig.message.toStdString();
+        EXPECT_EQ(rig.message.toStdString(), ("Can't create temporary download file:\r\n[" + rig.dir.path() +
+                                              "/gone]\r\nNo such file or directory\r\nRemote File Download Failed.")
+                                                 .toStdString())
+            << "the folder, not a name that never existed, and why";
     }
     {
         SCOPED_TRACE("cancel after five blocks");

@@ -8,6 +8,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
 #include "support/ChildTest.h"
+#include "support/FileContents.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -45,11 +46,14 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
         return;
     }
     // `existing`: the file is there before the test runs, which writes it
-    // over with other bytes.
+    // over with other bytes; `linked`: Kelvara_Data is a symbolic link to a
+    // folder elsewhere.
+    const QString deep = "Kelvara_Data" + QString("/level").repeated(20) + "/KVA_0002.DAT";
     const struct {
-        const char* file;
+        QString file;
         bool existing;
         bool fails;
+        bool linked = false;
     } cases[] = {
         {".config/Kelvara II/Kelvara II.ini", false, true},
         {".local/share/Kelvara II/KELVARA.MDB", false, true},
@@ -57,14 +61,21 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
         {"Kelvara_Data/KVA_0001.DAT", false, true},
         {"Kelvara_Data/KVA_0001.DAT", true, true},
         {"Kelvara_Data/site/2011/KVA_0002.DAT", true, true},
+        {deep, true, true},
+        {"Kelvara_Data/KVA_0001.DAT", true, true, true},
+        {"Kelvara_Data/site/KVA_0002.DAT", false, true, true},
         {".config/Kelvara II/backup/old.ini", true, true},
         {".config/another-program.conf", false, false},
         {"Other_Data/KVA_0001.DAT", true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.existing ? " (existing)" : ""));
+        SCOPED_TRACE(c.file.toStdString() + (c.existing ? " (existing)" : "") + (c.linked ? " (linked)" : ""));
         QTemporaryDir user;
         const QString target = user.path() + "/" + c.file;
+        if (c.linked) {
+            ASSERT_TRUE(QDir(user.path()).mkpath("elsewhere/site"));
+            ASSERT_TRUE(QFile::link(user.path() + "/elsewhere", user.path() + "/Kelvara_Data"));
+        }
         if (c.existing) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
             QFile old(target);
@@ -87,6 +98,31 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
             EXPECT_TRUE(out.contains(user.path() + "/" + QString(c.file).section('/', 0, -2))) << out.toStdString();
         }
     }
+}
+
+// Where the check cannot look (beyond its bounds), it says so rather than
+// passing what it did not see; a symbolic link that leads back up is walked
+// once.
+TEST(TestHome, TheCheckSaysWhereItCannotLook)
+{
+    QTemporaryDir user;
+    const QString data = user.path() + "/Kelvara_Data";
+    ASSERT_TRUE(QDir().mkpath(data + "/a/b"));
+    ASSERT_TRUE(QFile::link(data, data + "/a/b/up"));
+    {
+        kvtest::UserFiles files({data.toStdString()}, {3, 5});
+        EXPECT_EQ(files.unseen(), "");
+        EXPECT_EQ(files.changes(), "");
+    }
+    ASSERT_TRUE(QDir().mkpath(data + "/a/b/c"));
+    {
+        kvtest::UserFiles files({data.toStdString()}, {3, 5});
+        EXPECT_EQ(files.unseen(), data.toStdString() + "/a/b/c: deeper than 3 levels\n");
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(kvtest::writeFile(data + "/file" + QString::number(i), "x"));
+    kvtest::UserFiles files({data.toStdString()}, {3, 5});
+    EXPECT_NE(files.unseen().find("more than 5 entries"), std::string::npos) << files.unseen();
 }
 
 } // namespace

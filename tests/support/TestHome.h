@@ -7,19 +7,25 @@
 // settings or downloads.
 //
 // UserFiles notes the program's own files in the user's real folders; a test
-// after which they differ has touched them (the test main fails it).
+// after which they differ has touched them, and one after which the check
+// could not see all of them may have (the test main fails both).
 //
 // Plain C++ and POSIX only: the fuzz targets' replay main uses it too.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -117,16 +123,22 @@ private:
 
 // What the user's own files of the program look like: each watched path and
 // everything below a watched folder, with type, size, inode and times. A
-// folder is followed down to MaxDepth levels and MaxEntries entries in all,
-// so a large download folder costs a bounded look; symbolic links are noted,
-// never followed.
+// symbolic link is noted, and followed when it leads to a folder (the program
+// writes through it), each folder once. The look is bounded (LookBounds: 64
+// levels, 20,000 entries in all; and folders it can read): where it cannot
+// look, it cannot vouch for what a test did, and unseen() says so.
+struct LookBounds {
+    int depth = 64;
+    std::size_t entries = 20000;
+};
+
 class UserFiles {
 public:
-    static constexpr int MaxDepth = 16;
-    static constexpr std::size_t MaxEntries = 20000;
-
-    explicit UserFiles(const TestHome& home) : UserFiles(home.userFiles()) {}
-    explicit UserFiles(std::vector<std::string> watched) : watched_(std::move(watched)) { now_ = look(); }
+    explicit UserFiles(const TestHome& home) : UserFiles(home.userFiles(), LookBounds()) {}
+    UserFiles(std::vector<std::string> watched, LookBounds bounds) : watched_(std::move(watched)), bounds_(bounds)
+    {
+        now_ = look();
+    }
 
     // The changes since the last look, one per line; empty when none.
     std::string changes()
@@ -147,6 +159,10 @@ public:
         return text;
     }
 
+    // Where the last look could not see everything, one per line; empty
+    // when it saw all.
+    const std::string& unseen() const { return unseen_; }
+
 private:
     static bool describe(const std::string& path, std::string& out)
     {
@@ -159,37 +175,71 @@ private:
         return true;
     }
 
-    std::map<std::string, std::string> look() const
+    std::map<std::string, std::string> look()
     {
-        namespace fs = std::filesystem;
         std::map<std::string, std::string> seen;
+        unseen_.clear();
         std::size_t entries = 0;
-        for (const std::string& watched : watched_) {
+        std::set<std::pair<dev_t, ino_t>> walked;
+        struct Folder {
+            std::string path;
+            int depth;
+        };
+        std::vector<Folder> todo;
+        const auto note = [&](const std::string& path) {
             std::string what;
-            if (watched.empty() || watched.front() != '/' || !describe(watched, what))
+            if (describe(path, what))
+                seen[path] = what;
+            else if (errno != ENOENT)
+                unseen_ += path + ": " + std::strerror(errno) + "\n";
+        };
+        for (const std::string& watched : watched_) {
+            if (watched.empty() || watched.front() != '/')
                 continue;
-            seen[watched] = what;
-            std::error_code ec;
-            if (fs::is_symlink(watched, ec) || !fs::is_directory(watched, ec))
+            note(watched);
+            todo.push_back({watched, 0});
+        }
+        while (!todo.empty()) {
+            const Folder folder = todo.back();
+            todo.pop_back();
+            struct stat st {};
+            if (::stat(folder.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                !walked.insert({st.st_dev, st.st_ino}).second)
                 continue;
-            fs::recursive_directory_iterator it(watched, fs::directory_options::skip_permission_denied, ec);
-            for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-                if (++entries > MaxEntries) {
-                    seen[watched + "/..."] = "more entries than are looked at";
-                    break;
+            if (folder.depth >= bounds_.depth) {
+                unseen_ += folder.path + ": deeper than " + std::to_string(bounds_.depth) + " levels\n";
+                continue;
+            }
+            DIR* dir = ::opendir(folder.path.c_str());
+            if (!dir) {
+                if (errno != ENOENT && errno != ENOTDIR)
+                    unseen_ += folder.path + ": " + std::strerror(errno) + "\n";
+                continue;
+            }
+            std::vector<std::string> names;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            ::closedir(dir);
+            for (const std::string& name : names) {
+                if (++entries > bounds_.entries) {
+                    unseen_ += "more than " + std::to_string(bounds_.entries) + " entries, from " + folder.path + "\n";
+                    return seen;
                 }
-                const std::string path = it->path().string();
-                if (describe(path, what))
-                    seen[path] = what;
-                if (it.depth() + 1 >= MaxDepth)
-                    it.disable_recursion_pending();
+                const std::string path = folder.path + '/' + name;
+                note(path);
+                todo.push_back({path, folder.depth + 1});
             }
         }
         return seen;
     }
 
     std::vector<std::string> watched_;
+    LookBounds bounds_;
     std::map<std::string, std::string> now_;
+    std::string unseen_;
 };
 
 } // namespace kvtest

@@ -2,7 +2,8 @@
 // tests and tests that need an event loop run headless. A fault the program
 // reports about its own windows (a window name nothing opens) fails the test
 // that ran into it. The program runs in a throw-away home, and a test after
-// which the program's own files in the user's real folders differ fails.
+// which the program's own files in the user's real folders differ, or cannot
+// all be seen, fails.
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -31,6 +32,10 @@ public:
         const std::string changes = files_.changes();
         if (!changes.empty())
             ADD_FAILURE() << "The test reached the user's own files of the program:\n" << changes;
+        if (!files_.unseen().empty())
+            ADD_FAILURE() << "The check of the user's own files of the program could not see all of them, so what "
+                             "the test did there is unknown:\n"
+                          << files_.unseen();
     }
 
 private:

@@ -109,7 +109,9 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
     if (job.setBusy)
         job.setBusy(true);
 
-    BackgroundFileWrite write(path, {[report](QByteArray& piece) { return report->next(piece); },
+    BackgroundFileWrite write(path, {[report](QByteArray& piece, const std::atomic<bool>& stop) {
+                                         return report->next(piece, &stop);
+                                     },
                                      [report] { return report->permille(); }});
     {
         SaveAsTextProgress progress(write, path, parent);
@@ -118,7 +120,7 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
         else
             progress.exec();
         // Closed before the writing ended (by the program, not by the user):
-        // it stops at its next piece; the loop turns meanwhile.
+        // it stops within the frame it is on; the loop turns meanwhile.
         if (!write.finished()) {
             write.cancel();
             write.start(); // a window closed before it was shown never started it

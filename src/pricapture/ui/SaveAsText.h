@@ -54,7 +54,7 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job);
 // "Kelvara II - Save as Text": the file being written, how far the report
 // has come, and Cancel. The writing starts once the window is shown;
 // the window closes itself once the writing has ended. Cancel, Escape and
-// the close box stop the writing at its next piece.
+// the close box stop the writing within the frame it is on.
 class SaveAsTextProgress : public QDialog {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "results/ui/OpenResults.h"
 #include "core/WindowNames.h"
 
-#include "core/FileWrites.h"
+#include "core/ReplacingFile.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
 #include "state/ProgramState.h"
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <cerrno>
 
@@ -92,18 +91,13 @@ void OpenResults::writeReport()
     state_.commands.print.CurrentReportType = view;
     const QString dir = reportDir_ ? reportDir_() : QString();
     const QString path = QDir(dir).filePath(QStringLiteral("%1 %2.txt").arg(SavedResultsText::Views[view - 1]).arg(reports.size() + 1));
-    QSaveFile out(path);
     const QByteArray text = SavedResultsReport(*file_, view, QDateTime::currentDateTime()).toUtf8();
+    ReplacingFile out(ReplaceRule::ChosenFile);
     QString why;
-    errno = 0;
-    if (dir.isEmpty() || !out.open(QIODevice::WriteOnly)) {
-        why = SaveFileErrorText(out, errno);
-    } else if (out.write(text) != text.size()) {
-        why = SaveFileErrorText(out, errno);
-        DiscardSaveFile(out);
-    } else {
-        CommitSaveFile(out, &why);
-    }
+    if (dir.isEmpty())
+        why = qt_error_string(ENOENT);
+    else if (!out.begin(path) || !out.write(text) || !out.commit())
+        why = out.errorText();
     if (!why.isEmpty()) {
         ui_.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
                                 QStringLiteral("The report could not be written to ") + path + QStringLiteral(": ") +

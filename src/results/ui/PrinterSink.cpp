@@ -1,7 +1,7 @@
 #include "results/ui/PrinterSink.h"
 
 #include "core/AnsiText.h"
-#include "core/FileWrites.h"
+#include "core/ReplacingFile.h"
 #include "core/ui/FixedPitchFont.h"
 #include "results/ui/PrintQueue.h"
 
@@ -16,7 +16,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
@@ -44,6 +43,15 @@ QString printedLineText(const QString& line)
     out.replace(QChar(SoftHyphen), QLatin1Char('-'));
     return out;
 }
+
+// Why a write to a file failed: the system's reason when it gave one, else Qt's.
+QString fileErrorText(const QFileDevice& file, int systemError)
+{
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    const QString qt = file.errorString();
+    return qt.isEmpty() ? QStringLiteral("The file could not be written.") : qt;
+}
 } // namespace
 
 // What the PDF engine writes goes through here to the document's file. The
@@ -53,7 +61,9 @@ QString printedLineText(const QString& line)
 // document is being ended, its bytes go nowhere.
 class CheckedWriteDevice : public QIODevice {
 public:
-    explicit CheckedWriteDevice(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    // Writes all the bytes, or gives the reason why not.
+    using Put = std::function<QString(const char* data, qint64 size)>;
+    explicit CheckedWriteDevice(Put put) : put_(std::move(put)) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
     bool failed() const { return !failure_.isEmpty(); }
     QString failure() const { return failure_; }
@@ -67,16 +77,12 @@ protected:
             return size;
         if (failed())
             return -1;
-        errno = 0;
-        if (file_.write(data, size) != size) {
-            failure_ = SaveFileErrorText(file_, errno);
-            return -1;
-        }
-        return size;
+        failure_ = put_(data, size);
+        return failed() ? -1 : size;
     }
 
 private:
-    QFileDevice& file_;
+    Put put_;
     QString failure_;
     bool dropping_ = false;
 };
@@ -255,14 +261,17 @@ bool PrinterSink::open()
     // The document's file: beside a PDF target, put in its place when whole;
     // or a temporary file for the printer's queue.
     pdfPath_ = printer_.outputFileName();
-    QFileDevice* file = nullptr;
+    CheckedWriteDevice::Put put;
     if (!pdfPath_.isEmpty()) {
-        pdfFile_ = std::make_unique<QSaveFile>(pdfPath_);
-        if (!OpenSaveFile(*pdfFile_, &error_)) {
+        pdfFile_ = std::make_unique<ReplacingFile>(ReplaceRule::ChosenFile);
+        if (!pdfFile_->begin(pdfPath_)) {
+            error_ = pdfFile_->errorText();
             pdfFile_.reset();
             return false;
         }
-        file = pdfFile_.get();
+        put = [file = pdfFile_.get()](const char* data, qint64 size) {
+            return file->write(QByteArrayView(data, size)) ? QString() : file->errorText();
+        };
     } else {
         spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kelvara-print-XXXXXX.pdf"));
         if (!spool_->open()) {
@@ -270,9 +279,12 @@ bool PrinterSink::open()
             spool_.reset();
             return false;
         }
-        file = spool_.get();
+        put = [file = spool_.get()](const char* data, qint64 size) {
+            errno = 0;
+            return file->write(data, size) == size ? QString() : fileErrorText(*file, errno);
+        };
     }
-    device_ = std::make_unique<CheckedWriteDevice>(*file);
+    device_ = std::make_unique<CheckedWriteDevice>(std::move(put));
     writer_ = std::make_unique<QPdfWriter>(device_.get());
     writer_->setResolution(printer_.resolution());
     writer_->setPageLayout(printer_.pageLayout());
@@ -394,8 +406,8 @@ void PrinterSink::endDocument()
         return;
     }
     // Synced and put in place of the old file only now that it is whole.
-    QString why;
-    const bool kept = CommitSaveFile(*pdfFile_, &why);
+    const bool kept = pdfFile_->commit();
+    const QString why = pdfFile_->errorText();
     pdfFile_.reset();
     if (!kept) {
         fail(why);
@@ -410,7 +422,7 @@ void PrinterSink::handOver()
 {
     errno = 0;
     if (!spool_->flush()) {
-        fail(SaveFileErrorText(*spool_, errno));
+        fail(fileErrorText(*spool_, errno));
         return;
     }
     // The sender reads the document through a descriptor of its own, so the
@@ -462,9 +474,7 @@ void PrinterSink::dropOutput()
     }
     writer_.reset();
     device_.reset();
-    if (pdfFile_)
-        DiscardSaveFile(*pdfFile_);
-    pdfFile_.reset();
+    pdfFile_.reset(); // a file not put in place goes
     spool_.reset();
     // A hand-over going on is cancelled; its sender ends on its own thread
     // (the end may be told from inside its own call, so it stays till then).

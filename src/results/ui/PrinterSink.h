@@ -27,7 +27,6 @@
 class QPainter;
 class QPdfWriter;
 class QPrinter;
-class QSaveFile;
 class QTemporaryFile;
 
 namespace kv {
@@ -41,6 +40,7 @@ QFont ReportFont(double pointSize);
 double FittedPointSize(double widthPoints);
 
 class CheckedWriteDevice;
+class ReplacingFile;
 class PrintQueueSubmission;
 class SheetPainter;
 struct PrintQueueResult;
@@ -110,7 +110,7 @@ private:
     Stage stage_ = Stage::Closed;
 
     QString pdfPath_;  // the PDF target, or empty: the printer's queue
-    std::unique_ptr<QSaveFile> pdfFile_;
+    std::unique_ptr<ReplacingFile> pdfFile_;
     std::unique_ptr<QTemporaryFile> spool_;
     std::unique_ptr<CheckedWriteDevice> device_;
     std::unique_ptr<QPdfWriter> writer_;

@@ -514,6 +514,22 @@ void Application::dialOrLinkAtStart(bool serial)
 
 // ---------------------------------------------------------------- shutdown
 
+void Application::endInOrder()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    // First, so that a box shown from here on returns at once.
+    QCoreApplication::exit(0);
+    const QStringList open = modalWindows().openNames();
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        modalWindows().closeAll(*it);
+    if (main_)
+        main_->close();
+    else
+        unload();
+}
+
 void Application::unload()
 {
     if (unloaded_)

@@ -69,6 +69,13 @@ public:
     // The start-up steps. Returns false when another copy of the program runs
     // (the message was shown and nothing was loaded).
     bool start();
+    // Ends the program in order and asks nothing (the session ends, the
+    // program is told to stop): every event loop ends, so no window or box
+    // waits for an answer any more; the modal windows close as on Cancel,
+    // dropping what they were writing; the main window unloads (settings
+    // saved, link closed).
+    void endInOrder();
+    bool ending() const { return ending_; }
 
     LinkEngine& engine() override { return *engine_; }
     UiServices& ui() override { return *ui_; }
@@ -175,6 +182,7 @@ private:
     QHash<QString, QPointer<QWidget>> modeless_;
     QSet<int> installedTasks_;
     bool unloaded_ = false;
+    bool ending_ = false;
 };
 
 } // namespace kv

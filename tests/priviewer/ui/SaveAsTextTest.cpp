@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,6 +46,13 @@ struct SaveAsTextEndToEnd : ViewerRig {
         QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
     }
 };
+
+// The file's permissions for its owner, group and others (not what this
+// process may do with it).
+QFileDevice::Permissions modeBits(const QString& path)
+{
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
 
 QByteArray golden()
 {
@@ -87,10 +95,17 @@ TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
         EXPECT_EQ(read(path("KVA_0001.DAT")), capture);
         EXPECT_EQ(read(path("KVA_0001.AU")), audio);
 
-        // A missing directory and a directory give the errno of the failure.
+        // A missing directory, a directory, a file in the way of a directory
+        // and a file nobody may write (refused to the superuser too) give the
+        // errno of the failure; a refused file is kept.
         struct Case { QString target; int code; };
         QDir(dir.path()).mkdir("folder");
-        const Case cases[] = {{path("missing/report.txt"), 2}, {path("folder"), 21}};
+        ASSERT_TRUE(pri::testgen::WriteFile(path("read-only.txt"), "kept\r\n"));
+        ASSERT_TRUE(QFile::setPermissions(path("read-only.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const Case cases[] = {{path("missing/report.txt"), 2},
+                              {path("folder"), 21},
+                              {path("KVA_0001.AU/report.txt"), 20},
+                              {path("read-only.txt"), 13}};
         for (const Case& c : cases) {
             ui.platformMessages.clear();
             save(v, c.target);
@@ -100,7 +115,33 @@ TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
                       "File Write Error - [" + QString::number(c.code) + "] while saving file:\r\n[" + c.target + "]");
         }
         EXPECT_FALSE(QFile::exists(path("missing/report.txt")));
+        EXPECT_EQ(read(path("read-only.txt")), "kept\r\n");
+        EXPECT_EQ(modeBits(path("read-only.txt")), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part").isEmpty());
     });
+}
+
+// A report saved over a private file keeps it private, one saved over a
+// symbolic link goes to the file the link names, and the longest name the
+// folder takes is saved.
+TEST_F(SaveAsTextEndToEnd, AReplacedFileKeepsItsModeAndLinkAndAnyNameIsSaved)
+{
+    ASSERT_TRUE(pri::testgen::WriteFile(path("private.txt"), "old\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(path("private.txt"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("reports"));
+    ASSERT_TRUE(pri::testgen::WriteFile(path("reports/real.txt"), "old\r\n"));
+    ASSERT_TRUE(QFile::link("reports/real.txt", path("link.txt")));
+    const QString longName = path(QString(251, 'r') + ".txt");
+    openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        for (const QString& target : {path("private.txt"), path("link.txt"), longName})
+            save(v, target);
+    });
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
+    EXPECT_EQ(read(path("private.txt")), golden());
+    EXPECT_EQ(modeBits(path("private.txt")), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_EQ(read(path("reports/real.txt")), golden());
+    EXPECT_EQ(read(longName), golden());
 }
 
 // The report is written while a progress window shows the file, how far it

@@ -184,7 +184,7 @@ TEST_F(OpenResultsWindow, AReportThatDoesNotFitOnTheDiskIsSaidAndNotShown)
             QTest::mouseClick(w->butOK, Qt::LeftButton);
         }
         shown = ui.textFiles;
-        folder = QDir(QFileInfo(shown[0]).absolutePath()).entryList(QDir::Files);
+        folder = QDir(QFileInfo(shown[0]).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(w->isVisible()) << "the window stays for another view";
     }));
     EXPECT_EQ(shown.size(), 1) << "the cut report is not shown";

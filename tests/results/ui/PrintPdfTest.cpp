@@ -212,6 +212,35 @@ TEST(PrintPdf, AnUnwritableFileSaysWhyAndLeavesNothing)
     EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
 }
 
+// A text or PDF file the user chose that nobody may write is refused at the
+// start with the system's reason, the superuser too, and kept as it was.
+TEST(PrintPdf, AFileNobodyMayWriteIsRefusedAndKept)
+{
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "text");
+        kvtest::EngineRig rig;
+        AppendEventRecord(rig.state.events, "0010301701150311");
+        rig.state.commands.print.CurrentReportType = 4;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(pdf ? "report.pdf" : "report.txt");
+        ASSERT_TRUE(kvtest::writeFile(path, "old contents"));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        PrintChoices choices;
+        choices.PrintToFile = !pdf;
+        choices.PrintFilePath = path;
+        if (pdf)
+            choices.printer = kvtest::PdfPrinter(path);
+        kvtest::PrintThroughWindow(rig, choices);
+        ASSERT_EQ(rig.ui.platformMessages.size(), 1);
+        EXPECT_TRUE(rig.ui.platformMessages[0].endsWith("The report cannot be written to " + path +
+                                                        ": Permission denied"))
+            << rig.ui.platformMessages[0].toStdString();
+        EXPECT_EQ(kvtest::readFile(path), "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+        EXPECT_FALSE(rig.state.commands.print.PrintJobOpen);
+    }
+}
+
 // A PRI listing whose last lines are laid out from the event loop ends the
 // window there: a whole listing with its file kept, a refusal with its
 // message and no file.
@@ -403,5 +432,5 @@ TEST(PrintPdf, AFileReportThatDoesNotFitOnTheDiskIsSaidAndTheOldFileKept)
     EXPECT_TRUE(rig.ui.platformMessages[0].contains(choices.PrintFilePath + ": File too large"))
         << rig.ui.platformMessages[0].toStdString();
     EXPECT_EQ(kvtest::readFile(choices.PrintFilePath), "old contents");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.txt"});
 }

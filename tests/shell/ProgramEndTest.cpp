@@ -1,0 +1,179 @@
+// How the program ends when the system tells it to. SIGTERM, SIGINT and
+// SIGHUP end it in order, asking nothing: its settings are saved, its lock
+// files go, a file being written is dropped with its temporary file, and then
+// the process ends by that signal. Under a file-size limit a write fails
+// instead of ending the program (SIGXFSZ).
+//
+// The program itself runs in a process and a home of its own; the write in
+// progress runs in this test program started again, with the program's own
+// signal handling.
+
+#include "core/BackgroundFileWrite.h"
+#include "core/ProcessSignals.h"
+#include "pricapture/ui/SaveAsText.h"
+#include "shell/ui/Application.h"
+#include "support/FileContents.h"
+#include "support/TestProgram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace kv;
+
+namespace {
+
+// Every entry below the folder, hidden ones too, relative to it.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    for (const QString& e : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        found << e;
+        for (const QString& below : entriesBelow(folder + '/' + e))
+            found << e + '/' + below;
+    }
+    return found;
+}
+
+// The same, as one line to compare and show.
+std::string everything(const QString& folder)
+{
+    return entriesBelow(folder).join(" | ").toStdString();
+}
+
+struct ProgramProcess {
+    QTemporaryDir home;
+    QProcess process;
+
+    QString config() const { return home.path() + "/config/Kelvara II"; }
+    QString data() const { return home.path() + "/data/Kelvara II"; }
+
+    // Starts the program in its home, files limited to `fileLimit` bytes.
+    void start(rlim_t fileLimit)
+    {
+        QDir(home.path()).mkpath("runtime");
+        QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+        env.insert("XDG_STATE_HOME", home.path() + "/state");
+        env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setChildProcessModifier([fileLimit] {
+            const rlimit limit{fileLimit, fileLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start(KELVARA_PROGRAM, {});
+    }
+
+    // Up: its lock is taken.
+    bool up()
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(config() + "/Kelvara II.lock"); }, 60000);
+    }
+
+    testing::AssertionResult endedBy(int signalNumber)
+    {
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return testing::AssertionFailure() << "did not end: " << process.readAll().toStdString();
+        }
+        if (process.exitStatus() != QProcess::CrashExit || process.exitCode() != signalNumber)
+            return testing::AssertionFailure()
+                   << (process.exitStatus() == QProcess::CrashExit ? "ended by signal " : "exited with ")
+                   << process.exitCode() << ": " << process.readAll().toStdString();
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST(ProgramEnd, EndingSignalsEndTheProgramInOrder)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        ProgramProcess program;
+        program.start(RLIM_INFINITY);
+        ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
+        ::kill(pid_t(program.process.processId()), signalNumber);
+        EXPECT_TRUE(program.endedBy(signalNumber));
+        // The settings saved on the way out, the locks let go, nothing else.
+        EXPECT_EQ(everything(program.config()), "Kelvara II.ini");
+        EXPECT_GT(QFileInfo(program.config() + "/Kelvara II.ini").size(), 512);
+        EXPECT_EQ(everything(program.data()), "");
+    }
+}
+
+// Its settings do not fit under the limit: the write fails, the program does
+// not end by it, and leaves no temporary file.
+TEST(ProgramEnd, AFileSizeLimitFailsTheWriteAndNeverEndsTheProgram)
+{
+    ProgramProcess program;
+    program.start(512);
+    ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
+    ::kill(pid_t(program.process.processId()), SIGTERM);
+    EXPECT_TRUE(program.endedBy(SIGTERM));
+    for (const QString& entry : entriesBelow(program.config()))
+        EXPECT_EQ(entry, "Kelvara II.ini") << "left behind";
+    EXPECT_LE(QFileInfo(program.config() + "/Kelvara II.ini").size(), 512);
+}
+
+// A report being written when the signal comes: its window closes, the
+// writing stops within the piece it is on, the old file stays and no
+// temporary file is left; then the process ends by the signal.
+TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
+{
+    if (const QString folder = qEnvironmentVariable("KELVARA_WRITING_CHILD"); !folder.isEmpty()) {
+        // The child: the program as its main() sets it up, writing a report
+        // whose piece ends only when the writing is cancelled.
+        EndingSignals ending;
+        {
+            kvtest::FakeProgram fake;
+            fake.pointAtFakeSerial();
+            Application app(fake.parts({"/dev/ttyS0"}));
+            QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+            ASSERT_TRUE(app.start());
+            BackgroundFileWrite write(folder + "/report.txt", {[](QByteArray& piece, const std::atomic<bool>& stop) {
+                                                                   piece = "half a report";
+                                                                   stop.wait(false);
+                                                                   return true;
+                                                               },
+                                                               {}});
+            SaveAsTextProgress progress(write, folder + "/report.txt", app.mainWindow());
+            app.execModal(SaveAsTextProgress::Name, progress);
+        }
+        ending.endAsReceived();
+        ADD_FAILURE() << "no signal came";
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_WRITING_CHILD", dir.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ProgramEnd.AWriteInProgressIsDroppedWithItsTemporaryFile"});
+    const auto writing = [&] { return entriesBelow(dir.path()).filter(".part").size() == 1; };
+    ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(60000)) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), SIGTERM);
+    EXPECT_EQ(everything(dir.path()), "report.txt");
+    EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+}
+
+} // namespace
