@@ -235,7 +235,7 @@ TEST(PrintPdf, APriListingLaidOutFromTheEventLoopClosesTheWindowAtItsEnd)
         MailboxRegistry mailboxes;
         PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
         ASSERT_TRUE(window.load());
-        window.job()->priLinesPerStep = 1;
+        window.job()->linesPerStep = 1;
         rig.engine.ReplyBuffer = c.text;
         mailboxes.post("PrintAbt", "11");
         EXPECT_TRUE(rig.state.commands.print.PrintJobOpen) << "the rest is laid out from the event loop";
