@@ -1,15 +1,19 @@
 #pragma once
 // Shared by the benchmarks: a user interface that answers every box at once,
 // an event loop spun until a condition holds, the longest gap between two of
-// its turns, and the process's memory.
+// its turns, the longest step of work one of its events does, and the
+// process's memory.
 
 #include "core/UiServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -98,6 +102,61 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 worst_ = 0;
+};
+
+// The application, measuring the steps of its event loop: the work each event
+// does on the UI thread, from its delivery to its return (events sent while it
+// is handled are part of it), in wall time and in the thread's CPU time.
+class MeteredApplication : public QApplication {
+public:
+    struct Step {
+        double ms = 0;
+        double cpuMs = 0;
+    };
+
+    MeteredApplication(int& argc, char** argv) : QApplication(argc, argv) { clock_.start(); }
+
+    // The longest step since the last call; the count starts over.
+    Step takeLongest()
+    {
+        const Step s = longest_;
+        longest_ = {};
+        return s;
+    }
+    // Counts work done outside an event (a call made from main()) as a step.
+    void noteStep(const Step& s)
+    {
+        if (s.ms > longest_.ms)
+            longest_ = s;
+    }
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    double wallMs() const { return clock_.nsecsElapsed() / 1e6; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        struct Depth {
+            int& d;
+            explicit Depth(int& depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } inside(depth_);
+        const double wall = wallMs();
+        const double cpu = threadCpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        noteStep({wallMs() - wall, threadCpuMs() - cpu});
+        return handled;
+    }
+
+private:
+    QElapsedTimer clock_;
+    int depth_ = 0;
+    Step longest_;
 };
 
 } // namespace kv::bench

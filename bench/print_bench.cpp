@@ -8,8 +8,11 @@
 // goes, received and laid out by the print window's job and printed to a PDF
 // file: the time to receive it and the whole job's, the longest the event
 // loop waited while receiving, while drawing and over the whole job (target:
-// 100 ms), and the resident memory it took (peak less before). Skipped with
-// --no-long; --pdf PATH keeps the PDF there.
+// 100 ms), the longest step of work one event did on the UI thread in each
+// (target: about 20 ms), and the resident memory it took (peak less before).
+// Then the captured-signaling report of 13,056 events through the print
+// window: its longest step. Skipped with --no-long; --pdf PATH keeps the
+// listing's PDF there.
 
 #include "BenchSupport.h"
 #include "core/Mailbox.h"
@@ -26,7 +29,6 @@
 #include "state/ProgramState.h"
 #include "support/StandIns.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,7 @@
 
 using namespace kv;
 using kv::bench::GapMeter;
+using kv::bench::MeteredApplication;
 using kv::bench::residentKiB;
 using kv::bench::spinUntil;
 
@@ -125,6 +128,27 @@ void BM_SignalingToPdf(benchmark::State& s)
 }
 BENCHMARK(BM_SignalingToPdf)->Arg(13056)->Unit(benchmark::kMillisecond);
 
+// Dropping a whole long listing's sheets before they are drawn (a Cancel, the
+// close box or link loss at the end of the listing): one step's work.
+void BM_DropWholeListing(benchmark::State& s)
+{
+    QTemporaryDir dir;
+    const QByteArray text = listing(int(s.range(0)));
+    for (auto _ : s) {
+        s.PauseTiming();
+        const auto printer = pdfPrinter(dir.filePath("drop.pdf"));
+        PrinterSink sink(*printer);
+        sink.open();
+        ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
+        out.pageHeader();
+        QByteArray buffer = text;
+        WritePriPieces(out, buffer, {});
+        s.ResumeTiming();
+        sink.abort();
+    }
+}
+BENCHMARK(BM_DropWholeListing)->Arg(394285)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The longest PRI listing the unit gives, printed as the program prints it:
 // the print window's job over a direct TCP/IP link to the simulated unit,
 // whose expanded listing ("prne") comes as fast as loopback carries it, laid
@@ -182,15 +206,30 @@ void longListingOverTheLink(const QString& pdfPath)
         refs.write("5"); // the peak counts from here on
     const long before = residentKiB("VmRSS:");
 
+    auto* app = static_cast<MeteredApplication*>(qApp);
     PrintAbt window(engine, ui, mailboxes, choices, nullptr, nullptr);
     double receptionMs = 0, receptionWorst = 0;
+    MeteredApplication::Step receptionStep, drawingStep;
     QElapsedTimer clock;
     // Reception ends when the report is whole and its sheets begin to be drawn.
     QTimer watch;
     watch.setInterval(1);
     auto gaps = std::make_unique<GapMeter>();
+    app->takeLongest();
     clock.start();
+    // The job's start: in the program, the step of the print dialog's OK.
+    const double startCpu = MeteredApplication::threadCpuMs();
     const bool loaded = window.load();
+    app->noteStep({clock.nsecsElapsed() / 1e6, MeteredApplication::threadCpuMs() - startCpu});
+    // The steps up to the report's end (the one that closes the sink
+    // included), those of drawing, and the one that keeps the document.
+    if (window.printerSink())
+        window.printerSink()->worked = [&](PrinterSink::Work w) {
+            if (w == PrinterSink::Work::Begin)
+                receptionStep = app->takeLongest();
+            else if (w == PrinterSink::Work::Keep)
+                drawingStep = app->takeLongest();
+        };
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (receptionMs == 0 && window.printerSink() && window.printerSink()->busy()) {
             receptionMs = clock.nsecsElapsed() / 1e6;
@@ -203,6 +242,7 @@ void longListingOverTheLink(const QString& pdfPath)
     const bool ended = loaded && kv::bench::waitFor([&] { return !state.commands.print.PrintJobOpen; }, 600000);
     const double totalMs = clock.nsecsElapsed() / 1e6;
     const double drawingWorst = gaps->worstMs();
+    const MeteredApplication::Step keepingStep = app->takeLongest();
     gaps.reset();
     const long peak = residentKiB("VmHWM:");
     tick.stop();
@@ -214,8 +254,56 @@ void longListingOverTheLink(const QString& pdfPath)
     std::printf("  longest event-loop pause: %.1f ms while receiving, %.1f ms while drawing, %.1f ms over the whole "
                 "job (target 100 ms)\n",
                 receptionWorst, drawingWorst, std::max(receptionWorst, drawingWorst));
+    std::printf("  longest step (one event's work on the UI thread; target about 20 ms): %.1f ms (CPU %.1f ms) while "
+                "receiving, %.1f ms (CPU %.1f ms) while drawing, %.1f ms (CPU %.1f ms) keeping the PDF file (its sync "
+                "and rename)\n",
+                receptionStep.ms, receptionStep.cpuMs, drawingStep.ms, drawingStep.cpuMs, keepingStep.ms,
+                keepingStep.cpuMs);
     std::printf("  resident memory: %.1f MB before, peak %.1f MB: growth %.1f MB\n", before / 1024.0, peak / 1024.0,
                 (peak - before) / 1024.0);
+}
+
+// The captured-signaling report of a full capture (13,056 events) through the
+// print window to a PDF file: the longest step of work one event did, the
+// job's start included (in the program, the step of the print dialog's OK).
+void capturedSignalingThroughTheWindow()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("signaling.pdf");
+    ProgramState state;
+    QtSerialLine serial;
+    QtSocketLine socket;
+    kv::bench::BenchUi ui;
+    LinkEngine engine(state, serial, socket, ui);
+    MailboxRegistry mailboxes;
+    state.live.capture.CaptureStartTime = QDateTime(QDate(2011, 3, 15), QTime(23, 0, 0));
+    for (int i = 0; i < 13056; ++i)
+        state.live.CapturedSignalingEvents << QByteArray::number(qint64(i) * 500, 16).rightJustified(8, '0') + "84";
+    state.commands.print.CurrentReportType = 10;
+    PrintChoices choices;
+    choices.printer = pdfPrinter(pdf);
+
+    auto* app = static_cast<MeteredApplication*>(qApp);
+    PrintAbt window(engine, ui, mailboxes, choices, nullptr, nullptr);
+    app->takeLongest();
+    QElapsedTimer clock;
+    clock.start();
+    const double startCpu = MeteredApplication::threadCpuMs();
+    const bool loaded = window.load();
+    app->noteStep({clock.nsecsElapsed() / 1e6, MeteredApplication::threadCpuMs() - startCpu});
+    MeteredApplication::Step longest;
+    if (window.printerSink())
+        window.printerSink()->worked = [&](PrinterSink::Work w) {
+            if (w == PrinterSink::Work::Keep)
+                longest = app->takeLongest();
+        };
+    const bool ended = loaded && kv::bench::waitFor([&] { return !state.commands.print.PrintJobOpen; }, 600000);
+    const MeteredApplication::Step keeping = app->takeLongest();
+    std::printf("\ncaptured signaling of 13,056 events through the print window to PDF: %s in %.1f ms\n",
+                ended && QFile::exists(pdf) ? "written" : "NOT WRITTEN", clock.nsecsElapsed() / 1e6);
+    std::printf("  longest step (one event's work on the UI thread): %.1f ms (CPU %.1f ms) while laying out and "
+                "drawing, %.1f ms (CPU %.1f ms) keeping the PDF file\n",
+                longest.ms, longest.cpuMs, keeping.ms, keeping.cpuMs);
 }
 
 } // namespace
@@ -223,7 +311,7 @@ void longListingOverTheLink(const QString& pdfPath)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    MeteredApplication app(argc, argv);
     bool long_ = true;
     QString pdf;
     for (int i = 1; i < argc; ++i) {
@@ -235,7 +323,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (long_)
+    if (long_) {
         longListingOverTheLink(pdf);
+        capturedSignalingThroughTheWindow();
+    }
     return 0;
 }

@@ -31,10 +31,13 @@ PrintJob::PrintJob(LinkEngine& engine, ReportSink& sink, const PrintJobSetup& se
     p.PrintCancelRequest = false;
     if (setup_.reportType == 4)
         writer_.ownHeader = WriteEventsHeader;
-    priStep_.setInterval(0);
-    priStep_.setSingleShot(true);
-    QObject::connect(&priStep_, &QTimer::timeout, [this] {
-        layOutPri();
+    layOutStep_.setInterval(0);
+    layOutStep_.setSingleShot(true);
+    QObject::connect(&layOutStep_, &QTimer::timeout, [this] {
+        if (signaling_)
+            layOutSignaling();
+        else
+            layOutPri();
         if (done_ && ended)
             ended();
     });
@@ -77,7 +80,7 @@ void PrintJob::finish()
     if (done_)
         return;
     done_ = true;
-    priStep_.stop();
+    layOutStep_.stop();
     state_.commands.print.PrintJobDone = true;
     if (sink_.close()) {
         completed_ = true;
@@ -91,7 +94,7 @@ void PrintJob::end()
     if (done_)
         return;
     done_ = true;
-    priStep_.stop();
+    layOutStep_.stop();
     state_.commands.print.PrintJobDone = true;
     sink_.abort();
 }
@@ -105,7 +108,7 @@ void PrintJob::refused()
 
 void PrintJob::abandon()
 {
-    priStep_.stop();
+    layOutStep_.stop();
     if (!done_) {
         done_ = true;
         sink_.abort();
@@ -152,10 +155,10 @@ void PrintJob::start()
         return;
     case 10: {
         const CaptureInfo& c = state_.live.capture;
-        SignalingCapture capture{c.CaptureStartTime, c.CapturedChannel, c.CapturedFraming,
-                                 state_.live.CapturedSignalingEvents};
-        WriteCapturedSignaling(writer_, capture);
-        finish();
+        signaling_ = std::make_unique<SignalingListing>(
+            writer_, SignalingCapture{c.CaptureStartTime, c.CapturedChannel, c.CapturedFraming,
+                                      state_.live.CapturedSignalingEvents});
+        layOutSignaling(); // a short capture is written whole at once
         return;
     }
     case 7:
@@ -300,25 +303,19 @@ void PrintJob::onPri()
     QByteArray& buffer = engine_.ReplyBuffer;
     notePriLines(buffer);
     // The whole lines are the job's now; a partial last line stays in
-    // ReplyBuffer for the next piece.
+    // ReplyBuffer for the next piece. The piece keeps the buffer's bytes as
+    // they are: a long listing is not copied (the engine may hold them too).
     const qsizetype whole = buffer.lastIndexOf("\r\n") + 2;
     if (whole >= 2) {
-        priText_.remove(0, priAt_);
-        priAt_ = 0;
-        if (priText_.isEmpty()) {
-            QByteArray rest = buffer.sliced(whole);
-            buffer.truncate(whole);
-            priText_.swap(buffer);
-            buffer = std::move(rest);
-        } else {
-            priText_.append(buffer.constData(), whole);
-            buffer.remove(0, whole);
-        }
+        priPieces_.append({buffer, whole});
+        buffer = QByteArray(buffer.constData() + whole, buffer.size() - whole);
     }
     if (buffer == ">")
         priEnded_ = true;
-    if (!priStep_.isActive())
-        layOutPri();
+    // Laid out in steps of the job's own: the engine's step that brought the
+    // piece has done its share of work already.
+    if ((!priPieces_.isEmpty() || priEnded_) && !layOutStep_.isActive())
+        layOutStep_.start();
 }
 
 void PrintJob::layOutPri()
@@ -336,27 +333,52 @@ void PrintJob::layOutPri()
     QString step;
     const auto noteStep = [&step](const QString& s) { step = s; };
     // Lines a turn between looks at the clock.
-    const qsizetype batch = priLinesPerStep > 0 ? priLinesPerStep : 256;
-    do {
-        const qsizetype from = priAt_;
-        priAt_ = WritePriLines(writer_, priText_, priAt_, batch, noteStep);
-        if (priAt_ == from)
+    const qsizetype batch = linesPerStep > 0 ? linesPerStep : 256;
+    while (!priPieces_.isEmpty()) {
+        const PriPiece& piece = priPieces_.first();
+        priAt_ = WritePriLines(writer_, QByteArrayView(piece.text).first(piece.end), priAt_, batch, noteStep);
+        if (priAt_ >= piece.end) { // only whole lines: the piece is laid out
+            priPieces_.removeFirst();
+            priAt_ = 0;
+        }
+        if (linesPerStep > 0 || clock.elapsed() >= stepMs)
             break;
-    } while (priLinesPerStep <= 0 && priAt_ < priText_.size() && clock.elapsed() < priStepMs);
+    }
     if (!step.isEmpty())
         showStatus(step);
-    if (priAt_ < priText_.size()) {
-        priStep_.start();
+    if (!priPieces_.isEmpty()) {
+        layOutStep_.start();
         return;
     }
-    priText_.clear();
-    priAt_ = 0;
     if (!priEnded_)
         return;
     if (priRefused())
         refused();
     else
         finish();
+}
+
+void PrintJob::layOutSignaling()
+{
+    if (done_)
+        return;
+    if (cancelled()) {
+        end();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Events a turn between looks at the clock.
+    const qsizetype batch = linesPerStep > 0 ? linesPerStep : 256;
+    bool whole = signaling_->write(batch);
+    while (!whole && linesPerStep <= 0 && clock.elapsed() < stepMs)
+        whole = signaling_->write(batch);
+    if (!whole) {
+        layOutStep_.start();
+        return;
+    }
+    signaling_.reset();
+    finish();
 }
 
 } // namespace kv

@@ -77,11 +77,12 @@ public:
     // the sheet being drawn of all.
     void showSheets(int sheet, int sheetCount);
 
-    // The PRI text is laid out as it arrives a step at a time from the event
-    // loop, each step at most this long (ms) or this many lines (0: as many
-    // as its time allows), so no arriving piece holds the window up.
-    int priStepMs = 20;
-    int priLinesPerStep = 0;
+    // The PRI text as it arrives, and the captured-signaling listing, are
+    // laid out a step at a time from the event loop, each step at most this
+    // long (ms) or this many lines of text or events (0: as many as its time
+    // allows), so no piece of a long report holds the window up.
+    int stepMs = 20;
+    int linesPerStep = 0;
 
     bool done() const { return done_; }
     bool completed() const { return completed_; }
@@ -103,6 +104,7 @@ private:
     void onPeriod();
     void onPri();
     void layOutPri();
+    void layOutSignaling();
     void notePriLines(const QByteArray& buffer);
     bool priRefused() const;
     bool cancelled() const;
@@ -127,12 +129,20 @@ private:
     // (counted up to two).
     QByteArray priFirstLine_;
     int priTextLines_ = 0;
-    // Whole lines of PRI text taken from ReplyBuffer, laid out up to priAt_;
+    // Whole lines of PRI text taken from ReplyBuffer, in the pieces they came
+    // in (each holds its buffer's bytes as they were, shared, never copied;
+    // its whole lines end at `end`); the first is laid out up to priAt_.
     // priEnded_ once the prompt came after them.
-    QByteArray priText_;
+    struct PriPiece {
+        QByteArray text;
+        qsizetype end = 0;
+    };
+    QList<PriPiece> priPieces_;
     qsizetype priAt_ = 0;
     bool priEnded_ = false;
-    QTimer priStep_;
+    // The captured-signaling listing while it is being laid out.
+    std::unique_ptr<SignalingListing> signaling_;
+    QTimer layOutStep_;
     int periodCount_ = 0;
     int periodsOnPage_ = 0;
     bool done_ = false;

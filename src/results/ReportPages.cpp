@@ -352,6 +352,8 @@ void appendSignalingBits(QString& line, int v, bool abOnly, bool site)
     }
 }
 
+} // namespace
+
 // The captured-signaling report as it is written: its page heading, a heading
 // at each new day and one row per event, counted against the sheet.
 class SignalingReport {
@@ -457,16 +459,27 @@ QString SignalingReport::rowText(const QTime& time, qint64 msecs, int network, i
     return line;
 }
 
-} // namespace
+SignalingListing::SignalingListing(ReportWriter& out, const SignalingCapture& capture)
+    : out_(out), capture_(capture), report_(std::make_unique<SignalingReport>(out, capture_))
+{
+    out_.ownHeader = [report = report_.get()](ReportWriter& w) { report->writeHeading(w); };
+    out_.pageHeader();
+}
+
+SignalingListing::~SignalingListing() { out_.ownHeader = nullptr; }
+
+bool SignalingListing::write(qsizetype maxEvents)
+{
+    const qsizetype count = capture_.events.size();
+    const qsizetype last = maxEvents < 0 ? count : std::min(count, next_ + maxEvents);
+    for (; next_ < last; ++next_)
+        report_->writeEvent(capture_.events[next_]);
+    return next_ >= count;
+}
 
 void WriteCapturedSignaling(ReportWriter& out, const SignalingCapture& capture)
 {
-    SignalingReport report(out, capture);
-    out.ownHeader = [&report](ReportWriter& w) { report.writeHeading(w); };
-    out.pageHeader();
-    for (const QByteArray& e : capture.events)
-        report.writeEvent(e);
-    out.ownHeader = nullptr;
+    SignalingListing(out, capture).write(-1);
 }
 
 } // namespace kv

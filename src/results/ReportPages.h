@@ -17,6 +17,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -135,5 +136,26 @@ struct SignalingCapture {
     QList<QByteArray> events;
 };
 void WriteCapturedSignaling(ReportWriter& out, const SignalingCapture& capture);
+
+// The same a part at a time: the first page header when it is made, then the
+// events in order, as many as asked at each call. The writer's own header
+// lines are the listing's while it lives.
+class SignalingReport;
+class SignalingListing {
+public:
+    SignalingListing(ReportWriter& out, const SignalingCapture& capture);
+    ~SignalingListing();
+    SignalingListing(const SignalingListing&) = delete;
+    SignalingListing& operator=(const SignalingListing&) = delete;
+    // Writes the next events, at most maxEvents (all when negative); true
+    // once every event is written.
+    bool write(qsizetype maxEvents);
+
+private:
+    ReportWriter& out_;
+    const SignalingCapture capture_;
+    std::unique_ptr<SignalingReport> report_;
+    qsizetype next_ = 0;
+};
 
 } // namespace kv

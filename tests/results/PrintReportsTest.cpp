@@ -324,17 +324,19 @@ TEST(ReportPages, PriTextKeepsPartialLinesAndEndsOnThePrompt)
     rig.engine.ReplyBuffer = "FRAME: 00012  12:00:01.000\r\n  SAPI 0\x01 TEI\r\nFRAME: 000";
     j->mailbox("11");
     EXPECT_EQ(rig.engine.ReplyBuffer, "FRAME: 000");
-    EXPECT_EQ(steps.last(), "Retrieving Frame: 00012");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.last() == "Retrieving Frame: 00012"; }, 60000));
     rig.engine.ReplyBuffer += "13  12:00:02.000\r\n\r\n>";
     j->mailbox("11");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
     EXPECT_TRUE(j->completed());
     expectGolden("pri-expanded.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt"))));
 }
 
 // A long PRI listing is laid out from the event loop a bounded step at a
 // time, whatever pieces it comes in: a piece leaves only its partial last
-// line in ReplyBuffer, the sheets are those of laying the listing out in one
-// go, and the end is told once, from the event loop.
+// line in ReplyBuffer and is laid out in steps of the job's own (the engine's
+// step that brought it did its share of work), the sheets are those of laying
+// the listing out in one go, and the end is told once, from the event loop.
 TEST(ReportPages, APriListingIsLaidOutInBoundedStepsAsOneWhole)
 {
     QByteArray listing;
@@ -352,7 +354,7 @@ TEST(ReportPages, APriListingIsLaidOutInBoundedStepsAsOneWhole)
     JobRig rig;
     RecordingSink paper(true);
     auto j = rig.job(paper, 9);
-    j->priLinesPerStep = 7;
+    j->linesPerStep = 7;
     int ends = 0;
     j->ended = [&] { ++ends; };
     QStringList steps;
@@ -362,7 +364,7 @@ TEST(ReportPages, APriListingIsLaidOutInBoundedStepsAsOneWhole)
         rig.engine.ReplyBuffer += listing.mid(at, 997);
         const qsizetype before = paper.allLines().size();
         j->mailbox("11");
-        EXPECT_LE(paper.allLines().size() - before, 7) << "more than a step laid out in the mailbox";
+        EXPECT_EQ(paper.allLines().size(), before) << "laid out in the mailbox";
         EXPECT_FALSE(rig.engine.ReplyBuffer.contains("\r\n"));
     }
     EXPECT_FALSE(j->done());
@@ -388,7 +390,7 @@ TEST(ReportPages, APriListingBeingLaidOutEndsAtTheEndCodeOrACancel)
         JobRig rig;
         RecordingSink paper(true);
         auto j = rig.job(paper, 8);
-        j->priLinesPerStep = 5;
+        j->linesPerStep = 5;
         int ends = 0;
         j->ended = [&] { ++ends; };
         j->start();
@@ -437,6 +439,65 @@ TEST(ReportPages, CapturedSignalingGolden)
     EXPECT_TRUE(paper.allLines().contains(QString(20, ' ') + "00:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01"));
 }
 
+// A long captured-signaling listing is laid out from the event loop a bounded
+// step at a time, the first at the job's start: its sheets (date headings and
+// page headers included) are those of laying it out in one go, and the end is
+// told once. A Cancel or the end code ends it at its next step with nothing
+// kept and nothing more laid out.
+TEST(ReportPages, ALongCapturedSignalingListingIsLaidOutInBoundedSteps)
+{
+    JobRig rig;
+    rig.state.live.capture.CaptureStartTime = QDateTime(QDate(2011, 3, 15), QTime(23, 50, 0));
+    rig.state.live.capture.CapturedChannel = 7;
+    for (int i = 0; i < 300; ++i) // across midnight: a date heading mid-listing
+        rig.state.live.CapturedSignalingEvents << QByteArray::number(i * 4000, 16).rightJustified(8, '0') + "84";
+    const CaptureInfo& c = rig.state.live.capture;
+    RecordingSink whole(true);
+    ReportWriter out(whole, 10, "SITE ONE", JobTime);
+    WriteCapturedSignaling(out, {c.CaptureStartTime, c.CapturedChannel, c.CapturedFraming,
+                                 rig.state.live.CapturedSignalingEvents});
+    ASSERT_GT(whole.sheets.size(), 5);
+    const QStringList all = whole.allLines();
+    const qsizetype header = std::find_if(all.begin(), all.end(), [](const QString& l) {
+                                 return l.contains("23:50:00.000");
+                             }) - all.begin(); // the lines before the first event's
+    ASSERT_LT(header, 20);
+
+    for (const QString ending : {"", "Cancel", "D"}) {
+        SCOPED_TRACE(ending.toStdString());
+        RecordingSink paper(true);
+        auto j = rig.job(paper, 10);
+        j->linesPerStep = 25;
+        int ends = 0;
+        j->ended = [&] { ++ends; };
+        j->start();
+        EXPECT_FALSE(j->done());
+        EXPECT_EQ(paper.allLines().size(), header + 25) << "more than a step laid out at the start";
+        if (ending == "Cancel")
+            j->cancel();
+        else if (ending == "D")
+            j->mailbox("D");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+        const qsizetype laidOut = paper.allLines().size();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(paper.allLines().size(), laidOut);
+        if (ending.isEmpty()) {
+            EXPECT_TRUE(j->completed());
+            EXPECT_TRUE(paper.closed);
+            EXPECT_EQ(paper.sheets, whole.sheets);
+            EXPECT_EQ(ends, 1);
+        } else {
+            EXPECT_FALSE(j->completed());
+            EXPECT_TRUE(paper.aborted);
+            EXPECT_FALSE(paper.closed);
+            EXPECT_EQ(laidOut, header + 25);
+            EXPECT_EQ(ends, ending == "Cancel" ? 1 : 0) << "the end code is told inside the mailbox";
+        }
+        EXPECT_TRUE(rig.messages.isEmpty());
+    }
+}
+
 TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
 {
     struct Case {
@@ -462,7 +523,7 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
             (code == "2" || code == "4" ? rig.engine.ReceiveBuffer : rig.engine.ReplyBuffer) = reply;
             j->mailbox(code);
         }
-        EXPECT_TRUE(j->done());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000)); // a listing ends in a step of its own
         EXPECT_FALSE(j->completed());
         EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
         old.expectUntouched();
@@ -497,6 +558,7 @@ TEST(ReportPages, APriListingWhoseLinesEndInAQuestionMarkPrintsWhole)
             rig.engine.ReplyBuffer += piece;
             j->mailbox("11");
         }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
         EXPECT_TRUE(j->completed());
         EXPECT_TRUE(rig.messages.isEmpty());
         const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt")));

@@ -35,11 +35,9 @@ constexpr char16_t SoftHyphen = 0xAD;
 
 // A line as it is drawn: a soft hyphen is drawn as a hyphen in its own column
 // (shaping would hide it and pull the rest of the line one column left).
-QString printedLineText(const QString& line)
+QString printedLineText(QStringView line)
 {
-    if (!line.contains(QChar(SoftHyphen)))
-        return line;
-    QString out = line;
+    QString out = line.toString();
     out.replace(QChar(SoftHyphen), QLatin1Char('-'));
     return out;
 }
@@ -52,6 +50,7 @@ QString fileErrorText(const QFileDevice& file, int systemError)
     const QString qt = file.errorString();
     return qt.isEmpty() ? QStringLiteral("The file could not be written.") : qt;
 }
+char16_t printedCharacter(char16_t c) { return c == SoftHyphen ? u'-' : c; }
 } // namespace
 
 // What the PDF engine writes goes through here to the document's file. The
@@ -148,16 +147,15 @@ public:
     }
 
     // The line with its baseline at y.
-    void line(const QString& line, double y)
+    void line(QStringView line, double y)
     {
         if (line.isEmpty())
             return;
-        const QString text = printedLineText(line);
         if (pitch_ > 0) {
             const qsizetype mark = glyphs_.size();
             bool plain = true;
-            for (qsizetype i = 0; i < text.size() && plain; ++i) {
-                const char16_t u = text[i].unicode();
+            for (qsizetype i = 0; i < line.size() && plain; ++i) {
+                const char16_t u = printedCharacter(line[i].unicode());
                 if (u == u' ')
                     continue;
                 const quint32 g = u < latin_.size() ? latin_[u] : others_.value(u, 0);
@@ -171,7 +169,7 @@ public:
             positions_.resize(mark);
         }
         flush(); // the sheet's lines stay in order in the document
-        painter_.drawText(QPointF(0, y), text);
+        painter_.drawText(QPointF(0, y), printedLineText(line));
     }
 
     // Draws the lines held; at the end of every sheet.
@@ -304,7 +302,7 @@ bool PrinterSink::open()
         return false;
     }
     linesPerSheet_ = std::max(1, int((page.height() * scale + 0.01) / lineHeight_));
-    sheets_ = {QStringList()};
+    sheets_ = {Sheet()};
     pending_.clear();
     error_.clear();
     stage_ = Stage::Collecting;
@@ -316,11 +314,16 @@ void PrinterSink::line(const QString& text)
 {
     if (stage_ != Stage::Collecting)
         return;
-    QString whole = pending_.isEmpty() ? ReportSafe(text) : pending_ + ReportSafe(text);
+    if (sheets_.last().lines >= linesPerSheet_) {
+        sheets_.last().text.squeeze();
+        sheets_.append(Sheet());
+    }
+    Sheet& sheet = sheets_.last();
+    sheet.text += pending_;
+    sheet.text += ReportSafe(text);
+    sheet.text += u'\n';
+    ++sheet.lines;
     pending_.clear();
-    if (sheets_.last().size() >= linesPerSheet_)
-        sheets_ << QStringList();
-    sheets_.last() << std::move(whole);
 }
 
 void PrinterSink::newPage()
@@ -329,7 +332,8 @@ void PrinterSink::newPage()
         return;
     if (!pending_.isEmpty())
         line(QString());
-    sheets_ << QStringList();
+    sheets_.last().text.squeeze();
+    sheets_.append(Sheet());
 }
 
 bool PrinterSink::close()
@@ -338,17 +342,11 @@ bool PrinterSink::close()
         return false;
     if (!pending_.isEmpty())
         line(QString());
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer_.get())) {
-        dropOutput();
-        stage_ = Stage::Failed;
-        error_ = QStringLiteral("The printer cannot be used.");
-        return false;
-    }
-    painter_->setFont(ReportFont(pointSize_));
-    lines_ = std::make_unique<SheetPainter>(*painter_, writer_.get());
-    nextSheet_ = 0;
+    // Nothing is drawn here: close() may end a step that did its share of
+    // work already.
     stage_ = Stage::Drawing;
+    next_ = Work::Begin;
+    nextSheet_ = 0;
     if (progress)
         progress(0, int(sheets_.size()));
     if (stage_ == Stage::Drawing)
@@ -360,37 +358,83 @@ void PrinterSink::drawStep()
 {
     if (stage_ != Stage::Drawing)
         return;
+    const Work work = next_;
+    if (work != Work::Sheet && worked) {
+        worked(work);
+        if (stage_ != Stage::Drawing)
+            return;
+    }
+    switch (work) {
+    case Work::Begin:
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(writer_.get())) {
+            fail(QStringLiteral("The printer cannot be used."));
+            return;
+        }
+        painter_->setFont(ReportFont(pointSize_));
+        next_ = Work::Probe;
+        return;
+    case Work::Probe:
+        lines_ = std::make_unique<SheetPainter>(*painter_, writer_.get());
+        next_ = Work::Sheet;
+        return;
+    case Work::Sheet:
+        drawSheets();
+        return;
+    case Work::End:
+        endDocument();
+        return;
+    case Work::Keep:
+        keep();
+        return;
+    }
+}
+
+void PrinterSink::drawSheets()
+{
     QElapsedTimer clock;
     clock.start();
     int drawn = 0;
     while (nextSheet_ < sheets_.size()) {
+        const qint64 sheetStart = clock.nsecsElapsed();
+        if (worked) {
+            worked(Work::Sheet);
+            if (stage_ != Stage::Drawing)
+                return;
+        }
         if (nextSheet_ > 0)
             writer_->newPage();
+        // Drawn, the sheet's text is not needed any more.
+        const QString text = std::exchange(sheets_[nextSheet_].text, QString());
         double y = ascent_;
-        for (const QString& l : std::as_const(sheets_[nextSheet_])) {
-            lines_->line(l, y);
+        for (qsizetype from = 0; from < text.size();) {
+            qsizetype end = text.indexOf(u'\n', from);
+            if (end < 0)
+                end = text.size();
+            lines_->line(QStringView(text).sliced(from, end - from), y);
             y += lineHeight_;
+            from = end + 1;
         }
         lines_->flush();
-        sheets_[nextSheet_] = QStringList(); // drawn: its text is not needed any more
         ++nextSheet_;
         ++drawn;
         if (device_->failed()) {
             fail(device_->failure());
             return;
         }
-        if ((sheetsPerStep > 0 && drawn >= sheetsPerStep) || clock.elapsed() >= stepMs)
+        // The step ends before a sheet that would take it past its time.
+        const qint64 now = clock.nsecsElapsed();
+        if (sheetsPerStep > 0 ? drawn >= sheetsPerStep : now + (now - sheetStart) >= stepMs * 1000000LL)
             break;
     }
+    if (nextSheet_ >= sheets_.size())
+        next_ = Work::End;
     if (progress)
         progress(int(nextSheet_), int(sheets_.size()));
-    if (stage_ == Stage::Drawing && nextSheet_ >= sheets_.size())
-        endDocument();
 }
 
 void PrinterSink::endDocument()
 {
-    step_.stop();
     lines_.reset();
     const bool finished = painter_->end();
     painter_.reset();
@@ -401,6 +445,12 @@ void PrinterSink::endDocument()
     writer_.reset();
     device_.reset();
     sheets_.clear();
+    next_ = Work::Keep;
+}
+
+void PrinterSink::keep()
+{
+    step_.stop();
     if (!pdfFile_) {
         handOver();
         return;

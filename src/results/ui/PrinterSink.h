@@ -6,10 +6,12 @@
 //
 // The sheets are laid out in memory and drawn only when the report is whole
 // (close): a job that ends early (Cancel, link loss, a failed read) sends the
-// printer nothing. They are drawn into a PDF document a few at a time from the
-// event loop, so the window stays responsive and shows the sheet it is on,
-// and Cancel drops them at any step (a job the queue already has is cancelled
-// there). The document is written
+// printer nothing. They are drawn into a PDF document from the event loop, in
+// steps of bounded work: the painter's start, the font's check, a few sheets
+// at a time, the document's end and its keeping each have steps of their own,
+// so the window stays responsive and shows the sheet it is on, and Cancel
+// drops them at any step (a job the queue already has is cancelled there).
+// The document is written
 // to a temporary file beside a PDF target, synced and put in its place only
 // when whole, or to a temporary file that is then sent to the printer's CUPS
 // queue; a failure to write any of it, or a queue that refuses it, is told
@@ -19,7 +21,7 @@
 
 #include <QFont>
 #include <QList>
-#include <QStringList>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -60,9 +62,9 @@ public:
     void text(const QString& text) override { pending_ += ReportSafe(text); }
     void line(const QString& text) override;
     void newPage() override;
-    // The report is whole: the sheets are drawn from the event loop and the
-    // document handed over (ended tells the end). False when drawing cannot
-    // begin.
+    // The report is whole: from the next turn of the event loop on, the sheets
+    // are drawn and the document kept or handed over (ended tells the end,
+    // and a printer that cannot be drawn on). False when no report was open.
     bool close() override;
     // At any time before the end: the document is dropped, nothing reaches
     // the printer or the PDF file, a job already handed to the queue is
@@ -81,6 +83,13 @@ public:
 
     // Sheets drawn so far, of all; after each step of drawing.
     std::function<void(int drawn, int sheets)> progress;
+    // The pieces of work after close(), in order, each begun in an event-loop
+    // step after close() returned: the painter's start, the check of the
+    // font's glyphs, each sheet (a few to a step), the document's end, and
+    // its keeping (the PDF file put in place, or the hand-over to the queue).
+    enum class Work { Begin, Probe, Sheet, End, Keep };
+    // Told as each piece of work begins (an abort() there ends it unbegun).
+    std::function<void(Work)> worked;
     // Once after close(): printed() or error() tell how it went.
     std::function<void()> ended;
     // The longest a step of drawing runs before the event loop gets its turn.
@@ -92,15 +101,24 @@ public:
 
 private:
     enum class Stage { Closed, Collecting, Drawing, HandingOver, Printed, Failed };
+    // A sheet's lines, each ended by "\n" (a line never holds one: control
+    // characters print as "?"): one block of memory a sheet, however long
+    // the report.
+    struct Sheet {
+        QString text;
+        int lines = 0;
+    };
     void drawStep();
+    void drawSheets();
     void endDocument();
+    void keep();
     void handOver();
     void onQueueAnswer(const PrintQueueResult& result);
     void fail(const QString& why);
     void dropOutput();
 
     QPrinter& printer_;
-    QList<QStringList> sheets_;
+    QList<Sheet> sheets_;
     QString pending_;
     QString error_;
     double pointSize_ = PrinterPointSize;
@@ -116,6 +134,7 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<SheetPainter> lines_;
+    Work next_ = Work::Begin;
     qsizetype nextSheet_ = 0;
     QTimer step_;
     std::unique_ptr<PrintQueueSubmission> submission_;

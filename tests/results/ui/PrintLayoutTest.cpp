@@ -89,7 +89,8 @@ TEST_F(PrintLayout, TheTargetOfPrintingIsShownWholeOrCutInItsMiddle)
             // A new step keeps the cut.
             rig.engine.ReplyBuffer = "00001 N 14:30:00.125 SETUP\r\n";
             window.onMailbox("11");
-            EXPECT_EQ(window.lblStatus->text().split('\n').value(3), "Retrieving Frame: 00001");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return window.lblStatus->text().split('\n').value(3) == "Retrieving Frame: 00001"; }, 60000));
             expectShown(window.lblStatus, 1, target);
             window.done(0);
         }

@@ -264,7 +264,7 @@ TEST(PrintPdf, APriListingLaidOutFromTheEventLoopClosesTheWindowAtItsEnd)
         MailboxRegistry mailboxes;
         PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
         ASSERT_TRUE(window.load());
-        window.job()->priLinesPerStep = 1;
+        window.job()->linesPerStep = 1;
         rig.engine.ReplyBuffer = c.text;
         mailboxes.post("PrintAbt", "11");
         EXPECT_TRUE(rig.state.commands.print.PrintJobOpen) << "the rest is laid out from the event loop";
@@ -404,6 +404,54 @@ TEST(PrintPdf, SheetsAreDrawnInStepsAndACancelBetweenThemKeepsTheOldFile)
         }
         for (qsizetype i = 1; i < turnsAtStep.size(); ++i)
             EXPECT_GT(turnsAtStep[i], turnsAtStep[i - 1]) << "the event loop ran before step " << i;
+    }
+}
+
+// After close() every piece of work has an event-loop step of its own: the
+// painter's start, the font's check, the sheets (one or a few to a step), the
+// document's end and its keeping. close() itself, which ends a step of the
+// report's own work, does none of them.
+TEST(PrintPdf, EachPieceOfTheDrawingHasAStepOfItsOwn)
+{
+    using Work = PrinterSink::Work;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    for (const int sheetsPerStep : {1, 0}) {
+        SCOPED_TRACE(sheetsPerStep);
+        const std::unique_ptr<QPrinter> printer = kvtest::PdfPrinter(pdf);
+        PrinterSink sink(*printer);
+        ASSERT_TRUE(sink.open());
+        for (int i = 1; i < 3 * sink.linesPerSheet(); ++i) // after the first empty line: three sheets
+            sink.line(QString::number(i));
+        sink.sheetsPerStep = sheetsPerStep;
+        int turns = 0; // of the event loop
+        QTimer loop;
+        loop.setInterval(0);
+        QObject::connect(&loop, &QTimer::timeout, [&] { ++turns; });
+        loop.start();
+        QList<std::pair<int, Work>> work; // each piece with the turn it began in
+        sink.worked = [&](Work w) { work << std::pair{turns, w}; };
+        bool ended = false;
+        sink.ended = [&] { ended = true; };
+        ASSERT_TRUE(sink.close());
+        EXPECT_TRUE(work.isEmpty()) << "work done inside close()";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+        EXPECT_TRUE(sink.printed());
+
+        QList<Work> order;
+        for (const auto& [turn, w] : work)
+            order << w;
+        EXPECT_EQ(order, (QList<Work>{Work::Begin, Work::Probe, Work::Sheet, Work::Sheet, Work::Sheet, Work::End,
+                                      Work::Keep}));
+        for (qsizetype i = 1; i < work.size(); ++i) {
+            const bool sheets = work[i].second == Work::Sheet && work[i - 1].second == Work::Sheet;
+            if (sheetsPerStep == 1 || !sheets) {
+                EXPECT_GT(work[i].first, work[i - 1].first) << "piece " << i << " shares a step with the one before";
+            }
+        }
+    }
+    if (havePoppler()) {
+        EXPECT_EQ(pdfPages(pdf), 3);
     }
 }
 
