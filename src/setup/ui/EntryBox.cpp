@@ -27,6 +27,12 @@ bool EntryBox::follow(const QString& value)
     return true;
 }
 
+void EntryBox::leave()
+{
+    if (visit_.end() && onLeave)
+        onLeave();
+}
+
 void EntryBox::showHeld(const QString& value)
 {
     if (inputMask().isEmpty() && value.size() > maxLength())

@@ -58,6 +58,9 @@ public:
     // Puts a value that follows the unit into the box, whole, unless the box
     // holds its window's focus. True when it did.
     bool follow(const QString& value);
+    // Leaves the box as the user's own move would, when the user is in it:
+    // in a window that is not active the focus moves without events.
+    void leave();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

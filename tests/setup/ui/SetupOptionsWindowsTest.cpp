@@ -712,8 +712,11 @@ TEST(SetupWindowsMinimized, ClosedWhileMinimizedOpensNormalAndActive)
             SCOPED_TRACE(std::string(name) + (how == Closed::ByTheCloseBox ? ", close box" : ", link loss"));
             Rig r;
             ModalWindows modal;
+            QWidget main;
+            main.show();
             SetupContext context = r.context();
             context.modalWindows = &modal;
+            context.mainWindow = &main;
             const std::unique_ptr<SetupWindow> w = make(context);
             ASSERT_EQ(w->name(), name);
             // Opens the window as its "1" does (modally) and runs `body` once it is shown.
@@ -741,9 +744,12 @@ TEST(SetupWindowsMinimized, ClosedWhileMinimizedOpensNormalAndActive)
                 else
                     modal.close(name);
             });
+            // The user is back in the main window.
+            main.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 5000));
             whileShown([&] {
                 EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
-                EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000));
                 EXPECT_EQ(QApplication::activeModalWidget(), w.get());
                 w->hideWindow();
             });
