@@ -85,6 +85,8 @@ QString OpenWarningText(OpenTarget refusal)
         return "KV II \"Captured Signaling Data Files\" can be opened only one at a time.   \r\n";
     if (refusal == OpenTarget::OneResultsOnly)
         return "KV II \"Saved Results Files\" can be opened only one at a time.   \r\n";
+    if (refusal == OpenTarget::None)
+        return UnknownOpenNameText;
     return {};
 }
 

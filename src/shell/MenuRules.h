@@ -50,7 +50,12 @@ ApplicationMenuState ApplicationMenuOnOpen(int flags, int statusWord, int framin
 enum class OpenTarget { None, PriCapture, CapturedSignaling, SavedResults, OneSignalingOnly, OneResultsOnly };
 // names: one full path, or the directory followed by the names, separated by NUL.
 OpenTarget ClassifyOpenFileNames(const QString& names);
+// What Open says when it opens nothing: several signaling or results files,
+// or a name that is none of the three kinds (None).
 QString OpenWarningText(OpenTarget refusal);
+inline const QString UnknownOpenNameText =
+    "Only KV II data files can be opened: their names are KVA_, KVB_ or KVC_, four characters and .DAT, "
+    "in capital letters, as in KVA_0001.DAT.";
 // The file types of the Open dialog, caption and pattern in turn.
 inline const QString OpenFilter = "KV II Primary Rate Data Files|KVA_*.DAT|KV II Captured Signaling Data Files|KVB_*.DAT|"
                                   "KV II Saved Results|KVC_*.DAT";

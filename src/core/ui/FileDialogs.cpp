@@ -1,5 +1,6 @@
 #include "core/ui/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,6 +67,11 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
+    // The program takes file names as they are written, letter case
+    // included: a type lists only the names it matches exactly (kva_0001.dat
+    // is not a "KVA_*.DAT" file). Set before the types, which are matched
+    // under it.
+    dialog.setFilter(dialog.filter() | QDir::CaseSensitive);
     QStringList filters;
     for (const FileType& t : types)
         filters << t.nameFilter;

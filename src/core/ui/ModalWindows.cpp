@@ -13,6 +13,12 @@ ModalWindows::Scope::~Scope() { registry_.remove(id_); }
 
 int ModalWindows::add(const QString& name, QDialog& dialog)
 {
+    // Every opening shows the window normal. A window closed while minimized
+    // keeps that state and would come back minimized (iconic under X): a
+    // modal window the user cannot see, blocking the main window. Shown
+    // normal, a modal window is made the active window as it shows.
+    if (dialog.windowState() & Qt::WindowMinimized)
+        dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
     entries_.append({nextId_, name, &dialog});
     return nextId_++;
 }

@@ -16,6 +16,9 @@
 //         dialog.exec();
 //     }
 //
+// Every opening shows the window normal, never minimized as it was when it
+// last closed.
+//
 // A dialog that is also a MailboxWindow gets the link-loss posts through
 // post() while it is shown, even when the mailbox registry does not hold it.
 

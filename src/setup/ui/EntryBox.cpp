@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-#include <utility>
-
 namespace kv {
 
 EntryBox::EntryBox(QWidget* parent) : QLineEdit(parent)
@@ -27,6 +25,12 @@ bool EntryBox::follow(const QString& value)
     selectAll();
     setText(value);
     return true;
+}
+
+void EntryBox::leave()
+{
+    if (visit_.end() && onLeave)
+        onLeave();
 }
 
 void EntryBox::showHeld(const QString& value)
@@ -103,18 +107,14 @@ void EntryBox::contextMenuEvent(QContextMenuEvent* event)
 void EntryBox::hideEvent(QHideEvent* event)
 {
     QLineEdit::hideEvent(event);
-    // The window went (a minimize does not count): the next visit starts afresh.
-    if (!event->spontaneous())
-        inside_ = false;
+    visit_.hidden(*event);
 }
 
 void EntryBox::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    focused_ = true;
-    if (inside_)
-        return; // back from a box or a popup
-    inside_ = true;
+    if (!visit_.focusIn())
+        return; // back from another window or a popup
     textOnEntry_ = text();
     keepTyped_ = true;
     typedSinceEntry_ = false;
@@ -125,13 +125,8 @@ void EntryBox::focusInEvent(QFocusEvent* event)
 void EntryBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A box another box's leave rule took the focus from on its way in never
-    // had it: it has nothing to leave.
-    if (!std::exchange(focused_, false))
+    if (!visit_.focusOut(*event))
         return;
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    inside_ = false;
     if (onLeave)
         onLeave();
 }

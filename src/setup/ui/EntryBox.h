@@ -3,9 +3,7 @@
 // reach it and hands Enter and Esc to its window. Leaving it by the user's own
 // move (a click, Tab, a shortcut) runs onLeave; a box or another window taking
 // the focus for a moment (a message box, a list's popup) does not, so a check
-// that shows a box never runs again because of its own box. Only a box that
-// had the focus is left: when a leave rule moves the focus on while Tab was
-// taking it to another box, that box never had it and is not left.
+// that shows a box never runs again because of its own box (BoxVisit.h).
 // Each box keeps the text it held when it was entered and whether what is
 // typed is kept (until Esc in it). Pasting and dragging go through the same
 // character filter.
@@ -22,6 +20,8 @@
 // activation for a while), so the box the user is in keeps what it showed
 // when entered. What the user typed since entering the box (keys, paste,
 // undo) is told apart from what the program put in: typedSinceEntry().
+
+#include "setup/ui/BoxVisit.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -58,6 +58,9 @@ public:
     // Puts a value that follows the unit into the box, whole, unless the box
     // holds its window's focus. True when it did.
     bool follow(const QString& value);
+    // Leaves the box as the user's own move would, when the user is in it:
+    // in a window that is not active the focus moves without events.
+    void leave();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,8 +72,7 @@ protected:
 
 private:
     void insertFiltered(const QString& text);
-    bool inside_ = false;  // entered by the user and not left yet
-    bool focused_ = false; // has had a focus-in since its last focus-out
+    BoxVisit visit_;
     bool keepTyped_ = false;
     bool typedSinceEntry_ = false;
     QString textOnEntry_;

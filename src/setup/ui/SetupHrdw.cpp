@@ -381,9 +381,15 @@ void SetupHrdw::hidden()
 
 void SetupHrdw::closeEvent(QCloseEvent* event)
 {
-    // A date or time being edited is left first, with its effects.
-    if (sscCancel->isVisible())
-        sscCancel->setFocus(Qt::TabFocusReason);
+    // A date or time being edited is left first, with its effects, whatever
+    // the window's state: minimized, or with another window active, the focus
+    // moves to Cancel without leaving the box, so the box is left here.
+    if (!ctx_.state.logon.UnloadingSetupForms) {
+        if (sscCancel->isVisible())
+            sscCancel->setFocus(Qt::TabFocusReason);
+        for (EntryBox* box : {mskHrdw, mskTime, mskDate})
+            box->leave();
+    }
     SetupWindow::closeEvent(event);
 }
 

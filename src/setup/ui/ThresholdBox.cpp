@@ -43,24 +43,35 @@ void ThresholdBox::showList(bool shown)
 void ThresholdBox::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    if (!visit_.focusIn())
+        return; // back from another window or a popup
     shared_.TextOnEntry = text();
     shared_.KeepTyped = true;
     shared_.EditedOnEntry = edited_;
-    entered_ = true;
     selectAll();
 }
 
 void ThresholdBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    settle();
+    if (visit_.focusOut(*event))
+        settleText();
+}
+
+void ThresholdBox::hideEvent(QHideEvent* event)
+{
+    QLineEdit::hideEvent(event);
+    visit_.hidden(*event);
 }
 
 void ThresholdBox::settle()
 {
-    if (!entered_)
-        return;
-    entered_ = false;
+    if (visit_.end())
+        settleText();
+}
+
+void ThresholdBox::settleText()
+{
     if (shared_.KeepTyped) {
         // A box the user did not edit keeps the held value as it shows it.
         if (!edited_)

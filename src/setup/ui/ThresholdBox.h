@@ -4,7 +4,11 @@
 // Enter and Esc are handed to the window; the row's notification list follows
 // what is typed; leaving an edited box settles its text to the clamped value
 // (or back to what it held on entry after Esc); an unedited box keeps the held
-// value as it shows it.
+// value as it shows it. Another window taking the activation, or a popup,
+// neither leaves the box nor enters it again (BoxVisit.h): the user goes on
+// typing where they were.
+
+#include "setup/ui/BoxVisit.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -48,14 +52,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showList(bool shown);
+    void settleText();
 
     ThresholdEntryState& shared_;
     int maximum_;
     bool edited_ = false;
-    bool entered_ = false;
+    BoxVisit visit_;
 };
 
 } // namespace kv

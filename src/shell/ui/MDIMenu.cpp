@@ -460,11 +460,15 @@ void MDIMenu::openFileNames(const QString& names)
              : target == OpenTarget::CapturedSignaling ? WindowName::OpenCaptSig
                                                        : WindowName::OpenResults);
         break;
+    case OpenTarget::None:
+        // A name none of the viewers takes (typed in the dialog, or listed
+        // by a dialog that matches names its own way): said, nothing opens.
+        if (names.isEmpty())
+            break;
+        [[fallthrough]];
     case OpenTarget::OneSignalingOnly:
     case OpenTarget::OneResultsOnly:
         ui.ShowPlatformMessage(MessageIcon::Exclamation, "Kelvara II - System Warning", OpenWarningText(target));
-        break;
-    case OpenTarget::None:
         break;
     }
 }

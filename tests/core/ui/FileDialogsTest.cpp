@@ -1,5 +1,6 @@
 // The file dialogs on Qt's own dialog: the types show their captions as
-// given and "All Files" lists every name, those without a dot too; a dialog
+// given and list the names their patterns match in letter case too (as the
+// program takes names), "All Files" every name, those without a dot too; a dialog
 // of a kind starts in the download folder, then where it chose a file; a save
 // dialog adds the suffix of the type chosen to a name typed without one.
 
@@ -22,10 +23,10 @@ void touch(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
-TEST(FileDialogs, TypesShowTheirCaptionsAndAllFilesListsNamesWithoutADot)
+TEST(FileDialogs, TypesShowTheirCaptionsMatchLetterCaseAndAllFilesListsEveryName)
 {
     QTemporaryDir dir;
-    for (const char* name : {"README", "notes.txt", "KVA_0001.DAT"})
+    for (const char* name : {"README", "notes.txt", "KVA_0001.DAT", "kva_0002.dat", "NOTES.TXT"})
         touch(dir.filePath(name));
     struct Case {
         QString filter;
@@ -33,7 +34,7 @@ TEST(FileDialogs, TypesShowTheirCaptionsAndAllFilesListsNamesWithoutADot)
         QStringList captions;
         QStringList listed;
     };
-    const QStringList all{"KVA_0001.DAT", "README", "notes.txt"};
+    const QStringList all{"KVA_0001.DAT", "NOTES.TXT", "README", "kva_0002.dat", "notes.txt"};
     const Case cases[] = {
         {"Text Documents (*.txt)|*.txt|All Files|*.*", "All Files", {"Text Documents (*.txt)", "All Files"}, all},
         {"Text Documents (*.txt)|*.txt|All Files|*.*", "Text Documents (*.txt)", {"Text Documents (*.txt)", "All Files"},
@@ -52,7 +53,7 @@ TEST(FileDialogs, TypesShowTheirCaptionsAndAllFilesListsNamesWithoutADot)
         ASSERT_TRUE(answer.seen);
         EXPECT_EQ(answer.types.join("|"), c.captions.join("|"));
         EXPECT_EQ(answer.selectedType, c.captions.first());
-        EXPECT_EQ(answer.listed.join("|"), c.listed.join("|"));
+        EXPECT_EQ(answer.listed.join("|").toStdString(), c.listed.join("|").toStdString());
     }
 }
 

@@ -470,6 +470,55 @@ TEST_F(SetupEndToEnd, ClockBoxesWriteOnlyWhatWasTypedOnEveryPath)
     }));
 }
 
+// A time typed into the clock box reaches the unit when the window is closed
+// from its close box, whether the window is active, minimized or behind
+// another window: the box is left first, with its effects.
+TEST_F(SetupEndToEnd, AClockBoxTypedIntoIsWrittenHoweverTheWindowIsClosed)
+{
+    startProgram();
+    auto* hw = window<SetupHrdw>("SetupHrdw");
+    ASSERT_NE(hw, nullptr);
+    enum class State { Active, Minimized, BehindAnotherWindow };
+    struct Case {
+        const char* name;
+        State state;
+        const char* typed;
+        const char* written;
+    };
+    const QList<Case> cases{
+        {"active", State::Active, "123001", "time 12:30:01"},
+        {"minimized", State::Minimized, "123002", "time 12:30:02"},
+        {"behind another window", State::BehindAnotherWindow, "123003", "time 12:30:03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget other;
+        ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !hw->mskTime->text().startsWith(' ') && count("time") >= 1; },
+                                        LongWaitMs));
+            focusOn(hw->mskTime);
+            hw->mskTime->selectAll();
+            QTest::keyClicks(hw->mskTime, c.typed);
+            if (c.state == State::Minimized) {
+                hw->showMinimized();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return hw->isMinimized(); }, LongWaitMs));
+            }
+            if (c.state != State::Active) {
+                // The activation goes elsewhere (a window system gives it
+                // away from a minimized window; this platform does not).
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            }
+            hw->close();
+        }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count(c.written) == 1; }, LongWaitMs));
+        // The user is back in the main window.
+        app->mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->isActiveWindow(); }, LongWaitMs));
+    }
+}
+
 // The box the user is in is never refilled while another window has the
 // activation (another program, the window's own help box), whatever the
 // unit's clock does meanwhile: back in it, leaving it without typing writes

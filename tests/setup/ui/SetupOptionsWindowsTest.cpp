@@ -4,12 +4,16 @@
 // checks, the presets and the refusals. Boxes a window posts are shown after
 // the handler returns, so the tests let the event loop run before looking.
 
+#include "core/ui/ModalWindows.h"
 #include "link/CommandListTask.h"
 #include "setup/SetupCommands.h"
 #include "setup/ui/EntryBox.h"
 #include "setup/ui/SetupCall.h"
+#include "setup/ui/SetupEvents.h"
 #include "setup/ui/SetupGPRS.h"
 #include "setup/ui/SetupHrdw.h"
+#include "setup/ui/SetupInterface.h"
+#include "setup/ui/SetupMisc.h"
 #include "support/SetupWindowRig.h"
 #include "support/TextFits.h"
 
@@ -26,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -681,6 +686,73 @@ TEST(SetupWindowsMinimized, RestoringLeavesTheBoxTheUserIsInAsItWas)
         if (dynamic_cast<SetupHrdw*>(w.get())) {
             EXPECT_TRUE(box->hasFocus());
             EXPECT_TRUE(r.link.state.commands.clock.ClockPolling) << "the clock is still followed";
+        }
+    }
+}
+
+// A setup window closed while minimized (the close box on the taskbar, or the
+// link-loss clean-up) opens normal and active the next time: it is modal, and
+// the main window must never be blocked by a window the user cannot see.
+TEST(SetupWindowsMinimized, ClosedWhileMinimizedOpensNormalAndActive)
+{
+    using Make = std::function<std::unique_ptr<SetupWindow>(const SetupContext&)>;
+    const QList<std::pair<const char*, Make>> windows{
+        {"SetupSite", [](const SetupContext& c) { return std::make_unique<SetupEvents>(EventSide::Site, c); }},
+        {"SetupNetwork", [](const SetupContext& c) { return std::make_unique<SetupEvents>(EventSide::Network, c); }},
+        {"SetupMisc", [](const SetupContext& c) { return std::make_unique<SetupMisc>(c); }},
+        {"SetupCall", [](const SetupContext& c) { return std::make_unique<SetupCall>(c); }},
+        {"SetupHrdw", [](const SetupContext& c) { return std::make_unique<SetupHrdw>(c); }},
+        {"SetupGPRS", [](const SetupContext& c) { return std::make_unique<SetupGPRS>(c); }},
+        {"SetupIP", [](const SetupContext& c) { return std::make_unique<SetupIP>(c); }},
+        {"SetupWIFI", [](const SetupContext& c) { return std::make_unique<SetupWIFI>(c); }},
+    };
+    enum class Closed { ByTheCloseBox, ByTheLinkLoss };
+    for (const auto& [name, make] : windows) {
+        for (Closed how : {Closed::ByTheCloseBox, Closed::ByTheLinkLoss}) {
+            SCOPED_TRACE(std::string(name) + (how == Closed::ByTheCloseBox ? ", close box" : ", link loss"));
+            Rig r;
+            ModalWindows modal;
+            QWidget main;
+            main.show();
+            SetupContext context = r.context();
+            context.modalWindows = &modal;
+            context.mainWindow = &main;
+            const std::unique_ptr<SetupWindow> w = make(context);
+            ASSERT_EQ(w->name(), name);
+            // Opens the window as its "1" does (modally) and runs `body` once it is shown.
+            auto whileShown = [&](const std::function<void()>& body) {
+                bool ran = false;
+                QTimer poll;
+                poll.setInterval(10);
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    if (ran || !w->isVisible())
+                        return;
+                    ran = true;
+                    body();
+                });
+                poll.start();
+                w->onMailbox("1");
+                EXPECT_TRUE(ran);
+                EXPECT_FALSE(modal.isOpen(name)) << "the modal show returned";
+            };
+
+            whileShown([&] {
+                w->showMinimized();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }, 5000));
+                if (how == Closed::ByTheCloseBox)
+                    w->close();
+                else
+                    modal.close(name);
+            });
+            // The user is back in the main window.
+            main.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 5000));
+            whileShown([&] {
+                EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000));
+                EXPECT_EQ(QApplication::activeModalWidget(), w.get());
+                w->hideWindow();
+            });
         }
     }
 }

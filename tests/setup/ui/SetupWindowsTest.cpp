@@ -396,6 +396,92 @@ TEST(SetupEventsWindow, ThresholdBoxKeysClampEscapeAndEnter)
     EXPECT_EQ(r.held().SiteEvents.LineThreshold[0], 0);
 }
 
+// Another window taking the activation, or a list's popup opening, neither
+// leaves a threshold box nor enters it again: back in it, typing goes on
+// where the user was (4, away, 5 is 45) and what was typed is written.
+TEST(SetupThresholdBoxes, AnotherWindowOrAPopupNeitherLeavesNorEntersTheBox)
+{
+    enum class Away { AnotherWindow, APopup };
+    struct Box {
+        const char* name;
+        std::function<ThresholdBox*(Rig&)> open;
+        const char* written;
+    };
+    const QList<Box> boxes{
+        {"site line threshold",
+         [](Rig& r) {
+             r.open(r.site);
+             r.site.SSTab1->setCurrentIndex(1);
+             return r.site.mskLThres[0];
+         },
+         "l1es 45\r"},
+        {"network path threshold",
+         [](Rig& r) {
+             r.open(r.network);
+             r.network.SSTab1->setCurrentIndex(2);
+             return r.network.mskPThres[0];
+         },
+         "p1en 45\r"},
+        {"clock-slip threshold",
+         [](Rig& r) {
+             r.open(r.misc);
+             return r.misc.mskClkThres[0];
+         },
+         "cks1 45\r"},
+    };
+    for (const Box& b : boxes) {
+        for (Away away : {Away::AnotherWindow, Away::APopup}) {
+            SCOPED_TRACE(std::string(b.name) + (away == Away::AnotherWindow ? ", another window" : ", a popup"));
+            Rig r;
+            ThresholdBox* box = b.open(r);
+            QWidget* window = box->window();
+            box->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(box->hasFocus());
+            QTest::keyClicks(box, "4");
+            if (away == Away::AnotherWindow) {
+                QWidget other;
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            } else {
+                QComboBox list(window);
+                list.addItems({"one", "two"});
+                list.show();
+                list.showPopup();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+                list.hidePopup();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+                box->setFocus(Qt::PopupFocusReason);
+            }
+            ASSERT_TRUE(box->hasFocus());
+            EXPECT_EQ(box->text().toStdString(), "4") << "left while away";
+            QTest::keyClicks(box, "5");
+            EXPECT_EQ(box->text().toStdString(), "45");
+            static_cast<SetupWindow*>(window)->sscOK->click();
+            EXPECT_EQ(r.queued().join("|").toStdString(), b.written);
+        }
+    }
+
+    // The window hidden while another one has the activation (the link went):
+    // at the next opening the box is entered afresh, its text selected.
+    Rig r;
+    boxes[0].open(r);
+    ThresholdBox* box = r.site.mskLThres[1];
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, "4");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    r.site.hideWindow();
+    r.open(r.site);
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(box, "7");
+    EXPECT_EQ(box->text().toStdString(), "7");
+}
+
 TEST(SetupEventsWindow, EnterStaysWithOkDisabled)
 {
     Rig r;

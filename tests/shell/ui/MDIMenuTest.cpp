@@ -359,12 +359,22 @@ TEST_F(MenuFixture, OpenHandsTheSelectionToItsViewer)
     EXPECT_EQ(rig.ui.platformMessages[0],
               "Kelvara II - System Warning|KV II \"Saved Results Files\" can be opened only one at a time.   \r\n");
     menu.openFileNames("/d/KVB_0001.DAT");
-    menu.openFileNames("/d/kvb_0001.dat");
     EXPECT_EQ(opened, (QStringList{"OpenFile", "OpenCaptSig"}));
-    // A cancelled Open dialog does nothing.
+    // A name none of the viewers takes opens nothing and says why.
+    for (const char* refused : {"/d/kvb_0001.dat", "/d/KVB_01.DAT", "/d/notes.txt"}) {
+        SCOPED_TRACE(refused);
+        rig.ui.platformMessages.clear();
+        menu.openFileNames(refused);
+        EXPECT_EQ(opened.size(), 2);
+        EXPECT_EQ(rig.ui.platformMessages.join("\n").toStdString(),
+                  ("Kelvara II - System Warning|" + UnknownOpenNameText).toStdString());
+    }
+    // A cancelled Open dialog does nothing and says nothing.
+    rig.ui.platformMessages.clear();
     menu.chooseFiles = [] { return QStringList(); };
     menu.fileOpen();
     EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
 }
 
 // The Open dialog starts in the download folder, then in the folder opened
