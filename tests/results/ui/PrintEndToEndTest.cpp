@@ -681,6 +681,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
         case 0:
             if (kind == Scheduler::StopsWhileThePrinterIsChosen)
                 scheduler.stop();
+            EXPECT_EQ(app->modalWindows().dialog("SelectPrinter"), &d) << "open for the link-loss clean-up";
             kvtest::ClickPrinter(d, QString());
             paths.begin("Cancel");
             QTest::mouseClick(d.butCancel, Qt::LeftButton);

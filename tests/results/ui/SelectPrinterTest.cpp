@@ -11,6 +11,7 @@
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
 #include "support/StandInScheduler.h"
+#include "support/TextFits.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -142,6 +143,8 @@ TEST(SelectPrinter, SaysWhyThePrintSystemOffersNoQueues)
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
         EXPECT_EQ(d.lblStatus->text().toStdString(), c.said.toStdString());
         EXPECT_TRUE(d.lblStatus->isVisible());
+        QApplication::processEvents(); // the layout's turn
+        EXPECT_EQ(kvtest::cutTexts(&d), QStringList()) << "shown whole";
         const bool answered = c.said == SelectPrinterText::NoQueues;
         const QStringList offered =
             answered ? QStringList{"PDF"} : QStringList{"Front_Office_Laser\tRoom 12", "PDF"};
