@@ -12,7 +12,9 @@
 //   comes any more.
 // Without any of them it answers nothing at all. stop() makes it a scheduler
 // stopped where it is: it still takes connections and reads, and answers
-// nothing more, not even what it was about to send.
+// nothing more, not even what it was about to send. It runs on a thread of
+// its own, as a scheduler in another process would: what the program's
+// event loop does never holds its answers up.
 
 #include "support/SchedulerAt.h"
 
@@ -23,8 +25,11 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kvtest {
@@ -55,32 +60,31 @@ public:
     explicit StandInScheduler(bool takesJobs) : StandInScheduler(jobsOnly(takesJobs)) {}
     explicit StandInScheduler(const Behaviour& behaviour) : behaviour_(behaviour)
     {
-        server_.listen(dir_.filePath("cups.sock"));
-        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
-            while (QLocalSocket* s = server_.nextPendingConnection()) {
-                auto c = std::make_shared<Connection>();
-                c->socket = s;
-                connections_ << c;
-                QObject::connect(s, &QLocalSocket::readyRead, [this, c] { read(*c); });
-            }
-        });
-        at_.emplace(server_.fullServerName());
+        thread_.start();
+        home_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(home_.get(), [this] { begin(); }, Qt::BlockingQueuedConnection);
+        at_.emplace(socketPath());
     }
     ~StandInScheduler()
     {
         at_.reset();
-        for (const auto& c : connections_)
-            delete c->socket;
+        QMetaObject::invokeMethod(home_.get(), [this] { end(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
     }
     StandInScheduler(const StandInScheduler&) = delete;
     StandInScheduler& operator=(const StandInScheduler&) = delete;
 
-    bool listening() const { return server_.isListening(); }
+    bool listening() const { return listening_; }
     // From now on nothing is answered.
     void stop() { stopped_ = true; }
     // The operations asked for, in the order their requests ended (a
     // request whose body is still coming is not counted yet).
-    QList<int> operations() const { return operations_; }
+    QList<int> operations() const
+    {
+        std::lock_guard lock(m_);
+        return operations_;
+    }
 
 private:
     static Behaviour jobsOnly(bool takesJobs)
@@ -89,6 +93,29 @@ private:
         b.takesJobs = takesJobs;
         return b;
     }
+    QString socketPath() const { return dir_.filePath("cups.sock"); }
+    // On the scheduler's thread.
+    void begin()
+    {
+        server_ = std::make_unique<QLocalServer>();
+        listening_ = server_->listen(socketPath());
+        QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* s = server_->nextPendingConnection()) {
+                auto c = std::make_shared<Connection>();
+                c->socket = s;
+                connections_ << c;
+                QObject::connect(s, &QLocalSocket::readyRead, [this, c] { read(*c); });
+            }
+        });
+    }
+    void end()
+    {
+        for (const auto& c : connections_)
+            delete c->socket;
+        connections_.clear();
+        server_.reset();
+    }
+
     struct Connection {
         QLocalSocket* socket = nullptr;
         QByteArray in;         // what is not read yet
@@ -154,7 +181,10 @@ private:
         if (c.body.size() < 8)
             return;
         const int operation = (quint8(c.body[2]) << 8) | quint8(c.body[3]);
-        operations_ << operation;
+        {
+            std::lock_guard lock(m_);
+            operations_ << operation;
+        }
         const QByteArray id = c.body.mid(4, 4);
         if (behaviour_.takesJobs && operation == CreateJob)
             answer(c, response(id, 0, '\x02', attribute('\x21', "job-id", integer(JobNumber))));
@@ -238,11 +268,15 @@ private:
     }
 
     Behaviour behaviour_;
-    bool stopped_ = false;
+    std::atomic_bool stopped_{false};
+    std::atomic_bool listening_{false};
     int answered_ = 0;
     QTemporaryDir dir_;
-    QLocalServer server_;
+    QThread thread_;
+    std::unique_ptr<QObject> home_ = std::make_unique<QObject>(); // lives on the thread
+    std::unique_ptr<QLocalServer> server_;
     QList<std::shared_ptr<Connection>> connections_;
+    mutable std::mutex m_;
     QList<int> operations_;
     std::optional<SchedulerAt> at_;
 };
