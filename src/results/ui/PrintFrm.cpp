@@ -295,8 +295,10 @@ void PrintFrm::runPrinterDialog(bool thenOk)
         // accepted.
         SelectPrinter dialog(choices_.printer, choices_.queueLocations, choosers_, state_.shell.general, this);
         accepted = (runModal ? runModal(WindowName::SelectPrinter, dialog) : dialog.exec()) == QDialog::Accepted;
-        if (accepted)
+        if (accepted) {
             choices_.printer = dialog.choice();
+            choices_.queueLocations = dialog.locations();
+        }
     }
     selecting_ = false;
     showPrinter();

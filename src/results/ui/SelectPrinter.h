@@ -43,6 +43,8 @@ public:
     PrinterChoice choice() const;
     // Whether the print system's answer came.
     bool asked() const { return asked_; }
+    // The queues' locations, as the answer told them.
+    const QHash<QString, QString>& locations() const { return locations_; }
 
     QTreeWidget* lstPrinters = nullptr;
     QLabel* lblStatus = nullptr;
