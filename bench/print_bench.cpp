@@ -200,7 +200,8 @@ void longListingOverTheLink(const QString& pdfPath)
     engine.StartTask(Task::StatusPoll);
 
     PrintChoices choices;
-    choices.printer = pdfPrinter(pdf);
+    choices.printer = PrinterChoice();
+    choices.printer->pdfFile = pdf;
     state.commands.print.CurrentReportType = 9;
     if (QFile refs("/proc/self/clear_refs"); refs.open(QIODevice::WriteOnly))
         refs.write("5"); // the peak counts from here on

@@ -1,8 +1,9 @@
 #pragma once
 // Where the program's file dialogs start: each kind of dialog in the folder
-// it last chose a file in, at first in the download directory, and in the
-// home directory when neither exists (any more). The folders are kept with
-// the "General" settings.
+// it last used a file in (a save dialog: wrote its file in), at first in the
+// download directory, and in the home directory when neither exists (any
+// more). A folder under /proc, /sys or /dev counts as none. The folders are
+// kept with the "General" settings.
 
 #include "state/ShellState.h"
 
@@ -21,7 +22,8 @@ QString FileDialogStartFolder(const GeneralSettings& settings, FileDialogKind ki
 // The start folder with the name proposed in it; the folder alone without
 // a name.
 QString FileDialogStartPath(const GeneralSettings& settings, FileDialogKind kind, const QString& name);
-// Notes the folder of the file chosen as the one that kind of dialog used last.
+// Notes the folder of the file as the one that kind of dialog used last
+// (nothing for an empty path).
 void RememberFileDialogFolder(GeneralSettings& settings, FileDialogKind kind, const QString& chosenFile);
 
 } // namespace kv

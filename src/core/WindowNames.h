@@ -27,6 +27,7 @@ inline constexpr char History[] = "History";
 inline constexpr char Graph[] = "Graph";
 inline constexpr char PrintFrm[] = "PrintFrm";
 inline constexpr char PrintAbt[] = "PrintAbt";
+inline constexpr char SelectPrinter[] = "SelectPrinter";
 inline constexpr char OpenResults[] = "OpenResults";
 // ---- setup
 inline constexpr char SetupSite[] = "SetupSite";
@@ -69,8 +70,8 @@ inline constexpr char Support[] = "Support";
 // Every name above.
 inline constexpr const char* All[]{
     PortConfig, ModemCntl, DialDataBase, DialEntry, DialProc, NewPassword, UnitPassword, RemotePass,
-    RemoteLoginForm, TermScrn, History, Graph, PrintFrm, PrintAbt, OpenResults, SetupSite, SetupNetwork,
-    SetupMisc, SetupCall, SetupHrdw, SetupGPRS, SetupIP, SetupWIFI, PRIMon, BERTesting, FuncTraf, FuncTrafE1,
+    RemoteLoginForm, TermScrn, History, Graph, PrintFrm, PrintAbt, SelectPrinter, OpenResults, SetupSite,
+    SetupNetwork, SetupMisc, SetupCall, SetupHrdw, SetupGPRS, SetupIP, SetupWIFI, PRIMon, BERTesting, FuncTraf, FuncTrafE1,
     CaptSig, SigCapt, ChanScan, OpenCaptSig, RemoteDirForm, FileDownloadForm, FlashDrive, OpenFile, DTMFDecode,
     FilterCauseCode, FilterCnctTime, FilterCalledNumber, FilterCallingNumber, FilterCRValue, MboxFrm,
     SysWarningForm, DisInput, OldFirmForm, HelpAbout, Support};

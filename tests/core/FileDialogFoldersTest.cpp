@@ -1,6 +1,7 @@
-// Where the file dialogs start: each kind in the folder it last chose a file
-// in, at first in the download directory, at home when neither exists; the
-// folders are kept in the settings from one start to the next.
+// Where the file dialogs start: each kind in the folder it last used a file
+// in, at first in the download directory, at home when neither exists, never
+// under /proc, /sys or /dev; the folders are kept in the settings from one
+// start to the next.
 
 #include "core/FileDialogFolders.h"
 #include "core/ProgramSettings.h"
@@ -8,6 +9,7 @@
 #include "core/SecretStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@ TEST(FileDialogFolders, EachKindStartsWhereItLastChoseAFileElseInTheDownloadsEls
     const QString reports = made(dir.path() + "/reports");
     const QString gone = dir.path() + "/gone";
     made(home + "/kv-downloads");
+    const QString intoProc = dir.path() + "/proc-link";
+    ASSERT_TRUE(QFile::link("/proc/self", intoProc));
     struct Case {
         const char* what;
         QString downloadSetting;
@@ -44,6 +48,13 @@ TEST(FileDialogFolders, EachKindStartsWhereItLastChoseAFileElseInTheDownloadsEls
         {"the folder used since removed", downloads, gone + "/a.txt", downloads},
         {"both gone", gone, gone + "/a.txt", home},
         {"a download folder typed from home", " ~/kv-downloads ", "", home + "/kv-downloads"},
+        // The system's trees count as gone: a dialog looking into them can
+        // block for minutes.
+        {"the folder used under /proc", downloads, "/proc/self/status", downloads},
+        {"the folder used under /sys", downloads, "/sys/kernel/uevent_seqnum", downloads},
+        {"the folder used /dev", downloads, "/dev/null", downloads},
+        {"the folder used a link into /proc", downloads, intoProc + "/status", downloads},
+        {"a download folder under /proc", "/proc/self", "", home},
     };
     for (const Case& c : cases) {
         for (FileDialogKind kind : Kinds) {

@@ -27,6 +27,14 @@ inline std::unique_ptr<QPrinter> PdfPrinter(const QString& pdf)
     return printer;
 }
 
+// The print dialog's choice of the PDF printer writing to the file.
+inline kv::PrinterChoice PdfChoice(const QString& pdf)
+{
+    kv::PrinterChoice printer;
+    printer.pdfFile = pdf;
+    return printer;
+}
+
 // whileShown runs once the window would be shown (before any sheet is drawn).
 inline void PrintThroughWindow(EngineRig& rig, kv::PrintChoices& choices,
                                const std::function<void(kv::PrintAbt&)>& whileShown = {})

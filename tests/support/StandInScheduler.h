@@ -1,10 +1,20 @@
 #pragma once
 // A stand-in for the CUPS scheduler on a socket in a throw-away folder; while
 // it lives, CUPS_SERVER points libcups at it. It takes every connection and
-// reads every request. With takesJobs it makes each job asked for (answers
-// Create-Job with a job number, and "100 Continue" to a request that waits
-// for it) and then keeps quiet: a document sent to the job is read to its
-// end and never answered. Without, it answers nothing at all.
+// reads every request, and answers as its behaviour says:
+// - takesJobs: it makes each job asked for (answers Create-Job with a job
+//   number, and "100 Continue" to a request that waits for it); a document
+//   sent to the job is read to its end and, unless finishesJobs, never
+//   answered;
+// - listsQueues: it answers the questions for its queues (names, locations,
+//   the default) as the real one does;
+// - each answer comes answerAfterMs late, and after `answers` answers none
+//   comes any more.
+// Without any of them it answers nothing at all. stop() makes it a scheduler
+// stopped where it is: it still takes connections and reads, and answers
+// nothing more, not even what it was about to send. It runs on a thread of
+// its own, as a scheduler in another process would: what the program's
+// event loop does never holds its answers up.
 
 #include "support/SchedulerAt.h"
 
@@ -12,9 +22,14 @@
 #include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kvtest {
@@ -24,36 +39,83 @@ public:
     static constexpr int CreateJob = 0x0005;
     static constexpr int SendDocument = 0x0006;
     static constexpr int CancelJob = 0x0008;
+    static constexpr int GetDefault = 0x4001;
+    static constexpr int GetPrinters = 0x4002;
     static constexpr int JobNumber = 7;
 
-    explicit StandInScheduler(bool takesJobs) : takesJobs_(takesJobs)
+    struct Queue {
+        QByteArray name;
+        QByteArray location;
+        bool isDefault = false;
+    };
+    struct Behaviour {
+        bool takesJobs = false;
+        bool finishesJobs = false;
+        bool listsQueues = false;
+        QList<Queue> queues;
+        int answerAfterMs = 0;
+        int answers = -1; // -1: every one
+    };
+
+    explicit StandInScheduler(bool takesJobs) : StandInScheduler(jobsOnly(takesJobs)) {}
+    explicit StandInScheduler(const Behaviour& behaviour) : behaviour_(behaviour)
     {
-        server_.listen(dir_.filePath("cups.sock"));
-        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
-            while (QLocalSocket* s = server_.nextPendingConnection()) {
+        thread_.start();
+        home_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(home_.get(), [this] { begin(); }, Qt::BlockingQueuedConnection);
+        at_.emplace(socketPath());
+    }
+    ~StandInScheduler()
+    {
+        at_.reset();
+        QMetaObject::invokeMethod(home_.get(), [this] { end(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    StandInScheduler(const StandInScheduler&) = delete;
+    StandInScheduler& operator=(const StandInScheduler&) = delete;
+
+    bool listening() const { return listening_; }
+    // From now on nothing is answered.
+    void stop() { stopped_ = true; }
+    // The operations asked for, in the order their requests ended (a
+    // request whose body is still coming is not counted yet).
+    QList<int> operations() const
+    {
+        std::lock_guard lock(m_);
+        return operations_;
+    }
+
+private:
+    static Behaviour jobsOnly(bool takesJobs)
+    {
+        Behaviour b;
+        b.takesJobs = takesJobs;
+        return b;
+    }
+    QString socketPath() const { return dir_.filePath("cups.sock"); }
+    // On the scheduler's thread.
+    void begin()
+    {
+        server_ = std::make_unique<QLocalServer>();
+        listening_ = server_->listen(socketPath());
+        QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* s = server_->nextPendingConnection()) {
                 auto c = std::make_shared<Connection>();
                 c->socket = s;
                 connections_ << c;
                 QObject::connect(s, &QLocalSocket::readyRead, [this, c] { read(*c); });
             }
         });
-        at_.emplace(server_.fullServerName());
     }
-    ~StandInScheduler()
+    void end()
     {
-        at_.reset();
         for (const auto& c : connections_)
             delete c->socket;
+        connections_.clear();
+        server_.reset();
     }
-    StandInScheduler(const StandInScheduler&) = delete;
-    StandInScheduler& operator=(const StandInScheduler&) = delete;
 
-    bool listening() const { return server_.isListening(); }
-    // The operations asked for, in the order their requests ended (a
-    // request whose body is still coming is not counted yet).
-    QList<int> operations() const { return operations_; }
-
-private:
     struct Connection {
         QLocalSocket* socket = nullptr;
         QByteArray in;         // what is not read yet
@@ -80,7 +142,7 @@ private:
                 if (at >= 0)
                     c.left = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
                 c.body.clear();
-                if (takesJobs_ && head.contains("expect: 100-continue"))
+                if (behaviour_.takesJobs && !stopped_ && head.contains("expect: 100-continue"))
                     c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             }
             if (!(c.chunked ? readChunks(c) : readLength(c)))
@@ -119,39 +181,102 @@ private:
         if (c.body.size() < 8)
             return;
         const int operation = (quint8(c.body[2]) << 8) | quint8(c.body[3]);
-        operations_ << operation;
-        if (takesJobs_ && operation == CreateJob)
-            c.socket->write(jobMade(c.body.mid(4, 4)));
+        {
+            std::lock_guard lock(m_);
+            operations_ << operation;
+        }
+        const QByteArray id = c.body.mid(4, 4);
+        if (behaviour_.takesJobs && operation == CreateJob)
+            answer(c, response(id, 0, '\x02', attribute('\x21', "job-id", integer(JobNumber))));
+        else if (behaviour_.finishesJobs && (operation == SendDocument || operation == CancelJob))
+            answer(c, response(id, 0, 0, {}));
+        else if (behaviour_.listsQueues && operation == GetPrinters)
+            answer(c, queues(id));
+        else if (behaviour_.listsQueues && operation == GetDefault)
+            answer(c, defaultQueue(id));
     }
-    // "successful-ok" with the job's number, for the request of this id.
-    static QByteArray jobMade(const QByteArray& requestId)
+    void answer(Connection& c, const QByteArray& bytes)
     {
-        auto attribute = [](char tag, const QByteArray& name, const QByteArray& value) {
-            QByteArray a(1, tag);
-            a += char(name.size() >> 8);
-            a += char(name.size());
-            a += name;
-            a += char(value.size() >> 8);
-            a += char(value.size());
-            a += value;
-            return a;
+        if (stopped_ || (behaviour_.answers >= 0 && answered_ >= behaviour_.answers))
+            return;
+        ++answered_;
+        QPointer<QLocalSocket> socket = c.socket;
+        auto send = [this, socket, bytes] {
+            if (socket && !stopped_)
+                socket->write(bytes);
         };
-        QByteArray ipp("\x02\x00\x00\x00", 4);
+        if (behaviour_.answerAfterMs > 0)
+            QTimer::singleShot(behaviour_.answerAfterMs, socket.data(), send);
+        else
+            send();
+    }
+    QByteArray queues(const QByteArray& requestId) const
+    {
+        if (behaviour_.queues.isEmpty())
+            return response(requestId, 0x0406, 0, {}); // "not found", as a scheduler without queues says
+        QByteArray printers;
+        for (const Queue& q : behaviour_.queues) {
+            printers += '\x04';
+            printers += attribute('\x42', "printer-name", q.name);
+            printers += attribute('\x41', "printer-location", q.location);
+            printers += attribute('\x23', "printer-type", integer(q.isDefault ? 0x20000 : 0));
+        }
+        return response(requestId, 0, 0, printers);
+    }
+    QByteArray defaultQueue(const QByteArray& requestId) const
+    {
+        for (const Queue& q : behaviour_.queues)
+            if (q.isDefault)
+                return response(requestId, 0, '\x04', attribute('\x42', "printer-name", q.name));
+        return response(requestId, 0x0406, 0, {});
+    }
+    static QByteArray integer(int value)
+    {
+        QByteArray v(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            v[i] = char(value >> (24 - 8 * i));
+        return v;
+    }
+    static QByteArray attribute(char tag, const QByteArray& name, const QByteArray& value)
+    {
+        QByteArray a(1, tag);
+        a += char(name.size() >> 8);
+        a += char(name.size());
+        a += name;
+        a += char(value.size() >> 8);
+        a += char(value.size());
+        a += value;
+        return a;
+    }
+    // An answer of this status to the request of this id, with a group of
+    // this tag (none: 0) holding the attributes, or groups made whole.
+    static QByteArray response(const QByteArray& requestId, int status, char group, const QByteArray& attributes)
+    {
+        QByteArray ipp("\x02\x00", 2);
+        ipp += char(status >> 8);
+        ipp += char(status);
         ipp += requestId;
         ipp += '\x01';
         ipp += attribute('\x47', "attributes-charset", "utf-8");
         ipp += attribute('\x48', "attributes-natural-language", "en");
-        ipp += '\x02';
-        ipp += attribute('\x21', "job-id", QByteArray("\x00\x00\x00", 3) + char(JobNumber));
+        if (group)
+            ipp += group;
+        ipp += attributes;
         ipp += '\x03';
         return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
                QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
     }
 
-    bool takesJobs_;
+    Behaviour behaviour_;
+    std::atomic_bool stopped_{false};
+    std::atomic_bool listening_{false};
+    int answered_ = 0;
     QTemporaryDir dir_;
-    QLocalServer server_;
+    QThread thread_;
+    std::unique_ptr<QObject> home_ = std::make_unique<QObject>(); // lives on the thread
+    std::unique_ptr<QLocalServer> server_;
     QList<std::shared_ptr<Connection>> connections_;
+    mutable std::mutex m_;
     QList<int> operations_;
     std::optional<SchedulerAt> at_;
 };

@@ -116,7 +116,7 @@ QStringList RunFileDialog(QWidget* parent, GeneralSettings& settings, FileDialog
 {
     request.startPath = FileDialogStartPath(settings, kind, name);
     const QStringList chosen = RunFileDialog(parent, request);
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty() && !request.save)
         RememberFileDialogFolder(settings, kind, chosen.first());
     return chosen;
 }

@@ -2,10 +2,15 @@
 // The program's file dialogs, set up one way: the file types come as
 // Windows writes them ("caption|patterns|caption|patterns"), each caption is
 // shown exactly as given, and "*.*" lists every file, names without a dot
+<<<<<<< HEAD
 // too. A type's patterns match names in their letter case, as the program
 // takes names (Qt's own dialog; a desktop's native dialog may match its own
 // way). A dialog of a kind starts in the folder that kind chose a file in
 // last (FileDialogFolders.h) and remembers the folder of the file chosen.
+=======
+// too. A dialog of a kind starts in the folder that kind used
+// last (FileDialogFolders.h).
+>>>>>>> print-dialog
 
 #include "core/FileDialogFolders.h"
 
@@ -49,8 +54,9 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 QStringList RunFileDialog(QWidget* parent, FileDialogRequest& request);
 
 // The same for a dialog of a kind: it starts in that kind's folder (with
-// `name` proposed, when given) and a file chosen makes its folder the one
-// that kind uses next.
+// `name` proposed, when given). A file chosen to open makes its folder the
+// one that kind uses next; a save dialog's caller remembers the folder
+// (RememberFileDialogFolder) once the file was written there.
 QStringList RunFileDialog(QWidget* parent, GeneralSettings& settings, FileDialogKind kind,
                           FileDialogRequest& request, const QString& name = QString());
 

@@ -146,6 +146,9 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
         ui.ShowPlatformMessage(MessageIcon::Exclamation, pri::SystemWarningTitle, pri::FileWriteErrorText(code, path));
         return false;
     }
+    // The next save dialog starts where this file was written.
+    if (code == 0 && job.settings)
+        RememberFileDialogFolder(*job.settings, FileDialogKind::SaveAsText, path);
     return code == 0;
 }
 

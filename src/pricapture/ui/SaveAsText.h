@@ -29,7 +29,8 @@ class BackgroundFileWrite;
 struct SaveAsTextJob {
     // The chosen path, empty when cancelled. Unset: the save dialog.
     std::function<QString()> choosePath;
-    // Where the save dialog starts, and keeps the folder chosen.
+    // Where the save dialog starts, and keeps the folder once the file was
+    // written there.
     GeneralSettings* settings = nullptr;
     // Runs once the path is taken, before anything is written (the heading).
     std::function<void()> prepare;
@@ -45,7 +46,7 @@ struct SaveAsTextJob {
 
 // The save dialog: "Save Captured ISDN Data As...", text documents or all
 // files, no name proposed and no extension added; it starts in the folder
-// Save as Text used last.
+// Save as Text last wrote a file in.
 QString ChooseReportPath(QWidget* parent, GeneralSettings& settings);
 
 // Returns true when the file was written.

@@ -2,6 +2,7 @@
 
 #include "state/ProgramState.h"
 #include "core/WindowNames.h"
+#include "core/FileDialogFolders.h"
 #include "core/UiServices.h"
 #include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -93,7 +95,9 @@ bool PrintAbt::load()
             post(QStringLiteral("The printer cannot be used."));
             return false;
         }
-        auto printer = std::make_unique<PrinterSink>(*choices_.printer);
+        device_ = PrinterFor(*choices_.printer, PrintedReportTitle(setup.reportType));
+        auto printer = std::make_unique<PrinterSink>(*device_);
+        printer->twoSided = !choices_.printer->toPdf() && choices_.printer->twoSided;
         if (!printer->open()) {
             post(printer->toFile() ? cannotWrite(printer->target(), printer->error()) : printer->error());
             return false;
@@ -123,6 +127,15 @@ bool PrintAbt::load()
 
 bool PrintAbt::over() const { return job_->done() && !(printer_ && printer_->busy()); }
 
+QString PrintAbt::writtenFile() const
+{
+    if (!job_ || !job_->completed())
+        return QString();
+    if (!printer_)
+        return choices_.PrintFilePath;
+    return printer_->printed() && printer_->toFile() ? printer_->target() : QString();
+}
+
 void PrintAbt::onOutputEnded()
 {
     if (!printer_->printed())
@@ -145,6 +158,9 @@ void PrintAbt::unload()
     if (printer_)
         printer_->abort(); // sheets not yet handed over are dropped
     state.commands.print.PrintJobOpen = false;
+    // The next file dialog starts where a report was written, never where
+    // writing one failed.
+    RememberFileDialogFolder(state.shell.general, FileDialogKind::PrintToFile, writtenFile());
     if (running && stopFetch)
         stopFetch();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class QPrinter;
 class QPushButton;
 
 namespace kv {
@@ -61,12 +62,16 @@ private:
     // The job is over and nothing is left to draw or hand over.
     bool over() const;
     void onOutputEnded();
+    // The file the report was written to whole (a text file, or the PDF
+    // printer's); empty otherwise.
+    QString writtenFile() const;
 
     LinkEngine& engine_;
     UiServices& ui_;
     MailboxRegistry& mailboxes_;
     PrintChoices& choices_;
     EventsView* events_;
+    std::unique_ptr<QPrinter> device_; // what the printer's sink reads its settings from
     std::unique_ptr<ReportSink> sink_;
     PrinterSink* printer_ = nullptr; // sink_, when it is the printer
     std::unique_ptr<PrintJob> job_;

@@ -8,7 +8,7 @@
 #include "core/ui/DialogSupport.h"
 #include "core/ui/FileDialogs.h"
 #include "results/ReportPages.h"
-#include "results/ui/PrintQueue.h"
+#include "results/ui/SelectPrinter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,15 +16,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrintEngine>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace kv {
 
 namespace {
 const QString Self = WindowName::PrintFrm;
-constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(CupsOptionsProperty);
 }
 
 PrintChoosers DefaultPrintChoosers()
@@ -40,10 +39,12 @@ PrintChoosers DefaultPrintChoosers()
         request.save = true;
         if (selected)
             request.selectedType = *selected;
-        // A name typed without a suffix under the text type gets ".txt"
-        // before the dialog asks about replacing a file.
+        // A name typed without a suffix under the text or PDF type gets its
+        // suffix before the dialog asks about replacing a file.
         request.defaultSuffix = [](const QString& type) {
-            return type.startsWith(QStringLiteral("Text")) ? QStringLiteral("txt") : QString();
+            return type.startsWith(QStringLiteral("Text"))  ? QStringLiteral("txt")
+                   : type.startsWith(QStringLiteral("PDF")) ? QStringLiteral("pdf")
+                                                            : QString();
         };
         const QStringList chosen = RunFileDialog(parent, request);
         if (chosen.isEmpty())
@@ -52,32 +53,20 @@ PrintChoosers DefaultPrintChoosers()
             *selected = request.selectedType;
         return chosen.first();
     };
-    c.selectPrinter = [](QWidget* parent, QPrinter& printer) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
     c.askQueues = [](AnswerPoint& at, std::function<void(const PrintQueueList&)> answer) {
         AskPrintQueues(at, PrintQueueAskMs, std::move(answer));
     };
     return c;
 }
 
-bool PrintsToPdf(const QPrinter& printer)
+QString PrinterNameText(const PrinterChoice& printer)
 {
-    return !printer.outputFileName().isEmpty() || printer.printerName().isEmpty();
+    return printer.toPdf() ? QStringLiteral("PDF") : printer.queue;
 }
 
-QString PrinterNameText(const QPrinter& printer)
+QString PrinterPortText(const PrinterChoice& printer, const QHash<QString, QString>& locations)
 {
-    return PrintsToPdf(printer) ? QStringLiteral("PDF") : printer.printerName();
-}
-
-QString PrinterPortText(const QPrinter& printer, const QHash<QString, QString>& locations)
-{
-    if (PrintsToPdf(printer))
-        return printer.outputFileName();
-    // An instance ("queue/instance") stands where its queue stands.
-    return locations.value(printer.printerName().section(QLatin1Char('/'), 0, 0));
+    return printer.toPdf() ? printer.pdfFile : locations.value(printer.queue);
 }
 
 QString PrinterLabelText(const QString& name, const QString& port)
@@ -85,32 +74,21 @@ QString PrinterLabelText(const QString& name, const QString& port)
     return ShownOneLine(port.trimmed().isEmpty() ? name : name + QStringLiteral("    ") + port);
 }
 
-std::unique_ptr<QPrinter> MakePrinter(const QString& queue)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!queue.isEmpty())
-        printer->setPrinterName(queue);
-    if (queue.isEmpty() || printer->printerName() != queue)
-        printer->setOutputFormat(QPrinter::PdfFormat);
-    return printer;
-}
+QString PrintedReportTitle(int reportType) { return QStringLiteral("Kelvara II - ") + ReportListText(reportType); }
 
-std::unique_ptr<QPrinter> CopyPrinter(const QPrinter& from)
+std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& choice, const QString& title)
 {
-    const bool pdf = PrintsToPdf(from);
-    std::unique_ptr<QPrinter> to = MakePrinter(pdf ? QString() : from.printerName());
-    if (pdf && !from.outputFileName().isEmpty())
-        to->setOutputFileName(from.outputFileName());
-    to->setPageLayout(from.pageLayout());
-    to->setCopyCount(from.copyCount());
-    to->setCollateCopies(from.collateCopies());
-    to->setDuplex(from.duplex());
-    to->setColorMode(from.colorMode());
-    to->setPageOrder(from.pageOrder());
-    to->setDocName(from.docName());
-    to->setCreator(from.creator());
-    to->printEngine()->setProperty(CupsOptionsKey, from.printEngine()->property(CupsOptionsKey));
-    return to;
+    std::unique_ptr<QPrinter> printer = NewPdfPrinter();
+    printer->setDocName(title);
+    if (choice.toPdf()) {
+        if (!choice.pdfFile.isEmpty())
+            printer->setOutputFileName(choice.pdfFile);
+        return printer;
+    }
+    // Kept by the PDF printer as a value only (what the hand-over reads).
+    printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, choice.queue);
+    printer->setCopyCount(std::max(1, choice.copies));
+    return printer;
 }
 
 PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoosers& choosers,
@@ -197,7 +175,7 @@ void PrintFrm::BuildReportList()
         cbxPrnType->setCurrentIndex(0);
         current = 0;
     } else {
-        butOK->setEnabled(waiting_ == Waiting::Nothing);
+        butOK->setEnabled(waiting_ == Waiting::Nothing && !selecting_);
         int at = 0;
         for (int i = 0; i < n; ++i)
             if (choices_.ReportListCodes[i] == current) {
@@ -222,12 +200,12 @@ void PrintFrm::onReportChosen(int index)
 void PrintFrm::onFileToggled(bool on)
 {
     choices_.PrintToFile = on;
-    butSelect->setEnabled(!on && waiting_ == Waiting::Nothing);
+    butSelect->setEnabled(!on && waiting_ == Waiting::Nothing && !selecting_);
 }
 
 void PrintFrm::showPrinter()
 {
-    const QPrinter* p = choices_.printer.get();
+    const std::optional<PrinterChoice>& p = choices_.printer;
     setTextCutInMiddle(lblPrinter, p ? PrinterLabelText(PrinterNameText(*p), PrinterPortText(*p, choices_.queueLocations))
                                      : PrintText::Unknown);
 }
@@ -255,27 +233,16 @@ void PrintFrm::onQueues(const PrintQueueList& list)
     if (!choices_.printer) {
         // The default queue, else the first; without one, or without an
         // answer, the PDF printer.
-        const QString queue = list.defaultName.isEmpty() ? list.names.value(0) : list.defaultName;
-        SchedulerReach reach(list.answered());
-        choices_.printer = MakePrinter(list.answered() ? queue : QString());
+        PrinterChoice printer;
+        if (list.answered())
+            printer.queue = list.defaultName.isEmpty() ? list.names.value(0) : list.defaultName;
+        choices_.printer = printer;
     }
-    switch (waiting_) {
-    case Waiting::Nothing:
+    if (waiting_ == Waiting::Ok) {
+        stopWaiting();
+        onOk();
+    } else if (!selecting_) {
         showPrinter();
-        break;
-    case Waiting::Ok:
-        if (printerToChoose()) {
-            waiting_ = Waiting::SelectThenOk;
-            runPrinterDialog(list.answered());
-        } else {
-            stopWaiting();
-            onOk();
-        }
-        break;
-    case Waiting::Select:
-    case Waiting::SelectThenOk:
-        runPrinterDialog(list.answered());
-        break;
     }
 }
 
@@ -298,6 +265,11 @@ void PrintFrm::stopWaiting()
     waiting_ = Waiting::Nothing;
     QApplication::restoreOverrideCursor();
     showPrinter();
+    enableButtons();
+}
+
+void PrintFrm::enableButtons()
+{
     butCancel->setEnabled(true);
     butSelect->setEnabled(!choices_.PrintToFile);
     butOK->setEnabled(choices_.ReportListCodes[0] > 0);
@@ -305,37 +277,44 @@ void PrintFrm::stopWaiting()
 
 void PrintFrm::onSelect()
 {
-    if (waiting_ == Waiting::Nothing)
-        wait(Waiting::Select);
+    if (waiting_ == Waiting::Nothing && !selecting_)
+        runPrinterDialog(false);
 }
 
-void PrintFrm::runPrinterDialog(bool answered)
+void PrintFrm::runPrinterDialog(bool thenOk)
 {
-    const bool thenOk = waiting_ == Waiting::SelectThenOk;
+    selecting_ = true;
+    setTextCutInMiddle(lblPrinter, PrintText::Unknown);
+    lblPrinter->repaint();
+    butCancel->setEnabled(false);
+    butOK->setEnabled(false);
+    butSelect->setEnabled(false);
     bool accepted = false;
     {
         // The dialog edits a copy: the printer changes only when it is
-        // accepted. Qt reaches the scheduler only when it just answered;
-        // otherwise the dialog offers the PDF printer alone.
-        SchedulerReach reach(answered);
-        std::unique_ptr<QPrinter> copy = CopyPrinter(*choices_.printer);
-        accepted = choosers_.selectPrinter && choosers_.selectPrinter(this, *copy);
-        if (accepted)
-            choices_.printer = std::move(copy);
+        // accepted.
+        SelectPrinter dialog(choices_.printer, choices_.queueLocations, choosers_, state_.shell.general, this);
+        accepted = (runModal ? runModal(WindowName::SelectPrinter, dialog) : dialog.exec()) == QDialog::Accepted;
+        if (accepted) {
+            choices_.printer = dialog.choice();
+            choices_.queueLocations = dialog.locations();
+        }
     }
-    stopWaiting();
+    selecting_ = false;
+    showPrinter();
+    enableButtons();
     if (accepted && thenOk && !printerToChoose())
         onOk();
 }
 
 bool PrintFrm::printerToChoose() const
 {
-    return !choices_.printer || (PrintsToPdf(*choices_.printer) && choices_.printer->outputFileName().isEmpty());
+    return !choices_.printer || (choices_.printer->toPdf() && choices_.printer->pdfFile.isEmpty());
 }
 
 void PrintFrm::onOk()
 {
-    if (waiting_ != Waiting::Nothing)
+    if (waiting_ != Waiting::Nothing || selecting_)
         return;
     QString path;
     if (choices_.PrintToFile) {
@@ -358,13 +337,16 @@ void PrintFrm::onOk()
     if (!choices_.PrintToFile && printerToChoose()) {
         // No printer known yet: its answer is waited for. The PDF printer
         // without a file: the printer dialog asks for one.
-        wait(choices_.printer ? Waiting::SelectThenOk : Waiting::Ok);
+        if (choices_.printer)
+            runPrinterDialog(true);
+        else
+            wait(Waiting::Ok);
         return;
     }
     if (choices_.PrintToFile) {
+        // Its folder is remembered once the report was written there.
         choices_.PrintFileTitle = QFileInfo(path).fileName();
         choices_.PrintFilePath = QFileInfo(path).absoluteFilePath();
-        RememberFileDialogFolder(state_.shell.general, FileDialogKind::PrintToFile, path);
     }
     choices_.PrintDialogResult = true;
     done(QDialog::Accepted);

@@ -9,30 +9,43 @@
 // always there. The dialog opens at once and shows what it knows of the
 // printer ("--" before the first answer, a queue's name alone before its
 // location is known); the print system is asked from a thread of its own and
-// the rest is filled in when it answers. Select... and OK with no printer
-// known yet wait for that answer (a few seconds at most); the printer dialog
-// then offers the queues only when the print system answered, else the PDF
-// printer alone.
+// the rest is filled in when it answers. OK with no printer known yet waits
+// for that answer (a few seconds at most) with the event loop running.
+// Select... opens the printer dialog (SelectPrinter) at once. The printer
+// chosen is a plain value: nothing of Qt's print system is used here, so
+// nothing on this thread ever waits on the scheduler.
 
 #include "core/Mailbox.h"
 #include "results/ui/PrintSystem.h"
 
 #include <QDialog>
 #include <QHash>
-#include <QPrinter>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPrinter;
 class QPushButton;
 
 namespace kv {
 
 struct ProgramState;
+
+// A printer as chosen: a print system's queue, or the PDF printer with its
+// file; how many copies, on one side of the sheet or both.
+struct PrinterChoice {
+    QString queue;   // empty: the PDF printer
+    QString pdfFile; // the PDF printer's file; empty until one is chosen
+    int copies = 1;
+    bool twoSided = false;
+    bool toPdf() const { return queue.isEmpty(); }
+    bool operator==(const PrinterChoice&) const = default;
+};
 
 // What the print dialog decides, kept for the whole run.
 struct PrintChoices {
@@ -44,7 +57,7 @@ struct PrintChoices {
     // The printer reports go to: none until the print system told its
     // default queue (without a queue, or an answer, the PDF printer), then
     // the one chosen in the printer dialog.
-    std::unique_ptr<QPrinter> printer;
+    std::optional<PrinterChoice> printer;
     // The queues' locations as the print system last told them.
     QHash<QString, QString> queueLocations;
 };
@@ -58,8 +71,6 @@ struct PrintChoosers {
     std::function<QString(QWidget* parent, const QString& title, const QString& name, const QString& filters,
                           QString* selectedFilter)>
         saveFile;
-    // The printer dialog on a copy of the printer; false when cancelled.
-    std::function<bool(QWidget* parent, QPrinter& printer)> selectPrinter;
     // Asks the print system for its queues; the answer comes at the point.
     std::function<void(AnswerPoint& at, std::function<void(const PrintQueueList&)> answer)> askQueues;
 };
@@ -72,22 +83,19 @@ inline const QString TextFilesFilter = "Text Files(*.txt)";
 inline const QString Unknown = "--";
 }
 
-// The PDF printer (a file, or none chosen yet) rather than a queue.
-bool PrintsToPdf(const QPrinter& printer);
 // "PDF" or the queue's name.
-QString PrinterNameText(const QPrinter& printer);
+QString PrinterNameText(const PrinterChoice& printer);
 // The PDF file, or the queue's location as last told.
-QString PrinterPortText(const QPrinter& printer, const QHash<QString, QString>& locations);
+QString PrinterPortText(const PrinterChoice& printer, const QHash<QString, QString>& locations);
 // "name    port", or the name alone without a port; control characters read "?".
 QString PrinterLabelText(const QString& name, const QString& port);
-// Qt asks the print system while it makes a printer: these two run inside a
-// SchedulerReach.
-// A new printer for the queue, or the PDF printer when the queue is empty or
-// one Qt does not find.
-std::unique_ptr<QPrinter> MakePrinter(const QString& queue);
-// A new printer with the same target and settings (a queue Qt does not find
-// gives the PDF printer).
-std::unique_ptr<QPrinter> CopyPrinter(const QPrinter& printer);
+// The name of a report's document: its print job at the queue, the title of
+// its PDF file ("Kelvara II - Current Hour").
+QString PrintedReportTitle(int reportType);
+// Qt's PDF printer set up for the choice, the document titled: the PDF
+// printer's file, or the queue's name and copies for the hand-over (the
+// document is always drawn as PDF; Qt's print system never sees the queue).
+std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& printer, const QString& title);
 
 class PrintFrm : public QDialog, public MailboxWindow {
     Q_OBJECT
@@ -98,6 +106,10 @@ public:
 
     void onMailbox(const QString& code) override;
     void BuildReportList();
+
+    // Shows the printer dialog modally while it is registered under its
+    // name; unset: exec().
+    std::function<int(const QString& name, QDialog& dialog)> runModal;
 
     QGroupBox* frmPrinter = nullptr;
     QLabel* lblPrinter = nullptr;
@@ -111,7 +123,7 @@ public:
 
 private:
     // What waits for the print system's answer.
-    enum class Waiting { Nothing, Select, Ok, SelectThenOk };
+    enum class Waiting { Nothing, Ok };
 
     void onSelect();
     void onOk();
@@ -122,7 +134,9 @@ private:
     void showPrinter();
     void wait(Waiting what);
     void stopWaiting();
-    void runPrinterDialog(bool answered);
+    void enableButtons();
+    // The printer dialog; then OK again when it was opened by OK.
+    void runPrinterDialog(bool thenOk);
     // Printing on paper needs a printer chosen first: none is known yet, or
     // the PDF printer has no file.
     bool printerToChoose() const;
@@ -134,6 +148,7 @@ private:
     bool building_ = false;
     bool asking_ = false;
     Waiting waiting_ = Waiting::Nothing;
+    bool selecting_ = false; // the printer dialog is open
     AnswerPoint answers_;
 };
 

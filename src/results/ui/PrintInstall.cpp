@@ -28,6 +28,7 @@ struct Printing {
         {
             PrintFrm dialog(app.state, choices, choosers, app.mainWindow() ? app.mainWindow()->windowTitle() : QString(),
                             app.mainWindow());
+            dialog.runModal = [this](const QString& name, QDialog& d) { return app.execModal(name, d); };
             open = &dialog;
             app.execModal(WindowName::PrintFrm, dialog);
             open.clear();

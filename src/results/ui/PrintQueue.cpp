@@ -1,8 +1,6 @@
 #include "results/ui/PrintQueue.h"
 
-#include <QPrintEngine>
 #include <QPrinter>
-#include <QStringList>
 
 #include <cerrno>
 #include <cups/cups.h>
@@ -63,7 +61,7 @@ int createJob(http_t* http, const PrintQueueJob& job, int optionCount, cups_opti
 
 } // namespace
 
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer)
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided)
 {
     PrintQueueJob job;
     // An instance ("queue/instance") only names a set of saved options.
@@ -77,21 +75,11 @@ PrintQueueJob PrintQueueJobFor(const QPrinter& printer)
         if (printer.collateCopies())
             add("Collate", "True");
     }
+    // Two-sided turns the sheet over on its long edge when it is upright.
     const bool portrait = layout.orientation() == QPageLayout::Portrait;
-    switch (printer.duplex()) {
-    case QPrinter::DuplexNone: add("sides", "one-sided"); break;
-    case QPrinter::DuplexAuto:
-        add("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
-        break;
-    case QPrinter::DuplexLongSide: add("sides", "two-sided-long-edge"); break;
-    case QPrinter::DuplexShortSide: add("sides", "two-sided-short-edge"); break;
-    }
+    add("sides", !twoSided ? "one-sided" : portrait ? "two-sided-long-edge" : "two-sided-short-edge");
     if (!portrait)
         add("landscape", "");
-    const QStringList more =
-        printer.printEngine()->property(QPrintEngine::PrintEnginePropertyKey(CupsOptionsProperty)).toStringList();
-    for (qsizetype i = 0; i + 1 < more.size(); i += 2)
-        add(more[i].toLocal8Bit(), more[i + 1].toLocal8Bit());
     return job;
 }
 

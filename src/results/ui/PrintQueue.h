@@ -25,14 +25,9 @@ class QPrinter;
 
 namespace kv {
 
-// The printer dialog keeps the CUPS options it offers (pages per sheet, page
-// ranges, banners, hold...) as name, value pairs in this property of Qt's
-// printer engine.
-constexpr int CupsOptionsProperty = 0xfe00;
-
-// What the queue is told of the job: the options Qt's own printer would send
-// with the same settings (paper, copies, collation, sides, orientation and
-// the printer dialog's own options).
+// What the queue is told of the job: its name (the document's title) and
+// the options Qt's own printer would send with the same settings (paper,
+// copies, collation, sides, orientation).
 struct PrintQueueJob {
     QByteArray queue; // the queue's name, without an instance
     QByteArray title;
@@ -40,7 +35,7 @@ struct PrintQueueJob {
     // How long the scheduler may keep quiet before it counts as not answering.
     int answerLimitMs = 60000;
 };
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer);
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided);
 
 struct PrintQueueResult {
     bool sent = false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
+#include <QPrinter>
 
 #include <cerrno>
 #include <condition_variable>
@@ -24,6 +25,7 @@ constexpr double QuietCheckSeconds = 0.25; // how often a quiet scheduler is ask
 constexpr int ProbeMs = 1000;
 // Not a socket: a connect to it is refused at once.
 constexpr const char* NoScheduler = "/dev/null";
+using Clock = std::chrono::steady_clock;
 
 // The work running on detached threads. Never freed: a thread may still end
 // after every static object is gone.
@@ -95,6 +97,20 @@ QString connectFailure(const QByteArray& server, int port, int cupsError)
     if (error == 0)
         error = cupsError;
     return error ? qt_error_string(error) : QString();
+}
+
+// The user's own default queue (LPDEST, PRINTER, lpoptions), if one is set.
+// libcups reads it before it would ask the scheduler for the system's; asked
+// over a connection that goes nowhere, it asks no one.
+QString userDefaultQueue()
+{
+    http_t* nowhere = httpConnect2(NoScheduler, 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 0, nullptr);
+    if (!nowhere)
+        return QString();
+    const char* name = cupsGetDefault2(nowhere);
+    const QString queue = name ? QString::fromUtf8(name) : QString();
+    httpClose(nowhere);
+    return queue;
 }
 
 } // namespace
@@ -198,40 +214,54 @@ http_t* ConnectToScheduler(int ms, int* cancelWord, QString* why)
 PrintQueueList ListPrintQueues(int limitMs)
 {
     PrintQueueList list;
+    // One limit for the whole question: what the connection took is gone
+    // from the answer's wait.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     http_t* http = ConnectToScheduler(limitMs, nullptr, &list.error);
     if (!http) {
         list.outcome = PrintQueueList::Outcome::Unreachable;
         return list;
     }
-    SchedulerWait wait(limitMs);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    SchedulerWait wait(int(std::max<qint64>(0, left)));
     wait.watch(http);
+    // One request: the system's default is the queue whose type says so.
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    static const char* const wanted[] = {"printer-name", "printer-location"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    static const char* const wanted[] = {"printer-name", "printer-location", "printer-type"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t* response = cupsDoRequest(http, request, "/"); // takes the request
     const ipp_status_t status = cupsLastError();
+    const QString why = QString::fromUtf8(cupsLastErrorString());
+    httpClose(http);
     // A scheduler without queues answers "not found".
     if (wait.timedOut() || (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
         list.outcome = wait.timedOut() ? PrintQueueList::Outcome::Silent : PrintQueueList::Outcome::Unreachable;
-        list.error = wait.timedOut() ? PrintSystemSilentText : QString::fromUtf8(cupsLastErrorString());
+        list.error = wait.timedOut() ? PrintSystemSilentText : why;
         ippDelete(response);
-        httpClose(http);
         return list;
     }
-    QString name, location;
+    QString name, location, systemDefault;
+    bool isDefault = false;
     auto endOfQueue = [&] {
         if (!name.isEmpty() && !list.names.contains(name)) {
             list.names << name;
             list.locations.insert(name, location);
+            if (isDefault && systemDefault.isEmpty())
+                systemDefault = name;
         }
         name.clear();
         location.clear();
+        isDefault = false;
     };
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
         const char* attribute = ippGetName(a);
         if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !attribute) {
             endOfQueue();
+            continue;
+        }
+        if (std::strcmp(attribute, "printer-type") == 0) {
+            isDefault = (ippGetInteger(a, 0) & CUPS_PRINTER_DEFAULT) != 0;
             continue;
         }
         const char* value = ippGetString(a, 0, nullptr);
@@ -245,16 +275,11 @@ PrintQueueList ListPrintQueues(int limitMs)
     endOfQueue();
     ippDelete(response);
 
-    wait.progress();
-    const char* defaultName = cupsGetDefault2(http); // the user's own choice first
-    if (wait.timedOut()) {
-        list.outcome = PrintQueueList::Outcome::Silent;
-        list.error = PrintSystemSilentText;
-    } else {
-        list.outcome = PrintQueueList::Outcome::Answered;
-        list.defaultName = defaultName ? QString::fromUtf8(defaultName) : QString();
-    }
-    httpClose(http);
+    list.outcome = PrintQueueList::Outcome::Answered;
+    // The user's own choice first; an instance ("queue/instance") stands for
+    // its queue.
+    const QString own = userDefaultQueue().section(QLatin1Char('/'), 0, 0);
+    list.defaultName = list.names.contains(own) ? own : systemDefault;
     return list;
 }
 
@@ -272,8 +297,13 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
     }
 }
 
-SchedulerReach::SchedulerReach(bool reachable) { cupsSetServer(reachable ? nullptr : NoScheduler); }
-
-SchedulerReach::~SchedulerReach() { cupsSetServer(nullptr); }
+std::unique_ptr<QPrinter> NewPdfPrinter()
+{
+    cupsSetServer(NoScheduler);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    cupsSetServer(nullptr);
+    return printer;
+}
 
 } // namespace kv

@@ -7,10 +7,10 @@
 // that asked.
 //
 // Qt's printer classes (QPrinter, QPrinterInfo, QPrintDialog) ask libcups
-// themselves, on the thread that uses them. On the UI thread they are let
-// through to the scheduler only inside a SchedulerReach opened right after
-// it answered; inside one opened without an answer they find no scheduler
-// and get their "no printer" answers at once.
+// themselves, on the thread that uses them, and wait on the scheduler as
+// long as libcups does. The program uses none of them to talk to the print
+// system: its only printer of Qt's is a PDF printer made where libcups finds
+// no scheduler (NewPdfPrinter).
 
 #include <QHash>
 #include <QString>
@@ -21,6 +21,7 @@
 #include <memory>
 
 class QObject;
+class QPrinter;
 typedef struct _http_s http_t;
 
 namespace kv {
@@ -97,28 +98,24 @@ struct PrintQueueList {
     };
     Outcome outcome = Outcome::Silent;
     QStringList names;
-    QString defaultName; // the user's or the system's default queue, if any
+    QString defaultName; // the user's or else the system's default queue, if it is listed
     QHash<QString, QString> locations;
     QString error;
     bool answered() const { return outcome == Outcome::Answered; }
 };
 
-// Asks on the calling thread, waiting at most about limitMs.
+// Asks on the calling thread; the whole question (the connection and the
+// answer) takes at most about limitMs.
 PrintQueueList ListPrintQueues(int limitMs);
 // Asks on a thread of its own; the answer comes at the point.
 void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer);
 // How long a question about the queues may take.
 constexpr int PrintQueueAskMs = 3000;
 
-// For its lifetime, the calling thread's libcups reaches the configured
-// scheduler (reachable) or no scheduler at all; then the configured one
-// again. Not nested.
-class SchedulerReach {
-public:
-    explicit SchedulerReach(bool reachable);
-    ~SchedulerReach();
-    SchedulerReach(const SchedulerReach&) = delete;
-    SchedulerReach& operator=(const SchedulerReach&) = delete;
-};
+// Qt's printer, writing PDF: a holder of the document's settings that
+// never reaches the print system. (Qt looks for the system's default
+// printer as it makes one; libcups on the calling thread finds no scheduler
+// meanwhile, so the answer "none" comes at once.)
+std::unique_ptr<QPrinter> NewPdfPrinter();
 
 } // namespace kv

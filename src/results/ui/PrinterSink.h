@@ -98,6 +98,8 @@ public:
     int sheetsPerStep = 0;
     // How long the printer's scheduler may keep quiet during the hand-over.
     int queueAnswerMs = 60000;
+    // The queue prints on both sides of the sheet.
+    bool twoSided = false;
 
 private:
     enum class Stage { Closed, Collecting, Drawing, HandingOver, Printed, Failed };

@@ -1,8 +1,9 @@
 // The file dialogs on Qt's own dialog: the types show their captions as
 // given and list the names their patterns match in letter case too (as the
 // program takes names), "All Files" every name, those without a dot too; a dialog
-// of a kind starts in the download folder, then where it chose a file; a save
-// dialog adds the suffix of the type chosen to a name typed without one.
+// of a kind starts in the download folder, then where it opened a file (a
+// save dialog: where its caller wrote the file); a save dialog adds the
+// suffix of the type chosen to a name typed without one.
 
 #include "core/ui/FileDialogs.h"
 #include "support/FileDialogAnswer.h"
@@ -57,11 +58,12 @@ TEST(FileDialogs, TypesShowTheirCaptionsMatchLetterCaseAndAllFilesListsEveryName
     }
 }
 
-TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItChoseAFile)
+TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("downloads"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("reports"));
+    touch(dir.filePath("reports/KVA_0001.DAT"));
     GeneralSettings g;
     g.DownloadDirectory = dir.filePath("downloads");
     FileDialogRequest request;
@@ -78,17 +80,27 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItChoseAFile)
         EXPECT_EQ(answer.selectedType, "Text Files(*.txt)");
     }
     {
+        // A file to be written: its folder counts once it was written (the
+        // caller's part), not when it is chosen.
         FileDialogAnswer answer(dir.filePath("reports/results"));
         EXPECT_EQ(RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request).join("|").toStdString(),
                   dir.filePath("reports/results.txt").toStdString());
         EXPECT_EQ(answer.startFolder, dir.filePath("downloads"));
         EXPECT_EQ(request.selectedType.toStdString(), "Text Files(*.txt)");
+        FileDialogAnswer next{QString()};
+        RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request, "results.txt");
+        EXPECT_EQ(next.startFolder, dir.filePath("downloads"));
     }
     {
-        FileDialogAnswer answer{QString()};
-        RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request, "results.txt");
-        EXPECT_EQ(answer.startFolder, dir.filePath("reports"));
-        // The other kinds keep their own folder.
+        // A file opened: its folder at once, for that kind alone.
+        FileDialogRequest open;
+        open.title = "Open";
+        open.filter = "All Files (*.*)|*.*";
+        FileDialogAnswer answer(dir.filePath("reports/KVA_0001.DAT"));
+        EXPECT_EQ(RunFileDialog(nullptr, g, FileDialogKind::Open, open).size(), 1);
+        FileDialogAnswer again{QString()};
+        RunFileDialog(nullptr, g, FileDialogKind::Open, open);
+        EXPECT_EQ(again.startFolder, dir.filePath("reports"));
         FileDialogAnswer other{QString()};
         RunFileDialog(nullptr, g, FileDialogKind::SaveAsText, request);
         EXPECT_EQ(other.startFolder, dir.filePath("downloads"));

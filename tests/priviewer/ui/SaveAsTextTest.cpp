@@ -7,6 +7,7 @@
 #include "priviewer/PriViewerRules.h"
 #include "pricapture/ui/SaveAsText.h"
 #include "support/FileDialogAnswer.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QLabel>
@@ -241,8 +242,8 @@ TEST_F(SaveAsTextEndToEnd, FailingWriteKeepsTheOldFile)
 }
 
 // The save dialog starts in the download folder, then in the folder saved
-// in last; "All Files" lists every file; it asks before replacing a file and
-// adds no suffix.
+// in last (not one where the file could not be written); "All Files" lists
+// every file; it asks before replacing a file and adds no suffix.
 TEST_F(SaveAsTextEndToEnd, SaveDialogStartsInTheDownloadsThenWhereItSaved)
 {
     const QString downloads = path("downloads");
@@ -251,7 +252,17 @@ TEST_F(SaveAsTextEndToEnd, SaveDialogStartsInTheDownloadsThenWhereItSaved)
     ASSERT_TRUE(pri::testgen::WriteFile(downloads + "/notes.txt", "notes\n"));
     ASSERT_TRUE(QDir().mkpath(path("reports")));
     app->state.shell.general.DownloadDirectory = downloads;
+    ASSERT_TRUE(QDir().mkpath(path("failed")));
     openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
+        {
+            kvtest::FileSizeLimit disk(2048); // the disk fills
+            ASSERT_TRUE(disk.ok());
+            kvtest::FileDialogAnswer answer(path("failed/first"));
+            QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
+            ASSERT_TRUE(answer.seen);
+            EXPECT_EQ(answer.startFolder, downloads);
+        }
+        EXPECT_EQ(ui.platformMessages.size(), 1);
         {
             kvtest::FileDialogAnswer answer(path("reports/first"), "All Files", 2);
             QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);

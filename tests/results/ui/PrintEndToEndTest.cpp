@@ -9,6 +9,7 @@
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintInstall.h"
+#include "results/ui/SelectPrinter.h"
 #include "results/ui/PrinterSink.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
@@ -18,24 +19,23 @@
 #include "sim/SimPrint.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
+#include "support/EnvironmentValue.h"
+#include "support/FileDialogAnswer.h"
 #include "support/LoopPauses.h"
 #include "support/PdfText.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrivateCups.h"
 #include "support/SchedulerAt.h"
 #include "support/SimProgram.h"
+#include "support/StandInScheduler.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
-#include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -43,8 +43,10 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 
 using namespace kv;
+using kvtest::StandInScheduler;
 
 namespace {
 
@@ -459,9 +461,10 @@ TEST_P(PrintOnPaperEndToEnd, OnlyAWholeReportReachesThePrinter)
     });
     app->state.poll.PriMonitorOpen = true;
     app->state.commands.print.CurrentReportType = 8;
+    kvtest::OnSelectPrinter choose(kvtest::ChoosePdfPrinter);
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
-                          ASSERT_TRUE(waitFor([&] { return dialog()->butOK->isEnabled(); })) << "the printer chosen";
+                          ASSERT_TRUE(dialog()->butOK->isEnabled()) << "the printer chosen";
                           ASSERT_FALSE(dialog()->chkFile->isChecked());
                           QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
                       }},
@@ -502,44 +505,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, PrintOnPaperEndToEnd,
                                        Ending::CancelWhileDrawing),
                          [](const ::testing::TestParamInfo<Ending>& i) { return endingName(i.param); });
 
-namespace {
-
-// The printer dialog's list of printers, when it is the platform's own.
-QStringList printersOffered(QDialog* printerDialog)
-{
-    QStringList out;
-    if (const auto* list = printerDialog->findChild<QComboBox*>("printers"))
-        for (int i = 0; i < list->count(); ++i)
-            out << list->itemText(i);
-    return out;
-}
-
-// Acts on the platform's printer dialog whenever one is shown.
-struct OnPrinterDialog {
-    explicit OnPrinterDialog(std::function<void(QPrintDialog&)> act)
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this, act] {
-            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (d && d->isVisible() && d != last) {
-                last = d;
-                act(*d);
-            }
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QPointer<QPrintDialog> last;
-};
-
-} // namespace
-
 // A scheduler that stops answering while it still takes connections (as one
 // stopped with SIGSTOP): the print dialog opens at once with what it knows of
-// the queue chosen before, Select... offers the PDF printer alone and changes
-// nothing when cancelled, OK starts the job, the unit's status polls go on,
-// and the hand-over is given up with the reason. The event loop never stops
-// for long meanwhile.
+// the queue chosen before, Select... offers that queue and the PDF printer at
+// once and changes nothing when cancelled, OK starts the job, the unit's
+// status polls go on, and the hand-over is given up with the reason. The
+// event loop never stops for long meanwhile.
 TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
 {
     if (kvtest::PrivateCups::program().isEmpty())
@@ -547,7 +518,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     kvtest::PrivateCups cups({{"Front_Office_Laser", kvtest::PrivateCups::Queue::Held}},
                              {{"Front_Office_Laser", "Room 12"}});
     ASSERT_TRUE(cups.running()) << cups.log().toStdString();
-    installPrinting(*app, DefaultPrintChoosers()); // the print system and printer dialog themselves
+    installPrinting(*app, DefaultPrintChoosers()); // the print system itself
     const QString label = "Front_Office_Laser    Room 12";
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           EXPECT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == label; }))
@@ -559,17 +530,21 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     kvtest::LoopPauses pauses;
     const qsizetype pollsBefore = host.commandLog().count("winr 00");
     QStringList offered;
-    OnPrinterDialog closer([&](QPrintDialog& d) {
-        offered = printersOffered(&d);
-        d.reject();
+    QString printerLabel, status;
+    kvtest::OnSelectPrinter closer([&](SelectPrinter& d) {
+        offered = kvtest::PrintersOffered(d);
+        status = d.lblStatus->text();
+        printerLabel = dialog()->lblPrinter->text();
+        QTest::mouseClick(d.butCancel, Qt::LeftButton);
     });
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString())
                               << "what is known, at once";
                           QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
-                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "--");
-                          ASSERT_TRUE(waitFor([&] { return dialog()->butOK->isEnabled(); }));
-                          EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
+                          EXPECT_EQ(printerLabel.toStdString(), "--");
+                          EXPECT_EQ(offered.join(", ").toStdString(), "Front_Office_Laser\tRoom 12, PDF");
+                          EXPECT_EQ(status, SelectPrinterText::Asking);
+                          EXPECT_TRUE(dialog()->butOK->isEnabled());
                           EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), label.toStdString());
                           dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
                           // The report waits for the unit until the job's window had its turn.
@@ -587,26 +562,30 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     ASSERT_EQ(ui.platformMessages.size(), 1);
     EXPECT_EQ(ui.platformMessages[0].section('|', 1).toStdString(),
               "The report could not be printed: The printing system did not answer.");
-    EXPECT_GE(host.commandLog().count("winr 00") - pollsBefore, 3) << "the status polls went on";
+    EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - pollsBefore >= 3; }))
+        << "the status polls go on";
     std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
     EXPECT_LT(pauses.longestMs(), 1000);
 }
 
 // No print system at all (no scheduler's socket): the printer is the PDF
-// printer, Select... and OK offer it, and a report prints to a PDF file.
+// printer, OK opens the printer dialog, which says why no queue is offered
+// and asks for the PDF file, and a report prints to that PDF file, titled
+// after the report.
 TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
 {
     kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler.sock"));
     installPrinting(*app, DefaultPrintChoosers());
     const QString pdf = dir.filePath("running-total.pdf");
     QStringList offered;
-    OnPrinterDialog chooser([&](QPrintDialog& d) {
-        offered = printersOffered(&d);
-        auto* file = d.findChild<QLineEdit*>("filename");
-        auto* buttons = d.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(file && buttons);
-        file->setText(pdf);
-        buttons->button(QDialogButtonBox::Ok)->click();
+    QString status;
+    std::optional<kvtest::FileDialogAnswer> file;
+    kvtest::OnSelectPrinter chooser([&](SelectPrinter& d) {
+        ASSERT_TRUE(waitFor([&] { return d.asked(); }));
+        offered = kvtest::PrintersOffered(d);
+        status = d.lblStatus->text();
+        file.emplace(pdf);
+        QTest::mouseClick(d.butOK, Qt::LeftButton);
     });
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == "PDF"; }))
@@ -620,10 +599,156 @@ TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
                       }}}));
     ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(offered.join(", ").toStdString(), "Print to File (PDF)");
+    EXPECT_EQ(chooser.shown, 1);
+    EXPECT_EQ(offered, QStringList{"PDF"});
+    EXPECT_EQ(status.toStdString(), "The printing system cannot be reached (No such file or directory).");
+    ASSERT_TRUE(file && file->seen);
     EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
     EXPECT_TRUE(kvtest::readFile(pdf).startsWith("%PDF"));
+    EXPECT_EQ(app->state.shell.general.PrintFileDirectory, dir.path()) << "the folder written to";
     if (kvtest::havePoppler()) {
         EXPECT_TRUE(kvtest::runTool("pdftotext", {pdf, "-"}).contains("Running Total Results"));
+        EXPECT_TRUE(kvtest::runTool("pdfinfo", {pdf}).contains(QRegularExpression("\\bTitle: +Kelvara II - Running Total\\n")));
     }
 }
+
+namespace {
+
+// How a stand-in scheduler misbehaves while the user prints.
+enum class Scheduler { AnswersTwoSecondsLate, AnswersTheFirstQuestionOnly, StopsWhileThePrinterIsChosen };
+
+struct MisbehavingSchedulerEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<Scheduler> {};
+
+std::string schedulerName(Scheduler s)
+{
+    const char* const names[] = {"AnswersTwoSecondsLate", "AnswersTheFirstQuestionOnly",
+                                 "StopsWhileThePrinterIsChosen"};
+    return names[int(s)];
+}
+
+// The longest pause of the event loop on each of the user's paths, in turn.
+struct PathPauses {
+    void begin(const QString& path)
+    {
+        end();
+        current = path;
+        pauses.emplace();
+    }
+    void end()
+    {
+        if (pauses)
+            longest.append({current, pauses->longestMs()});
+        pauses.reset();
+    }
+    QString current;
+    std::optional<kvtest::LoopPauses> pauses;
+    QList<std::pair<QString, qint64>> longest;
+};
+
+} // namespace
+
+// On every path of a print (opening Print, Select..., Cancel and the close box
+// of the printer dialog, choosing a queue, OK through the job's end) the event
+// loop never pauses for long and the status polls go on, whether the
+// scheduler answers every request 2 s late, answers the first question and
+// then nothing, or stops while the printer dialog is open. The printer
+// dialog offers what it learnt, or the queue chosen before with the reason;
+// the job ends printed or with the reason.
+TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
+{
+    const Scheduler kind = GetParam();
+    StandInScheduler::Behaviour b;
+    b.takesJobs = b.finishesJobs = b.listsQueues = true;
+    b.queues = {{"Front_Office_Laser", "Room 12", true}, {"Back_Office", "Hall", false}};
+    if (kind == Scheduler::AnswersTwoSecondsLate)
+        b.answerAfterMs = 2000;
+    if (kind == Scheduler::AnswersTheFirstQuestionOnly)
+        b.answers = 1;
+    StandInScheduler scheduler(b);
+    ASSERT_TRUE(scheduler.listening());
+    kvtest::EnvironmentValue noOwnDefault("LPDEST", "");
+    installPrinting(*app, DefaultPrintChoosers());
+    const bool answers = kind == Scheduler::AnswersTwoSecondsLate; // the printer dialog learns the queues
+    const QString chosen = answers ? "Back_Office" : "Front_Office_Laser";
+
+    PathPauses paths;
+    const qsizetype pollsBefore = host.commandLog().count("winr 00");
+    int shown = 0;
+    QStringList offered;
+    QString said;
+    kvtest::OnSelectPrinter printerDialog([&](SelectPrinter& d) {
+        switch (shown++) {
+        case 0:
+            if (kind == Scheduler::StopsWhileThePrinterIsChosen)
+                scheduler.stop();
+            EXPECT_EQ(app->modalWindows().dialog("SelectPrinter"), &d) << "open for the link-loss clean-up";
+            kvtest::ClickPrinter(d, QString());
+            paths.begin("Cancel");
+            QTest::mouseClick(d.butCancel, Qt::LeftButton);
+            return;
+        case 1:
+            kvtest::ClickPrinter(d, QString());
+            paths.begin("close box");
+            d.close();
+            return;
+        default:
+            paths.begin("choose a queue");
+            ASSERT_TRUE(waitFor([&] { return d.asked(); }, 20000));
+            offered = kvtest::PrintersOffered(d);
+            said = d.lblStatus->isVisible() ? d.lblStatus->text() : QString();
+            EXPECT_TRUE(kvtest::ClickPrinter(d, chosen));
+            d.txtCopies->setValue(2);
+            paths.begin("OK");
+            QTest::mouseClick(d.butOK, Qt::LeftButton);
+        }
+    });
+    paths.begin("open Print");
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() != "--"; }, 20000));
+                          EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "Front_Office_Laser    Room 12");
+                          for (int i = 0; i < 3; ++i) {
+                              paths.begin("Select...");
+                              QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
+                          }
+                          EXPECT_EQ(dialog()->lblPrinter->text(),
+                                    chosen + "    " + (answers ? "Hall" : "Room 12"));
+                          dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
+                          // The report waits for the unit until the job's window had its turn.
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 2000; });
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                      }},
+                     {"PrintAbt", [&] {
+                          if (!answers)
+                              job()->printerSink()->queueAnswerMs = 1500;
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
+                      }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    paths.end();
+    QCoreApplication::processEvents(); // the message posted
+
+    EXPECT_EQ(shown, 3);
+    if (answers) {
+        EXPECT_EQ(offered, (QStringList{"Front_Office_Laser (default)\tRoom 12", "Back_Office\tHall", "PDF"}));
+        EXPECT_EQ(said, QString());
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+        EXPECT_TRUE(scheduler.operations().contains(StandInScheduler::SendDocument));
+    } else {
+        EXPECT_EQ(offered, (QStringList{"Front_Office_Laser\tRoom 12", "PDF"}));
+        EXPECT_EQ(said, PrintSystemSilentText);
+        EXPECT_EQ(ui.platformMessages,
+                  QStringList{"|The report could not be printed: The printing system did not answer."});
+    }
+    EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - pollsBefore >= 3; }))
+        << "the status polls go on";
+    std::cout << "Longest pause of the event loop, " << schedulerName(kind) << ":";
+    for (const auto& [path, ms] : paths.longest) {
+        std::cout << " " << path.toStdString() << " " << ms << " ms;";
+        EXPECT_LT(ms, 1000) << path.toStdString();
+    }
+    std::cout << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedulers, MisbehavingSchedulerEndToEnd,
+                         ::testing::Values(Scheduler::AnswersTwoSecondsLate, Scheduler::AnswersTheFirstQuestionOnly,
+                                           Scheduler::StopsWhileThePrinterIsChosen),
+                         [](const ::testing::TestParamInfo<Scheduler>& i) { return schedulerName(i.param); });

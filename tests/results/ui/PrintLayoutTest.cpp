@@ -13,12 +13,12 @@
 #include "results/ui/PrintFrm.h"
 #include "support/Fakes.h"
 #include "support/PrintChoosersForTests.h"
+#include "support/PrintWindowRun.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,8 +77,7 @@ TEST_F(PrintLayout, TheTargetOfPrintingIsShownWholeOrCutInItsMiddle)
             const QString path = pathOf(dir, length, toFile ? ".txt" : ".pdf");
             choices.PrintToFile = toFile;
             choices.PrintFilePath = path;
-            choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            choices.printer->setOutputFileName(path);
+            choices.printer = kvtest::PdfChoice(path);
             PrintAbt window(rig.engine, rig.ui, mailboxes, choices, nullptr, nullptr);
             ASSERT_TRUE(window.load());
             window.show();
@@ -102,8 +101,7 @@ TEST_F(PrintLayout, ThePrinterOfThePrintDialogIsShownWholeOrCutInItsMiddle)
     for (const int length : {0, 200}) {
         SCOPED_TRACE(length);
         const QString path = pathOf(dir, length, ".pdf");
-        choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        choices.printer->setOutputFileName(path);
+        choices.printer = kvtest::PdfChoice(path);
         PrintFrm dialog(rig.state, choices, kvtest::PdfPrinterChoosers(&path), "Kelvara II", nullptr);
         dialog.show();
         QApplication::processEvents();
@@ -111,8 +109,9 @@ TEST_F(PrintLayout, ThePrinterOfThePrintDialogIsShownWholeOrCutInItsMiddle)
         EXPECT_TRUE(dialog.rect().contains(dialog.frmPrinter->geometry()));
         EXPECT_EQ(dialog.width(), twipsToPixels(5280));
         // After the printer dialog the label is set anew the same way.
+        kvtest::OnSelectPrinter ok([](SelectPrinter& d) { QTest::mouseClick(d.butOK, Qt::LeftButton); });
         QTest::mouseClick(dialog.butSelect, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.butSelect->isEnabled(); }, 10000));
+        EXPECT_EQ(ok.shown, 1);
         expectShown(dialog.lblPrinter, 0, "PDF    " + path);
         dialog.reject();
     }

@@ -53,11 +53,31 @@ QStringList normalised(const QStringList& lines)
     return out;
 }
 
+// The print window's PDF printer draws on A4: the pitch of its report font.
+const double WindowPitch = 0.6 * FittedPointSize(595.28 - 36);
+
 void printOnPdf(kvtest::EngineRig& rig, const QString& pdf)
 {
     PrintChoices choices;
-    choices.printer = kvtest::PdfPrinter(pdf);
+    choices.printer = kvtest::PdfChoice(pdf);
     kvtest::PrintThroughWindow(rig, choices);
+}
+
+// The report through the print job into a Letter PDF printer.
+void printOnLetter(kvtest::EngineRig& rig, const QString& pdf)
+{
+    const std::unique_ptr<QPrinter> printer = kvtest::PdfPrinter(pdf);
+    PrinterSink sink(*printer);
+    ASSERT_TRUE(sink.open());
+    bool ended = false;
+    sink.ended = [&] { ended = true; };
+    PrintJobSetup setup;
+    setup.reportType = rig.state.commands.print.CurrentReportType;
+    setup.jobTime = QDateTime::currentDateTime();
+    PrintJob job(rig.engine, sink, setup);
+    job.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+    EXPECT_TRUE(sink.printed()) << sink.error().toStdString();
 }
 
 // Closes the sink and waits for its end; whether the document was handed over.
@@ -109,7 +129,7 @@ TEST(PrintPdf, CapturedEventsOnAPdfPrinterMatchTheRecordedSheets)
 
     ASSERT_EQ(pdfPages(dir.filePath("events.pdf")), 2);
     ASSERT_EQ(paper.sheets.size(), 2);
-    const QList<QStringList> sheets = pdfSheets(dir.filePath("events.pdf"), 0.6 * FittedPointSize(612 - 36));
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("events.pdf"), WindowPitch);
     ASSERT_EQ(sheets.size(), 2);
     for (int s = 0; s < 2; ++s)
         EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
@@ -134,7 +154,7 @@ TEST(PrintPdf, CapturedSignalingOnAPdfPrinterMatchesTheRecordedSheets)
 
     ASSERT_GE(paper.sheets.size(), 3);
     ASSERT_EQ(pdfPages(dir.filePath("sig.pdf")), paper.sheets.size());
-    const QList<QStringList> sheets = pdfSheets(dir.filePath("sig.pdf"), 0.6 * FittedPointSize(612 - 36));
+    const QList<QStringList> sheets = pdfSheets(dir.filePath("sig.pdf"), WindowPitch);
     ASSERT_EQ(sheets.size(), paper.sheets.size());
     for (int s = 0; s < sheets.size(); ++s)
         EXPECT_EQ(normalised(sheets[s]), normalised(paper.sheets[s])) << "sheet " << s;
@@ -292,7 +312,7 @@ TEST(PrintPdf, SetupsOnAPdfPrinterBeginTheSiteEventsOnSheetTwo)
     rig.state.commands.print.CurrentReportType = 7;
 
     QTemporaryDir dir;
-    printOnPdf(rig, dir.filePath("setups.pdf")); // every group held: no unit command
+    printOnLetter(rig, dir.filePath("setups.pdf")); // every group held: no unit command
     const RecordingSink paper = recordedOnPaper(rig);
 
     // The site and network events run over onto a third sheet, which has no
@@ -331,7 +351,7 @@ TEST(PrintPdf, APdfFileThatCannotBeWrittenIsSaidAndTheOldOneKept)
 
     {
         PrintChoices choices;
-        choices.printer = kvtest::PdfPrinter(pdf);
+        choices.printer = kvtest::PdfChoice(pdf);
         kvtest::FileSizeLimit disk(4096); // the disk fills after the first 4,096 bytes
         ASSERT_TRUE(disk.ok());
         kvtest::PrintThroughWindow(rig, choices);
@@ -345,7 +365,7 @@ TEST(PrintPdf, APdfFileThatCannotBeWrittenIsSaidAndTheOldOneKept)
     rig.ui.platformMessages.clear();
     PrintChoices choices;
     const QString missing = dir.filePath("missing/report.pdf");
-    choices.printer = kvtest::PdfPrinter(missing);
+    choices.printer = kvtest::PdfChoice(missing);
     kvtest::PrintThroughWindow(rig, choices);
     ASSERT_EQ(rig.ui.platformMessages.size(), 1);
     EXPECT_TRUE(rig.ui.platformMessages[0].contains("The report cannot be written to " + missing + ": "))

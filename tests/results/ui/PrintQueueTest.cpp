@@ -1,13 +1,15 @@
 // Printing to a CUPS queue: the report's document is handed to a scheduler of
-// the test's own (cupsd in a throw-away folder), and what the queue took, or
-// why it took nothing, is checked there. A refusing queue, a stopped
-// scheduler and a full temporary folder are each told with their reason. A
-// stand-in scheduler that takes the job and then keeps quiet never holds the
-// window: Cancel closes it at once, and without Cancel the silence is told.
+// the test's own (cupsd in a throw-away folder), and what the queue took (the
+// copies, the sides, the job's name), or why it took nothing, is checked
+// there. A refusing queue, a stopped scheduler and a full temporary folder are
+// each told with their reason. A stand-in scheduler that takes the job and
+// then keeps quiet never holds the window: Cancel closes it at once, and
+// without Cancel the silence is told.
 
 #include "core/EventRecord.h"
 #include "results/ui/PrintQueue.h"
 #include "results/ui/PrinterSink.h"
+#include "results/ui/SelectPrinter.h"
 #include "support/ChildTest.h"
 #include "support/EnvironmentValue.h"
 #include "support/FileSizeLimit.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cups/cups.h>
@@ -56,12 +59,11 @@ struct PrintQueue : ::testing::Test {
         rig.state.commands.print.CurrentReportType = 4;
     }
     // The print dialog's choice of a queue.
-    PrintChoices queue(const QString& name)
+    static PrintChoices queue(const QString& name)
     {
         PrintChoices choices;
-        choices.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        choices.printer->setPrinterName(name);
-        EXPECT_EQ(choices.printer->printerName(), name) << "Qt sees the test's scheduler";
+        choices.printer = PrinterChoice();
+        choices.printer->queue = name;
         return choices;
     }
     QString message() const { return messages().value(0).section('|', 1); }
@@ -77,38 +79,45 @@ struct PrintQueue : ::testing::Test {
     kvtest::EngineRig rig;
 };
 
-// An attribute of a job the scheduler holds.
-int jobInteger(int job, const char* name)
+// An attribute of a job the scheduler holds, as text.
+QString jobAttribute(int job, const char* name)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_INTEGER) : nullptr;
-    const int value = a ? ippGetInteger(a, 0) : -1;
+    ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr;
+    char value[256] = "";
+    if (a)
+        ippAttributeString(a, value, sizeof(value));
     ippDelete(response);
-    return value;
+    return a ? QString::fromUtf8(value) : QString("(none)");
 }
 
 } // namespace
 
-// The queue gets the whole document with the printer's settings; or, each
-// way the hand-over can fail, the reason is told and nothing is queued. No
-// temporary file is left either way.
+// The queue gets the whole document with the printer's settings, named
+// after the report; or, each way the hand-over can fail, the reason is told
+// and nothing is queued. No temporary file is left either way.
 TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
 {
     PrintChoices held = queue("held");
-    held.printer->setCopyCount(2);
+    held.printer->copies = 2;
+    held.printer->twoSided = true;
     kvtest::PrintThroughWindow(rig, held);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     ASSERT_EQ(cups->documents().size(), 1);
     EXPECT_TRUE(cups->documents()[0].startsWith("%PDF"));
-    EXPECT_EQ(jobInteger(1, "copies"), 2);
+    EXPECT_EQ(jobAttribute(1, "copies"), "2");
+    EXPECT_EQ(jobAttribute(1, "sides"), "two-sided-long-edge");
+    EXPECT_EQ(jobAttribute(1, "job-name"), "Kelvara II - Captured Events");
     if (kvtest::havePoppler()) {
         const QString document = cups->documentPath(0);
         EXPECT_EQ(kvtest::pdfPages(document), 2);
         EXPECT_TRUE(kvtest::runTool("pdftotext", {document, "-"}).contains("Captured Events"));
+        EXPECT_TRUE(kvtest::runTool("pdfinfo", {document}).contains(QRegularExpression(
+            "\\bTitle: +Kelvara II - Captured Events\\n")));
     }
     EXPECT_TRUE(leftOver().isEmpty()) << "the document's temporary file is gone";
 
@@ -173,60 +182,62 @@ TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
         ::close(fd);
 }
 
-// The printer dialog edits a copy: whatever was chosen in it, Cancel leaves
-// the label and the next print as they were, from a PDF file and from a queue.
+// The printer dialog edits a copy: whatever was changed in it, Cancel, the
+// close box and Escape leave the printer as it was, from a PDF file and from a
+// queue, and the next print goes where it went before.
 TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
 {
     const QString pdf = temporary.filePath("kept.pdf");
     const QString other = temporary.filePath("other.pdf");
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<QPrinter>()> printer;
-        std::function<void(QPrinter&)> chosenThenCancelled;
-        QString label;
+        PrinterChoice before;
+        std::function<void(SelectPrinter&)> change;
     };
     const QList<Case> cases = {
-        {"a PDF file, a queue chosen", [&] { return kvtest::PdfPrinter(pdf); },
-         [](QPrinter& p) {
-             p.setOutputFileName(QString()); // as the printer dialog does when a queue is chosen
-             p.setPrinterName("held");
-         },
-         "PDF    " + pdf},
-        {"a queue, a PDF file chosen",
-         [] {
-             SchedulerReach reach(true);
-             return MakePrinter("held");
-         },
-         [&](QPrinter& p) {
-             p.setOutputFormat(QPrinter::PdfFormat);
-             p.setOutputFileName(other);
-         },
-         "held    Back Room"},
+        {"a PDF file, a queue chosen", kvtest::PdfChoice(pdf),
+         [](SelectPrinter& d) {
+             ASSERT_TRUE(kvtest::ClickPrinter(d, "held"));
+             d.txtCopies->setValue(3);
+             QTest::mouseClick(d.optTwoSided, Qt::LeftButton);
+         }},
+        {"a queue, another PDF file chosen", *queue("held").printer,
+         [](SelectPrinter& d) {
+             ASSERT_TRUE(kvtest::ClickPrinter(d, QString()));
+             QTest::mouseClick(d.butFile, Qt::LeftButton); // answered with the other file
+         }},
+    };
+    const QList<std::pair<const char*, std::function<void(SelectPrinter&)>>> closers = {
+        {"Cancel", [](SelectPrinter& d) { QTest::mouseClick(d.butCancel, Qt::LeftButton); }},
+        {"close box", [](SelectPrinter& d) { d.close(); }},
+        {"Escape", [](SelectPrinter& d) { QTest::keyClick(d.lstPrinters, Qt::Key_Escape); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         PrintChoices choices;
-        choices.printer = c.printer();
-        PrintChoosers choosers = DefaultPrintChoosers();
-        bool offered = false;
-        choosers.selectPrinter = [&](QWidget*, QPrinter& p) {
-            offered = true;
-            c.chosenThenCancelled(p);
-            return false;
-        };
-        {
+        choices.printer = c.before;
+        for (const auto& [closed, close] : closers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + closed);
+            PrintChoosers choosers = DefaultPrintChoosers();
+            choosers.saveFile = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+                return other;
+            };
+            kvtest::OnSelectPrinter act([&](SelectPrinter& d) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+                c.change(d);
+                EXPECT_FALSE(d.choice() == c.before) << "changed in the dialog";
+                close(d);
+            });
             PrintFrm dialog(rig.state, choices, choosers, "Kelvara II", nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.lblPrinter->text() == c.label; }, 20000))
-                << dialog.lblPrinter->text().toStdString();
             QTest::mouseClick(dialog.butSelect, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return offered && dialog.butSelect->isEnabled(); }, 20000));
-            EXPECT_EQ(dialog.lblPrinter->text().toStdString(), c.label.toStdString());
+            EXPECT_EQ(act.shown, 1);
+            EXPECT_TRUE(choices.printer == c.before);
+            EXPECT_TRUE(dialog.butSelect->isEnabled());
         }
         const qsizetype queued = cups->documents().size();
         rig.state.commands.print.CurrentReportType = 4; // the dialog found no report on offer (no link)
         kvtest::PrintThroughWindow(rig, choices);
         EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
-        const bool toPdf = c.label.startsWith("PDF");
+        const bool toPdf = c.before.toPdf();
         EXPECT_EQ(QFile::exists(pdf), toPdf);
         EXPECT_EQ(cups->documents().size(), queued + (toPdf ? 0 : 1));
         EXPECT_FALSE(QFile::exists(other));
@@ -306,11 +317,15 @@ TEST(PrintQueueSubmission, ACancelIsSeenWhileTheSchedulerKeepsQuiet)
 
 // The program ends while a cancelled sender still takes its job back from a
 // scheduler that keeps quiet: it ends within a few seconds, normally, the
-// sender outliving the application object. Run in a child process of its own.
+// sender outliving the application object, and leaves nothing behind. Run in
+// a child process of its own.
 TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
 {
     if (qEnvironmentVariableIsSet("KELVARA_TEST_SENDER_AT_EXIT")) {
-        auto* quiet = new kvtest::StandInScheduler(true); // its connections stay open to the end
+        // The scheduler, its connections open, goes with the application.
+        static std::unique_ptr<kvtest::StandInScheduler> quiet;
+        quiet = std::make_unique<kvtest::StandInScheduler>(true);
+        qAddPostRoutine([] { quiet.reset(); });
         QTemporaryFile document;
         ASSERT_TRUE(document.open());
         document.write("%PDF-1.4\n%%EOF\n");
@@ -323,12 +338,16 @@ TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
         submission.reset(); // the sender now takes the job back, waiting on the quiet scheduler
         return;
     }
+    QTemporaryDir temporary; // the child's
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KELVARA_TEST_SENDER_AT_EXIT", "1");
+    env.insert("TMPDIR", temporary.path());
     QElapsedTimer clock;
     clock.start();
     const kvtest::ChildTest child =
         kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env, 60000);
     EXPECT_TRUE(kvtest::ChildPassed(child));
     EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "the scheduler's folder is gone";
 }

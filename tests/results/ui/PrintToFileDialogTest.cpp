@@ -1,11 +1,16 @@
 // Print To File's save dialog on Qt's own dialog: it starts in the download
-// folder, then in the folder printed to last with the last name proposed;
-// "All Files (*.*)" lists every file, names without a dot too.
+// folder, then in the folder a report was last written to, with the last name
+// proposed; a folder where the report could not be written is not where the
+// next dialog starts. "All Files (*.*)" lists every file, names without a dot
+// too.
 
+#include "core/EventRecord.h"
 #include "results/ui/PrintFrm.h"
 #include "state/ProgramState.h"
 #include "support/FileDialogAnswer.h"
+#include "support/FileSizeLimit.h"
 #include "support/PrintChoosersForTests.h"
+#include "support/PrintWindowRun.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,18 +24,22 @@ namespace {
 
 TEST(PrintToFileDialog, StartsInTheDownloadsThenWhereItPrintedWithTheLastName)
 {
-    const kvtest::DialogFolders folders;
+    kvtest::DialogFolders folders;
     const QString& downloads = folders.downloads;
     const QString& prints = folders.other;
     for (const char* name : {"README", "KVC_0001.DAT", "old.txt"}) {
         QFile f(downloads + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ProgramState state;
+    kvtest::EngineRig rig;
+    ProgramState& state = rig.state;
     state.shell.general.DownloadDirectory = downloads;
     state.unit.CurrentLinkState = 10; // the unit's reports are offered
+    state.commands.print.CurrentReportType = 4; // written at once, from the events held
+    for (int i = 0; i < 120; ++i)                // about 9,000 bytes
+        AppendEventRecord(state.events, "0010301701150311");
     PrintChoices choices;
-    choices.printer = std::make_unique<QPrinter>();
+    choices.printer = PrinterChoice();
     PrintChoosers choosers = DefaultPrintChoosers();
     choosers.askQueues = kvtest::AnsweringQueues(kvtest::NoPrintSystem());
 
@@ -51,12 +60,27 @@ TEST(PrintToFileDialog, StartsInTheDownloadsThenWhereItPrintedWithTheLastName)
         return std::make_tuple(answer.startFolder, answer.proposedName, answer.listed.join("|"));
     };
 
-    const auto [firstFolder, firstName, listed] = printToFile(prints + "/results.txt", "All Files (*.*)");
+    // A report that could not be written (the disk full) leaves the start
+    // folder as it was.
+    const QString failed = folders.made("failed");
+    const auto [firstFolder, firstName, listed] = printToFile(failed + "/results.txt", "All Files (*.*)");
     EXPECT_EQ(firstFolder, downloads);
     EXPECT_EQ(firstName, QString());
     EXPECT_EQ(listed, "KVC_0001.DAT|README|old.txt");
     EXPECT_TRUE(choices.PrintDialogResult);
-    EXPECT_EQ(choices.PrintFilePath, prints + "/results.txt");
+    EXPECT_EQ(choices.PrintFilePath, failed + "/results.txt");
+    {
+        kvtest::FileSizeLimit disk(4096);
+        ASSERT_TRUE(disk.ok());
+        kvtest::PrintThroughWindow(rig, choices);
+    }
+    EXPECT_EQ(rig.ui.platformMessages.size(), 1);
+
+    const auto [secondFolder, secondName, secondListed] = printToFile(prints + "/results.txt", QString());
+    EXPECT_EQ(secondFolder, downloads);
+    EXPECT_EQ(secondName, "results.txt");
+    kvtest::PrintThroughWindow(rig, choices);
+    EXPECT_EQ(rig.ui.platformMessages.size(), 1) << "written";
 
     const auto [nextFolder, nextName, nextListed] = printToFile(QString(), QString());
     EXPECT_EQ(nextFolder, prints);

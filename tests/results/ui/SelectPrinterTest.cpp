@@ -1,0 +1,216 @@
+// The printer dialog and the question it asks the print system. The question
+// (the connection and the answer together) is bounded as a whole; its default
+// is the user's own choice, else the system's. The dialog shows the queues
+// with their locations as plain text, the default marked and preselected when
+// no printer was chosen yet, says so while it asks, and says why in the
+// system's own words when the print system gives no queues; Cancel and the
+// PDF printer work at once.
+
+#include "results/ui/SelectPrinter.h"
+#include "support/EnvironmentValue.h"
+#include "support/PrintChoosersForTests.h"
+#include "support/SchedulerAt.h"
+#include "support/StandInScheduler.h"
+#include "support/TextFits.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace kv;
+using kvtest::StandInScheduler;
+
+namespace {
+
+StandInScheduler::Behaviour listing(int answerAfterMs = 0)
+{
+    StandInScheduler::Behaviour b;
+    b.listsQueues = true;
+    b.answerAfterMs = answerAfterMs;
+    b.queues = {{"Back_Office", "Hall", false}, {"Front_Office_Laser", "Room 12", true}};
+    return b;
+}
+
+// The question asked as the dialog asks it; how long the answer took.
+PrintQueueList ask(qint64* tookMs = nullptr)
+{
+    AnswerPoint at;
+    std::optional<PrintQueueList> answer;
+    QElapsedTimer clock;
+    clock.start();
+    AskPrintQueues(at, PrintQueueAskMs, [&](const PrintQueueList& list) { answer = list; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+    if (tookMs)
+        *tookMs = clock.elapsed();
+    return answer.value_or(PrintQueueList());
+}
+
+// A socket that is there but not listened on.
+struct DeadSocket {
+    explicit DeadSocket(const QString& path)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    }
+    ~DeadSocket() { ::close(fd); }
+    int fd = -1;
+};
+
+} // namespace
+
+// A scheduler slow to answer, but within the limit, is answered in one
+// request, well within the limit (asked per wait, the default's own question
+// came on top); the default is the user's own choice when it names a listed
+// queue, else the system's.
+TEST(PrintQueueQuestion, TheWholeQuestionIsBoundAndTheDefaultIsTheUsersElseTheSystems)
+{
+    {
+        StandInScheduler slow(listing(1800));
+        kvtest::EnvironmentValue none("LPDEST", "");
+        qint64 took = 0;
+        const PrintQueueList list = ask(&took);
+        std::cout << "A scheduler answering after 1.8 s: the queues came after " << took << " ms\n";
+        EXPECT_TRUE(list.answered()) << list.error.toStdString();
+        EXPECT_EQ(list.names, (QStringList{"Back_Office", "Front_Office_Laser"}));
+        EXPECT_EQ(list.locations.value("Front_Office_Laser"), "Room 12");
+        EXPECT_EQ(list.defaultName, "Front_Office_Laser");
+        EXPECT_LT(took, PrintQueueAskMs);
+    }
+    StandInScheduler quick(listing());
+    const struct {
+        QByteArray userDefault;
+        QString expected;
+    } cases[] = {{"Back_Office", "Back_Office"}, {"Back_Office/draft", "Back_Office"}, {"Gone", "Front_Office_Laser"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userDefault.toStdString());
+        kvtest::EnvironmentValue own("LPDEST", c.userDefault);
+        EXPECT_EQ(ask().defaultName, c.expected);
+    }
+}
+
+// Without queues the dialog offers the PDF printer (and a queue chosen before)
+// and says why, in the system's own words; with none set up, that it has none.
+TEST(SelectPrinter, SaysWhyThePrintSystemOffersNoQueues)
+{
+    QTemporaryDir dir;
+    GeneralSettings settings;
+    struct Case {
+        const char* name;
+        std::function<void(std::optional<StandInScheduler>&, std::optional<DeadSocket>&)> scheduler;
+        QString said;
+    };
+    const QList<Case> cases = {
+        {"no scheduler's socket", [](auto&, auto&) {}, "The printing system cannot be reached (No such file or directory)."},
+        {"nobody listening", [&](auto&, std::optional<DeadSocket>& dead) { dead.emplace(dir.filePath("cups.sock")); },
+         "The printing system cannot be reached (Connection refused)."},
+        {"a scheduler that keeps quiet",
+         [](std::optional<StandInScheduler>& s, auto&) { s.emplace(StandInScheduler::Behaviour{}); },
+         "The printing system did not answer."},
+        {"no queues set up",
+         [](std::optional<StandInScheduler>& s, auto&) {
+             StandInScheduler::Behaviour b;
+             b.listsQueues = true;
+             s.emplace(b);
+         },
+         SelectPrinterText::NoQueues},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<DeadSocket> dead;
+        std::optional<kvtest::SchedulerAt> at;
+        std::optional<StandInScheduler> scheduler;
+        c.scheduler(scheduler, dead);
+        if (!scheduler)
+            at.emplace(dir.filePath("cups.sock"));
+        PrinterChoice before;
+        before.queue = "Front_Office_Laser";
+        SelectPrinter d(before, {{"Front_Office_Laser", "Room 12"}}, DefaultPrintChoosers(), settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        EXPECT_EQ(d.lblStatus->text().toStdString(), c.said.toStdString());
+        EXPECT_TRUE(d.lblStatus->isVisible());
+        QApplication::processEvents(); // the layout's turn
+        EXPECT_EQ(kvtest::cutTexts(&d), QStringList()) << "shown whole";
+        const bool answered = c.said == SelectPrinterText::NoQueues;
+        const QStringList offered =
+            answered ? QStringList{"PDF"} : QStringList{"Front_Office_Laser\tRoom 12", "PDF"};
+        EXPECT_EQ(kvtest::PrintersOffered(d), offered);
+        EXPECT_EQ(d.choice().queue, answered ? QString() : "Front_Office_Laser");
+        QTest::mouseClick(d.butCancel, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+}
+
+// The queues come while the dialog is open: until then it says it asks, and
+// the PDF printer and Cancel work. Then the default is marked and, with no
+// printer chosen before, selected; names and locations are shown as plain
+// text on one line and whole (the list scrolls); copies and sides belong to
+// a queue.
+TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
+{
+    StandInScheduler::Behaviour b = listing(300);
+    const QByteArray longName = "Print_Room_" + QByteArray(120, 'x');
+    b.queues.append({longName, "<b>Lab</b>\r\n2nd floor", false});
+    StandInScheduler slow(b);
+    kvtest::EnvironmentValue none("LPDEST", "");
+    GeneralSettings settings;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+
+    // The PDF printer at once, its file asked for by OK.
+    {
+        PrintChoosers choosers = DefaultPrintChoosers();
+        choosers.saveFile = kvtest::FileOnlyChoosers(&pdf).saveFile;
+        SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
+        d.show();
+        EXPECT_EQ(d.lblStatus->text(), SelectPrinterText::Asking);
+        EXPECT_EQ(kvtest::PrintersOffered(d), QStringList{"PDF"});
+        EXPECT_FALSE(d.txtCopies->isEnabled());
+        QTest::mouseClick(d.butOK, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.asked());
+        EXPECT_TRUE(d.choice().toPdf());
+        EXPECT_EQ(d.choice().pdfFile, pdf);
+    }
+    SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(), settings, nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+    EXPECT_EQ(kvtest::PrintersOffered(d),
+              (QStringList{"Back_Office\tHall", "Front_Office_Laser (default)\tRoom 12",
+                           QString(longName) + "\t<b>Lab</b>??2nd floor", "PDF"}));
+    EXPECT_FALSE(d.lblStatus->isVisible());
+    EXPECT_EQ(d.choice().queue, "Front_Office_Laser");
+    EXPECT_TRUE(d.txtCopies->isEnabled());
+    EXPECT_TRUE(d.optTwoSided->isEnabled());
+    QApplication::processEvents();
+    const QFontMetrics fm(d.lstPrinters->font());
+    EXPECT_GE(d.lstPrinters->header()->sectionSize(0), fm.horizontalAdvance(QString(longName)));
+    EXPECT_GE(d.lstPrinters->header()->sectionSize(1), fm.horizontalAdvance("<b>Lab</b>??2nd floor"));
+
+    ASSERT_TRUE(kvtest::ClickPrinter(d, "Back_Office"));
+    d.txtCopies->setValue(2);
+    QTest::mouseClick(d.optTwoSided, Qt::LeftButton);
+    // Enter presses the button that has the focus.
+    d.butOK->setFocus();
+    QTest::keyClick(d.butOK, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    PrinterChoice expected;
+    expected.queue = "Back_Office";
+    expected.copies = 2;
+    expected.twoSided = true;
+    EXPECT_TRUE(d.choice() == expected);
+}
