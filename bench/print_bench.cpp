@@ -282,7 +282,8 @@ void capturedSignalingThroughTheWindow()
         state.live.CapturedSignalingEvents << QByteArray::number(qint64(i) * 500, 16).rightJustified(8, '0') + "84";
     state.commands.print.CurrentReportType = 10;
     PrintChoices choices;
-    choices.printer = pdfPrinter(pdf);
+    choices.printer = PrinterChoice();
+    choices.printer->pdfFile = pdf;
 
     auto* app = static_cast<MeteredApplication*>(qApp);
     PrintAbt window(engine, ui, mailboxes, choices, nullptr, nullptr);

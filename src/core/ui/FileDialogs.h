@@ -2,15 +2,10 @@
 // The program's file dialogs, set up one way: the file types come as
 // Windows writes them ("caption|patterns|caption|patterns"), each caption is
 // shown exactly as given, and "*.*" lists every file, names without a dot
-<<<<<<< HEAD
 // too. A type's patterns match names in their letter case, as the program
 // takes names (Qt's own dialog; a desktop's native dialog may match its own
-// way). A dialog of a kind starts in the folder that kind chose a file in
-// last (FileDialogFolders.h) and remembers the folder of the file chosen.
-=======
-// too. A dialog of a kind starts in the folder that kind used
-// last (FileDialogFolders.h).
->>>>>>> print-dialog
+// way). A dialog of a kind starts in the folder that kind used last
+// (FileDialogFolders.h).
 
 #include "core/FileDialogFolders.h"
 

@@ -249,7 +249,7 @@ TEST(PrintPdf, AFileNobodyMayWriteIsRefusedAndKept)
         choices.PrintToFile = !pdf;
         choices.PrintFilePath = path;
         if (pdf)
-            choices.printer = kvtest::PdfPrinter(path);
+            choices.printer = kvtest::PdfChoice(path);
         kvtest::PrintThroughWindow(rig, choices);
         ASSERT_EQ(rig.ui.platformMessages.size(), 1);
         EXPECT_TRUE(rig.ui.platformMessages[0].endsWith("The report cannot be written to " + path +
