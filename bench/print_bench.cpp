@@ -63,7 +63,7 @@ bool finish(PrinterSink& sink)
     if (!sink.close())
         return false;
     spinUntil([&] { return ended; });
-    return sink.printed();
+    return sink.kept();
 }
 
 bool finish(TextFileSink& sink) { return sink.close(); }
@@ -308,6 +308,35 @@ void capturedSignalingThroughTheWindow()
                 longest.ms, longest.cpuMs, keeping.ms, keeping.cpuMs);
 }
 
+// A PRI listing of 100,000 lines to a text file (about 7 MB): the step that
+// ends the report (the sink's close) and how long after its start the file is
+// in place, with the longest step of the UI thread meanwhile.
+void textFileKeeping()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("listing.txt");
+    TextFileSink sink(path);
+    sink.open();
+    ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
+    out.pageHeader();
+    QByteArray buffer = listing(100000);
+    WritePriPieces(out, buffer, {});
+    auto* app = static_cast<MeteredApplication*>(qApp);
+    app->takeLongest();
+    QElapsedTimer clock;
+    clock.start();
+    const double startCpu = MeteredApplication::threadCpuMs();
+    const bool closed = sink.close();
+    const MeteredApplication::Step closing{clock.nsecsElapsed() / 1e6, MeteredApplication::threadCpuMs() - startCpu};
+    const double keptMs = clock.nsecsElapsed() / 1e6;
+    const MeteredApplication::Step meanwhile = app->takeLongest();
+    std::printf("\nPRI listing of 100,000 lines to a text file: %s, %.1f MB\n",
+                closed && QFile::exists(path) ? "written" : "NOT WRITTEN", QFileInfo(path).size() / 1e6);
+    std::printf("  the report's end (its close, on the UI thread): %.1f ms (CPU %.1f ms); the file in place after "
+                "%.1f ms, the longest step of the UI thread meanwhile %.1f ms (CPU %.1f ms)\n",
+                closing.ms, closing.cpuMs, keptMs, meanwhile.ms, meanwhile.cpuMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +357,7 @@ int main(int argc, char** argv)
     if (long_) {
         longListingOverTheLink(pdf);
         capturedSignalingThroughTheWindow();
+        textFileKeeping();
     }
     return 0;
 }
