@@ -38,7 +38,9 @@ public:
 
     // Opens the output and starts the job. False when the window is not to be
     // shown (the output could not be opened and the reason was posted, or the
-    // job ended at once: reports 4 and 10, or a refused request).
+    // job ended at once with nothing left to keep: a refused request, a file
+    // that failed). A report whole at once (4, 10) shows the window while its
+    // output is drawn or put in place.
     bool load();
     void unload();
 
