@@ -1,6 +1,7 @@
 #include "core/DetachedWork.h"
 
 #include <QMetaObject>
+#include <QObject>
 
 #include <atomic>
 #include <chrono>

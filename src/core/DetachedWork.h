@@ -5,9 +5,10 @@
 // answer point. The end of the program gives work still running a few
 // seconds, and tells it to end its waits.
 
-#include <QObject>
 #include <functional>
 #include <memory>
+
+class QObject;
 
 namespace kv {
 

@@ -228,6 +228,9 @@ bool ReplacingFile::commit(const QDateTime& modified, const std::atomic<bool>* s
 
 bool ReplacingFile::putInPlace(const QDateTime& modified, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    if (stopped())
+        return fail(ECANCELED);
     if (error_ != 0 || !flushHeld())
         return false;
     if (mode_ != 0 && ::fchmod(fd_, mode_t(mode_)) != 0)
@@ -241,7 +244,6 @@ bool ReplacingFile::putInPlace(const QDateTime& modified, const std::atomic<bool
         times[1].tv_nsec = long(ms % 1000) * 1000000L;
         ::futimens(fd_, times);
     }
-    const auto stopped = [stop] { return stop && stop->load(); };
     if (stopped())
         return fail(ECANCELED);
     // Some file systems report a full disk only when the data is synced or
