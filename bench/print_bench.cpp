@@ -9,10 +9,13 @@
 // file: the time to receive it and the whole job's, the longest the event
 // loop waited while receiving, while drawing and over the whole job (target:
 // 100 ms), the longest step of work one event did on the UI thread in each
-// (target: about 20 ms), and the resident memory it took (peak less before).
-// Then the captured-signaling report of 13,056 events through the print
-// window: its longest step. Skipped with --no-long; --pdf PATH keeps the
-// listing's PDF there.
+// and while the PDF file is put in place (target: about 20 ms; the sync and
+// rename run on a thread of their own, timed apart), and the resident memory
+// it took (peak less before). Then the captured-signaling report of 13,056
+// events through the print window: its longest steps. Then a listing of
+// 100,000 lines to a text file: the step that ends it and the time until the
+// file is in place. Skipped with --no-long; --pdf PATH keeps the listing's
+// PDF there.
 
 #include "BenchSupport.h"
 #include "core/Mailbox.h"
@@ -63,10 +66,16 @@ bool finish(PrinterSink& sink)
     if (!sink.close())
         return false;
     spinUntil([&] { return ended; });
-    return sink.printed();
+    return sink.kept();
 }
 
-bool finish(TextFileSink& sink) { return sink.close(); }
+bool finish(TextFileSink& sink)
+{
+    if (!sink.close())
+        return false;
+    spinUntil([&] { return !sink.busy(); });
+    return sink.kept();
+}
 
 // One print of the listing through the sink, as the report does it.
 template <class Sink>
@@ -212,6 +221,7 @@ void longListingOverTheLink(const QString& pdfPath)
     double receptionMs = 0, receptionWorst = 0;
     MeteredApplication::Step receptionStep, drawingStep;
     QElapsedTimer clock;
+    double keepStartMs = 0;
     // Reception ends when the report is whole and its sheets begin to be drawn.
     QTimer watch;
     watch.setInterval(1);
@@ -228,8 +238,10 @@ void longListingOverTheLink(const QString& pdfPath)
         window.printerSink()->worked = [&](PrinterSink::Work w) {
             if (w == PrinterSink::Work::Begin)
                 receptionStep = app->takeLongest();
-            else if (w == PrinterSink::Work::Keep)
+            else if (w == PrinterSink::Work::Keep) {
                 drawingStep = app->takeLongest();
+                keepStartMs = clock.nsecsElapsed() / 1e6;
+            }
         };
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (receptionMs == 0 && window.printerSink() && window.printerSink()->busy()) {
@@ -256,10 +268,10 @@ void longListingOverTheLink(const QString& pdfPath)
                 "job (target 100 ms)\n",
                 receptionWorst, drawingWorst, std::max(receptionWorst, drawingWorst));
     std::printf("  longest step (one event's work on the UI thread; target about 20 ms): %.1f ms (CPU %.1f ms) while "
-                "receiving, %.1f ms (CPU %.1f ms) while drawing, %.1f ms (CPU %.1f ms) keeping the PDF file (its sync "
-                "and rename)\n",
+                "receiving, %.1f ms (CPU %.1f ms) while drawing, %.1f ms (CPU %.1f ms) while the PDF file is kept\n",
                 receptionStep.ms, receptionStep.cpuMs, drawingStep.ms, drawingStep.cpuMs, keepingStep.ms,
                 keepingStep.cpuMs);
+    std::printf("  the PDF file kept (its sync and rename, on a thread of its own) in %.1f ms\n", totalMs - keepStartMs);
     std::printf("  resident memory: %.1f MB before, peak %.1f MB: growth %.1f MB\n", before / 1024.0, peak / 1024.0,
                 (peak - before) / 1024.0);
 }
@@ -294,18 +306,52 @@ void capturedSignalingThroughTheWindow()
     const bool loaded = window.load();
     app->noteStep({clock.nsecsElapsed() / 1e6, MeteredApplication::threadCpuMs() - startCpu});
     MeteredApplication::Step longest;
+    double keepStartMs = 0;
     if (window.printerSink())
         window.printerSink()->worked = [&](PrinterSink::Work w) {
-            if (w == PrinterSink::Work::Keep)
+            if (w == PrinterSink::Work::Keep) {
                 longest = app->takeLongest();
+                keepStartMs = clock.nsecsElapsed() / 1e6;
+            }
         };
     const bool ended = loaded && kv::bench::waitFor([&] { return !state.commands.print.PrintJobOpen; }, 600000);
+    const double totalMs = clock.nsecsElapsed() / 1e6;
     const MeteredApplication::Step keeping = app->takeLongest();
     std::printf("\ncaptured signaling of 13,056 events through the print window to PDF: %s in %.1f ms\n",
-                ended && QFile::exists(pdf) ? "written" : "NOT WRITTEN", clock.nsecsElapsed() / 1e6);
+                ended && QFile::exists(pdf) ? "written" : "NOT WRITTEN", totalMs);
     std::printf("  longest step (one event's work on the UI thread): %.1f ms (CPU %.1f ms) while laying out and "
-                "drawing, %.1f ms (CPU %.1f ms) keeping the PDF file\n",
-                longest.ms, longest.cpuMs, keeping.ms, keeping.cpuMs);
+                "drawing, %.1f ms (CPU %.1f ms) while the PDF file is kept (on a thread of its own, in %.1f ms)\n",
+                longest.ms, longest.cpuMs, keeping.ms, keeping.cpuMs, totalMs - keepStartMs);
+}
+
+// A PRI listing of 100,000 lines to a text file (about 7 MB): the step that
+// ends the report (the sink's close) and how long after its start the file is
+// in place, with the longest step of the UI thread meanwhile.
+void textFileKeeping()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("listing.txt");
+    TextFileSink sink(path);
+    sink.open();
+    ReportWriter out(sink, 8, "SITE", QDateTime::currentDateTime());
+    out.pageHeader();
+    QByteArray buffer = listing(100000);
+    WritePriPieces(out, buffer, {});
+    auto* app = static_cast<MeteredApplication*>(qApp);
+    app->takeLongest();
+    QElapsedTimer clock;
+    clock.start();
+    const double startCpu = MeteredApplication::threadCpuMs();
+    const bool closed = sink.close();
+    const MeteredApplication::Step closing{clock.nsecsElapsed() / 1e6, MeteredApplication::threadCpuMs() - startCpu};
+    const bool kept = closed && kv::bench::waitFor([&] { return !sink.busy(); }, 600000) && sink.kept();
+    const double keptMs = clock.nsecsElapsed() / 1e6;
+    const MeteredApplication::Step meanwhile = app->takeLongest();
+    std::printf("\nPRI listing of 100,000 lines to a text file: %s, %.1f MB\n", kept ? "written" : "NOT WRITTEN",
+                QFileInfo(path).size() / 1e6);
+    std::printf("  the report's end (its close, on the UI thread): %.1f ms (CPU %.1f ms); the file in place after "
+                "%.1f ms, the longest step of the UI thread meanwhile %.1f ms (CPU %.1f ms)\n",
+                closing.ms, closing.cpuMs, keptMs, meanwhile.ms, meanwhile.cpuMs);
 }
 
 } // namespace
@@ -328,6 +374,7 @@ int main(int argc, char** argv)
     if (long_) {
         longListingOverTheLink(pdf);
         capturedSignalingThroughTheWindow();
+        textFileKeeping();
     }
     return 0;
 }

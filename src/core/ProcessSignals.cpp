@@ -1,5 +1,7 @@
 #include "core/ProcessSignals.h"
 
+#include "core/DetachedWork.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -82,6 +84,9 @@ void EndingSignals::endAsReceived()
 {
     if (received_ == 0)
         return;
+    // As at a normal exit: work still running on threads of its own (a file
+    // being put in place, a job being taken back) gets its few seconds.
+    EndDetachedWork();
     setAction(received_, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -9,8 +9,10 @@
 // closed terminal) are taken in order: the handler only writes the signal's
 // number into a pipe, and the event loop, whichever one runs, reads it and
 // tells `received`, once: more of them while the program ends change
-// nothing. When the program has ended in order, endAsReceived() ends the
-// process by the same signal, so the one who sent it sees it taken.
+// nothing. When the program has ended in order, endAsReceived() gives the
+// work still running on threads of its own its few seconds (EndDetachedWork)
+// and ends the process by the same signal, so the one who sent it sees it
+// taken.
 //
 // One at a time in a process.
 

@@ -216,18 +216,21 @@ bool ReplacingFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool ReplacingFile::commit(const QDateTime& modified)
+bool ReplacingFile::commit(const QDateTime& modified, const std::atomic<bool>* stop)
 {
     if (fd_ < 0)
         return fail(EBADF);
-    if (putInPlace(modified))
+    if (putInPlace(modified, stop))
         return true;
     discard();
     return false;
 }
 
-bool ReplacingFile::putInPlace(const QDateTime& modified)
+bool ReplacingFile::putInPlace(const QDateTime& modified, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    if (stopped())
+        return fail(ECANCELED);
     if (error_ != 0 || !flushHeld())
         return false;
     if (mode_ != 0 && ::fchmod(fd_, mode_t(mode_)) != 0)
@@ -241,6 +244,8 @@ bool ReplacingFile::putInPlace(const QDateTime& modified)
         times[1].tv_nsec = long(ms % 1000) * 1000000L;
         ::futimens(fd_, times);
     }
+    if (stopped())
+        return fail(ECANCELED);
     // Some file systems report a full disk only when the data is synced or
     // the file closed; some cannot sync at all (EINVAL).
     if (::fsync(fd_) != 0 && errno != EINVAL)
@@ -249,6 +254,8 @@ bool ReplacingFile::putInPlace(const QDateTime& modified)
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         return fail(errno);
+    if (stopped())
+        return fail(ECANCELED);
     const QByteArray from = QFile::encodeName(temporaryPath_);
     const QByteArray to = QFile::encodeName(replacedPath_);
     if (::rename(from.constData(), to.constData()) != 0)

@@ -30,6 +30,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 namespace kv {
@@ -50,8 +51,10 @@ public:
     bool write(QByteArrayView bytes);
     // Writes what is held, gives the file its permissions and, when valid,
     // the modification time; syncs and closes it and puts it in place. On a
-    // failure the temporary file goes at once.
-    bool commit(const QDateTime& modified = QDateTime());
+    // failure the temporary file goes at once. A stop set from another
+    // thread is seen before the sync and before the file is put in place:
+    // the file is then dropped (ECANCELED).
+    bool commit(const QDateTime& modified = QDateTime(), const std::atomic<bool>* stop = nullptr);
     // Removes the temporary file (nothing when none is open).
     void discard();
 
@@ -69,7 +72,7 @@ private:
     bool fail(int systemError);
     bool writeOut(const char* data, qsizetype size);
     bool flushHeld();
-    bool putInPlace(const QDateTime& modified);
+    bool putInPlace(const QDateTime& modified, const std::atomic<bool>* stop);
     void closeFile();
 
     ReplaceRule rule_;

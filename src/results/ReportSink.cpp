@@ -28,22 +28,29 @@ QString ReportSafe(const QString& text)
 
 TextFileSink::TextFileSink(const QString& path) : path_(path) {}
 
+TextFileSink::~TextFileSink() = default; // a keeping going on is cancelled
+
 bool TextFileSink::open()
 {
-    failed_ = !file_.begin(path_);
-    if (failed_)
-        error_ = file_.errorText();
-    return !failed_;
+    keeping_.cancel();
+    file_ = std::make_unique<ReplacingFile>(ReplaceRule::ChosenFile);
+    if (!file_->begin(path_)) {
+        error_ = file_->errorText();
+        file_.reset();
+        stage_ = Stage::Failed;
+        return false;
+    }
+    error_.clear();
+    stage_ = Stage::Writing;
+    return true;
 }
 
 void TextFileSink::write(const QString& text)
 {
-    if (failed_ || !file_.isOpen())
+    if (stage_ != Stage::Writing || !error_.isEmpty())
         return;
-    if (!file_.write(text.toUtf8())) {
-        failed_ = true;
-        error_ = file_.errorText();
-    }
+    if (!file_->write(text.toUtf8()))
+        error_ = file_->errorText();
 }
 
 void TextFileSink::text(const QString& text) { write(ReportSafe(text)); }
@@ -52,21 +59,38 @@ void TextFileSink::line(const QString& text) { write(ReportSafe(text) + QStringL
 
 bool TextFileSink::close()
 {
-    if (!file_.isOpen())
+    if (stage_ != Stage::Writing)
         return false;
-    if (failed_) {
-        file_.discard();
-        return false;
-    }
-    if (!file_.commit()) {
-        failed_ = true;
-        error_ = file_.errorText();
+    if (!error_.isEmpty()) {
+        file_.reset(); // the temporary file goes
+        stage_ = Stage::Failed;
         return false;
     }
+    // Synced and put in place of the old file on a thread of its own.
+    stage_ = Stage::Keeping;
+    keeping_.start(std::move(file_), [this](int error) { onKept(error); }, keepingPause);
     return true;
 }
 
-void TextFileSink::abort() { file_.discard(); }
+void TextFileSink::onKept(int error)
+{
+    if (stage_ != Stage::Keeping)
+        return;
+    stage_ = error == 0 ? Stage::Kept : Stage::Failed;
+    if (error != 0)
+        error_ = qt_error_string(error);
+    if (ended)
+        ended();
+}
+
+void TextFileSink::abort()
+{
+    if (stage_ == Stage::Kept || stage_ == Stage::Failed)
+        return;
+    keeping_.cancel();
+    file_.reset();
+    stage_ = Stage::Closed;
+}
 
 void RecordingSink::line(const QString& text)
 {

@@ -7,11 +7,13 @@
 // garble a line (control characters of the unit's or a file's text) are
 // written as "?".
 
+#include "core/FileKeeping.h"
 #include "core/ReplacingFile.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -28,12 +30,21 @@ public:
     virtual void line(const QString& text) = 0;
     // Begins a new sheet (paged outputs only; others ignore it).
     virtual void newPage() = 0;
-    // Ends the output and keeps it. False when it could not be kept.
+    // Ends the output and keeps it. False when it cannot be kept. An output
+    // whose keeping takes time (sheets to draw, a file to sync, a printer's
+    // queue to hand it to) goes on after close() returned, away from the
+    // step that called it: busy() until it is over, then ended is called,
+    // once, and kept() tells how it went.
     virtual bool close() = 0;
-    // Ends the output and keeps nothing of it.
+    // Ends the output and keeps nothing of it; the keeping too, when it is
+    // going on (ended is not called then).
     virtual void abort() = 0;
     // Why the output failed, for the message; empty when it did not.
     virtual QString error() const { return {}; }
+    virtual bool busy() const { return false; }
+    // The output is whole in its place: the file, the printer's queue.
+    virtual bool kept() const = 0;
+    std::function<void()> ended;
 };
 
 // Windows-1252 text (the unit's and the saved files' bytes) as a QString, each
@@ -44,11 +55,13 @@ QString ReportSafe(const QString& text);
 
 // A text file for people: UTF-8 with CR LF line ends, written to a temporary
 // file beside the target and put in its place only when the job ends well
-// (close). A cancelled or failed job leaves no partial file and an existing
-// file as it was. The target is a file the user chose (ReplacingFile).
+// (close), on a thread of its own (FileKeeping). A cancelled or failed job
+// leaves no partial file and an existing file as it was. The target is a file
+// the user chose (ReplacingFile).
 class TextFileSink : public ReportSink {
 public:
     explicit TextFileSink(const QString& path);
+    ~TextFileSink() override;
     // Opens the output; false (with error()) when the file cannot be written.
     bool open();
 
@@ -59,13 +72,21 @@ public:
     bool close() override;
     void abort() override;
     QString error() const override { return error_; }
+    bool busy() const override { return stage_ == Stage::Keeping; }
+    bool kept() const override { return stage_ == Stage::Kept; }
+
+    // Runs on the keeping thread before the file is put in place.
+    std::function<void()> keepingPause;
 
 private:
+    enum class Stage { Closed, Writing, Keeping, Kept, Failed };
     void write(const QString& text);
+    void onKept(int error);
     QString path_;
-    ReplacingFile file_{ReplaceRule::ChosenFile};
+    std::unique_ptr<ReplacingFile> file_;
+    FileKeeping keeping_;
     QString error_;
-    bool failed_ = false;
+    Stage stage_ = Stage::Closed;
 };
 
 // Keeps the lines per sheet; paged or not, as asked. For tests and benchmarks.
@@ -79,6 +100,7 @@ public:
     void newPage() override;
     bool close() override;
     void abort() override { aborted = true; }
+    bool kept() const override { return closed; }
 
     // Sheets of lines; the last one may still be open.
     QList<QStringList> sheets{QStringList()};

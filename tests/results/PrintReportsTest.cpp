@@ -27,6 +27,14 @@ const QDateTime JobTime(QDate(2011, 3, 15), QTime(14, 5, 9));
 
 void expectGolden(const QString& name, const QString& text) { kvtest::expectGolden("reports", name, text); }
 
+// The file's text once the sink has put it in place (on a thread of its own).
+QString keptText(TextFileSink& sink, const QString& path)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sink.busy(); }, 60000));
+    EXPECT_TRUE(sink.kept()) << sink.error().toStdString();
+    return QString::fromUtf8(kvtest::readFile(path));
+}
+
 ReplyLineArray split(const QByteArray& reply)
 {
     ReplyLineArray lines;
@@ -76,7 +84,7 @@ struct FileJob {
     QString finish()
     {
         EXPECT_TRUE(sink.close());
-        return QString::fromUtf8(kvtest::readFile(path));
+        return keptText(sink, path);
     }
 };
 
@@ -240,7 +248,7 @@ TEST(ReportPages, HistoryOnPaperAndInAFile)
         auto j = rig.job(file, 5);
         rig.history(*j, 4);
         ASSERT_TRUE(j->completed());
-        const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("h.txt")));
+        const QString text = keptText(file, dir.filePath("h.txt"));
         EXPECT_EQ(text.count("Dravenholt"), 1);
         EXPECT_FALSE(text.contains("Page"));
         expectGolden("history4.txt", text);
@@ -253,7 +261,7 @@ TEST(ReportPages, HistoryOnPaperAndInAFile)
         auto j = rig.job(file, 6);
         rig.history(*j, 0);
         ASSERT_TRUE(j->completed());
-        expectGolden("history-empty.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("e.txt"))));
+        expectGolden("history-empty.txt", keptText(file, dir.filePath("e.txt")));
     }
 }
 
@@ -296,7 +304,7 @@ TEST(ReportPages, CapturedEventsGoldenAndSheets)
         TextFileSink file(dir.filePath("ev.txt"));
         ASSERT_TRUE(file.open());
         rig.job(file, 4)->start();
-        expectGolden("events.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("ev.txt"))));
+        expectGolden("events.txt", keptText(file, dir.filePath("ev.txt")));
     }
     {   // 46 events on paper: a second sheet with only the header.
         JobRig rig;
@@ -329,7 +337,7 @@ TEST(ReportPages, PriTextKeepsPartialLinesAndEndsOnThePrompt)
     j->mailbox("11");
     ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
     EXPECT_TRUE(j->completed());
-    expectGolden("pri-expanded.txt", QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt"))));
+    expectGolden("pri-expanded.txt", keptText(file, dir.filePath("pri.txt")));
 }
 
 // A long PRI listing is laid out from the event loop a bounded step at a
@@ -426,7 +434,7 @@ TEST(ReportPages, CapturedSignalingGolden)
     TextFileSink file(dir.filePath("sig.txt"));
     ASSERT_TRUE(file.open());
     rig.job(file, 10)->start();
-    const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("sig.txt")));
+    const QString text = keptText(file, dir.filePath("sig.txt"));
     EXPECT_TRUE(text.contains("10:00:01.600" + QString(12, ' ') + " 10 " + QString(7, ' ') + " 01\r\n"));
     EXPECT_TRUE(text.contains("10:00:00.999"));
     EXPECT_TRUE(text.contains("\r\n03/16/11\r\n----------------------------------------\r\n00:00:00.001"));
@@ -561,7 +569,7 @@ TEST(ReportPages, APriListingWhoseLinesEndInAQuestionMarkPrintsWhole)
         ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
         EXPECT_TRUE(j->completed());
         EXPECT_TRUE(rig.messages.isEmpty());
-        const QString text = QString::fromUtf8(kvtest::readFile(dir.filePath("pri.txt")));
+        const QString text = keptText(file, dir.filePath("pri.txt"));
         EXPECT_TRUE(text.endsWith("\r\n\r\n" + c.lines.join("\r\n") + "\r\n")) << text.toStdString();
     }
 }

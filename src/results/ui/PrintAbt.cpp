@@ -89,6 +89,7 @@ bool PrintAbt::load()
             post(cannotWrite(setup.filePath, file->error()));
             return false;
         }
+        file_ = file.get();
         sink_ = std::move(file);
     } else {
         if (!choices_.printer) {
@@ -106,10 +107,10 @@ bool PrintAbt::load()
             if (job_)
                 job_->showSheets(drawn + 1, sheets);
         };
-        printer->ended = [this] { onOutputEnded(); };
         printer_ = printer.get();
         sink_ = std::move(printer);
     }
+    sink_->ended = [this] { onOutputEnded(); };
     job_ = std::make_unique<PrintJob>(engine_, *sink_, setup);
     job_->eventsView = events_;
     job_->buildReadList = buildReadList;
@@ -125,21 +126,26 @@ bool PrintAbt::load()
     return !over();
 }
 
-bool PrintAbt::over() const { return job_->done() && !(printer_ && printer_->busy()); }
+bool PrintAbt::over() const { return job_->done() && !sink_->busy(); }
+
+QString PrintAbt::outputFile() const
+{
+    if (!printer_)
+        return choices_.PrintFilePath;
+    return printer_->toFile() ? printer_->target() : QString();
+}
 
 QString PrintAbt::writtenFile() const
 {
-    if (!job_ || !job_->completed())
+    if (!job_ || !job_->completed() || !sink_->kept())
         return QString();
-    if (!printer_)
-        return choices_.PrintFilePath;
-    return printer_->printed() && printer_->toFile() ? printer_->target() : QString();
+    return outputFile();
 }
 
 void PrintAbt::onOutputEnded()
 {
-    if (!printer_->printed())
-        post(ReportNotKeptText(printer_->toFile() ? printer_->target() : QString(), printer_->error()));
+    if (!sink_->kept())
+        post(ReportNotKeptText(outputFile(), sink_->error()));
     done(0);
 }
 
@@ -155,8 +161,8 @@ void PrintAbt::unload()
     const bool running = job_ && !job_->done();
     if (job_)
         job_->abandon();
-    if (printer_)
-        printer_->abort(); // sheets not yet handed over are dropped
+    if (sink_)
+        sink_->abort(); // sheets not yet handed over, a file not yet in place, are dropped
     state.commands.print.PrintJobOpen = false;
     // The next file dialog starts where a report was written, never where
     // writing one failed.

@@ -1,60 +1,25 @@
 #include "results/ui/PrintSystem.h"
 
 #include <QByteArray>
-#include <QMetaObject>
-#include <QObject>
 #include <QPrinter>
 
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
 #include <cups/cups.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace kv {
 
 namespace {
 
-constexpr auto EndOfProgramWait = std::chrono::seconds(3);
 constexpr double QuietCheckSeconds = 0.25; // how often a quiet scheduler is asked whether to wait on
 constexpr int ProbeMs = 1000;
 // Not a socket: a connect to it is refused at once.
 constexpr const char* NoScheduler = "/dev/null";
 using Clock = std::chrono::steady_clock;
-
-// The work running on detached threads. Never freed: a thread may still end
-// after every static object is gone.
-struct Detached {
-    std::mutex m;
-    std::condition_variable done;
-    int running = 0;
-    std::atomic_bool ending{false};
-};
-Detached& detached()
-{
-    static Detached* d = new Detached;
-    return *d;
-}
-
-// At the end of the program: the waits on the scheduler end, and the work
-// still running gets a moment to finish (taking back a cancelled job).
-struct EndOfProgram {
-    EndOfProgram() = default;
-    EndOfProgram(const EndOfProgram&) = delete;
-    EndOfProgram& operator=(const EndOfProgram&) = delete;
-    ~EndOfProgram()
-    {
-        Detached& d = detached();
-        d.ending = true;
-        std::unique_lock lock(d.m);
-        d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.running == 0; });
-    }
-};
 
 // No password is ever asked for on the terminal the program was started from;
 // a queue that wants one refuses the job with its reason.
@@ -115,56 +80,6 @@ QString userDefaultQueue()
 
 } // namespace
 
-struct AnswerPoint::Shared {
-    std::mutex m;
-    QObject* target = nullptr;
-};
-
-AnswerPoint::AnswerPoint() : shared_(std::make_shared<Shared>()), target_(std::make_unique<QObject>())
-{
-    shared_->target = target_.get();
-}
-
-AnswerPoint::~AnswerPoint()
-{
-    std::lock_guard lock(shared_->m);
-    shared_->target = nullptr;
-    // target_ goes after this, and the calls posted to it with it
-}
-
-std::function<void(std::function<void()>)> AnswerPoint::deliverer() const
-{
-    return [shared = shared_](std::function<void()> call) {
-        std::lock_guard lock(shared->m);
-        if (shared->target)
-            QMetaObject::invokeMethod(shared->target, std::move(call), Qt::QueuedConnection);
-    };
-}
-
-bool RunDetached(std::function<void()> work)
-{
-    static EndOfProgram endOfProgram;
-    Detached& d = detached();
-    {
-        std::lock_guard lock(d.m);
-        ++d.running;
-    }
-    try {
-        std::thread([&d, work = std::move(work)]() mutable {
-            work();
-            work = nullptr; // what it holds goes before the end is counted
-            std::lock_guard lock(d.m);
-            --d.running;
-            d.done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard lock(d.m);
-        --d.running;
-        return false;
-    }
-    return true;
-}
-
 void SchedulerCancel::set()
 {
     flag_.store(true);
@@ -183,7 +98,7 @@ void SchedulerWait::progress() { since_ = std::chrono::steady_clock::now(); }
 int SchedulerWait::keepWaiting(http_t*, void* self)
 {
     auto* w = static_cast<SchedulerWait*>(self);
-    if ((w->cancel_ && w->cancel_->isSet()) || detached().ending.load())
+    if ((w->cancel_ && w->cancel_->isSet()) || DetachedWorkEnding())
         return 0;
     if (std::chrono::steady_clock::now() - w->since_ >= w->limit_) {
         w->timedOut_ = true;

@@ -12,6 +12,8 @@
 // system: its only printer of Qt's is a PDF printer made where libcups finds
 // no scheduler (NewPdfPrinter).
 
+#include "core/DetachedWork.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,36 +22,10 @@
 #include <functional>
 #include <memory>
 
-class QObject;
 class QPrinter;
 typedef struct _http_s http_t;
 
 namespace kv {
-
-// Where an answer worked out on another thread is delivered: on the thread
-// that made this point, and only while the point exists.
-class AnswerPoint {
-public:
-    AnswerPoint();
-    ~AnswerPoint();
-    AnswerPoint(const AnswerPoint&) = delete;
-    AnswerPoint& operator=(const AnswerPoint&) = delete;
-
-    // For another thread: runs the call here later, or drops it once this
-    // point is gone.
-    std::function<void(std::function<void()>)> deliverer() const;
-
-private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-    std::unique_ptr<QObject> target_;
-};
-
-// Runs the work on a thread of its own that nothing waits for, except the
-// end of the program, which gives work still running a few seconds (its
-// waits on the scheduler end at once then). False when no thread could be
-// made (the work does not run).
-bool RunDetached(std::function<void()> work);
 
 // A stop for waits on the scheduler, set from any thread.
 class SchedulerCancel {

@@ -455,12 +455,18 @@ void PrinterSink::keep()
         handOver();
         return;
     }
-    // Synced and put in place of the old file only now that it is whole.
-    const bool kept = pdfFile_->commit();
-    const QString why = pdfFile_->errorText();
-    pdfFile_.reset();
-    if (!kept) {
-        fail(why);
+    // Synced and put in place of the old file only now that it is whole, on
+    // a thread of its own.
+    stage_ = Stage::Keeping;
+    keeping_.start(std::move(pdfFile_), [this](int error) { onKept(error); }, keepingPause);
+}
+
+void PrinterSink::onKept(int error)
+{
+    if (stage_ != Stage::Keeping)
+        return;
+    if (error != 0) {
+        fail(qt_error_string(error));
         return;
     }
     stage_ = Stage::Printed;
@@ -525,6 +531,7 @@ void PrinterSink::dropOutput()
     writer_.reset();
     device_.reset();
     pdfFile_.reset(); // a file not put in place goes
+    keeping_.cancel();
     spool_.reset();
     // A hand-over going on is cancelled; its sender ends on its own thread
     // (the end may be told from inside its own call, so it stays till then).

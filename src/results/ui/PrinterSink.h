@@ -11,12 +11,13 @@
 // at a time, the document's end and its keeping each have steps of their own,
 // so the window stays responsive and shows the sheet it is on, and Cancel
 // drops them at any step (a job the queue already has is cancelled there).
-// The document is written
-// to a temporary file beside a PDF target, synced and put in its place only
-// when whole, or to a temporary file that is then sent to the printer's CUPS
-// queue; a failure to write any of it, or a queue that refuses it, is told
-// with its reason, and an old PDF file stays as it was.
+// The document is written to a temporary file beside a PDF target, synced and
+// put in its place only when whole, on a thread of its own (FileKeeping); or
+// to a temporary file that is then sent to the printer's CUPS queue, from a
+// thread of its own too. A failure to write any of it, or a queue that
+// refuses it, is told with its reason, and an old PDF file stays as it was.
 
+#include "core/FileKeeping.h"
 #include "results/ReportSink.h"
 
 #include <QFont>
@@ -67,16 +68,20 @@ public:
     // and a printer that cannot be drawn on). False when no report was open.
     bool close() override;
     // At any time before the end: the document is dropped, nothing reaches
-    // the printer or the PDF file, a job already handed to the queue is
-    // cancelled there. Ended is not called.
+    // the printer or the PDF file (unless it is in place already), a job
+    // already handed to the queue is cancelled there. Ended is not called.
     void abort() override;
     QString error() const override { return error_; }
 
-    // Between close() and the end: drawing or handing over.
-    bool busy() const { return stage_ == Stage::Drawing || stage_ == Stage::HandingOver; }
+    // Between close() and the end: drawing, keeping the PDF file or handing
+    // the document over.
+    bool busy() const override
+    {
+        return stage_ == Stage::Drawing || stage_ == Stage::Keeping || stage_ == Stage::HandingOver;
+    }
     bool handingOver() const { return stage_ == Stage::HandingOver; }
     // The document reached the PDF file or the printer's queue.
-    bool printed() const { return stage_ == Stage::Printed; }
+    bool kept() const override { return stage_ == Stage::Printed; }
     // The PDF file or the queue, for messages; whether it is a file.
     QString target() const;
     bool toFile() const;
@@ -90,8 +95,8 @@ public:
     enum class Work { Begin, Probe, Sheet, End, Keep };
     // Told as each piece of work begins (an abort() there ends it unbegun).
     std::function<void(Work)> worked;
-    // Once after close(): printed() or error() tell how it went.
-    std::function<void()> ended;
+    // Runs on the thread that keeps the PDF file, before it is put in place.
+    std::function<void()> keepingPause;
     // The longest a step of drawing runs before the event loop gets its turn.
     int stepMs = 20;
     // At most this many sheets a step (0: as many as the step's time allows).
@@ -102,7 +107,7 @@ public:
     bool twoSided = false;
 
 private:
-    enum class Stage { Closed, Collecting, Drawing, HandingOver, Printed, Failed };
+    enum class Stage { Closed, Collecting, Drawing, Keeping, HandingOver, Printed, Failed };
     // A sheet's lines, each ended by "\n" (a line never holds one: control
     // characters print as "?"): one block of memory a sheet, however long
     // the report.
@@ -114,6 +119,7 @@ private:
     void drawSheets();
     void endDocument();
     void keep();
+    void onKept(int error);
     void handOver();
     void onQueueAnswer(const PrintQueueResult& result);
     void fail(const QString& why);
@@ -131,6 +137,7 @@ private:
 
     QString pdfPath_;  // the PDF target, or empty: the printer's queue
     std::unique_ptr<ReplacingFile> pdfFile_;
+    FileKeeping keeping_;
     std::unique_ptr<QTemporaryFile> spool_;
     std::unique_ptr<CheckedWriteDevice> device_;
     std::unique_ptr<QPdfWriter> writer_;

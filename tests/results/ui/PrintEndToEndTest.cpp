@@ -21,6 +21,7 @@
 #include "support/FileContents.h"
 #include "support/EnvironmentValue.h"
 #include "support/FileDialogAnswer.h"
+#include "support/KeepingGate.h"
 #include "support/LoopPauses.h"
 #include "support/PdfText.h"
 #include "support/PrintChoosersForTests.h"
@@ -35,6 +36,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -611,6 +613,73 @@ TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
         EXPECT_TRUE(kvtest::runTool("pdfinfo", {pdf}).contains(QRegularExpression("\\bTitle: +Kelvara II - Running Total\\n")));
     }
 }
+
+namespace {
+
+struct KeepingEndToEnd : PrintEndToEnd, ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The disk holds the report's file back as it is put in place (a text file,
+// or the PDF printer's): the job's window stays as it is, the event loop goes
+// on, so do the unit's status polls, and the window closes once the file is
+// in place.
+TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
+{
+    const bool pdf = GetParam();
+    const QString pdfPath = dir.filePath("report.pdf");
+    const QString target = pdf ? pdfPath : savePath;
+    ASSERT_TRUE(kvtest::writeFile(target, "old"));
+    if (pdf)
+        installPrinting(*app, kvtest::PdfPrinterChoosers(&pdfPath));
+    kvtest::OnSelectPrinter choose(kvtest::ChoosePdfPrinter);
+    kvtest::KeepingGate gate;
+    std::optional<kvtest::LoopPauses> pauses;
+    qsizetype pollsWhileHeld = 0;
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          // The report waits for the unit until the job's window had its turn.
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 2000; });
+                          if (!pdf) {
+                              printToFile("Running Total");
+                              return;
+                          }
+                          QTest::mouseClick(dialog()->butSelect, Qt::LeftButton);
+                          dialog()->cbxPrnType->setCurrentIndex(dialog()->cbxPrnType->findText("Running Total"));
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                      }},
+                     {"PrintAbt", [&] {
+                          if (pdf)
+                              job()->printerSink()->keepingPause = gate.pause();
+                          else
+                              job()->fileSink()->keepingPause = gate.pause();
+                          onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
+                          ASSERT_TRUE(waitFor([&] { return gate.held(); })) << "kept on the UI thread";
+                          const QString status = job()->lblStatus->text();
+                          pauses.emplace();
+                          const qsizetype before = host.commandLog().count("winr 00");
+                          EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - before >= 3; }))
+                              << "the status polls go on";
+                          pollsWhileHeld = host.commandLog().count("winr 00") - before;
+                          EXPECT_TRUE(job()->isVisible());
+                          EXPECT_EQ(job()->lblStatus->text(), status);
+                          EXPECT_TRUE(kvtest::readFile(target) == "old");
+                          gate.open();
+                      }}}));
+    ASSERT_TRUE(waitFor([&] { return !app->state.commands.print.PrintJobOpen; }));
+    QCoreApplication::processEvents(); // the messages posted
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    const QByteArray kept = kvtest::readFile(target);
+    EXPECT_TRUE(pdf ? kept.startsWith("%PDF") : kept.contains("Running Total Results")) << kept.left(200).toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"report.*", ".report.*"}, QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(target).fileName()});
+    ASSERT_TRUE(pauses);
+    std::cout << "While the file was held back: " << pollsWhileHeld << " status polls, longest pause of the event loop "
+              << pauses->longestMs() << " ms\n";
+    EXPECT_LT(pauses->longestMs(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeepingEndToEnd, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Pdf" : "Text"); });
 
 namespace {
 

@@ -77,7 +77,7 @@ void printOnLetter(kvtest::EngineRig& rig, const QString& pdf)
     PrintJob job(rig.engine, sink, setup);
     job.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
-    EXPECT_TRUE(sink.printed()) << sink.error().toStdString();
+    EXPECT_TRUE(sink.kept()) << sink.error().toStdString();
 }
 
 // Closes the sink and waits for its end; whether the document was handed over.
@@ -85,7 +85,7 @@ bool printed(PrinterSink& sink)
 {
     bool ended = false;
     sink.ended = [&] { ended = true; };
-    return sink.close() && QTest::qWaitFor([&] { return ended; }, 60000) && sink.printed();
+    return sink.close() && QTest::qWaitFor([&] { return ended; }, 60000) && sink.kept();
 }
 
 // The same report into a paged recording sink.
@@ -416,7 +416,7 @@ TEST(PrintPdf, SheetsAreDrawnInStepsAndACancelBetweenThemKeepsTheOldFile)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
-            EXPECT_TRUE(sink.printed());
+            EXPECT_TRUE(sink.kept());
             EXPECT_EQ(drawn, (QList<int>{0, 1, 2, 3, 4, 5}));
             if (havePoppler()) {
                 EXPECT_EQ(pdfPages(pdf), 5);
@@ -456,7 +456,7 @@ TEST(PrintPdf, EachPieceOfTheDrawingHasAStepOfItsOwn)
         ASSERT_TRUE(sink.close());
         EXPECT_TRUE(work.isEmpty()) << "work done inside close()";
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
-        EXPECT_TRUE(sink.printed());
+        EXPECT_TRUE(sink.kept());
 
         QList<Work> order;
         for (const auto& [turn, w] : work)
@@ -491,10 +491,12 @@ TEST(PrintPdf, AFileReportThatDoesNotFitOnTheDiskIsSaidAndTheOldFileKept)
     {
         kvtest::FileSizeLimit disk(4096);
         ASSERT_TRUE(disk.ok());
-        EXPECT_FALSE(window.load()); // written at once
+        // Written at once; the window stays while the file is put in place.
+        ASSERT_TRUE(window.load());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
     }
-    ASSERT_TRUE(window.job());
-    EXPECT_FALSE(window.job()->completed());
+    ASSERT_TRUE(window.fileSink());
+    EXPECT_FALSE(window.fileSink()->kept());
     QCoreApplication::processEvents();
     ASSERT_EQ(rig.ui.platformMessages.size(), 1);
     EXPECT_TRUE(rig.ui.platformMessages[0].contains(choices.PrintFilePath + ": File too large"))

@@ -1,0 +1,103 @@
+#include "core/DetachedWork.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace kv {
+
+namespace {
+
+constexpr auto EndOfProgramWait = std::chrono::seconds(3);
+
+// The work running on detached threads. Never freed: a thread may still end
+// after every static object is gone.
+struct Detached {
+    std::mutex m;
+    std::condition_variable done;
+    int running = 0;
+    std::atomic_bool ending{false};
+};
+Detached& detached()
+{
+    static Detached* d = new Detached;
+    return *d;
+}
+
+// At the exit of the program.
+struct EndOfProgram {
+    EndOfProgram() = default;
+    EndOfProgram(const EndOfProgram&) = delete;
+    EndOfProgram& operator=(const EndOfProgram&) = delete;
+    ~EndOfProgram() { EndDetachedWork(); }
+};
+
+} // namespace
+
+struct AnswerPoint::Shared {
+    std::mutex m;
+    QObject* target = nullptr;
+};
+
+AnswerPoint::AnswerPoint() : shared_(std::make_shared<Shared>()), target_(std::make_unique<QObject>())
+{
+    shared_->target = target_.get();
+}
+
+AnswerPoint::~AnswerPoint()
+{
+    std::lock_guard lock(shared_->m);
+    shared_->target = nullptr;
+    // target_ goes after this, and the calls posted to it with it
+}
+
+std::function<void(std::function<void()>)> AnswerPoint::deliverer() const
+{
+    return [shared = shared_](std::function<void()> call) {
+        std::lock_guard lock(shared->m);
+        if (shared->target)
+            QMetaObject::invokeMethod(shared->target, std::move(call), Qt::QueuedConnection);
+    };
+}
+
+bool RunDetached(std::function<void()> work)
+{
+    static EndOfProgram endOfProgram;
+    Detached& d = detached();
+    {
+        std::lock_guard lock(d.m);
+        ++d.running;
+    }
+    try {
+        std::thread([&d, work = std::move(work)]() mutable {
+            work();
+            work = nullptr; // what it holds goes before the end is counted
+            std::lock_guard lock(d.m);
+            --d.running;
+            d.done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(d.m);
+        --d.running;
+        return false;
+    }
+    return true;
+}
+
+bool DetachedWorkEnding() { return detached().ending.load(); }
+
+void EndDetachedWork()
+{
+    Detached& d = detached();
+    d.ending = true;
+    std::unique_lock lock(d.m);
+    d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.running == 0; });
+}
+
+} // namespace kv

@@ -1,0 +1,48 @@
+#pragma once
+// Work that may wait long on something outside the program (a print
+// scheduler, a slow or distant disk) runs on a thread of its own that nothing
+// waits for, and its answer comes back to the thread that asked, through an
+// answer point. The end of the program gives work still running a few
+// seconds, and tells it to end its waits.
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace kv {
+
+// Where an answer worked out on another thread is delivered: on the thread
+// that made this point, and only while the point exists.
+class AnswerPoint {
+public:
+    AnswerPoint();
+    ~AnswerPoint();
+    AnswerPoint(const AnswerPoint&) = delete;
+    AnswerPoint& operator=(const AnswerPoint&) = delete;
+
+    // For another thread: runs the call here later, or drops it once this
+    // point is gone.
+    std::function<void(std::function<void()>)> deliverer() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<QObject> target_;
+};
+
+// Runs the work on a thread of its own that nothing waits for, except the
+// end of the program (EndDetachedWork). The work owns what it uses. False
+// when no thread could be made (the work does not run).
+bool RunDetached(std::function<void()> work);
+
+// The program is ending: work still running ends its waits on the outside
+// at once.
+bool DetachedWorkEnding();
+
+// The end of the program: tells the work still running (DetachedWorkEnding)
+// and gives it a few seconds to finish. Runs on its own as the program
+// exits; a program ending otherwise (by a signal) calls it first.
+void EndDetachedWork();
+
+} // namespace kv

@@ -1,0 +1,163 @@
+// Putting a written file in place on a thread of its own: the calling thread
+// goes on while the keeping waits on the disk, and hears the end afterwards;
+// a failure comes with the system's reason; a cancel, or the keeper going,
+// never waits for the thread and drops a file not yet in place; and the end
+// of the program, by a signal too, lets a keeping still running finish first.
+
+#include "core/DetachedWork.h"
+#include "core/FileKeeping.h"
+#include "core/ProcessSignals.h"
+#include "core/ReplacingFile.h"
+#include "support/ChildTest.h"
+#include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
+#include "support/KeepingGate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+// The folder's entries, hidden ones too.
+std::string entries(const QString& folder)
+{
+    const QStringList all = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return all.join(", ").toStdString();
+}
+
+// A file written whole beside the target, not yet in place.
+std::unique_ptr<ReplacingFile> written(const QString& target, const QByteArray& bytes)
+{
+    auto file = std::make_unique<ReplacingFile>(ReplaceRule::ChosenFile);
+    EXPECT_TRUE(file->begin(target));
+    EXPECT_TRUE(file->write(bytes));
+    return file;
+}
+
+} // namespace
+
+TEST(FileKeeping, TheFileIsPutInPlaceOffTheCallingThreadAndTheEndToldThere)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+    kvtest::KeepingGate gate;
+    FileKeeping keeping;
+    std::optional<int> told;
+    QThread* toldOn = nullptr;
+    keeping.start(written(target, "the new report"), [&](int error) {
+        told = error;
+        toldOn = QThread::currentThread();
+    }, gate.pause());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 10000)) << "kept on the calling thread";
+    EXPECT_EQ(kvtest::readFile(target), "the old report");
+    EXPECT_FALSE(told);
+
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000));
+    EXPECT_EQ(*told, 0);
+    EXPECT_EQ(toldOn, QThread::currentThread());
+    EXPECT_EQ(kvtest::readFile(target), "the new report");
+    EXPECT_EQ(entries(dir.path()), "report.txt");
+}
+
+// The disk fills as the held bytes are written out at the keeping.
+TEST(FileKeeping, AFailureIsToldWithTheSystemsReasonAndTheOldFileStays)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+    kvtest::FileSizeLimit disk(4096);
+    ASSERT_TRUE(disk.ok());
+    FileKeeping keeping;
+    std::optional<int> told;
+    keeping.start(written(target, QByteArray(10000, 'x')), [&](int error) { told = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000));
+    EXPECT_EQ(*told, EFBIG);
+    EXPECT_EQ(qt_error_string(*told), "File too large");
+    EXPECT_EQ(kvtest::readFile(target), "the old report");
+    EXPECT_EQ(entries(dir.path()), "report.txt");
+}
+
+// While the disk holds the keeping: a cancel, or the keeper going, returns
+// at once; once the disk lets go the file is dropped, and nothing is told.
+TEST(FileKeeping, ACancelNeverWaitsAndDropsTheFileNotYetInPlace)
+{
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "the keeper went" : "cancelled");
+        QTemporaryDir dir;
+        const QString target = dir.filePath("report.txt");
+        ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+        kvtest::KeepingGate gate;
+        auto keeping = std::make_unique<FileKeeping>();
+        bool told = false;
+        keeping->start(written(target, "the new report"), [&](int) { told = true; }, gate.pause());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 10000));
+        QElapsedTimer clock;
+        clock.start();
+        if (destroyed)
+            keeping.reset();
+        else
+            keeping->cancel();
+        EXPECT_LT(clock.elapsed(), 1000) << "the keeping thread was waited for";
+
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entries(dir.path()) == "report.txt"; }, 10000))
+            << entries(dir.path());
+        QTest::qWait(50);
+        EXPECT_FALSE(told);
+        EXPECT_EQ(kvtest::readFile(target), "the old report");
+    }
+}
+
+// The program ends, normally or by a signal, while a cancelled keeping still
+// waits on a slow disk: the keeping gets its few seconds, so the file not put
+// in place goes with its temporary file. Run in a child process of its own.
+TEST(FileKeeping, TheProgramsEndLetsAKeepingStillRunningDropItsFile)
+{
+    if (const QString folder = qEnvironmentVariable("KELVARA_KEEPING_CHILD"); !folder.isEmpty()) {
+        EndingSignals ending;
+        FileKeeping keeping;
+        const auto slowDisk = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+        keeping.start(written(folder + "/report.txt", "the new report"), [](int) {}, slowDisk);
+        keeping.cancel();
+        if (qEnvironmentVariableIsSet("KELVARA_KEEPING_SIGNAL")) {
+            ::raise(SIGTERM);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ending.receivedSignal() == SIGTERM; }, 10000));
+            ending.endAsReceived();
+            ADD_FAILURE() << "the signal did not end the process";
+        }
+        return;
+    }
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "by a signal" : "normally");
+        QTemporaryDir dir;
+        ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELVARA_KEEPING_CHILD", dir.path());
+        if (bySignal)
+            env.insert("KELVARA_KEEPING_SIGNAL", "1");
+        const kvtest::ChildTest child =
+            kvtest::RunChildTest("FileKeeping.TheProgramsEndLetsAKeepingStillRunningDropItsFile", env, 60000);
+        if (bySignal) {
+            EXPECT_TRUE(child.finished && !child.exitedNormally && child.exitCode == SIGTERM)
+                << child.exitCode << ": " << child.output.toStdString();
+        } else {
+            EXPECT_TRUE(kvtest::ChildPassed(child));
+        }
+        EXPECT_EQ(entries(dir.path()), "report.txt");
+        EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+    }
+}
