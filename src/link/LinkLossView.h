@@ -43,9 +43,10 @@ enum class PanelControl {
 // The windows the clean-up reaches.
 namespace LinkWindow {
 namespace W = WindowName;
-// Closed when the link is lost, in this order.
-inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::History,      W::Graph,   W::PRIMon,   W::CaptSig,
-                                          W::FuncTraf,    W::FuncTrafE1,   W::BERTesting,
+// Closed when the link is lost, in this order. The print dialog's file
+// dialog goes as the dialog is told: no report of the unit can be printed.
+inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::FileIO,       W::History, W::Graph,   W::PRIMon,
+                                          W::CaptSig,     W::FuncTraf,     W::FuncTrafE1, W::BERTesting,
                                           W::NewPassword, W::UnitPassword, W::SigCapt, W::ChanScan,
                                           W::SysWarningForm, W::DisInput};
 // Hidden (not closed) when the link is lost.

@@ -267,7 +267,7 @@ void installToneDecoder(ProgramHost& app)
     app.registerWindow(WindowName::DTMFDecode, [&app] {
         QPointer<DTMFDecode> window = new DTMFDecode(app.mainWindow(), app.ui(), app.state.viewer.AudioFileName,
                                                      app.state.shell.general.DecodeOption);
-        app.execDialog(*window);
+        app.execModal(WindowName::DTMFDecode, *window);
         delete window.data();
     });
 }

@@ -520,7 +520,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     kvtest::PrivateCups cups({{"Front_Office_Laser", kvtest::PrivateCups::Queue::Held}},
                              {{"Front_Office_Laser", "Room 12"}});
     ASSERT_TRUE(cups.running()) << cups.log().toStdString();
-    installPrinting(*app, DefaultPrintChoosers()); // the print system itself
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows())); // the print system itself
     const QString label = "Front_Office_Laser    Room 12";
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           EXPECT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == label; }))
@@ -577,7 +577,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
 TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
 {
     kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler.sock"));
-    installPrinting(*app, DefaultPrintChoosers());
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
     const QString pdf = dir.filePath("running-total.pdf");
     QStringList offered;
     QString status;
@@ -736,7 +736,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
     StandInScheduler scheduler(b);
     ASSERT_TRUE(scheduler.listening());
     kvtest::EnvironmentValue noOwnDefault("LPDEST", "");
-    installPrinting(*app, DefaultPrintChoosers());
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
     const bool answers = kind == Scheduler::AnswersTwoSecondsLate; // the printer dialog learns the queues
     const QString chosen = answers ? "Back_Office" : "Front_Office_Laser";
 
