@@ -107,4 +107,18 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
     }
 }
 
+TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("reports"));
+    FileDialogRequest request;
+    request.title = "Folder";
+    request.folder = true;
+    request.startPath = dir.path();
+    FileDialogAnswer answer(dir.filePath("reports"));
+    EXPECT_EQ(RunFileDialog(nullptr, nullptr, request), QStringList{dir.filePath("reports")});
+    EXPECT_EQ(answer.startFolder, dir.path());
+    EXPECT_FALSE(answer.save);
+}
+
 } // namespace

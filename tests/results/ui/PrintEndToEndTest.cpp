@@ -148,6 +148,40 @@ TEST_F(PrintEndToEnd, ListFollowsTheLinkAndTheLiveWindows)
                       }}}));
 }
 
+// The line drops while Print To File's save dialog is open: the link-loss
+// clean-up closes the dialog as Cancel would, the print dialog is left with
+// nothing to print, and no print starts.
+TEST_F(PrintEndToEnd, LinkLossClosesPrintToFilesSaveDialogAndNothingPrints)
+{
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
+    bool printStarted = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QDialog* job = app->modalWindows().dialog("PrintAbt")) {
+            printStarted = true;
+            job->done(0);
+        }
+    });
+    watch.start(20);
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          QTest::mouseClick(dialog()->chkFile, Qt::LeftButton);
+                          kvtest::FileDialogAnswer file([&](QFileDialog&) {
+                              host.dropTcpConnections();
+                              EXPECT_TRUE(waitFor([&] { return entries() == QStringList{"Not Available"}; }));
+                          });
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                          ASSERT_TRUE(file.seen);
+                          EXPECT_EQ(file.objectName, "FileIO");
+                          EXPECT_TRUE(file.closedWhileShown) << "closed by the link-loss clean-up";
+                          EXPECT_TRUE(dialog()->isVisible());
+                          EXPECT_EQ(entries(), QStringList{"Not Available"});
+                          EXPECT_FALSE(dialog()->butOK->isEnabled());
+                          EXPECT_TRUE(dialog()->butCancel->isEnabled());
+                          QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
+                      }}}));
+    EXPECT_FALSE(printStarted);
+}
+
 TEST_F(PrintEndToEnd, RunningTotalToAFileIsTheUnitsCounters)
 {
     const QByteArray reply = onUnit([](kvsim::SimChain& c) {
