@@ -254,14 +254,6 @@ void DTMFDecode::reject()
         QDialog::reject();
 }
 
-void DTMFDecode::ShowModal(QWidget* mainWindow, UiServices& ui, const QString& audioPath, int& decodeOption)
-{
-    QPointer<DTMFDecode> window = new DTMFDecode(mainWindow, ui, audioPath, decodeOption);
-    window->exec();
-    if (window)
-        window->deleteLater();
-}
-
 void installToneDecoder(ProgramHost& app)
 {
     app.registerWindow(WindowName::DTMFDecode, [&app] {
