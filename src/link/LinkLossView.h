@@ -44,7 +44,8 @@ enum class PanelControl {
 namespace LinkWindow {
 namespace W = WindowName;
 // Closed when the link is lost, in this order. The print dialog's file
-// dialog goes as the dialog is told: no report of the unit can be printed.
+// dialog closes as on Cancel: the print dialog, told of the loss, has no
+// report of the unit left to print.
 inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::FileIO,       W::History, W::Graph,   W::PRIMon,
                                           W::CaptSig,     W::FuncTraf,     W::FuncTrafE1, W::BERTesting,
                                           W::NewPassword, W::UnitPassword, W::SigCapt, W::ChanScan,
