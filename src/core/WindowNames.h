@@ -85,4 +85,13 @@ inline bool isKnown(QStringView name)
     return false;
 }
 
+// ---- file dialogs
+// Shown by the windows that use them, never opened by name (not in All); they
+// register under these names while shown, so the link-loss clean-up and the
+// program's ending find and close them.
+inline constexpr char CommonDialog1[] = "CommonDialog1";             // File > Open
+inline constexpr char CommonDialog_SaveAs[] = "CommonDialog_SaveAs"; // Save as Text
+inline constexpr char FileIO[] = "FileIO";                           // the print dialog's files
+inline constexpr char BrowseForFolder[] = "BrowseForFolder";         // Remote Data's download folder
+
 } // namespace kv::WindowName

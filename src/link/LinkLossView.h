@@ -43,9 +43,11 @@ enum class PanelControl {
 // The windows the clean-up reaches.
 namespace LinkWindow {
 namespace W = WindowName;
-// Closed when the link is lost, in this order.
-inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::History,      W::Graph,   W::PRIMon,   W::CaptSig,
-                                          W::FuncTraf,    W::FuncTrafE1,   W::BERTesting,
+// Closed when the link is lost, in this order. The print dialog's file
+// dialog closes as on Cancel: the print dialog, told of the loss, has no
+// report of the unit left to print.
+inline const QStringList ClosedOnLinkLoss{W::MboxFrm,     W::FileIO,       W::History, W::Graph,   W::PRIMon,
+                                          W::CaptSig,     W::FuncTraf,     W::FuncTrafE1, W::BERTesting,
                                           W::NewPassword, W::UnitPassword, W::SigCapt, W::ChanScan,
                                           W::SysWarningForm, W::DisInput};
 // Hidden (not closed) when the link is lost.

@@ -22,6 +22,7 @@
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
 #include "support/AnsweringUi.h"
+#include "support/FileDialogAnswer.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -479,6 +480,30 @@ TEST_P(RemoteDataLines, LinkLossClosesTheWindowAndEndsTheWalk)
     host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
     EXPECT_LT(count("fsiz KVA_0001.AU"), 1) << "the walk did not go on after the link came back";
+}
+
+// The link is lost while the download folder's picker is open over the
+// window: the picker closes as Cancel would, and the window with it.
+TEST_F(RemoteData, LinkLossClosesTheFolderPickerWithTheWindow)
+{
+    start();
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f)) << f.lblFileCount->text().toStdString();
+        ASSERT_TRUE(f.sscBrowse->isEnabled());
+        const QString folder = f.txtDir->text();
+        kvtest::FileDialogAnswer picker([&](QFileDialog&) {
+            host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app->state.unit.LinkEstablished; }, 60000));
+        });
+        QTest::mouseClick(f.sscBrowse, Qt::LeftButton);
+        ASSERT_TRUE(picker.seen);
+        EXPECT_EQ(picker.objectName, "BrowseForFolder");
+        EXPECT_EQ(picker.title, "Please select directory to save downloaded files to:");
+        EXPECT_TRUE(picker.closedWhileShown) << "closed by the link-loss clean-up";
+        EXPECT_EQ(f.txtDir->text(), folder);
+        EXPECT_FALSE(f.isVisible());
+    });
+    host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
 }
 
 TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)

@@ -2,8 +2,9 @@
 // Answers the next file dialog the program shows (Qt's own dialog, as it is
 // offscreen): notes the folder it starts in and the file types it offers,
 // and, when asked, the names it lists in its start folder under one of the
-// types; then chooses a path or cancels. Its look ends with the object, so it
-// never answers a dialog of a later test.
+// types; then chooses a path or cancels, or acts while it is shown (the
+// program may close it meanwhile). Its look ends with the object, so it never
+// answers a dialog of a later test.
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +14,9 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
 
 namespace kvtest {
 
@@ -40,9 +43,14 @@ public:
     explicit FileDialogAnswer(QString choose, QString listUnder = QString(), int expected = 0)
         : choose_(std::move(choose)), listUnder_(std::move(listUnder)), expected_(expected)
     {
-        look_.setInterval(10);
-        QObject::connect(&look_, &QTimer::timeout, this, [this] { answer(); });
-        look_.start();
+        look();
+    }
+
+    // Runs whileShown in place of an answer; a dialog still shown after it is
+    // cancelled, and closedWhileShown tells which it was.
+    explicit FileDialogAnswer(std::function<void(QFileDialog&)> whileShown) : whileShown_(std::move(whileShown))
+    {
+        look();
     }
 
     bool seen = false;
@@ -56,8 +64,16 @@ public:
     bool save = false;
     bool asksBeforeReplacing = false;
     QString defaultSuffix;
+    bool closedWhileShown = false;
 
 private:
+    void look()
+    {
+        look_.setInterval(10);
+        QObject::connect(&look_, &QTimer::timeout, this, [this] { answer(); });
+        look_.start();
+    }
+
     void answer()
     {
         QFileDialog* dialog = nullptr;
@@ -82,6 +98,14 @@ private:
             selectedType = box->currentText();
             if (!listUnder_.isEmpty())
                 listUnder(*dialog, *box);
+        }
+        if (whileShown_) {
+            QPointer<QFileDialog> shown(dialog);
+            whileShown_(*dialog);
+            closedWhileShown = !shown || !shown->isVisible();
+            if (shown && shown->isVisible())
+                shown->reject();
+            return;
         }
         if (choose_.isEmpty()) {
             dialog->reject();
@@ -122,6 +146,7 @@ private:
         listed = names();
     }
 
+    std::function<void(QFileDialog&)> whileShown_;
     QString choose_;
     QString listUnder_;
     int expected_ = 0;

@@ -1,9 +1,12 @@
 #include "core/ui/FileDialogs.h"
 
+#include "core/ui/ModalWindows.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 namespace kv {
 
@@ -59,7 +62,11 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         dialog.setObjectName(request.objectName);
     dialog.setWindowTitle(request.title);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    if (request.save) {
+    if (request.folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -99,11 +106,18 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     }
 }
 
-QStringList RunFileDialog(QWidget* parent, FileDialogRequest& request)
+QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, FileDialogRequest& request)
 {
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted)
+    int result = QDialog::Rejected;
+    {
+        std::optional<ModalWindows::Scope> open;
+        if (modal)
+            open.emplace(*modal, request.objectName, dialog);
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     if (!chosen.isEmpty())
@@ -111,11 +125,11 @@ QStringList RunFileDialog(QWidget* parent, FileDialogRequest& request)
     return chosen;
 }
 
-QStringList RunFileDialog(QWidget* parent, GeneralSettings& settings, FileDialogKind kind,
+QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, GeneralSettings& settings, FileDialogKind kind,
                           FileDialogRequest& request, const QString& name)
 {
     request.startPath = FileDialogStartPath(settings, kind, name);
-    const QStringList chosen = RunFileDialog(parent, request);
+    const QStringList chosen = RunFileDialog(parent, modal, request);
     if (!chosen.isEmpty() && !request.save)
         RememberFileDialogFolder(settings, kind, chosen.first());
     return chosen;

@@ -5,7 +5,10 @@
 // too. A type's patterns match names in their letter case, as the program
 // takes names (Qt's own dialog; a desktop's native dialog may match its own
 // way). A dialog of a kind starts in the folder that kind used last
-// (FileDialogFolders.h).
+// (FileDialogFolders.h). While shown, a dialog is registered with the
+// program's modal windows under its control name: the link-loss clean-up and
+// the program's ending close it with done(0), and its caller goes on as after
+// Cancel.
 
 #include "core/FileDialogFolders.h"
 
@@ -18,8 +21,12 @@ class QWidget;
 
 namespace kv {
 
+class ModalWindows;
+
 struct FileDialogRequest {
-    QString objectName; // the dialog's control name
+    // The dialog's control name (a WindowName constant), under which it is
+    // registered while shown.
+    QString objectName;
     QString title;
     // "caption|patterns|caption|patterns"; patterns are separated by ";" or
     // blanks. A trailing "|" is allowed.
@@ -30,6 +37,7 @@ struct FileDialogRequest {
     // else an open dialog of existing files.
     bool save = false;
     bool several = false; // an open dialog that takes several files
+    bool folder = false;  // chooses an existing folder (no types)
     // The caption of the type selected at first (the first type when empty
     // or unknown); after the dialog, the caption of the type chosen.
     QString selectedType;
@@ -45,14 +53,16 @@ QStringList FileDialogNameFilters(const QString& filter);
 // Sets the dialog up for the request (title, mode, types, start folder).
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// Shows the dialog modally; the chosen paths, none when it was cancelled.
-QStringList RunFileDialog(QWidget* parent, FileDialogRequest& request);
+// Shows the dialog modally, registered in `modal` (the program's modal
+// windows) while shown; the chosen paths, none when it was cancelled or
+// closed by the program.
+QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, FileDialogRequest& request);
 
 // The same for a dialog of a kind: it starts in that kind's folder (with
 // `name` proposed, when given). A file chosen to open makes its folder the
 // one that kind uses next; a save dialog's caller remembers the folder
 // (RememberFileDialogFolder) once the file was written there.
-QStringList RunFileDialog(QWidget* parent, GeneralSettings& settings, FileDialogKind kind,
+QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, GeneralSettings& settings, FileDialogKind kind,
                           FileDialogRequest& request, const QString& name = QString());
 
 } // namespace kv

@@ -5,12 +5,14 @@
 #include "state/DialogState.h"
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/ModalWindows.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 
 namespace kv {
 
@@ -111,11 +113,16 @@ void MboxFrm::closeEvent(QCloseEvent* event)
 
 int MboxFrm::ShowMessageBox(DialogState* dialogs, QWidget* mainWindow, double width, double height, int lines,
                             const QString& caption1, const QString& caption2, const QString& caption3,
-                            const QString& text)
+                            const QString& text, ModalWindows* modal)
 {
     QPointer<MboxFrm> box = new MboxFrm(dialogs, mainWindow);
     box->prepare(width, height, lines, caption1, caption2, caption3, text);
-    box->exec();
+    {
+        std::optional<ModalWindows::Scope> open;
+        if (modal)
+            open.emplace(*modal, WindowName::MboxFrm, *box);
+        box->exec();
+    }
     if (!box)
         return 0;
     const int result = box->pressedButton();

@@ -12,6 +12,7 @@ class QPushButton;
 namespace kv {
 
 struct DialogState;
+class ModalWindows;
 
 class MboxFrm : public QDialog {
     Q_OBJECT
@@ -29,11 +30,11 @@ public:
     // Unloads the box without a button: its result stays 0.
     void closeByProgram();
 
-    // Shows a box modally and returns the button pressed, or 0 when the
-    // program closed the box.
+    // Shows a box modally, registered in `modal` while shown, and returns the
+    // button pressed, or 0 when the program closed the box.
     static int ShowMessageBox(DialogState* dialogs, QWidget* mainWindow, double width, double height, int lines,
                               const QString& caption1, const QString& caption2, const QString& caption3,
-                              const QString& text);
+                              const QString& text, ModalWindows* modal = nullptr);
     // Unloads every box that is shown (link-loss clean-up).
     static void UnloadAll();
     static int openCount();

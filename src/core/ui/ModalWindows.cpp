@@ -64,11 +64,16 @@ bool ModalWindows::close(const QString& name, int result)
     return true;
 }
 
-int ModalWindows::closeAll(const QString& name, int result)
+int ModalWindows::closeAll(const QString& name, int result) { return closeNewestFirst(&name, result); }
+
+int ModalWindows::closeEvery(int result) { return closeNewestFirst(nullptr, result); }
+
+int ModalWindows::closeNewestFirst(const QString* name, int result)
 {
+    // Taken first: a dialog's done() may end the show of another.
     QList<QPointer<QDialog>> open;
     for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
-        if (it->dialog && it->name == name)
+        if (it->dialog && (!name || it->name == *name))
             open << it->dialog;
     for (const QPointer<QDialog>& d : open)
         if (d)

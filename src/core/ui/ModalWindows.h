@@ -58,6 +58,9 @@ public:
     bool close(const QString& name, int result = 0);
     // Ends every open dialog of that name, newest first; how many there were.
     int closeAll(const QString& name, int result = 0);
+    // Ends every open dialog, newest first (the program's ending); how many
+    // there were.
+    int closeEvery(int result = 0);
     // Names of the open dialogs, oldest first.
     QStringList openNames() const;
 
@@ -69,6 +72,8 @@ private:
     };
     int add(const QString& name, QDialog& dialog);
     void remove(int id);
+    // Ends the open dialogs of that name (every one without a name).
+    int closeNewestFirst(const QString* name, int result);
 
     QList<Entry> entries_;
     int nextId_ = 1;

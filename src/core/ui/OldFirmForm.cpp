@@ -4,10 +4,12 @@
 #include "state/ProgramState.h"
 #include "core/Twips.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/ModalWindows.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <optional>
 
 namespace kv {
 
@@ -45,10 +47,15 @@ OldFirmForm::OldFirmForm(ProgramState& state, QWidget* owner) : QDialog(owner, f
     state.logon.OldFirmwareWarningPending = false;
 }
 
-void OldFirmForm::ShowModal(ProgramState& state, QWidget* owner)
+void OldFirmForm::ShowModal(ProgramState& state, QWidget* owner, ModalWindows* modal)
 {
     QPointer<OldFirmForm> form = new OldFirmForm(state, owner);
-    form->exec();
+    {
+        std::optional<ModalWindows::Scope> open;
+        if (modal)
+            open.emplace(*modal, WindowName::OldFirmForm, *form);
+        form->exec();
+    }
     if (form)
         form->deleteLater();
 }

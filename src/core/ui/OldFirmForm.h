@@ -13,13 +13,15 @@ namespace kv {
 class KeepTogetherLabel;
 
 struct ProgramState;
+class ModalWindows;
 
 class OldFirmForm : public QDialog {
     Q_OBJECT
 public:
     OldFirmForm(ProgramState& state, QWidget* owner);
 
-    static void ShowModal(ProgramState& state, QWidget* owner);
+    // Shows the window modally, registered in `modal` while shown.
+    static void ShowModal(ProgramState& state, QWidget* owner, ModalWindows* modal = nullptr);
     // Shows the window without waiting; it deletes itself when closed.
     static OldFirmForm* ShowModeless(ProgramState& state, QWidget* owner);
 

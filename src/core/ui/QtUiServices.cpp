@@ -39,7 +39,7 @@ int QtUiServices::ShowMessageBox(double widthTwips, double heightTwips, int line
                                  const QString& caption2, const QString& caption3, const QString& text)
 {
     return MboxFrm::ShowMessageBox(&state().dialogs, mainWindow_, widthTwips, heightTwips, lines, caption1,
-                                   caption2, caption3, text);
+                                   caption2, caption3, text, modal_);
 }
 
 void QtUiServices::CloseMessageBox()
@@ -67,7 +67,7 @@ void QtUiServices::ShowSystemWarning()
 void QtUiServices::ShowOldFirmwareWarning(bool modal)
 {
     if (modal)
-        OldFirmForm::ShowModal(state(), mainWindow_);
+        OldFirmForm::ShowModal(state(), mainWindow_, modal_);
     else
         OldFirmForm::ShowModeless(state(), mainWindow_);
 }

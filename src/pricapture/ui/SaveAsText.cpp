@@ -3,6 +3,7 @@
 #include "core/BackgroundFileWrite.h"
 #include "core/UiServices.h"
 #include "core/UnitText.h"
+#include "core/WindowNames.h"
 #include "core/ui/CutText.h"
 #include "core/ui/DialogSupport.h"
 #include "core/ui/FileDialogs.h"
@@ -18,14 +19,14 @@
 
 namespace kv {
 
-QString ChooseReportPath(QWidget* parent, GeneralSettings& settings)
+QString ChooseReportPath(QWidget* parent, ModalWindows* modal, GeneralSettings& settings)
 {
     FileDialogRequest request;
-    request.objectName = QStringLiteral("CommonDialog_SaveAs");
+    request.objectName = WindowName::CommonDialog_SaveAs;
     request.title = QStringLiteral("Save Captured ISDN Data As...");
     request.filter = QStringLiteral("Text Documents (*.txt)|*.txt|All Files|*.*");
     request.save = true;
-    const QStringList chosen = RunFileDialog(parent, settings, FileDialogKind::SaveAsText, request);
+    const QStringList chosen = RunFileDialog(parent, modal, settings, FileDialogKind::SaveAsText, request);
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
@@ -94,7 +95,8 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
 {
     GeneralSettings fallback;
     const QString path = job.choosePath ? job.choosePath()
-                                        : ChooseReportPath(parent, job.settings ? *job.settings : fallback);
+                                        : ChooseReportPath(parent, job.modalWindows,
+                                                           job.settings ? *job.settings : fallback);
     if (path.isEmpty())
         return false;
     if (job.prepare)

@@ -25,6 +25,7 @@ namespace kv {
 
 class UiServices;
 class BackgroundFileWrite;
+class ModalWindows;
 
 struct SaveAsTextJob {
     // The chosen path, empty when cancelled. Unset: the save dialog.
@@ -42,12 +43,14 @@ struct SaveAsTextJob {
     // Shows the progress window modally, registered under its name while
     // shown; unset: exec().
     std::function<int(const QString& name, QDialog& window)> runModal;
+    // The program's modal windows, where the save dialog registers while shown.
+    ModalWindows* modalWindows = nullptr;
 };
 
 // The save dialog: "Save Captured ISDN Data As...", text documents or all
 // files, no name proposed and no extension added; it starts in the folder
-// Save as Text last wrote a file in.
-QString ChooseReportPath(QWidget* parent, GeneralSettings& settings);
+// Save as Text last wrote a file in. Registered in `modal` while shown.
+QString ChooseReportPath(QWidget* parent, ModalWindows* modal, GeneralSettings& settings);
 
 // Returns true when the file was written.
 bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job);

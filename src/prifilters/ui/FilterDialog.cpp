@@ -249,6 +249,7 @@ void FilterDialog::saveAsText()
         return std::make_unique<pri::PriTextReportPieces>(heading_, conditionText(), frames, call);
     };
     job.runModal = execModal;
+    job.modalWindows = modalWindows;
     SaveAsText(ui_, this, job);
     butSaveAsText->setFocus();
 }

@@ -30,6 +30,7 @@ namespace kv {
 struct ProgramState;
 class UiServices;
 class FilterListModel;
+class ModalWindows;
 
 // Sizes and places of the shared frame, in twips.
 struct FilterFrameLayout {
@@ -55,6 +56,8 @@ public:
     // Shows Save as Text's progress window modally, registered under its
     // name while shown; unset, exec().
     std::function<int(const QString& name, QDialog& window)> execModal;
+    // The program's modal windows, where the save dialog registers while shown.
+    ModalWindows* modalWindows = nullptr;
 
     // ---- controls, by their names ----
     QGroupBox* ssfCondensed = nullptr;

@@ -20,6 +20,7 @@ void registerFilter(ProgramHost& app, const QString& name, Args... args)
     app.registerWindow(name, [&app, name, args...] {
         QPointer<Window> window = new Window(app.state, app.ui(), app.mainWindow(), args...);
         window->execModal = [&app](const QString& name, QDialog& dialog) { return app.execModal(name, dialog); };
+        window->modalWindows = &app.modalWindows();
         app.ui().SetPointer(Pointer::Default);
         app.execModal(name, *window);
         delete window.data();

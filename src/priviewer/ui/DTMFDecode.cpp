@@ -254,20 +254,12 @@ void DTMFDecode::reject()
         QDialog::reject();
 }
 
-void DTMFDecode::ShowModal(QWidget* mainWindow, UiServices& ui, const QString& audioPath, int& decodeOption)
-{
-    QPointer<DTMFDecode> window = new DTMFDecode(mainWindow, ui, audioPath, decodeOption);
-    window->exec();
-    if (window)
-        window->deleteLater();
-}
-
 void installToneDecoder(ProgramHost& app)
 {
     app.registerWindow(WindowName::DTMFDecode, [&app] {
         QPointer<DTMFDecode> window = new DTMFDecode(app.mainWindow(), app.ui(), app.state.viewer.AudioFileName,
                                                      app.state.shell.general.DecodeOption);
-        app.execDialog(*window);
+        app.execModal(WindowName::DTMFDecode, *window);
         delete window.data();
     });
 }

@@ -70,9 +70,6 @@ public:
     DTMFDecode(QWidget* mainWindow, UiServices& ui, QString audioPath, int& decodeOption, Parts parts = {});
     ~DTMFDecode() override;
 
-    // Loads the window, shows it modally and unloads it.
-    static void ShowModal(QWidget* mainWindow, UiServices& ui, const QString& audioPath, int& decodeOption);
-
     tone::ToneDecodeSession& session() { return *session_; }
 
     QLabel* lblDecode = nullptr;

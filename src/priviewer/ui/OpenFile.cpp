@@ -557,6 +557,7 @@ void OpenFile::saveAsText()
         return std::make_unique<pri::PriTextReportPieces>(state_.viewer.handOver.heading, QString(), frames, count);
     };
     job.runModal = execModal;
+    job.modalWindows = modalWindows;
     SaveAsText(ui_, this, job);
 }
 

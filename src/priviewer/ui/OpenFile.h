@@ -52,6 +52,7 @@ namespace kv {
 struct ProgramState;
 class UiServices;
 class AudioStrip;
+class ModalWindows;
 
 class OpenFile : public QDialog {
     Q_OBJECT
@@ -73,6 +74,8 @@ public:
     // Shows Save as Text's progress window modally, registered under its
     // name while shown; unset, exec().
     std::function<int(const QString& name, QDialog& window)> execModal;
+    // The program's modal windows, where the save dialog registers while shown.
+    ModalWindows* modalWindows = nullptr;
 
     // ---- controls, by their names ----
     QMenuBar* menuBar = nullptr;

@@ -17,6 +17,9 @@ void installPriViewer(ProgramHost& app, PriViewerParts parts)
         OpenFile viewer(app.state, app.ui(), app.mainWindow(), std::move(player));
         viewer.showWindow = [&app](const QString& window) { app.showWindow(window); };
         viewer.execModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
+        viewer.modalWindows = &app.modalWindows();
+        // The viewer runs its own loop: registered while it is shown.
+        ModalWindows::Scope open(app.modalWindows(), WindowName::OpenFile, viewer);
         viewer.runModal();
     });
     installToneDecoder(app);

@@ -6,6 +6,7 @@
 #include "core/SharedHelpers.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/FileDialogs.h"
 #include "core/ui/FixedPitchFont.h"
 #include "core/ui/SysWarningForm.h"
 #include "link/LinkEngine.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -669,10 +669,15 @@ void RemoteDirForm::onOpt1Timer()
 void RemoteDirForm::browseClicked()
 {
     QString path;
-    if (chooseDirectory)
+    if (chooseDirectory) {
         path = chooseDirectory();
-    else
-        path = QFileDialog::getExistingDirectory(this, "Please select directory to save downloaded files to:");
+    } else {
+        FileDialogRequest request;
+        request.objectName = WindowName::BrowseForFolder;
+        request.title = QStringLiteral("Please select directory to save downloaded files to:");
+        request.folder = true;
+        path = RunFileDialog(this, modalWindows, request).value(0);
+    }
     if (!path.isEmpty())
         txtDir->setText(path.left(400));
 }

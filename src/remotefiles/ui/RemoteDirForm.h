@@ -21,6 +21,7 @@ class QPushButton;
 namespace kv {
 
 class LinkEngine;
+class ModalWindows;
 class RemoteFileSession;
 class RemoteFileTasks;
 class UiServices;
@@ -47,6 +48,9 @@ public:
 
     // The folder picker; tests answer it (empty: the user cancelled).
     std::function<QString()> chooseDirectory;
+    // The program's modal windows, where the folder picker registers while
+    // shown.
+    ModalWindows* modalWindows = nullptr;
     // Runs the download of the selection into the directory with its
     // progress window; returns once that window has closed, with the alert
     // to show (empty: none).

@@ -72,6 +72,7 @@ struct RemoteFiles {
     {
         RemoteDirForm form(app.engine(), session, tasks, app.ui(), app.mailboxes, app.mainWindow());
         form.runDownload = [this](const QString& directory) { return runDownload(directory); };
+        form.modalWindows = &modal();
         {
             ModalWindows::Scope open(modal(), WindowName::RemoteDirForm, form);
             form.runModal();
@@ -135,6 +136,9 @@ struct RemoteFiles {
         download.linkLost();
         // The session's work ends first, so closing the window sends nothing.
         session.onLinkLost();
+        // The folder picker shown over the window closes with it (the
+        // window's show ends only once the picker's has).
+        modal().closeAll(WindowName::BrowseForFolder);
         if (!modal().close(WindowName::RemoteDirForm))
             session.endVisit();
         modal().close(WindowName::FlashDrive);

@@ -26,13 +26,13 @@ namespace {
 const QString Self = WindowName::PrintFrm;
 }
 
-PrintChoosers DefaultPrintChoosers()
+PrintChoosers DefaultPrintChoosers(ModalWindows* modal)
 {
     PrintChoosers c;
-    c.saveFile = [](QWidget* parent, const QString& title, const QString& name, const QString& filters,
-                    QString* selected) {
+    c.saveFile = [modal](QWidget* parent, const QString& title, const QString& name, const QString& filters,
+                         QString* selected) {
         FileDialogRequest request;
-        request.objectName = QStringLiteral("FileIO");
+        request.objectName = WindowName::FileIO;
         request.title = title;
         request.filter = filters;
         request.startPath = name;
@@ -46,7 +46,7 @@ PrintChoosers DefaultPrintChoosers()
                    : type.startsWith(QStringLiteral("PDF")) ? QStringLiteral("pdf")
                                                             : QString();
         };
-        const QStringList chosen = RunFileDialog(parent, request);
+        const QStringList chosen = RunFileDialog(parent, modal, request);
         if (chosen.isEmpty())
             return QString();
         if (selected)

@@ -35,6 +35,7 @@ class QPushButton;
 namespace kv {
 
 struct ProgramState;
+class ModalWindows;
 
 // A printer as chosen: a print system's queue, or the PDF printer with its
 // file; how many copies, on one side of the sheet or both.
@@ -74,7 +75,9 @@ struct PrintChoosers {
     // Asks the print system for its queues; the answer comes at the point.
     std::function<void(AnswerPoint& at, std::function<void(const PrintQueueList&)> answer)> askQueues;
 };
-PrintChoosers DefaultPrintChoosers();
+// The platform's: the save dialog registers in `modal` (the program's modal
+// windows) while shown.
+PrintChoosers DefaultPrintChoosers(ModalWindows* modal);
 
 namespace PrintText {
 inline const QString NotAvailable = "Not Available";

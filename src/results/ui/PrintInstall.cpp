@@ -48,7 +48,7 @@ struct Printing {
 
 } // namespace
 
-void installPrinting(ProgramHost& app) { installPrinting(app, DefaultPrintChoosers()); }
+void installPrinting(ProgramHost& app) { installPrinting(app, DefaultPrintChoosers(&app.modalWindows())); }
 
 void installPrinting(ProgramHost& app, const PrintChoosers& choosers)
 {

@@ -280,6 +280,7 @@ void Application::wireMainWindow()
             front_->setLinkCaption(text);
     };
     main_->onUnload = [this] { unload(); };
+    main_->modalWindows = &modal_;
     main_->showWaitBox = [this](const QString& message, const std::function<void()>& startTask) {
         waitBox(message, startTask);
     };
@@ -521,9 +522,7 @@ void Application::endInOrder()
     ending_ = true;
     // First, so that a box shown from here on returns at once.
     QCoreApplication::exit(0);
-    const QStringList open = modalWindows().openNames();
-    for (auto it = open.crbegin(); it != open.crend(); ++it)
-        modalWindows().closeAll(*it);
+    modalWindows().closeEvery();
     if (main_)
         main_->close();
     else

@@ -435,11 +435,11 @@ void MDIMenu::fileOpen()
         paths = chooseFiles();
     } else {
         FileDialogRequest request;
-        request.objectName = QStringLiteral("CommonDialog1");
+        request.objectName = WindowName::CommonDialog1;
         request.title = QStringLiteral("Open");
         request.filter = OpenFilter;
         request.several = true;
-        paths = RunFileDialog(this, state.shell.general, FileDialogKind::Open, request);
+        paths = RunFileDialog(this, modalWindows, state.shell.general, FileDialogKind::Open, request);
     }
     if (paths.isEmpty())
         return;

@@ -22,6 +22,7 @@
 namespace kv {
 
 class ControlsForm;
+class ModalWindows;
 
 class MDIMenu : public QMainWindow, public MainMenu {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     // ---- wired by the application ----
     // The Open dialog: the chosen paths, none when cancelled.
     std::function<QStringList()> chooseFiles;
+    // The program's modal windows, where the Open dialog registers while shown.
+    ModalWindows* modalWindows = nullptr;
     // Runs when the window unloads, after the RTS line was dropped: the
     // shutdown order of the application.
     std::function<void()> onUnload;

@@ -50,7 +50,7 @@ TEST(FileDialogs, TypesShowTheirCaptionsMatchLetterCaseAndAllFilesListsEveryName
         request.filter = c.filter;
         request.startPath = dir.path();
         FileDialogAnswer answer(QString(), c.type, int(c.listed.size()));
-        EXPECT_TRUE(RunFileDialog(nullptr, request).isEmpty());
+        EXPECT_TRUE(RunFileDialog(nullptr, nullptr, request).isEmpty());
         ASSERT_TRUE(answer.seen);
         EXPECT_EQ(answer.types.join("|"), c.captions.join("|"));
         EXPECT_EQ(answer.selectedType, c.captions.first());
@@ -75,7 +75,7 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
 
     {
         FileDialogAnswer answer{QString()}; // cancelled: nothing is remembered
-        EXPECT_TRUE(RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request).isEmpty());
+        EXPECT_TRUE(RunFileDialog(nullptr, nullptr, g, FileDialogKind::PrintToFile, request).isEmpty());
         EXPECT_EQ(answer.startFolder, dir.filePath("downloads"));
         EXPECT_EQ(answer.selectedType, "Text Files(*.txt)");
     }
@@ -83,12 +83,12 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
         // A file to be written: its folder counts once it was written (the
         // caller's part), not when it is chosen.
         FileDialogAnswer answer(dir.filePath("reports/results"));
-        EXPECT_EQ(RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request).join("|").toStdString(),
+        EXPECT_EQ(RunFileDialog(nullptr, nullptr, g, FileDialogKind::PrintToFile, request).join("|").toStdString(),
                   dir.filePath("reports/results.txt").toStdString());
         EXPECT_EQ(answer.startFolder, dir.filePath("downloads"));
         EXPECT_EQ(request.selectedType.toStdString(), "Text Files(*.txt)");
         FileDialogAnswer next{QString()};
-        RunFileDialog(nullptr, g, FileDialogKind::PrintToFile, request, "results.txt");
+        RunFileDialog(nullptr, nullptr, g, FileDialogKind::PrintToFile, request, "results.txt");
         EXPECT_EQ(next.startFolder, dir.filePath("downloads"));
     }
     {
@@ -97,14 +97,28 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
         open.title = "Open";
         open.filter = "All Files (*.*)|*.*";
         FileDialogAnswer answer(dir.filePath("reports/KVA_0001.DAT"));
-        EXPECT_EQ(RunFileDialog(nullptr, g, FileDialogKind::Open, open).size(), 1);
+        EXPECT_EQ(RunFileDialog(nullptr, nullptr, g, FileDialogKind::Open, open).size(), 1);
         FileDialogAnswer again{QString()};
-        RunFileDialog(nullptr, g, FileDialogKind::Open, open);
+        RunFileDialog(nullptr, nullptr, g, FileDialogKind::Open, open);
         EXPECT_EQ(again.startFolder, dir.filePath("reports"));
         FileDialogAnswer other{QString()};
-        RunFileDialog(nullptr, g, FileDialogKind::SaveAsText, request);
+        RunFileDialog(nullptr, nullptr, g, FileDialogKind::SaveAsText, request);
         EXPECT_EQ(other.startFolder, dir.filePath("downloads"));
     }
+}
+
+TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("reports"));
+    FileDialogRequest request;
+    request.title = "Folder";
+    request.folder = true;
+    request.startPath = dir.path();
+    FileDialogAnswer answer(dir.filePath("reports"));
+    EXPECT_EQ(RunFileDialog(nullptr, nullptr, request), QStringList{dir.filePath("reports")});
+    EXPECT_EQ(answer.startFolder, dir.path());
+    EXPECT_FALSE(answer.save);
 }
 
 } // namespace

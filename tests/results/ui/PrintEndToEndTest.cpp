@@ -148,6 +148,40 @@ TEST_F(PrintEndToEnd, ListFollowsTheLinkAndTheLiveWindows)
                       }}}));
 }
 
+// The line drops while Print To File's save dialog is open: the link-loss
+// clean-up closes the dialog as Cancel would, the print dialog is left with
+// nothing to print, and no print starts.
+TEST_F(PrintEndToEnd, LinkLossClosesPrintToFilesSaveDialogAndNothingPrints)
+{
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
+    bool printStarted = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QDialog* job = app->modalWindows().dialog("PrintAbt")) {
+            printStarted = true;
+            job->done(0);
+        }
+    });
+    watch.start(20);
+    ASSERT_TRUE(run({{"PrintFrm", [&] {
+                          QTest::mouseClick(dialog()->chkFile, Qt::LeftButton);
+                          kvtest::FileDialogAnswer file([&](QFileDialog&) {
+                              host.dropTcpConnections();
+                              EXPECT_TRUE(waitFor([&] { return entries() == QStringList{"Not Available"}; }));
+                          });
+                          QTest::mouseClick(dialog()->butOK, Qt::LeftButton);
+                          ASSERT_TRUE(file.seen);
+                          EXPECT_EQ(file.objectName, "FileIO");
+                          EXPECT_TRUE(file.closedWhileShown) << "closed by the link-loss clean-up";
+                          EXPECT_TRUE(dialog()->isVisible());
+                          EXPECT_EQ(entries(), QStringList{"Not Available"});
+                          EXPECT_FALSE(dialog()->butOK->isEnabled());
+                          EXPECT_TRUE(dialog()->butCancel->isEnabled());
+                          QTest::mouseClick(dialog()->butCancel, Qt::LeftButton);
+                      }}}));
+    EXPECT_FALSE(printStarted);
+}
+
 TEST_F(PrintEndToEnd, RunningTotalToAFileIsTheUnitsCounters)
 {
     const QByteArray reply = onUnit([](kvsim::SimChain& c) {
@@ -520,7 +554,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     kvtest::PrivateCups cups({{"Front_Office_Laser", kvtest::PrivateCups::Queue::Held}},
                              {{"Front_Office_Laser", "Room 12"}});
     ASSERT_TRUE(cups.running()) << cups.log().toStdString();
-    installPrinting(*app, DefaultPrintChoosers()); // the print system itself
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows())); // the print system itself
     const QString label = "Front_Office_Laser    Room 12";
     ASSERT_TRUE(run({{"PrintFrm", [&] {
                           EXPECT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() == label; }))
@@ -577,7 +611,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
 TEST_F(PrintEndToEnd, WithoutAPrintSystemAReportPrintsToAPdfFile)
 {
     kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler.sock"));
-    installPrinting(*app, DefaultPrintChoosers());
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
     const QString pdf = dir.filePath("running-total.pdf");
     QStringList offered;
     QString status;
@@ -736,7 +770,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
     StandInScheduler scheduler(b);
     ASSERT_TRUE(scheduler.listening());
     kvtest::EnvironmentValue noOwnDefault("LPDEST", "");
-    installPrinting(*app, DefaultPrintChoosers());
+    installPrinting(*app, DefaultPrintChoosers(&app->modalWindows()));
     const bool answers = kind == Scheduler::AnswersTwoSecondsLate; // the printer dialog learns the queues
     const QString chosen = answers ? "Back_Office" : "Front_Office_Laser";
 

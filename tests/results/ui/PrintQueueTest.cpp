@@ -217,7 +217,7 @@ TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
         choices.printer = c.before;
         for (const auto& [closed, close] : closers) {
             SCOPED_TRACE(std::string(c.name) + ", " + closed);
-            PrintChoosers choosers = DefaultPrintChoosers();
+            PrintChoosers choosers = DefaultPrintChoosers(nullptr);
             choosers.saveFile = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
                 return other;
             };

@@ -40,7 +40,7 @@ TEST(PrintToFileDialog, StartsInTheDownloadsThenWhereItPrintedWithTheLastName)
         AppendEventRecord(state.events, "0010301701150311");
     PrintChoices choices;
     choices.printer = PrinterChoice();
-    PrintChoosers choosers = DefaultPrintChoosers();
+    PrintChoosers choosers = DefaultPrintChoosers(nullptr);
     choosers.askQueues = kvtest::AnsweringQueues(kvtest::NoPrintSystem());
 
     // listUnder: the type whose listing of the start folder is noted.

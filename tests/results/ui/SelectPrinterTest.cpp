@@ -138,7 +138,7 @@ TEST(SelectPrinter, SaysWhyThePrintSystemOffersNoQueues)
             at.emplace(dir.filePath("cups.sock"));
         PrinterChoice before;
         before.queue = "Front_Office_Laser";
-        SelectPrinter d(before, {{"Front_Office_Laser", "Room 12"}}, DefaultPrintChoosers(), settings, nullptr);
+        SelectPrinter d(before, {{"Front_Office_Laser", "Room 12"}}, DefaultPrintChoosers(nullptr), settings, nullptr);
         d.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
         EXPECT_EQ(d.lblStatus->text().toStdString(), c.said.toStdString());
@@ -173,7 +173,7 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
 
     // The PDF printer at once, its file asked for by OK.
     {
-        PrintChoosers choosers = DefaultPrintChoosers();
+        PrintChoosers choosers = DefaultPrintChoosers(nullptr);
         choosers.saveFile = kvtest::FileOnlyChoosers(&pdf).saveFile;
         SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
         d.show();
@@ -186,7 +186,7 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
         EXPECT_TRUE(d.choice().toPdf());
         EXPECT_EQ(d.choice().pdfFile, pdf);
     }
-    SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(), settings, nullptr);
+    SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
     d.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
     EXPECT_EQ(kvtest::PrintersOffered(d),
