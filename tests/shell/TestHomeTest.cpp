@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -123,6 +125,25 @@ TEST(TestHome, TheCheckSaysWhereItCannotLook)
         ASSERT_TRUE(kvtest::writeFile(data + "/file" + QString::number(i), "x"));
     kvtest::UserFiles files({data.toStdString()}, {3, 5});
     EXPECT_NE(files.unseen().find("more than 5 entries"), std::string::npos) << files.unseen();
+}
+
+// A test program started by a test and ended by a signal runs no destructor:
+// its home lies inside its parent's, so nothing of it is left in the
+// temporary folder.
+TEST(TestHome, AChildEndedByASignalLeavesNoFolderBehind)
+{
+    if (qEnvironmentVariableIsSet("KELVARA_END_BY_SIGNAL")) {
+        std::raise(SIGKILL);
+        return;
+    }
+    QTemporaryDir temp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp.path());
+    env.insert("KELVARA_END_BY_SIGNAL", "1");
+    const kvtest::ChildTest child = kvtest::RunChildTest("TestHome.AChildEndedByASignalLeavesNoFolderBehind", env, 60000);
+    ASSERT_TRUE(child.finished);
+    EXPECT_FALSE(child.exitedNormally);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

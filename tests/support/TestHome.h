@@ -45,12 +45,19 @@ public:
         realData_ = orDefault(EnvironmentValue("XDG_DATA_HOME"), realHome_ + "/.local/share");
         const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
 
-        std::string folder = orDefault(EnvironmentValue("TMPDIR"), "/tmp") + "/kelvara-test-XXXXXX";
+        // A test program started by a test makes its home inside its
+        // parent's, which removes it with its own: a child ended by a signal
+        // never runs its destructor, and would leave its folder behind.
+        const std::string parent = EnvironmentValue(ParentRootVariable);
+        parentRoot_ = parent;
+        std::string folder = (parent.empty() ? orDefault(EnvironmentValue("TMPDIR"), "/tmp") : parent) +
+                             "/kelvara-test-XXXXXX";
         if (!::mkdtemp(folder.data())) {
             std::perror("kelvara tests: cannot make a throw-away home");
             std::exit(1);
         }
         root_ = folder;
+        ::setenv(ParentRootVariable, root_.c_str(), 1);
         for (const char* sub : {"/home", "/config", "/data", "/cache", "/state", "/runtime"})
             ::mkdir((root_ + sub).c_str(), 0700);
 
@@ -79,6 +86,10 @@ public:
     ~TestHome()
     {
         current_ = nullptr;
+        if (parentRoot_.empty())
+            ::unsetenv(ParentRootVariable);
+        else
+            ::setenv(ParentRootVariable, parentRoot_.c_str(), 1);
         // A test may leave a folder it locked: opened up again so that it goes.
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
@@ -114,8 +125,10 @@ private:
         return value.empty() ? fallback : value;
     }
 
+    static constexpr const char* ParentRootVariable = "KELVARA_TEST_PARENT_HOME";
     inline static const TestHome* current_ = nullptr;
     std::string root_;
+    std::string parentRoot_; // the home of the test program that started this one, if any
     std::string realHome_;
     std::string realConfig_;
     std::string realData_;
