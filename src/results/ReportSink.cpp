@@ -2,7 +2,6 @@
 
 #include "core/AnsiText.h"
 
-
 namespace kv {
 
 QString ReportText(QByteArrayView bytes)
