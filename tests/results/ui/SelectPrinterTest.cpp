@@ -363,8 +363,8 @@ TEST(SelectPrinter, EnterInTheListAndADoubleClickChooseThePrinter)
 // OK in the Print window before the print system's first answer: only OK
 // waits (Cancel, Select... and Print To File work at once), and the answer
 // that comes is the one the printer dialog then shows; so is the answer on
-// its way when Select... opens the printer dialog. The print system is asked
-// once.
+// its way when Select... opens the printer dialog (before or during OK's
+// wait). The print system is asked once.
 TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
 {
     StandInScheduler silent(StandInScheduler::Behaviour{});
@@ -384,7 +384,13 @@ TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
         QTest::mouseClick(d.butOK, Qt::LeftButton);
         EXPECT_FALSE(d.butOK->isEnabled());
         EXPECT_TRUE(d.butSelect->isEnabled());
-        EXPECT_TRUE(d.chkFile->isEnabled());
+        // Print To File needs no printer: OK is pressed again, and waits
+        // again once the printer is wanted.
+        QTest::mouseClick(d.chkFile, Qt::LeftButton);
+        EXPECT_TRUE(d.butOK->isEnabled());
+        QTest::mouseClick(d.chkFile, Qt::LeftButton);
+        QTest::mouseClick(d.butOK, Qt::LeftButton);
+        EXPECT_FALSE(d.butOK->isEnabled());
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(d.butCancel, Qt::LeftButton);
@@ -400,6 +406,11 @@ TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
     } cases[] = {
         {"OK", [](PrintFrm& d) { QTest::mouseClick(d.butOK, Qt::LeftButton); }},
         {"Select...", [](PrintFrm& d) { QTest::mouseClick(d.butSelect, Qt::LeftButton); }},
+        {"OK, then Select...",
+         [](PrintFrm& d) {
+             QTest::mouseClick(d.butOK, Qt::LeftButton);
+             QTest::mouseClick(d.butSelect, Qt::LeftButton);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
