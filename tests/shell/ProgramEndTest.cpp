@@ -133,6 +133,8 @@ TEST(ProgramEnd, SignalsIgnoredAtTheStartStayIgnored)
     const pid_t pid = pid_t(program.process.processId());
     ::kill(pid, SIGHUP);
     ::kill(pid, SIGINT);
+    // Taken, they would be the first the program reads.
+    QTest::qWait(500);
     ::kill(pid, SIGTERM);
     EXPECT_TRUE(program.endedBy(SIGTERM));
     EXPECT_EQ(everything(program.config()), "Kelvara II.ini");
