@@ -203,15 +203,19 @@ struct ChildProgram {
                                                                    ->test_suite_name())
                            + "." + testing::UnitTest::GetInstance()->current_test_info()->name()});
     }
-    bool ready()
+    // Started, and READY: linked through the relay server, or downloading.
+    testing::AssertionResult startReady(const QString& kind, const QString& where, const Ending& how)
     {
-        return QTest::qWaitFor(
+        start(kind, where, how);
+        (void)QTest::qWaitFor(
             [&] {
                 output += process.readAll();
                 return output.contains("\nREADY\n") || process.state() == QProcess::NotRunning;
             },
-            WaitMs)
-            && output.contains("\nREADY\n");
+            WaitMs);
+        if (output.contains("\nREADY\n"))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "not ready: " << output.toStdString();
     }
     // Sends the signal (none for Exit); how long the program took to end.
     qint64 end(const Ending& how)
@@ -327,8 +331,7 @@ TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
         RelayServer server;
         ASSERT_NE(server.port, 0);
         ChildProgram program;
-        program.start("relay", QString::number(server.port), how);
-        ASSERT_TRUE(program.ready()) << program.output.toStdString();
+        ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
         EXPECT_TRUE(QTest::qWaitFor([&] { return server.relay.log().contains("closed"); }, WaitMs));
@@ -344,8 +347,7 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
         SCOPED_TRACE(how.name);
         SerialUnit unit;
         ChildProgram program;
-        program.start("serial", unit.link, how);
-        ASSERT_TRUE(program.ready()) << program.output.toStdString();
+        ASSERT_TRUE(program.startReady("serial", unit.link, how));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
@@ -367,8 +369,7 @@ TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
         knobs.discIgnored = true;
         RelayServer server(knobs);
         ChildProgram program;
-        program.start("relay", QString::number(server.port), how);
-        ASSERT_TRUE(program.ready()) << program.output.toStdString();
+        ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
         EXPECT_LT(program.end(how), FreezeMs);
         EXPECT_TRUE(program.endedAs(how));
         EXPECT_TRUE(server.relay.log().contains("disc")) << server.relay.log().join(", ").toStdString();
@@ -376,8 +377,7 @@ TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
     {
         SerialUnit unit;
         ChildProgram program;
-        program.start("serial", unit.link, how);
-        ASSERT_TRUE(program.ready()) << program.output.toStdString();
+        ASSERT_TRUE(program.startReady("serial", unit.link, how));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
         unit.host.withChain([](kvsim::SimChain& chain) { chain.knobs.silent = true; });
         EXPECT_LT(program.end(how), FreezeMs);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -106,6 +107,48 @@ struct ProgramProcess {
     }
 };
 
+// The child's part: the program as its main() sets it up, on a fake serial
+// port; work runs once it has started, and the signal that comes ends the
+// process.
+void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>& work)
+{
+    EndingSignals ending;
+    {
+        kvtest::FakeProgram fake;
+        fake.pointAtFakeSerial();
+        Application app(fake.parts({"/dev/ttyS0"}));
+        QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+        ASSERT_TRUE(app.start());
+        work(app, fake.ui);
+    }
+    ending.endAsReceived();
+    ADD_FAILURE() << "no signal came";
+}
+
+// This test program started again for the named test's child part, which
+// writes into the folder given in the variable.
+void startWriter(QProcess& child, const char* variable, const QString& folder, const char* test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=ProgramEnd.") + test});
+}
+
+// SIGTERM to the writer: it ends by the signal, leaving the old report and
+// nothing else. What it wrote on its way out goes into output.
+void endWriter(QProcess& child, const QString& folder, QByteArray& output)
+{
+    ::kill(pid_t(child.processId()), SIGTERM);
+    EXPECT_TRUE(child.waitForFinished(60000));
+    output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), SIGTERM);
+    EXPECT_EQ(everything(folder), "report.txt");
+    EXPECT_EQ(kvtest::readFile(folder + "/report.txt"), "the old report");
+}
+
 TEST(ProgramEnd, EndingSignalsEndTheProgramInOrder)
 {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
@@ -160,15 +203,9 @@ TEST(ProgramEnd, AFileSizeLimitFailsTheWriteAndNeverEndsTheProgram)
 TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
 {
     if (const QString folder = qEnvironmentVariable("KELVARA_WRITING_CHILD"); !folder.isEmpty()) {
-        // The child: the program as its main() sets it up, writing a report
-        // whose piece ends only when the writing is cancelled.
-        EndingSignals ending;
-        {
-            kvtest::FakeProgram fake;
-            fake.pointAtFakeSerial();
-            Application app(fake.parts({"/dev/ttyS0"}));
-            QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
-            ASSERT_TRUE(app.start());
+        // The child: writing a report whose piece ends only when the
+        // writing is cancelled.
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi&) {
             BackgroundFileWrite write(folder + "/report.txt", {[](QByteArray& piece, const std::atomic<bool>& stop) {
                                                                    piece = "half a report";
                                                                    stop.wait(false);
@@ -177,28 +214,17 @@ TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
                                                                {}});
             SaveAsTextProgress progress(write, folder + "/report.txt", app.mainWindow());
             app.execModal(SaveAsTextProgress::Name, progress);
-        }
-        ending.endAsReceived();
-        ADD_FAILURE() << "no signal came";
+        });
         return;
     }
     QTemporaryDir dir;
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_WRITING_CHILD", dir.path());
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ProgramEnd.AWriteInProgressIsDroppedWithItsTemporaryFile"});
+    startWriter(child, "KELVARA_WRITING_CHILD", dir.path(), "AWriteInProgressIsDroppedWithItsTemporaryFile");
     const auto writing = [&] { return entriesBelow(dir.path()).filter(".part").size() == 1; };
     ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(60000)) << child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-    EXPECT_EQ(child.exitCode(), SIGTERM);
-    EXPECT_EQ(everything(dir.path()), "report.txt");
-    EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+    QByteArray output;
+    endWriter(child, dir.path(), output);
 }
 
 // Save as Text writing a long report when the signal comes: its window
@@ -208,13 +234,7 @@ TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
 TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
 {
     if (const QString folder = qEnvironmentVariable("KELVARA_SAVING_CHILD"); !folder.isEmpty()) {
-        EndingSignals ending;
-        {
-            kvtest::FakeProgram fake;
-            fake.pointAtFakeSerial();
-            Application app(fake.parts({"/dev/ttyS0"}));
-            QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
-            ASSERT_TRUE(app.start());
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi& ui) {
             pri::CaptureLoadingRun run(KELVARA_TEST_DATA "/pri/KVA_0001.DAT");
             run.finish();
             const std::shared_ptr<const pri::PriFrameSet> frames = run.frames();
@@ -231,38 +251,26 @@ TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
                 return std::make_unique<pri::PriTextReportPieces>(pri::ReportHeading{}, QString(), frames, indexes);
             };
             job.runModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
-            const bool saved = SaveAsText(fake.ui, app.mainWindow(), job);
+            const bool saved = SaveAsText(ui, app.mainWindow(), job);
             const bool remembered = FileDialogStartFolder(settings, FileDialogKind::SaveAsText) == folder;
             std::printf("\nsaved %d, folder remembered %d\n", int(saved), int(remembered));
             std::fflush(stdout);
-        }
-        ending.endAsReceived();
-        ADD_FAILURE() << "no signal came";
+        });
         return;
     }
     QTemporaryDir dir;
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_SAVING_CHILD", dir.path());
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ProgramEnd.SaveAsTextAfterASignalWaitsForTheWritersAnswer"});
+    startWriter(child, "KELVARA_SAVING_CHILD", dir.path(), "SaveAsTextAfterASignalWaitsForTheWritersAnswer");
     // Well under way: some MB written.
     const auto writing = [&] {
         const QStringList parts = QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
         return parts.size() == 1 && QFileInfo(dir.filePath(parts.first())).size() > (4 << 20);
     };
     ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(60000)) << child.readAll().toStdString();
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), SIGTERM);
+    QByteArray output;
+    endWriter(child, dir.path(), output);
     EXPECT_TRUE(output.contains("\nsaved 0, folder remembered 0\n")) << output.toStdString();
-    EXPECT_EQ(everything(dir.path()), "report.txt");
-    EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
 }
 
 } // namespace
