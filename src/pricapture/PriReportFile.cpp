@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-
 namespace kv::pri {
 
 namespace {
@@ -25,7 +24,8 @@ bool IsProtectedPath(const QString& path, const QStringList& protectedPaths)
 
 QString FileWriteErrorText(int code, const QString& path)
 {
-    return "File Write Error - [" + QString::number(code) + "] while saving file:\r\n[" + path + "]";
+    return "File Write Error - [" + QString::number(code) + "] while saving file:\r\n[" + path + "]\r\n"
+           + qt_error_string(code);
 }
 
 QString ProtectedPathText(const QString& path)

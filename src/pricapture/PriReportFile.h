@@ -12,7 +12,8 @@ namespace kv::pri {
 // resolving ".", "..", and symbolic links of existing files).
 bool IsProtectedPath(const QString& path, const QStringList& protectedPaths);
 
-// "File Write Error - [code] while saving file:" CR LF "[path]".
+// "File Write Error - [code] while saving file:" CR LF "[path]" CR LF and the
+// system's text of the code ("Permission denied").
 QString FileWriteErrorText(int code, const QString& path);
 // The refusal of a protected path.
 QString ProtectedPathText(const QString& path);

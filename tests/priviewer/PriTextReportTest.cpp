@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
+#include <thread>
 
 using namespace kv::pri;
 using kv::pri::test::Hex;
@@ -314,13 +317,62 @@ TEST(PriTextReport, AStopEndsTheBatchBeingMade)
         QByteArray piece;
         for (int i = 0; i < stopAt; ++i)
             ASSERT_TRUE(pieces.next(piece, &stop));
+        // A record's expanded text is decoded when first asked for: the
+        // texts held tell how many frames the stopped batch made.
+        const qsizetype held = set->texts.textBytes();
         stop = true;
         EXPECT_FALSE(pieces.next(piece, &stop));
         EXPECT_TRUE(piece.isEmpty());
+        EXPECT_EQ(set->texts.textBytes(), held) << "frames made after the stop";
         stop = false;
         EXPECT_FALSE(pieces.next(piece, &stop)) << "the report is over";
         EXPECT_LT(pieces.permille(), 1000);
     }
+}
+
+// A stop that comes while a batch of frame blocks is being made ends it
+// within a frame or so of each of its threads, not at the batch's end.
+TEST(PriTextReport, AStopDuringABatchLeavesTheRestOfItUnmade)
+{
+    const qsizetype n = 4 * PriTextReportPieces::BatchFrames;
+    const std::vector<testgen::Frame> frames = testgen::MaximumSizeFrames(int(n));
+    auto set = std::make_shared<PriFrameSet>();
+    for (const testgen::Frame& f : frames)
+        set->texts.appendRecord(testgen::CaptureRecord(f), 0);
+    // The least that one frame's decoded text adds to the texts held.
+    PriFrameSet reference;
+    for (const testgen::Frame& f : frames)
+        reference.texts.appendRecord(testgen::CaptureRecord(f), 0);
+    qsizetype leastPerFrame = std::numeric_limits<qsizetype>::max();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype before = reference.texts.textBytes();
+        reference.texts.expandedText(i);
+        leastPerFrame = std::min(leastPerFrame, reference.texts.textBytes() - before);
+    }
+    ASSERT_GT(leastPerFrame, 0);
+
+    PriTextReportPieces pieces({"Site", "01/02/03 At 04:05:06"}, QString(), set, n);
+    std::atomic<bool> stop{false};
+    QByteArray piece;
+    // The stop is set as soon as the first frame's text of the blocks is made.
+    const qsizetype start = set->texts.textBytes();
+    std::atomic<bool> over{false};
+    std::thread stopper([&] {
+        while (!over && set->texts.textBytes() == start)
+            std::this_thread::yield();
+        stop = true;
+    });
+    // A stop that came after a batch had ended is seen by the next one.
+    qsizetype madeBytes = 0;
+    for (bool more = true; more;) {
+        const qsizetype held = set->texts.textBytes();
+        more = pieces.next(piece, &stop);
+        madeBytes = set->texts.textBytes() - held;
+    }
+    over = true;
+    stopper.join();
+    EXPECT_LT(pieces.permille(), 1000) << "the report ended before the stop";
+    EXPECT_LT(madeBytes, PriTextReportPieces::BatchFrames * leastPerFrame) << "the stopped batch was made whole";
 }
 
 } // namespace

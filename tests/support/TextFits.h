@@ -1,9 +1,12 @@
 #pragma once
 // Texts a window shows whole: every shown label, check box and option button
-// of the window measured against its own size at its own font, and every item
+// of the window measured against its own size at its own font (a wrapped
+// label's words against its lines too), and every item
 // of a shown drop-down list against the list's text field (the first item that
 // does not fit is named). Returns one line per control whose text is cut
 // ("name: text").
+
+#include "core/ui/DialogSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,7 +31,12 @@ inline QStringList cutTexts(const QWidget* root)
             continue;
         const QRect r = l->contentsRect();
         if (l->wordWrap()) {
-            if (l->heightForWidth(r.width()) > r.height())
+            // Too few lines, or a word wider than a line (drawn past the edge).
+            const auto* anywhere = dynamic_cast<const kv::WrapAnywhereLabel*>(l);
+            const QString shown = anywhere ? anywhere->shownText() : l->text();
+            const int line = r.width() - 2 * l->margin();
+            const QRect laid = QFontMetrics(l->font()).boundingRect(0, 0, line, 2000, Qt::TextWordWrap, shown);
+            if (l->heightForWidth(r.width()) > r.height() || laid.width() > line)
                 note(l, l->text());
             continue;
         }

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 
 namespace kv {
 
@@ -193,6 +194,85 @@ void KeepTogetherLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
     style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shownText(), foregroundRole());
+}
+
+WrapAnywhereLabel::WrapAnywhereLabel(QWidget* parent) : QLabel(parent) {}
+
+int WrapAnywhereLabel::lineWidthFor(int width) const
+{
+    const QMargins m = contentsMargins();
+    return width - m.left() - m.right() - 2 * margin();
+}
+
+QString WrapAnywhereLabel::shownTextAt(int lineWidth) const
+{
+    const QString t = text();
+    if (!wordWrap() || t.isEmpty())
+        return t;
+    const QFontMetrics fm(font());
+    QString shown;
+    shown.reserve(t.size());
+    // Line by line, each stretch up to where a line may break; one wider than
+    // a line gets a zero-width space between every two of its characters.
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (n > 0)
+            shown += QLatin1Char('\n');
+        const QString& line = lines[n];
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+        qsizetype from = 0;
+        for (qsizetype to = breaks.toNextBoundary(); to > from; from = to, to = breaks.toNextBoundary()) {
+            const QString stretch = line.mid(from, to - from);
+            qsizetype inked = stretch.size();
+            while (inked > 0 && stretch[inked - 1].isSpace())
+                --inked;
+            if (fm.horizontalAdvance(stretch.left(inked)) <= lineWidth) {
+                shown += stretch;
+                continue;
+            }
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, stretch);
+            qsizetype at = 0;
+            for (qsizetype next = characters.toNextBoundary(); next > at;
+                 at = next, next = characters.toNextBoundary()) {
+                if (at > 0)
+                    shown += QChar(0x200B);
+                shown += stretch.mid(at, next - at);
+            }
+        }
+    }
+    return shown;
+}
+
+QString WrapAnywhereLabel::shownText() const
+{
+    return shownTextAt(lineWidthFor(width()));
+}
+
+int WrapAnywhereLabel::heightForWidth(int width) const
+{
+    const int lineWidth = lineWidthFor(width);
+    const QString shown = shownTextAt(lineWidth);
+    if (shown == text())
+        return QLabel::heightForWidth(width);
+    // Measured as the label measures its own text.
+    const int flags = int(alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | int(Qt::TextWordWrap);
+    const QRect laid = QFontMetrics(font()).boundingRect(0, 0, lineWidth, 2000, flags, shown);
+    const QMargins m = contentsMargins();
+    return std::max(minimumHeight(), laid.height() + m.top() + m.bottom() + 2 * margin());
+}
+
+void WrapAnywhereLabel::paintEvent(QPaintEvent* event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const int m = margin();
+    const int flags = int(alignment()) | int(Qt::TextWordWrap);
+    style()->drawItemText(&painter, contentsRect().adjusted(m, m, -m, -m), flags, palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 QPixmap warningPicture(int width, int height)

@@ -84,6 +84,25 @@ private:
     QString phrase_;
 };
 
+// A word-wrapped plain-text label that breaks a word too long for a line of
+// its own (a folder's name without a blank, "/" or "-" in it) where the line
+// is full, so that every character of it is seen; other words wrap as in any
+// label, and text() stays as it was set.
+class WrapAnywhereLabel : public QLabel {
+public:
+    explicit WrapAnywhereLabel(QWidget* parent);
+    // The text as it is laid out and painted at the label's width.
+    QString shownText() const;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString shownTextAt(int lineWidth) const;
+    int lineWidthFor(int width) const;
+};
+
 // makeLabel's look on a label of another kind.
 void styleLabel(QLabel* label, const QString& objectName, const QString& text, const QFont& font,
                 const QColor& colour, bool wordWrap = true);

@@ -2,15 +2,110 @@
 
 #include "core/ui/ModalWindows.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <optional>
 
 namespace kv {
 
 namespace {
+
+// Icons and type names from a file's name and what the file system says of
+// it (folder or not), never from its contents. Qt's own provider reads a
+// file's first bytes to name its type, on the thread that shows the dialog:
+// a file whose read waits for ever (the kernel's log under /proc) would hold
+// the whole program there. The sidebar, the folder list and the name box's
+// completion all take the dialog's provider.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        // By the name alone: this call opens nothing.
+        const QList<QMimeType> byName = QMimeDatabase().mimeTypesForFileName(info.fileName());
+        if (!byName.isEmpty() && !byName.first().comment().isEmpty())
+            return byName.first().comment();
+        return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix() + QStringLiteral(" File");
+    }
+};
+
+// Held by the dialog, so the provider lasts as long as the dialog's model
+// (made before it, so gone before it).
+class DialogIcons : public QObject {
+public:
+    explicit DialogIcons(QFileDialog& dialog) : QObject(&dialog) { dialog.setIconProvider(&provider_); }
+
+private:
+    NameOnlyIconProvider provider_;
+};
+
+// Qt's open dialog greys its Open button for a name that exists but that the
+// type chosen hides, while Enter in the name box takes that name (its caller
+// then says what it makes of it). The button takes what Enter takes: it is
+// given back whenever the name typed is an existing file.
+class OpenTakesTypedName : public QObject {
+public:
+    OpenTakesTypedName(QFileDialog& dialog, QLineEdit& name, QAbstractButton& open)
+        : QObject(&dialog), dialog_(dialog), name_(name), open_(open)
+    {
+        // Connected after the dialog's own handling of the text.
+        connect(&name_, &QLineEdit::textChanged, this, [this] { recheck(); });
+        open_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &open_ && event->type() == QEvent::EnabledChange)
+            recheck();
+        return false;
+    }
+
+private:
+    void recheck()
+    {
+        if (!open_.isEnabled() && typedFileExists())
+            open_.setEnabled(true);
+    }
+
+    // One name, as Enter takes it (Qt's dialog lists several names in
+    // quotes only when they are shown).
+    bool typedFileExists() const
+    {
+        const QString typed = name_.text();
+        if (typed.isEmpty() || typed.contains(QLatin1Char('"')))
+            return false;
+        const QFileInfo info(dialog_.directory().absoluteFilePath(typed));
+        return info.exists() && !info.isDir();
+    }
+
+    QFileDialog& dialog_;
+    QLineEdit& name_;
+    QAbstractButton& open_;
+};
+
 struct FileType {
     QString caption;
     QString nameFilter;
@@ -57,6 +152,8 @@ QStringList FileDialogNameFilters(const QString& filter)
 
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
+    // First: the dialog lists its folders from here on.
+    new DialogIcons(dialog);
     const QList<FileType> types = fileTypes(request.filter);
     if (!request.objectName.isEmpty())
         dialog.setObjectName(request.objectName);
@@ -93,6 +190,14 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         };
         suffixFor(dialog.selectedNameFilter());
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixFor);
+    }
+
+    if (!request.save && !request.folder) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (name && open)
+            new OpenTakesTypedName(dialog, *name, *open);
     }
 
     const QFileInfo start(request.startPath);

@@ -8,7 +8,10 @@
 // (FileDialogFolders.h). While shown, a dialog is registered with the
 // program's modal windows under its control name: the link-loss clean-up and
 // the program's ending close it with done(0), and its caller goes on as after
-// Cancel.
+// Cancel. Qt's dialog names its files' types and icons from their names and
+// the file system's facts alone, reading no file; an open dialog's Open
+// button takes a name that exists but that the type chosen hides, as Enter
+// does.
 
 #include "core/FileDialogFolders.h"
 

@@ -2,6 +2,8 @@
 
 #include "core/Mailbox.h"
 
+#include <QWindow>
+
 namespace kv {
 
 ModalWindows::Scope::Scope(ModalWindows& registry, const QString& name, QDialog& dialog)
@@ -11,14 +13,41 @@ ModalWindows::Scope::Scope(ModalWindows& registry, const QString& name, QDialog&
 
 ModalWindows::Scope::~Scope() { registry_.remove(id_); }
 
+namespace {
+// QWidget::destroy() is for the widget's own class and its heirs; this names
+// it for a widget seen from outside.
+struct NativeWindow : QWidget {
+    using QWidget::destroy;
+};
+} // namespace
+
 int ModalWindows::add(const QString& name, QDialog& dialog)
 {
     // Every opening shows the window normal. A window closed while minimized
     // keeps that state and would come back minimized (iconic under X): a
     // modal window the user cannot see, blocking the main window. Shown
     // normal, a modal window is made the active window as it shows.
-    if (dialog.windowState() & Qt::WindowMinimized)
-        dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
+    //
+    // A hidden window's state is not set on its native window: under X that
+    // maps the window at once, before the show gives the window manager its
+    // owner and its modal state, and the manager may then keep it as a plain
+    // window. The old native window goes instead and the widget alone is made
+    // normal; the show makes a new one, normal and modal from the start.
+    if (dialog.windowState() & Qt::WindowMinimized) {
+        const Qt::WindowStates normal = dialog.windowState() & ~Qt::WindowMinimized;
+        if (dialog.isVisible()) {
+            dialog.setWindowState(normal);
+        } else {
+            if (dialog.testAttribute(Qt::WA_WState_Created)) {
+                void (QWidget::*release)(bool, bool) = &NativeWindow::destroy;
+                (dialog.*release)(true, true);
+            }
+            // Without a native window, this only notes what the next one is.
+            if (QWindow* window = dialog.windowHandle())
+                window->setWindowStates(normal);
+            dialog.overrideWindowState(normal);
+        }
+    }
     entries_.append({nextId_, name, &dialog});
     return nextId_++;
 }

@@ -23,11 +23,18 @@ SysWarningForm::SysWarningForm(ProgramState& state, MailboxRegistry* mailboxes, 
     setWindowTitle("Kelvara II - System Warning");
     setModal(true);
 
-    lblInfo_1 = makeLabel(this, "lblInfo_1", QString(), dialogFont(9.75, false), Colours::Black);
+    // A word longer than a line (a folder's name) breaks where the line is
+    // full; the window's text fitting then gives the lines it needs.
+    auto makeText = [this](const char* name, bool bold, const QColor& colour) {
+        auto* l = new WrapAnywhereLabel(this);
+        styleLabel(l, name, QString(), dialogFont(9.75, bold), colour);
+        return l;
+    };
+    lblInfo_1 = makeText("lblInfo_1", false, Colours::Black);
     setGeometryTwips(lblInfo_1, 1560, 360, 5145, 1215);
-    lblInfo_2 = makeLabel(this, "lblInfo_2", QString(), dialogFont(9.75, true), Colours::DarkBlue);
+    lblInfo_2 = makeText("lblInfo_2", true, Colours::DarkBlue);
     setGeometryTwips(lblInfo_2, 1800, 360, 4905, 1215);
-    lblInfo_3 = makeLabel(this, "lblInfo_3", QString(), dialogFont(9.75, true), Colours::DarkBlue);
+    lblInfo_3 = makeText("lblInfo_3", true, Colours::DarkBlue);
     setGeometryTwips(lblInfo_3, 1800, 360, 5025, 1095);
 
     imgWarn = new QLabel(this);
@@ -78,6 +85,9 @@ SysWarningForm::SysWarningForm(ProgramState& state, MailboxRegistry* mailboxes, 
         width = 6700;
         height = 2200;
         setGeometryTwips(butOK, 2500, 1200, 1695, 420);
+        // The text's box ends where the button begins, so that a text of more
+        // lines moves the button down instead of running under it.
+        setGeometryTwips(lblInfo_2, 1800, 360, 4905, 1200 - 360);
         break;
     case WarningMode::Question:
         imgVRT3icon->hide();

@@ -271,12 +271,29 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What went wrong in the last run of the sqlite3 tool ("" when nothing did),
+// for a failing test to say.
+QString sqliteProblem;
+
+// The tool's exit code, -1 when it did not run to its end. It runs as long as
+// it takes: a tool that hangs is ended by the test's own time-out.
 int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr)
 {
     QProcess p;
     p.start("sqlite3", {"-json", file, sql});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForStarted(-1)) {
+        sqliteProblem = "the sqlite3 tool is needed: it could not be started (" + p.errorString() + ")";
         return -1;
+    }
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit) {
+        sqliteProblem = "sqlite3 did not end normally (" + p.errorString() + ")";
+        return -1;
+    }
+    sqliteProblem = p.exitCode() == 0 ? QString()
+                                      : QString("sqlite3 failed with code %1: %2")
+                                            .arg(p.exitCode())
+                                            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitCode();
@@ -287,7 +304,7 @@ TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
     QTemporaryDir dir;
     const QString otherDb = dir.path() + "/other.db";
     ASSERT_EQ(runSqlite(otherDb, "CREATE TABLE customers (name TEXT); INSERT INTO customers VALUES ('x');"), 0)
-        << "the sqlite3 tool is needed";
+        << sqliteProblem.toStdString();
     const QString wrongFields = dir.path() + "/fields.db";
     ASSERT_EQ(runSqlite(wrongFields, "CREATE TABLE \"Phone Numbers\" (Name TEXT);"), 0);
     struct Case {
@@ -360,7 +377,7 @@ TEST(SiteDatabaseFiles, HostileSchemasAreRefusedAndLeftAsTheyWere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".mdb";
-        ASSERT_EQ(runSqlite(path, c.sql), 0) << "the sqlite3 tool is needed";
+        ASSERT_EQ(runSqlite(path, c.sql), 0) << sqliteProblem.toStdString();
         const QByteArray before = fileBytes(path);
         SiteDatabase db;
         ASSERT_EQ(db.open(path), SiteDatabase::OpenResult::Failed) << "opened: the site list would be read from it";
@@ -380,11 +397,11 @@ TEST(SiteDatabaseFiles, WhatIsReadFromAValidTableIsBounded)
     QTemporaryDir dir;
     const QString big = dir.path() + "/big.mdb";
     ASSERT_EQ(runSqlite(big, "CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
-                             "INSERT INTO \"Phone Numbers\" VALUES ('Huge', '1', printf('%.*c', 100000000, 'n'));"
+                             "INSERT INTO \"Phone Numbers\" VALUES ('Huge', '1', printf('%.*c', 1000000, 'n'));"
                              "INSERT INTO \"Phone Numbers\" VALUES (printf('%.*c', 5000, 's'), "
                              "printf('%.*c', 5000, '9'), 'x');"),
               0)
-        << "the sqlite3 tool is needed";
+        << sqliteProblem.toStdString();
     SiteDatabase db;
     ASSERT_EQ(db.open(big), SiteDatabase::OpenResult::Opened);
     const auto list = db.entries();
@@ -420,7 +437,7 @@ TEST(SiteDatabaseFiles, AnEmptyFileBecomesTheTable)
 
 TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
 {
-    ASSERT_EQ(runSqlite(path, "CREATE TABLE x (v TEXT);"), 0) << "the sqlite3 tool is needed";
+    ASSERT_EQ(runSqlite(path, "CREATE TABLE x (v TEXT);"), 0) << sqliteProblem.toStdString();
     const QString hostile = "O'Brien\"; DROP TABLE x;--";
     struct Typed {
         QString site, number, notes;

@@ -10,6 +10,7 @@
 #include "core/ui/QtUiServices.h"
 #include "core/ui/Support.h"
 #include "core/ui/SysWarningForm.h"
+#include "core/ui/TextFit.h"
 #include "core/Mailbox.h"
 #include "support/Fakes.h"
 #include "support/TextFits.h"
@@ -333,6 +334,54 @@ TEST_F(DialogWindows, WarningDialogModes)
         case WarningMode::None:
             break;
         }
+    }
+}
+
+// A folder's name longer than a line, with nothing to break at, is seen
+// whole in each of the box's texts: it breaks where the line is full and the
+// box grows to the lines; words that fit still wrap between words.
+TEST_F(DialogWindows, WarningDialogShowsAWordLongerThanALineWhole)
+{
+    TextFitter fitter; // controls grow to their texts as in the program
+    const QString folder = "/home/technician/" + QString("Kelvara_Data_of_the_north_site_").repeated(6) + "2026";
+    const QString text = "Directory\r\n" + folder + "\r\ndoes not exist.";
+    struct Case {
+        WarningMode mode;
+        QString* field;
+    };
+    const Case cases[] = {{WarningMode::Information, &state.dialogs.WarningInfoText},
+                          {WarningMode::Warning, &state.dialogs.WarningAlertText},
+                          {WarningMode::Question, &state.dialogs.WarningQuestionText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        state.dialogs.WarningInfoText.clear();
+        state.dialogs.WarningAlertText.clear();
+        state.dialogs.WarningQuestionText.clear();
+        *c.field = text;
+        SysWarningForm f(state, &mailboxes, nullptr, &main);
+        ASSERT_EQ(f.mode(), c.mode);
+        f.show();
+        QApplication::processEvents();
+        auto* label = c.mode == WarningMode::Information ? f.lblInfo_1
+                      : c.mode == WarningMode::Warning   ? f.lblInfo_2
+                                                         : f.lblInfo_3;
+        EXPECT_EQ(label->text(), "Directory\n" + folder + "\ndoes not exist.") << "the text as given";
+        EXPECT_EQ(kvtest::cutTexts(&f).join("\n").toStdString(), "");
+        EXPECT_LE(f.width(), f.screen()->availableGeometry().width());
+        // No button lies over the text.
+        for (QPushButton* b : {f.butOK, f.butCont, f.butCancel}) {
+            if (b->isVisible()) {
+                EXPECT_FALSE(b->geometry().intersects(label->geometry())) << b->objectName().toStdString();
+            }
+        }
+        // Breaks come only inside the long name.
+        auto* anywhere = dynamic_cast<WrapAnywhereLabel*>(label);
+        ASSERT_TRUE(anywhere);
+        const QString shown = anywhere->shownText();
+        EXPECT_TRUE(shown.startsWith("Directory\n/"));
+        EXPECT_TRUE(shown.endsWith("\ndoes not exist."));
+        EXPECT_EQ(QString(shown).remove(QChar(0x200B)), label->text());
+        f.hide();
     }
 }
 

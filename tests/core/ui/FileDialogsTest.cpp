@@ -6,12 +6,20 @@
 // suffix of the type chosen to a name typed without one.
 
 #include "core/ui/FileDialogs.h"
+#include "support/FifoTrap.h"
 #include "support/FileDialogAnswer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace kv;
 using kvtest::FileDialogAnswer;
@@ -105,6 +113,95 @@ TEST(FileDialogs, AKindStartsInTheDownloadsThenWhereItUsedAFile)
         RunFileDialog(nullptr, nullptr, g, FileDialogKind::SaveAsText, request);
         EXPECT_EQ(other.startFolder, dir.filePath("downloads"));
     }
+}
+
+// The files a folder's entries were opened as (inotify), from the watch's
+// start: reading a file's first bytes opens it.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const QString& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(fd_ >= 0 ? inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) : -1)
+    {
+    }
+    ~OpenedFiles()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watch_ >= 0; }
+    QStringList names()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (!(e->mask & IN_ISDIR) && e->len > 0)
+                    names_ << QString::fromLocal8Bit(e->name);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return names_;
+    }
+
+private:
+    int fd_;
+    int watch_;
+    QStringList names_;
+};
+
+// A dialog names its files' types and icons from their names: it opens none
+// of them, not one whose name says nothing of its kind, not a FIFO, whether it
+// lists the folder, is typed the folder's path and Enter, or completes a name.
+TEST(FileDialogs, NoFileIsOpenedToShowItsTypeOrIcon)
+{
+    QTemporaryDir dir;
+    const QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< >>\nendobj\n";
+    for (const char* name : {"report", "KVA_0001.DAT", "kva_0002.dat", "notes.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+    }
+    kvtest::FifoTrap fifo(dir.filePath("pipe"));
+    ASSERT_TRUE(fifo.made());
+    OpenedFiles opened(dir.path());
+    ASSERT_TRUE(opened.watching());
+    QTemporaryDir elsewhere; // where the dialogs start
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        FileDialogRequest request;
+        request.filter = "All Files|*.*";
+        request.save = save;
+        request.startPath = elsewhere.path();
+        FileDialogAnswer answer([&](QFileDialog& d) {
+            auto* view = d.findChild<QListView*>("listView");
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(view && name);
+            name->setFocus();
+            // The folder typed and Enter, as a user goes to a folder.
+            name->setText(dir.path());
+            QTest::keyClick(name, '/');
+            QTest::keyClick(name, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) == 4; }, 5000))
+                << "the folder was not listed: " << d.directory().absolutePath().toStdString() << " rows "
+                << view->model()->rowCount(view->rootIndex()); // the FIFO is not listed
+            for (int row = 0; row < 4; ++row) {
+                const QModelIndex i = view->model()->index(row, 0, view->rootIndex());
+                EXPECT_FALSE(i.data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
+                EXPECT_NE(view->model()->index(row, 2, view->rootIndex()).data().toString().toStdString(),
+                          "PDF document");
+            }
+            // A name completed from its first letters, as the box offers.
+            name->setText(dir.filePath("re"));
+            QTest::keyClick(name, 'p');
+            QTest::qWait(200);
+        });
+        EXPECT_TRUE(RunFileDialog(nullptr, nullptr, request).isEmpty());
+        ASSERT_TRUE(answer.seen);
+    }
+    EXPECT_EQ(opened.names(), QStringList());
+    EXPECT_FALSE(fifo.opened());
 }
 
 TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,56 @@ TEST(ModalWindows, ScopeRegistersOnlyWhileItLivesAndCloseEndsTheNewest)
     }
     EXPECT_FALSE(modal.isOpen("History"));
     EXPECT_FALSE(modal.close("History"));
+}
+
+// A window closed while minimized opens normal, modal and active. Its state
+// is put right without a word to its hidden native window (under X, setting a
+// hidden window's state maps it before the show gives the window manager its
+// owner and its modal state).
+TEST(ModalWindows, AWindowClosedMinimizedReopensNormalAndModalLeavingItsHiddenWindowAlone)
+{
+    QWidget main;
+    main.show();
+    QDialog dialog(&main);
+    ModalWindows modal;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.showMinimized();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 5000));
+            dialog.done(0);
+        });
+        modal.exec("Dialog", dialog);
+        ASSERT_FALSE(dialog.isVisible());
+        ASSERT_TRUE(dialog.windowState() & Qt::WindowMinimized);
+
+        QPointer<QWindow> hidden = dialog.windowHandle();
+        ASSERT_TRUE(hidden);
+        // States given to the hidden window while it has a native window.
+        QList<Qt::WindowState> told;
+        QObject::connect(hidden, &QWindow::windowStateChanged, [&](Qt::WindowState s) {
+            if (hidden->handle() && !dialog.isVisible())
+                told << s;
+        });
+        bool seen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            seen = true;
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.windowState() & Qt::WindowMinimized);
+            ASSERT_TRUE(dialog.windowHandle());
+            EXPECT_FALSE(dialog.windowHandle()->windowStates() & Qt::WindowMinimized);
+            EXPECT_EQ(dialog.windowHandle()->modality(), Qt::ApplicationModal);
+            EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000));
+            dialog.done(0);
+        });
+        modal.exec("Dialog", dialog, [&](QDialog& d) {
+            EXPECT_EQ(told, QList<Qt::WindowState>()) << "the hidden native window was given a state";
+            return d.exec();
+        });
+        EXPECT_EQ(told, QList<Qt::WindowState>()) << "the hidden native window was given a state";
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(ModalWindows, TheProgramsEndingClosesEachFileDialogAndItsCallerGoesOnAsAfterCancel)

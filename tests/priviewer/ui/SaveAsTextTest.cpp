@@ -98,22 +98,23 @@ TEST_F(SaveAsTextEndToEnd, WritesTheGoldenReportAndRefusesWhatItMust)
 
         // A missing directory, a directory, a file in the way of a directory
         // and a file nobody may write (refused to the superuser too) give the
-        // errno of the failure; a refused file is kept.
-        struct Case { QString target; int code; };
+        // errno of the failure and the system's reason; a refused file is kept.
+        struct Case { QString target; int code; QString reason; };
         QDir(dir.path()).mkdir("folder");
         ASSERT_TRUE(pri::testgen::WriteFile(path("read-only.txt"), "kept\r\n"));
         ASSERT_TRUE(QFile::setPermissions(path("read-only.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const Case cases[] = {{path("missing/report.txt"), 2},
-                              {path("folder"), 21},
-                              {path("KVA_0001.AU/report.txt"), 20},
-                              {path("read-only.txt"), 13}};
+        const Case cases[] = {{path("missing/report.txt"), 2, "No such file or directory"},
+                              {path("folder"), 21, "Is a directory"},
+                              {path("KVA_0001.AU/report.txt"), 20, "Not a directory"},
+                              {path("read-only.txt"), 13, "Permission denied"}};
         for (const Case& c : cases) {
             ui.platformMessages.clear();
             save(v, c.target);
             EXPECT_EQ(ui.platformMessages,
                       QStringList{pri::SystemWarningTitle + "|" + pri::FileWriteErrorText(c.code, c.target)});
             EXPECT_EQ(pri::FileWriteErrorText(c.code, c.target),
-                      "File Write Error - [" + QString::number(c.code) + "] while saving file:\r\n[" + c.target + "]");
+                      "File Write Error - [" + QString::number(c.code) + "] while saving file:\r\n[" + c.target
+                          + "]\r\n" + c.reason);
         }
         EXPECT_FALSE(QFile::exists(path("missing/report.txt")));
         EXPECT_EQ(read(path("read-only.txt")), "kept\r\n");

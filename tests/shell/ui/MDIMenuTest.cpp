@@ -17,7 +17,11 @@
 #include "support/Fakes.h"
 #include "support/FileDialogAnswer.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -405,6 +409,61 @@ TEST_F(MenuFixture, OpenStartsInTheDownloadsThenWhereFilesWereOpened)
     menu.action("MFileOpen")->trigger();
     EXPECT_EQ(again.startFolder, elsewhere);
     EXPECT_EQ(opened, QStringList{"OpenCaptSig"}) << "cancelled: nothing opens";
+}
+
+// A name that exists but that the type shown hides (by its letter case or
+// its kind) is taken by the Open button as by Enter, and opening it says
+// which names open; a name that does not exist leaves the button grey.
+TEST_F(MenuFixture, OpensButtonTakesAHiddenNameAsEnterDoes)
+{
+    const kvtest::DialogFolders folders;
+    for (const char* name : {"kva_0003.dat", "NOTES.TXT", "KVA_0004.dat"}) {
+        QFile f(folders.downloads + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    rig.state.shell.general.DownloadDirectory = folders.downloads;
+    struct Case {
+        QString typed;
+        bool exists;
+    };
+    const Case cases[] = {{"kva_0003.dat", true},
+                          {"NOTES.TXT", true},
+                          {"KVA_0004.dat", true},
+                          {"KVA_0009.DAT", false}};
+    for (const Case& c : cases) {
+        for (const bool byButton : {true, false}) {
+            if (!c.exists && !byButton)
+                continue; // Qt's dialog says itself that the file is not found
+            SCOPED_TRACE((c.typed + (byButton ? " by the button" : " by Enter")).toStdString());
+            rig.ui.platformMessages.clear();
+            bool enabled = false;
+            kvtest::FileDialogAnswer answer([&](QFileDialog& d) {
+                auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+                auto* buttons = d.findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_TRUE(name && buttons);
+                QAbstractButton* open = buttons->button(QDialogButtonBox::Open);
+                QTest::keyClicks(name, c.typed);
+                enabled = open->isEnabled();
+                if (byButton)
+                    QTest::mouseClick(open, Qt::LeftButton);
+                else
+                    QTest::keyClick(name, Qt::Key_Return);
+            });
+            menu.action("MFileOpen")->trigger();
+            ASSERT_TRUE(answer.seen);
+            EXPECT_TRUE(opened.isEmpty());
+            if (c.exists) {
+                EXPECT_TRUE(enabled);
+                EXPECT_TRUE(answer.closedWhileShown);
+                EXPECT_EQ(rig.ui.platformMessages.join("\n").toStdString(),
+                          ("Kelvara II - System Warning|" + UnknownOpenNameText).toStdString());
+            } else {
+                EXPECT_FALSE(enabled);
+                EXPECT_FALSE(answer.closedWhileShown);
+                EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+            }
+        }
+    }
 }
 
 TEST_F(MenuFixture, ViewReplacesTheWholePollCommand)
