@@ -8,8 +8,9 @@
 //   answered;
 // - listsQueues: it answers the questions for its queues (names, locations,
 //   the default) as the real one does;
-// - each answer comes answerAfterMs late, and after `answers` answers none
-//   comes any more.
+// - each answer comes answerAfterMs late (then one byte every dripMs, when
+//   set), and after `answers` answers none comes any more;
+// - each queue's default paper and sides, when given, are told with it.
 // Without any of them it answers nothing at all. stop() makes it a scheduler
 // stopped where it is: it still takes connections and reads, and answers
 // nothing more, not even what it was about to send. It runs on a thread of
@@ -47,6 +48,8 @@ public:
         QByteArray name;
         QByteArray location;
         bool isDefault = false;
+        QByteArray media = {}; // media-default, when told
+        QByteArray sides = {}; // sides-default, when told
     };
     struct Behaviour {
         bool takesJobs = false;
@@ -54,6 +57,7 @@ public:
         bool listsQueues = false;
         QList<Queue> queues;
         int answerAfterMs = 0;
+        int dripMs = 0;   // 0: the whole answer at once
         int answers = -1; // -1: every one
     };
 
@@ -201,9 +205,25 @@ private:
             return;
         ++answered_;
         QPointer<QLocalSocket> socket = c.socket;
-        auto send = [this, socket, bytes] {
-            if (socket && !stopped_)
+        const int drip = behaviour_.dripMs;
+        auto send = [this, socket, bytes, drip] {
+            if (!socket || stopped_)
+                return;
+            if (drip <= 0) {
                 socket->write(bytes);
+                return;
+            }
+            auto* dripping = new QTimer(socket.data());
+            dripping->setInterval(drip);
+            QObject::connect(dripping, &QTimer::timeout, [this, socket, dripping, bytes, at = qsizetype(0)]() mutable {
+                if (!socket || stopped_ || at >= bytes.size()) {
+                    dripping->deleteLater();
+                    return;
+                }
+                socket->write(bytes.mid(at++, 1));
+                socket->flush();
+            });
+            dripping->start();
         };
         if (behaviour_.answerAfterMs > 0)
             QTimer::singleShot(behaviour_.answerAfterMs, socket.data(), send);
@@ -220,6 +240,10 @@ private:
             printers += attribute('\x42', "printer-name", q.name);
             printers += attribute('\x41', "printer-location", q.location);
             printers += attribute('\x23', "printer-type", integer(q.isDefault ? 0x20000 : 0));
+            if (!q.media.isEmpty())
+                printers += attribute('\x44', "media-default", q.media);
+            if (!q.sides.isEmpty())
+                printers += attribute('\x44', "sides-default", q.sides);
         }
         return response(requestId, 0, 0, printers);
     }

@@ -81,6 +81,11 @@ private:
     const GeneralSettings& settings_;
     bool asked_ = false;
     bool userChose_ = false; // a row was selected by the user
+    // The print system's answer, with the queues' default papers and sides.
+    PrintQueueList told_;
+    // The queue whose sides the dialog shows: another queue's selection
+    // starts them at its default.
+    QString sidesOf_;
     AnswerPoint answers_;
 };
 

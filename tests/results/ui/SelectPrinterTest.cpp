@@ -8,6 +8,7 @@
 
 #include "results/ui/SelectPrinter.h"
 #include "support/EnvironmentValue.h"
+#include "support/FullScheduler.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
 #include "support/StandInScheduler.h"
@@ -22,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -55,6 +58,27 @@ PrintQueueList ask(qint64* tookMs = nullptr)
         *tookMs = clock.elapsed();
     return answer.value_or(PrintQueueList());
 }
+
+// A stall of the question's thread until released (or a minute passed).
+struct Stall {
+    std::function<void()> stall()
+    {
+        return [this] {
+            std::unique_lock lock(m);
+            released.wait_for(lock, std::chrono::minutes(1), [this] { return free; });
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m);
+        free = true;
+        released.notify_all();
+    }
+    ~Stall() { release(); }
+    std::mutex m;
+    std::condition_variable released;
+    bool free = false;
+};
 
 // A socket that is there but not listened on.
 struct DeadSocket {
@@ -99,6 +123,44 @@ TEST(PrintQueueQuestion, TheWholeQuestionIsBoundAndTheDefaultIsTheUsersElseTheSy
         SCOPED_TRACE(c.userDefault.toStdString());
         kvtest::EnvironmentValue own("LPDEST", c.userDefault);
         EXPECT_EQ(ask().defaultName, c.expected);
+    }
+}
+
+// However the scheduler holds the question up, its answer comes by the bound:
+// the print system did not answer. A connection that is never taken, an
+// answer that drips a byte every 0.2 s (libcups's own wait for the next byte
+// never runs out), and a name lookup of the scheduler's host that takes long
+// (a stall before the connection stands for it).
+TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
+{
+    StandInScheduler::Behaviour dripping = listing();
+    dripping.dripMs = 200;
+    Stall stall;
+    const struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> scheduler;
+        std::function<void()> stall;
+    } cases[] = {
+        {"a connection never taken", [] { return std::make_shared<kvtest::FullScheduler>(); }, {}},
+        {"an answer dripping", [&] { return std::make_shared<StandInScheduler>(dripping); }, {}},
+        {"a slow name lookup", [] { return std::make_shared<StandInScheduler>(listing()); }, stall.stall()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> scheduler = c.scheduler();
+        AnswerPoint at;
+        std::optional<PrintQueueList> answer;
+        QElapsedTimer clock;
+        clock.start();
+        AskPrintQueues(at, PrintQueueAskMs, [&](const PrintQueueList& list) { answer = list; }, c.stall);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+        const qint64 took = clock.elapsed();
+        std::cout << "The question, " << c.name << ": answered after " << took << " ms\n";
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
+        EXPECT_EQ(answer->error, PrintSystemSilentText);
+        EXPECT_GE(took, PrintQueueAskMs - 100);
+        EXPECT_LT(took, PrintQueueAskMs + 1500);
     }
 }
 
@@ -213,4 +275,63 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
     expected.copies = 2;
     expected.twoSided = true;
     EXPECT_TRUE(d.choice() == expected);
+}
+
+// The sides start at a queue's own default as the user picks it (the queue
+// chosen before at the sides chosen for it); the choice carries the queue's
+// paper as the print system told it, and the paper known before when the
+// print system does not answer.
+TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
+{
+    StandInScheduler::Behaviour b = listing();
+    b.queues = {{"Duplex_Letter", "Hall", true, "na_letter_8.5x11in", "two-sided-long-edge"},
+                {"Simplex_A4", "Room 12", false, "iso_a4_210x297mm", "one-sided"},
+                {"Plain", "", false, {}, {}}};
+    std::optional<StandInScheduler> scheduler(b);
+    kvtest::EnvironmentValue none("LPDEST", "");
+    GeneralSettings settings;
+    auto shown = [](const SelectPrinter& d) {
+        return QString("%1 %2 %3")
+            .arg(d.choice().queue, d.optTwoSided->isChecked() ? "two-sided" : "one-sided", d.choice().paper);
+    };
+    {
+        SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        EXPECT_EQ(shown(d), "Duplex_Letter two-sided na_letter_8.5x11in") << "the default, preselected";
+        const struct {
+            QString queue, expected;
+        } picks[] = {{"Simplex_A4", "Simplex_A4 one-sided iso_a4_210x297mm"},
+                     {"Duplex_Letter", "Duplex_Letter two-sided na_letter_8.5x11in"},
+                     {"Plain", "Plain one-sided "},
+                     {QString(), " one-sided "}};
+        for (const auto& p : picks) {
+            SCOPED_TRACE(p.queue.toStdString());
+            QTest::mouseClick(d.optTwoSided->isChecked() ? d.optOneSided : d.optTwoSided, Qt::LeftButton);
+            ASSERT_TRUE(kvtest::ClickPrinter(d, p.queue));
+            if (!p.queue.isEmpty()) {
+                EXPECT_EQ(shown(d), p.expected);
+            }
+        }
+    }
+    // The queue chosen before keeps the sides chosen for it, and its paper
+    // comes from the answer.
+    PrinterChoice before;
+    before.queue = "Simplex_A4";
+    before.twoSided = true;
+    before.paper = "na_legal_8.5x14in"; // as it was once
+    {
+        SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        EXPECT_EQ(shown(d), "Simplex_A4 two-sided iso_a4_210x297mm");
+    }
+    // Without an answer the paper known before stays.
+    scheduler.reset();
+    QTemporaryDir dir;
+    kvtest::SchedulerAt nowhere(dir.filePath("cups.sock"));
+    SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+    EXPECT_EQ(shown(d), "Simplex_A4 two-sided na_legal_8.5x14in");
 }
