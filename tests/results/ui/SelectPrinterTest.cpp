@@ -8,6 +8,7 @@
 
 #include "results/ui/SelectPrinter.h"
 #include "support/EnvironmentValue.h"
+#include "support/Fakes.h"
 #include "support/FullScheduler.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
@@ -164,6 +165,35 @@ TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
     }
 }
 
+// OK in the print dialog before the print system's first answer, which drips
+// a byte every 0.2 s: the wait ends by the bound (not when the drip ends,
+// minutes later), and with no answer the printer dialog opens for the PDF
+// printer's file.
+TEST(PrintQueueQuestion, OkBeforeADrippingAnswerWaitsOnlyTheBound)
+{
+    StandInScheduler::Behaviour b = listing();
+    b.dripMs = 200;
+    StandInScheduler dripping(b);
+    kvtest::EngineRig rig;
+    rig.state.unit.CurrentLinkState = 10; // the unit's reports are offered
+    PrintChoices choices;
+    PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara II", nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<qint64> printerDialogAt;
+    d.runModal = [&](const QString&, QDialog&) {
+        printerDialogAt = clock.elapsed();
+        return int(QDialog::Rejected);
+    };
+    d.show();
+    QTest::mouseClick(d.butOK, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printerDialogAt.has_value(); }, 30000));
+    std::cout << "OK before a dripping answer: the printer dialog opened after " << *printerDialogAt << " ms\n";
+    EXPECT_LT(*printerDialogAt, PrintQueueAskMs + 1500);
+    ASSERT_TRUE(choices.printer);
+    EXPECT_TRUE(choices.printer->toPdf());
+}
+
 // Without queues the dialog offers the PDF printer (and a queue chosen before)
 // and says why, in the system's own words; with none set up, that it has none.
 TEST(SelectPrinter, SaysWhyThePrintSystemOffersNoQueues)
@@ -292,7 +322,8 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
     GeneralSettings settings;
     auto shown = [](const SelectPrinter& d) {
         return QString("%1 %2 %3")
-            .arg(d.choice().queue, d.optTwoSided->isChecked() ? "two-sided" : "one-sided", d.choice().paper);
+            .arg(d.choice().queue, d.optTwoSided->isChecked() ? "two-sided" : "one-sided", d.choice().paper)
+            .toStdString();
     };
     {
         SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
@@ -300,7 +331,8 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
         EXPECT_EQ(shown(d), "Duplex_Letter two-sided na_letter_8.5x11in") << "the default, preselected";
         const struct {
-            QString queue, expected;
+            QString queue;
+            std::string expected;
         } picks[] = {{"Simplex_A4", "Simplex_A4 one-sided iso_a4_210x297mm"},
                      {"Duplex_Letter", "Duplex_Letter two-sided na_letter_8.5x11in"},
                      {"Plain", "Plain one-sided "},
