@@ -146,11 +146,7 @@ PrintFrm::PrintFrm(ProgramState& state, PrintChoices& choices, const PrintChoose
     ask();
 }
 
-PrintFrm::~PrintFrm()
-{
-    if (waiting_ != Waiting::Nothing)
-        QApplication::restoreOverrideCursor();
-}
+PrintFrm::~PrintFrm() = default;
 
 void PrintFrm::BuildReportList()
 {
@@ -202,7 +198,9 @@ void PrintFrm::onReportChosen(int index)
 void PrintFrm::onFileToggled(bool on)
 {
     choices_.PrintToFile = on;
-    butSelect->setEnabled(!on && waiting_ == Waiting::Nothing && !selecting_);
+    // OK waited for a printer: a file needs none, and asks OK again.
+    stopWaiting();
+    butSelect->setEnabled(!on && !selecting_);
 }
 
 void PrintFrm::showPrinter()
@@ -217,6 +215,8 @@ void PrintFrm::ask()
     if (asking_)
         return;
     asking_ = true;
+    answer_.reset();
+    answerShared_ = false;
     auto answer = [this](const PrintQueueList& list) { onQueues(list); };
     if (choosers_.askQueues) {
         choosers_.askQueues(answers_, answer);
@@ -230,6 +230,12 @@ void PrintFrm::ask()
 void PrintFrm::onQueues(const PrintQueueList& list)
 {
     asking_ = false;
+    answer_ = list;
+    if (forward_) {
+        auto forward = std::move(forward_);
+        forward_ = nullptr;
+        forward(list);
+    }
     if (list.answered())
         choices_.queueLocations = list.locations;
     if (!choices_.printer) {
@@ -255,13 +261,12 @@ void PrintFrm::onQueues(const PrintQueueList& list)
 
 void PrintFrm::wait(Waiting what)
 {
+    // The window stays live meanwhile: Cancel, Select..., the report and
+    // Print To File work at once; only OK waits.
     waiting_ = what;
     setTextCutInMiddle(lblPrinter, PrintText::Unknown);
-    lblPrinter->repaint();
-    butCancel->setEnabled(false);
     butOK->setEnabled(false);
-    butSelect->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCursor(Qt::BusyCursor);
     ask();
 }
 
@@ -270,7 +275,7 @@ void PrintFrm::stopWaiting()
     if (waiting_ == Waiting::Nothing)
         return;
     waiting_ = Waiting::Nothing;
-    QApplication::restoreOverrideCursor();
+    unsetCursor();
     showPrinter();
     enableButtons();
 }
@@ -284,8 +289,31 @@ void PrintFrm::enableButtons()
 
 void PrintFrm::onSelect()
 {
-    if (waiting_ == Waiting::Nothing && !selecting_)
-        runPrinterDialog(false);
+    if (selecting_)
+        return;
+    // The printer is chosen here now; OK is pressed again after.
+    stopWaiting();
+    runPrinterDialog(false);
+}
+
+PrintChoosers PrintFrm::choosersForPrinterDialog()
+{
+    PrintChoosers choosers = choosers_;
+    if (answerShared_)
+        return choosers;
+    // The first printer dialog shows this window's answer: the one in hand,
+    // or the one on its way (no second question right after the first);
+    // a later one asks again.
+    answerShared_ = true;
+    choosers.askQueues = [this](AnswerPoint& at, std::function<void(const PrintQueueList&)> answer) {
+        auto deliver = at.deliverer();
+        auto pass = [deliver, answer](const PrintQueueList& list) { deliver([answer, list] { answer(list); }); };
+        if (answer_)
+            pass(*answer_);
+        else
+            forward_ = pass;
+    };
+    return choosers;
 }
 
 void PrintFrm::runPrinterDialog(bool thenOk)
@@ -300,13 +328,15 @@ void PrintFrm::runPrinterDialog(bool thenOk)
     {
         // The dialog edits a copy: the printer changes only when it is
         // accepted.
-        SelectPrinter dialog(choices_.printer, choices_.queueLocations, choosers_, state_.shell.general, this);
+        SelectPrinter dialog(choices_.printer, choices_.queueLocations, choosersForPrinterDialog(),
+                             state_.shell.general, this);
         accepted = (runModal ? runModal(WindowName::SelectPrinter, dialog) : dialog.exec()) == QDialog::Accepted;
         if (accepted) {
             choices_.printer = dialog.choice();
             choices_.queueLocations = dialog.locations();
         }
     }
+    forward_ = nullptr;
     selecting_ = false;
     showPrinter();
     enableButtons();

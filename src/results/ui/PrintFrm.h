@@ -10,8 +10,10 @@
 // printer ("--" before the first answer, a queue's name alone before its
 // location is known); the print system is asked from a thread of its own and
 // the rest is filled in when it answers. OK with no printer known yet waits
-// for that answer (a few seconds at most) with the event loop running.
-// Select... opens the printer dialog (SelectPrinter) at once. The printer
+// for that answer (a few seconds at most) while the rest of the window stays
+// live: Cancel ends it at once. Select... opens the printer dialog
+// (SelectPrinter) at once; the first one shows this window's answer, in hand
+// or still to come, rather than asking again. The printer
 // chosen is a plain value: nothing of Qt's print system is used here, so
 // nothing on this thread ever waits on the scheduler.
 
@@ -144,6 +146,8 @@ private:
     void enableButtons();
     // The printer dialog; then OK again when it was opened by OK.
     void runPrinterDialog(bool thenOk);
+    // The choosers of the printer dialog, which shares this window's answer.
+    PrintChoosers choosersForPrinterDialog();
     // Printing on paper needs a printer chosen first: none is known yet, or
     // the PDF printer has no file.
     bool printerToChoose() const;
@@ -156,6 +160,11 @@ private:
     bool asking_ = false;
     Waiting waiting_ = Waiting::Nothing;
     bool selecting_ = false; // the printer dialog is open
+    // The print system's answer to this window's question; whether a
+    // printer dialog had it; where a dialog waits for it.
+    std::optional<PrintQueueList> answer_;
+    bool answerShared_ = false;
+    std::function<void(const PrintQueueList&)> forward_;
     AnswerPoint answers_;
 };
 

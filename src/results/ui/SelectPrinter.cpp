@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,11 +52,13 @@ SelectPrinter::SelectPrinter(const std::optional<PrinterChoice>& current, const 
     lstPrinters->setRootIsDecorated(false);
     lstPrinters->setUniformRowHeights(true);
     lstPrinters->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Every name and location can be seen whole: the columns are as wide as
-    // their texts, and the list scrolls.
-    lstPrinters->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names and locations share the list's width (fitColumns): a text too
+    // long for its column is cut in its middle, its whole text the tool tip.
+    lstPrinters->header()->setSectionResizeMode(QHeaderView::Interactive);
     lstPrinters->header()->setStretchLastSection(false);
+    lstPrinters->setTextElideMode(Qt::ElideMiddle);
     lstPrinters->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstPrinters->viewport()->installEventFilter(this);
     lstPrinters->setMinimumHeight(twipsToPixels(1800));
     layout->addWidget(lstPrinters);
 
@@ -79,6 +83,8 @@ SelectPrinter::SelectPrinter(const std::optional<PrinterChoice>& current, const 
     txtCopies->setObjectName("txtCopies");
     txtCopies->setRange(1, MaxCopies);
     txtCopies->setValue(std::clamp(choice_.copies, 1, MaxCopies));
+    // Enter in the box takes the number typed and presses no button.
+    txtCopies->installEventFilter(this);
     optOneSided = new QRadioButton("One-sided", this);
     optOneSided->setObjectName("optOneSided");
     optTwoSided = new QRadioButton("Two-sided", this);
@@ -94,6 +100,8 @@ SelectPrinter::SelectPrinter(const std::optional<PrinterChoice>& current, const 
 
     auto* buttons = new QHBoxLayout;
     butOK = makeButton(this, "butOK", "OK");
+    // Enter in the list chooses the printer selected, as OK does.
+    butOK->setDefault(true);
     butCancel = makeButton(this, "butCancel", "Cancel");
     buttons->addStretch(1);
     buttons->addWidget(butOK);
@@ -103,6 +111,12 @@ SelectPrinter::SelectPrinter(const std::optional<PrinterChoice>& current, const 
     connect(lstPrinters, &QTreeWidget::itemSelectionChanged, this, [this] {
         userChose_ = true;
         onSelectionChanged();
+    });
+    // A double-click chooses the row's printer.
+    connect(lstPrinters, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
+        lstPrinters->setCurrentItem(row);
+        if (row->isSelected())
+            onOk();
     });
     connect(butFile, &QPushButton::clicked, this, [this] {
         if (chooseFile())
@@ -150,6 +164,50 @@ void SelectPrinter::fill(const QStringList& queues, const QString& defaultQueue,
     lstPrinters->setCurrentItem(selected);
     selected->setSelected(true);
     onSelectionChanged();
+    fitColumns();
+}
+
+bool SelectPrinter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstPrinters->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            fitColumns();
+    }
+    if (watched == txtCopies && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            txtCopies->interpretText();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SelectPrinter::fitColumns()
+{
+    // Each column gets what its texts need; when both together need more
+    // than the list's width, a column that needs less than half keeps its
+    // need and the other has the rest, else each has half.
+    const QAbstractItemView* view = lstPrinters; // where the columns' size hints are public
+    const int width = lstPrinters->viewport()->width();
+    const int names = view->sizeHintForColumn(0);
+    const int places = view->sizeHintForColumn(1);
+    int nameWidth = names;
+    if (names + places > width)
+        nameWidth = places < width / 2 ? width - places : std::min(names, width / 2);
+    nameWidth = std::clamp(nameWidth, 1, std::max(width - 1, 1));
+    lstPrinters->header()->resizeSection(0, nameWidth);
+    lstPrinters->header()->resizeSection(1, std::max(width - nameWidth, 1));
+    // A text cut short shows whole as the tool tip.
+    for (int i = 0; i < lstPrinters->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lstPrinters->topLevelItem(i);
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex at = lstPrinters->indexFromItem(row, column);
+            const bool cut = lstPrinters->sizeHintForIndex(at).width() > lstPrinters->columnWidth(column);
+            row->setToolTip(column, cut ? PlainToolTip(row->text(column)) : QString());
+        }
+    }
 }
 
 void SelectPrinter::onQueues(const PrintQueueList& list)

@@ -58,7 +58,12 @@ public:
     QPushButton* butOK = nullptr;
     QPushButton* butCancel = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The two columns share the list's width; texts cut short get tool tips.
+    void fitColumns();
     void onQueues(const PrintQueueList& list);
     // The rows: the queues, then the PDF printer; the row of the queue
     // `select` is selected (the PDF printer's when there is none).

@@ -7,6 +7,8 @@
 // PDF printer work at once.
 
 #include "results/ui/SelectPrinter.h"
+#include "core/ui/CutText.h"
+#include "state/ProgramState.h"
 #include "support/EnvironmentValue.h"
 #include "support/Fakes.h"
 #include "support/FullScheduler.h"
@@ -15,12 +17,14 @@
 #include "support/StandInScheduler.h"
 #include "support/TextFits.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +98,29 @@ struct DeadSocket {
     ~DeadSocket() { ::close(fd); }
     int fd = -1;
 };
+
+// The texts of the list's cells shown cut (their whole text the cell's tool
+// tip), row by row; a cell is shown whole when its column holds its text and
+// the column lies inside the list.
+QStringList CutCells(const SelectPrinter& d)
+{
+    QStringList cut;
+    QTreeWidget* list = d.lstPrinters;
+    const int shown = list->viewport()->width();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        for (int column = 0; column < 2; ++column) {
+            const QRect cell = list->visualRect(list->indexFromItem(row, column));
+            const int need = list->sizeHintForIndex(list->indexFromItem(row, column)).width();
+            const bool whole = need <= cell.width() && cell.left() >= 0 && cell.right() < shown;
+            if (!whole)
+                cut << row->text(column);
+            EXPECT_EQ(row->toolTip(column), whole ? QString() : PlainToolTip(row->text(column)))
+                << row->text(column).toStdString();
+        }
+    }
+    return cut;
+}
 
 } // namespace
 
@@ -289,9 +316,7 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
     EXPECT_TRUE(d.txtCopies->isEnabled());
     EXPECT_TRUE(d.optTwoSided->isEnabled());
     QApplication::processEvents();
-    const QFontMetrics fm(d.lstPrinters->font());
-    EXPECT_GE(d.lstPrinters->header()->sectionSize(0), fm.horizontalAdvance(QString(longName)));
-    EXPECT_GE(d.lstPrinters->header()->sectionSize(1), fm.horizontalAdvance("<b>Lab</b>??2nd floor"));
+    EXPECT_EQ(CutCells(d), QStringList{QString(longName)}) << "the long name is cut, the locations are not";
 
     ASSERT_TRUE(kvtest::ClickPrinter(d, "Back_Office"));
     d.txtCopies->setValue(2);
@@ -366,4 +391,204 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
     d.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
     EXPECT_EQ(shown(d), "Simplex_A4 two-sided na_legal_8.5x14in");
+}
+
+// Long names and locations share the list's width: a column whose texts fit
+// in half of it is shown whole and the other has the rest; when both need
+// more, each has half. What is cut shows whole as its tool tip, as plain text.
+TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
+{
+    const QString longName = "Print_Room_" + QString(150, 'x');
+    const QString longPlace = "<b>Lab</b> " + QString(150, 'y');
+    const struct {
+        const char* name;
+        QString queue, location;
+        QStringList cut;
+    } cases[] = {
+        {"short ones", "Back_Office", "Hall", {}},
+        {"a long name", longName, "Room 12", {longName}},
+        {"a long location", "Back_Office", longPlace, {longPlace}},
+        {"both long", longName, longPlace, {longName, longPlace}},
+    };
+    GeneralSettings settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintQueueList list;
+        list.outcome = PrintQueueList::Outcome::Answered;
+        list.names = {c.queue};
+        list.locations = {{c.queue, c.location}};
+        PrintChoosers choosers;
+        choosers.askQueues = kvtest::AnsweringQueues(list);
+        SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(CutCells(d), c.cut);
+        const int half = d.lstPrinters->viewport()->width() / 2;
+        if (c.cut.size() == 2) {
+            EXPECT_NEAR(d.lstPrinters->columnWidth(0), half, 1);
+        }
+        // A wider window shows more of what was cut, the locations still in view.
+        d.resize(d.width() * 3 / 2, d.height());
+        QApplication::processEvents();
+        EXPECT_EQ(CutCells(d), c.cut);
+        EXPECT_EQ(d.lstPrinters->columnWidth(0) + d.lstPrinters->columnWidth(1), d.lstPrinters->viewport()->width());
+    }
+}
+
+// OK is the default button: Enter in the list chooses the row selected (by
+// the arrow keys too), and so does a double-click on a row. Enter on a focused
+// button presses that button; Enter in the Copies box takes the number and
+// presses none.
+TEST(SelectPrinter, EnterInTheListAndADoubleClickChooseThePrinter)
+{
+    PrintQueueList queues;
+    queues.outcome = PrintQueueList::Outcome::Answered;
+    queues.names = {"Back_Office", "Front_Office_Laser"};
+    queues.defaultName = "Front_Office_Laser";
+    GeneralSettings settings;
+    int fileAsked = 0;
+    PrintChoosers choosers;
+    choosers.askQueues = kvtest::AnsweringQueues(queues);
+    choosers.saveFile = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+        ++fileAsked;
+        return QString();
+    };
+    auto enter = [](QWidget* w, Qt::Key key = Qt::Key_Return) {
+        w->setFocus();
+        QTest::keyClick(w, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    };
+    const struct {
+        const char* name;
+        std::function<void(SelectPrinter&)> act;
+        bool closed;
+        int result;
+        QString queue;
+    } cases[] = {
+        {"Return in the list", [&](SelectPrinter& d) { enter(d.lstPrinters); }, true, QDialog::Accepted,
+         "Front_Office_Laser"},
+        {"an arrow key, then the keypad's Enter",
+         [&](SelectPrinter& d) {
+             d.lstPrinters->setFocus();
+             QTest::keyClick(d.lstPrinters, Qt::Key_Up);
+             enter(d.lstPrinters, Qt::Key_Enter);
+         },
+         true, QDialog::Accepted, "Back_Office"},
+        {"a double-click",
+         [&](SelectPrinter& d) {
+             const QRect row = d.lstPrinters->visualItemRect(d.lstPrinters->topLevelItem(0));
+             QTest::mouseClick(d.lstPrinters->viewport(), Qt::LeftButton, {}, row.center());
+             QTest::mouseDClick(d.lstPrinters->viewport(), Qt::LeftButton, {}, row.center());
+         },
+         true, QDialog::Accepted, "Back_Office"},
+        {"Return on Cancel", [&](SelectPrinter& d) { enter(d.butCancel); }, true, QDialog::Rejected, ""},
+        {"Return on Browse...", [&](SelectPrinter& d) { enter(d.butFile); }, false, 0, "Front_Office_Laser"},
+        {"Return in Copies",
+         [&](SelectPrinter& d) {
+             d.txtCopies->setFocus();
+             QTest::keyClick(d.txtCopies, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(d.txtCopies, "3");
+             enter(d.txtCopies);
+             EXPECT_EQ(d.txtCopies->value(), 3);
+         },
+         false, 0, "Front_Office_Laser"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fileAsked = 0;
+        SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }));
+        EXPECT_TRUE(d.butOK->isDefault());
+        c.act(d);
+        EXPECT_EQ(!d.isVisible(), c.closed);
+        if (c.closed) {
+            EXPECT_EQ(d.result(), c.result);
+        }
+        if (!c.closed || c.result == QDialog::Accepted) {
+            EXPECT_EQ(d.choice().queue.toStdString(), c.queue.toStdString());
+        }
+        EXPECT_EQ(fileAsked, std::string(c.name) == "Return on Browse..." ? 1 : 0);
+    }
+}
+
+// OK in the Print window before the print system's first answer: only OK
+// waits (Cancel, Select... and Print To File work at once), and the answer
+// that comes is the one the printer dialog then shows; so is the answer on
+// its way when Select... opens the printer dialog (before or during OK's
+// wait). The print system is asked once.
+TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
+{
+    StandInScheduler silent(StandInScheduler::Behaviour{});
+    ProgramState state;
+    state.unit.CurrentLinkState = 10; // the unit's reports are offered
+    const auto questions = [&] { return silent.operations().count(StandInScheduler::GetPrinters); };
+
+    // Cancel while OK waits.
+    {
+        kvtest::OnSelectPrinter none([](SelectPrinter& p) {
+            ADD_FAILURE() << "a printer dialog opened";
+            p.reject();
+        });
+        PrintChoices choices;
+        PrintFrm d(state, choices, DefaultPrintChoosers(nullptr), "Kelvara II", nullptr);
+        d.show();
+        QTest::mouseClick(d.butOK, Qt::LeftButton);
+        EXPECT_FALSE(d.butOK->isEnabled());
+        EXPECT_TRUE(d.butSelect->isEnabled());
+        // Print To File needs no printer: OK is pressed again, and waits
+        // again once the printer is wanted.
+        QTest::mouseClick(d.chkFile, Qt::LeftButton);
+        EXPECT_TRUE(d.butOK->isEnabled());
+        QTest::mouseClick(d.chkFile, Qt::LeftButton);
+        QTest::mouseClick(d.butOK, Qt::LeftButton);
+        EXPECT_FALSE(d.butOK->isEnabled());
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(d.butCancel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000));
+        std::cout << "Cancel while OK waits for a silent print system: closed after " << clock.elapsed() << " ms\n";
+        EXPECT_FALSE(choices.PrintDialogResult);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; })) << "the window's question reached it";
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(PrintFrm&)> press;
+    } cases[] = {
+        {"OK", [](PrintFrm& d) { QTest::mouseClick(d.butOK, Qt::LeftButton); }},
+        {"Select...", [](PrintFrm& d) { QTest::mouseClick(d.butSelect, Qt::LeftButton); }},
+        {"OK, then Select...",
+         [](PrintFrm& d) {
+             QTest::mouseClick(d.butOK, Qt::LeftButton);
+             QTest::mouseClick(d.butSelect, Qt::LeftButton);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype asked = questions();
+        PrintChoices choices;
+        QString said;
+        qint64 saidAfter = -1;
+        QElapsedTimer clock;
+        kvtest::OnSelectPrinter printerDialog([&](SelectPrinter& p) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p.asked(); }, 20000));
+            saidAfter = clock.elapsed();
+            said = p.lblStatus->text();
+            QTest::mouseClick(p.butCancel, Qt::LeftButton);
+        });
+        PrintFrm d(state, choices, DefaultPrintChoosers(nullptr), "Kelvara II", nullptr);
+        d.show();
+        clock.start();
+        c.press(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printerDialog.shown == 1 && saidAfter >= 0; }, 30000));
+        std::cout << c.name << " before a silent print system's answer: the printer dialog said why after "
+                  << saidAfter << " ms\n";
+        EXPECT_EQ(said, PrintSystemSilentText);
+        EXPECT_EQ(questions() - asked, 1) << "asked once";
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.butCancel->isEnabled());
+        QTest::mouseClick(d.butCancel, Qt::LeftButton);
+    }
 }
