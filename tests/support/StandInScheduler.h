@@ -82,6 +82,8 @@ public:
     bool listening() const { return listening_; }
     // From now on nothing is answered.
     void stop() { stopped_ = true; }
+    // Every connection made to it was closed by the other side.
+    bool allClosed() const { return closed_ == made_; }
     // The operations asked for, in the order their requests ended (a
     // request whose body is still coming is not counted yet).
     QList<int> operations() const
@@ -109,6 +111,8 @@ private:
                 c->socket = s;
                 connections_ << c;
                 QObject::connect(s, &QLocalSocket::readyRead, [this, c] { read(*c); });
+                QObject::connect(s, &QLocalSocket::disconnected, [this] { ++closed_; });
+                ++made_;
             }
         });
     }
@@ -295,6 +299,8 @@ private:
     std::atomic_bool stopped_{false};
     std::atomic_bool listening_{false};
     int answered_ = 0;
+    std::atomic_int made_{0};
+    std::atomic_int closed_{0};
     QTemporaryDir dir_;
     QThread thread_;
     std::unique_ptr<QObject> home_ = std::make_unique<QObject>(); // lives on the thread

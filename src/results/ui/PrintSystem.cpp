@@ -259,7 +259,7 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
     }
     // Runs on this thread even when the point went first, so the question
     // is cut short all the same.
-    QTimer::singleShot(limitMs, [question, tell] {
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, tell] {
         question->cancel.set();
         PrintQueueList silent;
         silent.error = PrintSystemSilentText;

@@ -6,7 +6,9 @@
 // dialog says so, and Cancel and the PDF printer work at once. When the print
 // system cannot be reached or does not answer, the dialog says why in the
 // system's own words and offers the PDF printer (and the queue chosen
-// before). It edits a copy of the printer: only OK changes it.
+// before). It edits a copy of the printer: only OK changes it. A queue
+// picked starts at its own default sides (the one chosen before at the sides
+// chosen for it), and the choice carries the queue's default paper.
 
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintSystem.h"

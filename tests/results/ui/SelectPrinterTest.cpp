@@ -158,11 +158,13 @@ TEST(PrintQueueQuestion, TheWholeQuestionIsBoundAndTheDefaultIsTheUsersElseTheSy
 // the print system did not answer. A connection that is never taken, an
 // answer that drips a byte every 0.2 s (libcups's own wait for the next byte
 // never runs out), and a name lookup of the scheduler's host that takes long
-// (a stall before the connection stands for it).
+// (a stall before the connection stands for it). The dripping answer's
+// connection is cut at the bound, so the question's thread ends too.
 TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
 {
     StandInScheduler::Behaviour dripping = listing();
     dripping.dripMs = 200;
+    std::shared_ptr<StandInScheduler> drip;
     Stall stall;
     const struct Case {
         const char* name;
@@ -170,7 +172,7 @@ TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
         std::function<void()> stall;
     } cases[] = {
         {"a connection never taken", [] { return std::make_shared<kvtest::FullScheduler>(); }, {}},
-        {"an answer dripping", [&] { return std::make_shared<StandInScheduler>(dripping); }, {}},
+        {"an answer dripping", [&] { return drip = std::make_shared<StandInScheduler>(dripping); }, {}},
         {"a slow name lookup", [] { return std::make_shared<StandInScheduler>(listing()); }, stall.stall()},
     };
     for (const Case& c : cases) {
@@ -189,6 +191,10 @@ TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
         EXPECT_EQ(answer->error, PrintSystemSilentText);
         EXPECT_GE(took, PrintQueueAskMs - 100);
         EXPECT_LT(took, PrintQueueAskMs + 1500);
+        if (scheduler == drip) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drip->allClosed(); }, 2000))
+                << "the question's connection is cut, and its thread ends";
+        }
     }
 }
 
