@@ -6,7 +6,27 @@
 #                      on 127.0.0.1, with a throw-away settings location
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  cat <<'EOF'
+usage: ./run.sh [--test|--demo]
+  (none)   install what is needed, build and start the program
+  --test   install what is needed, build and run every test
+  --demo   install what is needed, build and start the program against a
+           simulated unit on 127.0.0.1, with a throw-away settings location
+EOF
+}
+
+# The arguments first: nothing is installed or built for a mistyped one.
 mode="${1:-run}"
+case "$mode" in
+  -h|--help) usage; exit 0 ;;
+  run|--run|--test|--demo) ;;
+  *) echo "run.sh: unknown option: $mode" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "run.sh: one option at most" >&2; usage >&2; exit 2
+fi
 
 case "$mode" in
   --test) bash .ci/install-deps --test ;;
@@ -42,7 +62,29 @@ case "$mode" in
     ;;
   --demo)
     demo_home="$(mktemp -d)"
-    trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$demo_home"' EXIT
+    sim_pid="" program_pid=""
+    # The throw-away folder goes only once the program has ended: ending in
+    # order, it still writes its settings there.
+    end_demo() {
+      if [ -n "$program_pid" ]; then
+        while kill -0 "$program_pid" 2>/dev/null; do wait "$program_pid" 2>/dev/null || true; done
+      fi
+      if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+      fi
+      rm -rf "$demo_home"
+    }
+    trap end_demo EXIT
+    # A closed terminal or a session's end goes on to the program, which ends
+    # in order; Ctrl+C too (a program started in the background by a script
+    # ignores SIGINT, so it is told by SIGTERM).
+    pass_on() {
+      if [ -z "$program_pid" ]; then exit "$2"; fi
+      kill -"$1" "$program_pid" 2>/dev/null || true
+    }
+    trap 'pass_on HUP 129' HUP
+    trap 'pass_on TERM 143' TERM INT
     # The display and the sound server stay reachable where the session has
     # them, though the home and runtime folders move into the throw-away one.
     if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
@@ -65,11 +107,18 @@ case "$mode" in
     "$BUILD_DIR/tests/kelvara-sim" --demo --tcp 0 --port-file "$demo_home/port" --units 3 &
     sim_pid=$!
     for _ in $(seq 50); do [ -s "$demo_home/port" ] && break; sleep 0.1; done
-    "$BUILD_DIR/src/kelvara"
+    "$BUILD_DIR/src/kelvara" &
+    program_pid=$!
+    # A signal's trap ends a wait early: wait again until the program has ended.
+    status=0
+    while :; do
+      status=0
+      wait "$program_pid" || status=$?
+      kill -0 "$program_pid" 2>/dev/null || break
+    done
+    exit "$status"
     ;;
   run|--run)
     exec "$BUILD_DIR/src/kelvara"
     ;;
-  *)
-    echo "usage: $0 [--test|--demo]" >&2; exit 2 ;;
 esac

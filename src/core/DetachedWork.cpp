@@ -6,9 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 namespace kv {
 
@@ -23,6 +26,8 @@ struct Detached {
     std::condition_variable done;
     int running = 0;
     std::atomic_bool ending{false};
+    std::map<int, QByteArray> unfinished; // files the work is making, by token
+    int nextToken = 1;
 };
 Detached& detached()
 {
@@ -98,6 +103,27 @@ void EndDetachedWork()
     d.ending = true;
     std::unique_lock lock(d.m);
     d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.running == 0; });
+    // Work still held (a disk that takes its time to sync) leaves no
+    // temporary file behind.
+    for (const auto& [token, path] : d.unfinished)
+        ::unlink(path.constData());
+    d.unfinished.clear();
+}
+
+int NoteUnfinishedFile(const QByteArray& path)
+{
+    Detached& d = detached();
+    std::lock_guard lock(d.m);
+    const int token = d.nextToken++;
+    d.unfinished.emplace(token, path);
+    return token;
+}
+
+void ForgetUnfinishedFile(int token)
+{
+    Detached& d = detached();
+    std::lock_guard lock(d.m);
+    d.unfinished.erase(token);
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 // answer point. The end of the program gives work still running a few
 // seconds, and tells it to end its waits.
 
+#include <QByteArray>
 #include <functional>
 #include <memory>
 
@@ -41,8 +42,18 @@ bool RunDetached(std::function<void()> work);
 bool DetachedWorkEnding();
 
 // The end of the program: tells the work still running (DetachedWorkEnding)
-// and gives it a few seconds to finish. Runs on its own as the program
+// and gives it a few seconds to finish, then removes the files such work
+// left unfinished (NoteUnfinishedFile). Runs on its own as the program
 // exits; a program ending otherwise (by a signal) calls it first.
 void EndDetachedWork();
+
+// A file that detached work is making, a temporary one it puts in place or
+// drops: until forgotten, the end of the program removes it once the few
+// seconds have passed. Removing it then is safe whatever the work does
+// meanwhile: a rename that already happened left nothing at the path, and
+// one that comes later finds nothing to rename. Returns a token for
+// ForgetUnfinishedFile.
+int NoteUnfinishedFile(const QByteArray& path);
+void ForgetUnfinishedFile(int token);
 
 } // namespace kv

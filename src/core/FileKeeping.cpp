@@ -4,6 +4,7 @@
 #include "core/ReplacingFile.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <cerrno>
 
@@ -31,14 +32,18 @@ void FileKeeping::start(std::unique_ptr<ReplacingFile> file, std::function<void(
         });
     };
     std::shared_ptr<ReplacingFile> owned(std::move(file));
-    const bool started = RunDetached([owned, stop, tell, pause] {
+    // Still being put in place when the program has ended: the end removes it.
+    const int unfinished = NoteUnfinishedFile(QFile::encodeName(owned->temporaryPath()));
+    const bool started = RunDetached([owned, stop, tell, pause, unfinished] {
         if (pause)
             pause();
         const bool kept = owned->commit(QDateTime(), stop.get());
+        ForgetUnfinishedFile(unfinished);
         tell(kept ? 0 : owned->error());
     });
     if (!started) {
         owned->discard();
+        ForgetUnfinishedFile(unfinished);
         tell(EAGAIN);
     }
 }

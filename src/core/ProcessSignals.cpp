@@ -52,15 +52,23 @@ EndingSignals::EndingSignals(QObject* parent) : QObject(parent)
     pipeWrite = ends[1];
     notifier_ = new QSocketNotifier(pipeRead, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readPipe(); });
-    for (int s : EndSignals)
+    for (int s : EndSignals) {
+        // Ignored by whoever started the program (nohup for SIGHUP, a shell
+        // starting it in the background for SIGINT): it stays ignored.
+        struct sigaction inherited {};
+        if (::sigaction(s, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO)
+            && inherited.sa_handler == SIG_IGN)
+            continue;
         setAction(s, onEndSignal);
+        taken_ << s;
+    }
 }
 
 EndingSignals::~EndingSignals()
 {
     if (!notifier_)
         return;
-    for (int s : EndSignals)
+    for (int s : taken_)
         setAction(s, SIG_DFL);
     delete notifier_;
     ::close(pipeRead);

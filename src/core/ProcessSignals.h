@@ -12,10 +12,12 @@
 // nothing. When the program has ended in order, endAsReceived() gives the
 // work still running on threads of its own its few seconds (EndDetachedWork)
 // and ends the process by the same signal, so the one who sent it sees it
-// taken.
+// taken. A signal that was ignored when the program started (nohup, a job
+// started in the background) stays ignored.
 //
 // One at a time in a process.
 
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
@@ -46,6 +48,7 @@ private:
     void readPipe();
 
     QSocketNotifier* notifier_ = nullptr;
+    QList<int> taken_; // the signals handled here
     int received_ = 0;
 };
 

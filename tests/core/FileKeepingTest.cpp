@@ -122,17 +122,26 @@ TEST(FileKeeping, ACancelNeverWaitsAndDropsTheFileNotYetInPlace)
     }
 }
 
-// The program ends, normally or by a signal, while a cancelled keeping still
-// waits on a slow disk: the keeping gets its few seconds, so the file not put
-// in place goes with its temporary file. Run in a child process of its own.
-TEST(FileKeeping, TheProgramsEndLetsAKeepingStillRunningDropItsFile)
+// The program ends, normally or by a signal, while a keeping still waits on
+// a slow disk: the keeping gets its few seconds, so a cancelled file not put
+// in place goes with its temporary file; one held past them (a disk that
+// syncs for longer) leaves no temporary file either, cancelled or not, and
+// the old file stays; a file put in place before the end stays in place.
+// Run in a child process of its own.
+TEST(FileKeeping, TheProgramsEndLeavesNoTemporaryFileOfAKeeping)
 {
     if (const QString folder = qEnvironmentVariable("KELVARA_KEEPING_CHILD"); !folder.isEmpty()) {
         EndingSignals ending;
         FileKeeping keeping;
-        const auto slowDisk = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
-        keeping.start(written(folder + "/report.txt", "the new report"), [](int) {}, slowDisk);
-        keeping.cancel();
+        const int holdMs = qEnvironmentVariableIntValue("KELVARA_KEEPING_HOLD_MS");
+        const auto slowDisk = [holdMs] { std::this_thread::sleep_for(std::chrono::milliseconds(holdMs)); };
+        bool told = false;
+        keeping.start(written(folder + "/report.txt", "the new report"), [&told](int) { told = true; }, slowDisk);
+        if (qEnvironmentVariableIsSet("KELVARA_KEEPING_CANCEL")) {
+            keeping.cancel();
+        } else if (holdMs == 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
+        }
         if (qEnvironmentVariableIsSet("KELVARA_KEEPING_SIGNAL")) {
             ::raise(SIGTERM);
             ASSERT_TRUE(QTest::qWaitFor([&] { return ending.receivedSignal() == SIGTERM; }, 10000));
@@ -141,23 +150,40 @@ TEST(FileKeeping, TheProgramsEndLetsAKeepingStillRunningDropItsFile)
         }
         return;
     }
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "by a signal" : "normally");
-        QTemporaryDir dir;
-        ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KELVARA_KEEPING_CHILD", dir.path());
-        if (bySignal)
-            env.insert("KELVARA_KEEPING_SIGNAL", "1");
-        const kvtest::ChildTest child =
-            kvtest::RunChildTest("FileKeeping.TheProgramsEndLetsAKeepingStillRunningDropItsFile", env, 60000);
-        if (bySignal) {
-            EXPECT_TRUE(child.finished && !child.exitedNormally && child.exitCode == SIGTERM)
-                << child.exitCode << ": " << child.output.toStdString();
-        } else {
-            EXPECT_TRUE(kvtest::ChildPassed(child));
+    struct Case {
+        const char* what;
+        int holdMs;
+        bool cancelled;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"cancelled, the disk slow", 500, true, "the old report"},
+        {"cancelled, the disk held past the few seconds", 10000, true, "the old report"},
+        {"not cancelled, the disk held past the few seconds", 10000, false, "the old report"},
+        {"in place before the end", 0, false, "the new report"},
+    };
+    for (const Case& c : cases) {
+        for (const bool bySignal : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bySignal ? ", by a signal" : ", normally"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KELVARA_KEEPING_CHILD", dir.path());
+            env.insert("KELVARA_KEEPING_HOLD_MS", QString::number(c.holdMs));
+            if (c.cancelled)
+                env.insert("KELVARA_KEEPING_CANCEL", "1");
+            if (bySignal)
+                env.insert("KELVARA_KEEPING_SIGNAL", "1");
+            const kvtest::ChildTest child =
+                kvtest::RunChildTest("FileKeeping.TheProgramsEndLeavesNoTemporaryFileOfAKeeping", env, 60000);
+            if (bySignal) {
+                EXPECT_TRUE(child.finished && !child.exitedNormally && child.exitCode == SIGTERM)
+                    << child.exitCode << ": " << child.output.toStdString();
+            } else {
+                EXPECT_TRUE(kvtest::ChildPassed(child));
+            }
+            EXPECT_EQ(entries(dir.path()), "report.txt");
+            EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), c.left);
         }
-        EXPECT_EQ(entries(dir.path()), "report.txt");
-        EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
     }
 }

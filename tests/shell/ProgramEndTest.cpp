@@ -9,7 +9,10 @@
 // signal handling.
 
 #include "core/BackgroundFileWrite.h"
+#include "core/FileDialogFolders.h"
 #include "core/ProcessSignals.h"
+#include "pricapture/CaptureLoadingRun.h"
+#include "pricapture/PriTextReport.h"
 #include "pricapture/ui/SaveAsText.h"
 #include "shell/ui/Application.h"
 #include "support/FileContents.h"
@@ -23,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -56,8 +61,9 @@ struct ProgramProcess {
     QString config() const { return home.path() + "/config/Kelvara II"; }
     QString data() const { return home.path() + "/data/Kelvara II"; }
 
-    // Starts the program in its home, files limited to `fileLimit` bytes.
-    void start(rlim_t fileLimit)
+    // Starts the program in its home, files limited to `fileLimit` bytes,
+    // with the signals listed ignored as a parent may leave them.
+    void start(rlim_t fileLimit, QList<int> ignored = {})
     {
         QDir(home.path()).mkpath("runtime");
         QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -71,9 +77,11 @@ struct ProgramProcess {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setChildProcessModifier([fileLimit] {
+        process.setChildProcessModifier([fileLimit, ignored] {
             const rlimit limit{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+            for (int s : ignored)
+                ::signal(s, SIG_IGN);
         });
         process.start(KELVARA_PROGRAM, {});
     }
@@ -99,6 +107,48 @@ struct ProgramProcess {
     }
 };
 
+// The child's part: the program as its main() sets it up, on a fake serial
+// port; work runs once it has started, and the signal that comes ends the
+// process.
+void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>& work)
+{
+    EndingSignals ending;
+    {
+        kvtest::FakeProgram fake;
+        fake.pointAtFakeSerial();
+        Application app(fake.parts({"/dev/ttyS0"}));
+        QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+        ASSERT_TRUE(app.start());
+        work(app, fake.ui);
+    }
+    ending.endAsReceived();
+    ADD_FAILURE() << "no signal came";
+}
+
+// This test program started again for the named test's child part, which
+// writes into the folder given in the variable.
+void startWriter(QProcess& child, const char* variable, const QString& folder, const char* test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=ProgramEnd.") + test});
+}
+
+// SIGTERM to the writer: it ends by the signal, leaving the old report and
+// nothing else. What it wrote on its way out goes into output.
+void endWriter(QProcess& child, const QString& folder, QByteArray& output)
+{
+    ::kill(pid_t(child.processId()), SIGTERM);
+    EXPECT_TRUE(child.waitForFinished(60000));
+    output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), SIGTERM);
+    EXPECT_EQ(everything(folder), "report.txt");
+    EXPECT_EQ(kvtest::readFile(folder + "/report.txt"), "the old report");
+}
+
 TEST(ProgramEnd, EndingSignalsEndTheProgramInOrder)
 {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
@@ -113,6 +163,24 @@ TEST(ProgramEnd, EndingSignalsEndTheProgramInOrder)
         EXPECT_GT(QFileInfo(program.config() + "/Kelvara II.ini").size(), 512);
         EXPECT_EQ(everything(program.data()), "");
     }
+}
+
+// Started by nohup (SIGHUP ignored) and in the background by a shell
+// (SIGINT ignored): those signals stay ignored, and SIGTERM still ends the
+// program in order.
+TEST(ProgramEnd, SignalsIgnoredAtTheStartStayIgnored)
+{
+    ProgramProcess program;
+    program.start(RLIM_INFINITY, {SIGHUP, SIGINT});
+    ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
+    const pid_t pid = pid_t(program.process.processId());
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGINT);
+    // Taken, they would be the first the program reads.
+    QTest::qWait(500);
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(program.endedBy(SIGTERM));
+    EXPECT_EQ(everything(program.config()), "Kelvara II.ini");
 }
 
 // Its settings do not fit under the limit: the write fails, the program does
@@ -135,15 +203,9 @@ TEST(ProgramEnd, AFileSizeLimitFailsTheWriteAndNeverEndsTheProgram)
 TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
 {
     if (const QString folder = qEnvironmentVariable("KELVARA_WRITING_CHILD"); !folder.isEmpty()) {
-        // The child: the program as its main() sets it up, writing a report
-        // whose piece ends only when the writing is cancelled.
-        EndingSignals ending;
-        {
-            kvtest::FakeProgram fake;
-            fake.pointAtFakeSerial();
-            Application app(fake.parts({"/dev/ttyS0"}));
-            QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
-            ASSERT_TRUE(app.start());
+        // The child: writing a report whose piece ends only when the
+        // writing is cancelled.
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi&) {
             BackgroundFileWrite write(folder + "/report.txt", {[](QByteArray& piece, const std::atomic<bool>& stop) {
                                                                    piece = "half a report";
                                                                    stop.wait(false);
@@ -152,28 +214,63 @@ TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
                                                                {}});
             SaveAsTextProgress progress(write, folder + "/report.txt", app.mainWindow());
             app.execModal(SaveAsTextProgress::Name, progress);
-        }
-        ending.endAsReceived();
-        ADD_FAILURE() << "no signal came";
+        });
         return;
     }
     QTemporaryDir dir;
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KELVARA_WRITING_CHILD", dir.path());
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ProgramEnd.AWriteInProgressIsDroppedWithItsTemporaryFile"});
+    startWriter(child, "KELVARA_WRITING_CHILD", dir.path(), "AWriteInProgressIsDroppedWithItsTemporaryFile");
     const auto writing = [&] { return entriesBelow(dir.path()).filter(".part").size() == 1; };
     ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    ASSERT_TRUE(child.waitForFinished(60000)) << child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-    EXPECT_EQ(child.exitCode(), SIGTERM);
-    EXPECT_EQ(everything(dir.path()), "report.txt");
-    EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+    QByteArray output;
+    endWriter(child, dir.path(), output);
+}
+
+// Save as Text writing a long report when the signal comes: its window
+// closes, and Save as Text waits for the writer's real answer though every
+// event loop has ended. The file was dropped: nothing says it was saved, its
+// folder is not remembered, the old file stays and no temporary file is left.
+TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
+{
+    if (const QString folder = qEnvironmentVariable("KELVARA_SAVING_CHILD"); !folder.isEmpty()) {
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi& ui) {
+            pri::CaptureLoadingRun run(KELVARA_TEST_DATA "/pri/KVA_0001.DAT");
+            run.finish();
+            const std::shared_ptr<const pri::PriFrameSet> frames = run.frames();
+            ASSERT_GT(frames->size(), 0);
+            // The capture's frames over and over: a report of some hundred MB.
+            std::vector<std::int32_t> indexes(400000);
+            for (std::size_t i = 0; i < indexes.size(); ++i)
+                indexes[i] = std::int32_t(i % std::size_t(frames->size()));
+            GeneralSettings settings;
+            SaveAsTextJob job;
+            job.choosePath = [&folder] { return folder + "/report.txt"; };
+            job.settings = &settings;
+            job.report = [&] {
+                return std::make_unique<pri::PriTextReportPieces>(pri::ReportHeading{}, QString(), frames, indexes);
+            };
+            job.runModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
+            const bool saved = SaveAsText(ui, app.mainWindow(), job);
+            const bool remembered = FileDialogStartFolder(settings, FileDialogKind::SaveAsText) == folder;
+            std::printf("\nsaved %d, folder remembered %d\n", int(saved), int(remembered));
+            std::fflush(stdout);
+        });
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+    QProcess child;
+    startWriter(child, "KELVARA_SAVING_CHILD", dir.path(), "SaveAsTextAfterASignalWaitsForTheWritersAnswer");
+    // Well under way: some MB written.
+    const auto writing = [&] {
+        const QStringList parts = QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        return parts.size() == 1 && QFileInfo(dir.filePath(parts.first())).size() > (4 << 20);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
+    QByteArray output;
+    endWriter(child, dir.path(), output);
+    EXPECT_TRUE(output.contains("\nsaved 0, folder remembered 0\n")) << output.toStdString();
 }
 
 } // namespace

@@ -147,6 +147,8 @@ private:
         if (session.tail.endsWith(disc)) {
             log("disc");
             session.stage = Session::Done;
+            if (knobs().discIgnored)
+                return;
             say(s, "\r\n>\r\n>");
             QPointer<QTcpSocket> target(s);
             QTimer::singleShot(300, this, [target] {

@@ -22,6 +22,7 @@ struct SimRelayKnobs {
     int splitChunk = 0;       // server texts in chunks of this many bytes (0: whole)
     int connectDelayMs = 200; // from the unit id to "CONNECTED>"
     bool silent = false;      // no greeting at all
+    bool discIgnored = false; // ESC "disc" CR is logged, but never answered nor the connection closed
 };
 
 class SimRelay {

@@ -1,6 +1,7 @@
 #include "pricapture/ui/SaveAsText.h"
 
 #include "core/BackgroundFileWrite.h"
+#include "core/EventWait.h"
 #include "core/UiServices.h"
 #include "core/UnitText.h"
 #include "core/WindowNames.h"
@@ -10,7 +11,6 @@
 #include "pricapture/PriReportFile.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,19 +122,13 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
         else
             progress.exec();
         // Closed before the writing ended (by the program, not by the user):
-        // it stops within the frame it is on; the loop turns meanwhile.
+        // it stops within the frame it is on, and its answer is awaited with
+        // the events going on. Not in an event loop of its own: while the
+        // program ends, that would return before the writer has answered.
         if (!write.finished()) {
             write.cancel();
             write.start(); // a window closed before it was shown never started it
-            QEventLoop loop;
-            QTimer look;
-            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-                if (write.finished())
-                    loop.quit();
-            });
-            look.start(10);
-            if (!write.finished())
-                loop.exec();
+            RunEventsUntil([&write] { return write.finished(); });
         }
     }
     const int code = write.result();

@@ -1,6 +1,7 @@
 #include "shell/ui/Application.h"
 #include "core/WindowNames.h"
 
+#include "core/EventWait.h"
 #include "core/ProgramFaults.h"
 #include "core/ProgramSettings.h"
 #include "core/PrivateFolders.h"
@@ -41,6 +42,8 @@
 
 #include <QApplication>
 #include <QSerialPortInfo>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -520,9 +523,13 @@ void Application::endInOrder()
     if (ending_)
         return;
     ending_ = true;
+    unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs);
     // First, so that a box shown from here on returns at once.
     QCoreApplication::exit(0);
     modalWindows().closeEvery();
+    // The windows closed as on Cancel may have queued what the unit is owed
+    // (the "hvf0" after remote-file work): it goes out as before an Exit.
+    finishUnitWork();
     if (main_)
         main_->close();
     else
@@ -537,6 +544,10 @@ void Application::unload()
     // The front panel takes a relay-server link down as it closes.
     if (taskAvailable(Task::ServerDisconnect))
         linkLoss_->UnloadFrontpanel();
+    // Ended by a signal, the boxes return at once: what the unit is still
+    // owed is done here, as Exit does it under its wait box.
+    if (ending_)
+        finishUnitWork();
     // The setup windows unload for good.
     state.logon.UnloadingSetupForms = true;
     if (front_)
@@ -553,6 +564,25 @@ void Application::unload()
         ini->sync();
     MakeFileDialogSettingsPrivate();
     closeWindow(WindowName::TermScrn);
+}
+
+bool Application::unitWorkPending() const
+{
+    const auto busyWith = [this](int task) {
+        const LinkEngine& e = *engine_;
+        return e.CurrentTask == task || std::find(e.TaskQueue.begin(), e.TaskQueue.end(), task) != e.TaskQueue.end();
+    };
+    // The relay server's disconnect dialogue, until the task closes the
+    // socket; the "hvf1" and "hvf0" words queued or awaiting their answer (an
+    // "hvf1" on its way is followed by its "hvf0" once the work has ended).
+    return busyWith(Task::ServerDisconnect) || busyWith(Task::HvfCommand);
+}
+
+void Application::finishUnitWork()
+{
+    // The link timer and the lines go on meanwhile; a unit or server that
+    // does not answer holds the end no longer than the bound.
+    RunEventsUntil([this] { return !unitWorkPending(); }, unitWorkDeadline_);
 }
 
 } // namespace kv

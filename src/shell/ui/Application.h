@@ -11,6 +11,7 @@
 #include "link/FeatureReply.h"
 #include "link/LinkEngine.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QHash>
 #include <QObject>
@@ -72,9 +73,12 @@ public:
     // Ends the program in order and asks nothing (the session ends, the
     // program is told to stop): every event loop ends, so no window or box
     // waits for an answer any more; the modal windows close as on Cancel,
-    // dropping what they were writing; the main window unloads (settings
-    // saved, link closed).
+    // dropping what they were writing; the main window unloads as on Exit
+    // (settings saved, link closed), and the unit work that queues (the
+    // relay server's disconnect, an owed "hvf0") is done with the events
+    // going on, for at most UnitWorkAtEndMs.
     void endInOrder();
+    static constexpr int UnitWorkAtEndMs = 5000;
     bool ending() const { return ending_; }
 
     LinkEngine& engine() override { return *engine_; }
@@ -141,6 +145,9 @@ private:
     void wireMainWindow();
     void loadSettings();
     void unload();
+    // The work queued for the unit that the end waits for.
+    bool unitWorkPending() const;
+    void finishUnitWork();
     void installTasks();
     void wirePanels();
     void waitBox(const QString& message, const std::function<void()>& startTask);
@@ -183,6 +190,7 @@ private:
     QSet<int> installedTasks_;
     bool unloaded_ = false;
     bool ending_ = false;
+    QDeadlineTimer unitWorkDeadline_; // while ending: when waiting for the unit stops
 };
 
 } // namespace kv

@@ -1,0 +1,388 @@
+// What the unit and the relay server see when the program ends: File > Exit
+// and SIGTERM, SIGINT and SIGHUP alike take a relay-server link down with
+// the server's disconnect dialogue before the socket closes, and a unit
+// told "hvf1" for remote-file work gets its "hvf0"; after a signal the
+// process still ends by it. A server or unit that does not answer holds the
+// end only a few seconds.
+//
+// The simulated unit and relay server run here; the program runs in a child
+// process (this test program started again), as main() runs it.
+
+#include "connection/ConnectionTestSupport.h"
+#include "core/ProcessSignals.h"
+#include "core/WindowNames.h"
+#include "core/ui/DisInput.h"
+#include "remotefiles/ui/FileDownloadForm.h"
+#include "remotefiles/ui/RemoteDirForm.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+#include "sim/SimDownload.h"
+#include "sim/SimFlash.h"
+#include "sim/SimHost.h"
+#include "sim/SimLogon.h"
+#include "sim/SimRelay.h"
+#include "sim/SimScenario.h"
+#include "sim/SimStatus.h"
+#include "support/AnsweringUi.h"
+#include "support/TestProgram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace kv;
+
+namespace {
+
+constexpr char ChildVariable[] = "KELVARA_END_AT_UNIT_CHILD";
+const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 characters
+constexpr int WaitMs = 60000;
+const QString BigFile = "KVA_0009.DAT";
+
+// How the program is ended: File > Exit, or a signal.
+struct Ending {
+    const char* name;
+    int signalNumber; // 0: Exit
+};
+constexpr Ending Endings[] = {{"Exit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+// ---------------------------------------------------------------- the child
+
+// The windows answered as a user would: the download's question with
+// Continue, the wait boxes shown for real.
+struct ChildUi : kvtest::AnsweringUi {
+    void ShowWaitBox(const QString& text, const std::function<void()>& startTask) override
+    {
+        DisInput::ShowWaitBox(*state, this, nullptr, text, startTask);
+    }
+    void CloseWaitBox() override { DisInput::UnloadAll(); }
+};
+
+void tell(const char* what)
+{
+    std::printf("\n%s\n", what);
+    std::fflush(stdout);
+}
+
+// The program on the parent's relay server ("relay", its port) or unit
+// ("serial", the link to its terminal). Over the relay it connects and
+// says READY once linked; over the serial line it downloads the big file
+// and says READY while the download runs. With "exit" it then ends as a
+// user would by File > Exit (the download cancelled and Remote Data closed
+// first); else it runs until a signal ends it.
+void runProgram(const QStringList& spec)
+{
+    const bool relay = spec.value(0) == "relay";
+    const bool byExit = spec.value(2) == "exit";
+    EndingSignals ending;
+    {
+        QTemporaryDir dir;
+        MemorySettingsStore store;
+        SecretStore secrets{dir.path() + "/secret.key"};
+        ChildUi ui;
+        if (relay) {
+            store.setValue("Serial Settings", "CommPort", "100");
+            store.setValue("Modem Settings", "UseServer", "YES");
+        } else {
+            store.setValue("Serial Settings", "CommPort", "1");
+            store.setValue("Serial Settings", "Com1", spec.value(1));
+            store.setValue("General", "DownloadDirectory", dir.path());
+        }
+        Application app(kvtest::TestProgramParts(dir, store, secrets, ui));
+        ui.state = &app.state;
+        ui.mailboxes = &app.mailboxes;
+        kvtest::DialScript script;
+        script.cancelWhen = [](DialProc& w) { return w.lblContinue->isVisible(); };
+        app.execDialog = [&script](QDialog& d) { return script.answer(d); };
+        QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+        ASSERT_TRUE(app.start());
+        if (relay) {
+            app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + spec.value(1);
+            app.state.shell.secrets.RelayValidationLine = QString::fromLatin1(Validation);
+            app.state.shell.modem.DialSequence = "10001";
+            QTimer::singleShot(0, &app, [&app] { app.showWindow(WindowName::DialProc); });
+        }
+
+        enum Step { Linking, Listing, Downloading, Ready, Cancelled, Closed, Exited } step = Linking;
+        const auto exitProgram = [&] {
+            step = Exited;
+            app.mainWindow()->close();
+            QCoreApplication::quit();
+        };
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* files = kvtest::shownWindow<RemoteDirForm>();
+            auto* progress = kvtest::shownWindow<FileDownloadForm>();
+            switch (step) {
+            case Linking:
+                if (!app.state.unit.LinkEstablished)
+                    return;
+                if (relay) {
+                    step = Ready;
+                    tell("READY");
+                    if (byExit)
+                        exitProgram();
+                    return;
+                }
+                step = Listing;
+                app.state.access.ReadOnlyAccess = false;
+                app.state.logon.OldFirmware = false;
+                QTimer::singleShot(0, &app, [&app] { app.mainWindow()->remoteDataEntry(); });
+                return;
+            case Listing:
+                if (!files || !files->butDownload->isEnabled() || !files->lblFileCount->text().endsWith("Data Files"))
+                    return;
+                for (int row = 0; row < files->lstFiles->count(); ++row)
+                    files->lstFiles->item(row)->setSelected(files->lstFiles->item(row)->text().startsWith(BigFile));
+                step = Downloading;
+                QTest::mouseClick(files->butDownload, Qt::LeftButton);
+                return;
+            case Downloading:
+                if (!progress)
+                    return;
+                step = Ready;
+                tell("READY");
+                if (byExit) {
+                    step = Cancelled;
+                    QTest::mouseClick(progress->butCancel, Qt::LeftButton);
+                }
+                return;
+            case Cancelled:
+            case Closed:
+                // Remote Data closed (by the cancelled download or once its
+                // controls are back); a user exits some time after.
+                if (progress)
+                    return;
+                if (files) {
+                    if (files->butCancel->isEnabled()) {
+                        step = Closed;
+                        QTest::mouseClick(files->butCancel, Qt::LeftButton);
+                    }
+                    return;
+                }
+                if (!app.state.remote.Hvf0Owed)
+                    exitProgram();
+                return;
+            default:
+                return;
+            }
+        });
+        driver.start(20);
+        if (!app.ending())
+            QCoreApplication::exec();
+    }
+    ending.endAsReceived();
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct ChildProgram {
+    QProcess process;
+    QByteArray output;
+
+    void start(const QString& kind, const QString& where, const Ending& how)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ChildVariable, QStringList{kind, where, how.signalNumber ? "signal" : "exit"}.join('\n'));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_filter=" + QString::fromLatin1(testing::UnitTest::GetInstance()
+                                                                   ->current_test_info()
+                                                                   ->test_suite_name())
+                           + "." + testing::UnitTest::GetInstance()->current_test_info()->name()});
+    }
+    // Started, and READY: linked through the relay server, or downloading.
+    testing::AssertionResult startReady(const QString& kind, const QString& where, const Ending& how)
+    {
+        start(kind, where, how);
+        (void)QTest::qWaitFor(
+            [&] {
+                output += process.readAll();
+                return output.contains("\nREADY\n") || process.state() == QProcess::NotRunning;
+            },
+            WaitMs);
+        if (output.contains("\nREADY\n"))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "not ready: " << output.toStdString();
+    }
+    // Sends the signal (none for Exit); how long the program took to end.
+    qint64 end(const Ending& how)
+    {
+        QElapsedTimer took;
+        took.start();
+        if (how.signalNumber)
+            ::kill(pid_t(process.processId()), how.signalNumber);
+        if (!process.waitForFinished(WaitMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        output += process.readAll();
+        return took.elapsed();
+    }
+    // Ended as asked: by the signal, or normally after Exit with every test passed.
+    testing::AssertionResult endedAs(const Ending& how) const
+    {
+        const bool bySignal = process.exitStatus() == QProcess::CrashExit;
+        if (how.signalNumber ? bySignal && process.exitCode() == how.signalNumber
+                             : !bySignal && process.exitCode() == 0)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << (bySignal ? "ended by signal " : "exited with ") << process.exitCode()
+                                           << ": " << output.toStdString();
+    }
+};
+
+bool childMode(QStringList& spec)
+{
+    spec = qEnvironmentVariable(ChildVariable).split('\n');
+    return spec.size() == 3;
+}
+
+// A relay server in front of one simulated unit.
+struct RelayServer {
+    kvsim::SimHost unit;
+    kvsim::SimRelay relay{Validation};
+    quint16 port = 0;
+
+    explicit RelayServer(const kvsim::SimRelayKnobs& knobs = {})
+    {
+        unit.withChain([](kvsim::SimChain& chain) { kvsim::installDefaultUnits(chain); });
+        relay.attach("C:10001", unit);
+        relay.setKnobs(knobs);
+        port = relay.start();
+    }
+    // "disc" logged, then the connection closed.
+    testing::AssertionResult disconnectedThenClosed()
+    {
+        const QStringList log = relay.log();
+        const qsizetype disc = log.indexOf("disc");
+        if (disc >= 0 && log.indexOf("closed", disc) > disc)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << log.join(", ").toStdString();
+    }
+};
+
+// A unit with interface option 01 on a pseudo-terminal, a big file on its
+// drive, answering slowly enough for the download to last.
+struct SerialUnit {
+    QTemporaryDir dir;
+    kvsim::SimHost host;
+    QString link;
+
+    SerialUnit()
+    {
+        host.withChain([](kvsim::SimChain& chain) {
+            kvsim::SimProfile p = kvsim::defaultProfile(0);
+            p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT 01)";
+            kvsim::installProfile(chain.unit(0), p);
+            auto flash = kvsim::installFlashDrive(chain, 0, kvsim::installStatusReplies(chain.unit(0)));
+            auto download = kvsim::installDownload(chain, 0, flash);
+            flash->files << kvsim::SimFlashFile{BigFile.toLatin1(), kvsim::SimDownload::GeneratedBytes(1 << 20, 9),
+                                                kvsim::FatTime(10, 11, 12), kvsim::FatDate(2012, 3, 4)};
+            chain.knobs.delayMs = 20;
+        });
+        link = dir.path() + "/unit-pty";
+        const QString pty = host.startPty();
+        if (!pty.isEmpty())
+            QFile::link(pty, link);
+    }
+    bool downloading() { return !host.commandLog().filter(QRegularExpression("^fget")).isEmpty(); }
+    QStringList hvfWords()
+    {
+        QStringList words;
+        for (const QString& c : host.commandLog())
+            if (c == "hvf1" || c == "hvf0")
+                words << c;
+        return words;
+    }
+    // "hvf1" answered by "hvf0" last, and "fget" between them.
+    testing::AssertionResult toldHvf0AfterHvf1()
+    {
+        const QStringList log = host.commandLog();
+        const qsizetype hvf1 = log.lastIndexOf("hvf1");
+        qsizetype fget = -1;
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log[i].startsWith("fget"))
+                fget = i;
+        const QStringList words = hvfWords();
+        if (hvf1 >= 0 && fget > hvf1 && !words.isEmpty() && words.last() == "hvf0")
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "hvf words: " << words.join(",").toStdString();
+    }
+};
+
+TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
+{
+    if (QStringList spec; childMode(spec))
+        return runProgram(spec);
+    for (const Ending& how : Endings) {
+        SCOPED_TRACE(how.name);
+        RelayServer server;
+        ASSERT_NE(server.port, 0);
+        ChildProgram program;
+        ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
+        program.end(how);
+        EXPECT_TRUE(program.endedAs(how));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.relay.log().contains("closed"); }, WaitMs));
+        EXPECT_TRUE(server.disconnectedThenClosed());
+    }
+}
+
+TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
+{
+    if (QStringList spec; childMode(spec))
+        return runProgram(spec);
+    for (const Ending& how : Endings) {
+        SCOPED_TRACE(how.name);
+        SerialUnit unit;
+        ChildProgram program;
+        ASSERT_TRUE(program.startReady("serial", unit.link, how));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        program.end(how);
+        EXPECT_TRUE(program.endedAs(how));
+        EXPECT_TRUE(unit.toldHvf0AfterHvf1());
+    }
+}
+
+// A relay server that never answers the disconnect and a unit that falls
+// silent: the program still ends by the signal, within a few seconds of
+// waiting for them.
+TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
+{
+    if (QStringList spec; childMode(spec))
+        return runProgram(spec);
+    constexpr qint64 FreezeMs = 30000;
+    const Ending how{"SIGTERM", SIGTERM};
+    {
+        kvsim::SimRelayKnobs knobs;
+        knobs.discIgnored = true;
+        RelayServer server(knobs);
+        ChildProgram program;
+        ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
+        EXPECT_LT(program.end(how), FreezeMs);
+        EXPECT_TRUE(program.endedAs(how));
+        EXPECT_TRUE(server.relay.log().contains("disc")) << server.relay.log().join(", ").toStdString();
+    }
+    {
+        SerialUnit unit;
+        ChildProgram program;
+        ASSERT_TRUE(program.startReady("serial", unit.link, how));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        unit.host.withChain([](kvsim::SimChain& chain) { chain.knobs.silent = true; });
+        EXPECT_LT(program.end(how), FreezeMs);
+        EXPECT_TRUE(program.endedAs(how));
+    }
+}
+
+} // namespace
