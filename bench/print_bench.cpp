@@ -16,6 +16,13 @@
 // 100,000 lines to a text file: the step that ends it and the time until the
 // file is in place. Skipped with --no-long; --pdf PATH keeps the listing's
 // PDF there.
+//
+// Then the printer dialog against misbehaving schedulers (answering 2 s
+// late, keeping quiet, dripping its answer a byte every 0.2 s, taking no
+// connection): how long the dialog took to open, when the print system's
+// answer (or the word that it did not answer) came, bound at 3 s, and the
+// longest the event loop waited meanwhile (the end-to-end tests only check
+// that it never freezes).
 
 #include "BenchSupport.h"
 #include "core/Mailbox.h"
@@ -27,14 +34,18 @@
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrinterSink.h"
+#include "results/ui/SelectPrinter.h"
 #include "sim/SimHost.h"
 #include "sim/SimPrint.h"
 #include "state/ProgramState.h"
+#include "support/FullScheduler.h"
+#include "support/StandInScheduler.h"
 #include "support/StandIns.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -356,6 +367,47 @@ void textFileKeeping()
 
 } // namespace
 
+// The printer dialog opened against a misbehaving scheduler, until the print
+// system's answer came.
+void printerDialogAgainstSchedulers()
+{
+    using kvtest::StandInScheduler;
+    auto listing = [](int answerAfterMs, int dripMs) {
+        StandInScheduler::Behaviour b;
+        b.listsQueues = true;
+        b.answerAfterMs = answerAfterMs;
+        b.dripMs = dripMs;
+        b.queues = {{"Front_Office_Laser", "Room 12", true, "na_letter_8.5x11in", "two-sided-long-edge"},
+                    {"Back_Office", "Hall", false, "iso_a4_210x297mm", "one-sided"}};
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> scheduler;
+    } schedulers[] = {
+        {"answering 2 s late", [&] { return std::make_shared<StandInScheduler>(listing(2000, 0)); }},
+        {"keeping quiet", [] { return std::make_shared<StandInScheduler>(StandInScheduler::Behaviour{}); }},
+        {"dripping a byte every 0.2 s", [&] { return std::make_shared<StandInScheduler>(listing(0, 200)); }},
+        {"taking no connection", [] { return std::make_shared<kvtest::FullScheduler>(); }},
+    };
+    std::printf("\nthe printer dialog against a scheduler:\n");
+    GeneralSettings settings;
+    for (const auto& s : schedulers) {
+        const std::shared_ptr<void> scheduler = s.scheduler();
+        QElapsedTimer clock;
+        clock.start();
+        SelectPrinter dialog(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+        dialog.show();
+        const double openMs = clock.nsecsElapsed() / 1e6;
+        GapMeter gaps;
+        const bool asked = kv::bench::waitFor([&] { return dialog.asked(); }, 120000);
+        std::printf("  %-28s opened in %.1f ms, %s after %.0f ms, longest wait of the event loop %.1f ms\n", s.name,
+                    openMs, asked ? (dialog.lblStatus->text().isEmpty() ? "the queues came" : "no answer said")
+                                  : "NOTHING SAID",
+                    clock.nsecsElapsed() / 1e6, gaps.worstMs());
+    }
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -376,5 +428,6 @@ int main(int argc, char** argv)
         capturedSignalingThroughTheWindow();
         textFileKeeping();
     }
+    printerDialogAgainstSchedulers();
     return 0;
 }

@@ -6,7 +6,9 @@
 //
 // Queues: a held one (stopped, so every job waits in the spool folder with
 // its document, which the test reads back) and a refusing one (not accepting
-// jobs), each with the location the test gives or none.
+// jobs), each with the location the test gives or none, and the default
+// options the test gives (as "media na_letter_8.5x11in", which the scheduler
+// tells as the queue's media-default).
 //
 // pause() stops the scheduler where it is: it still takes connections (the
 // system queues them) and answers nothing, as a hung scheduler does.
@@ -42,7 +44,8 @@ public:
     }
 
     explicit PrivateCups(const QList<std::pair<QString, Queue>>& queues,
-                         const QHash<QString, QString>& locations = {})
+                         const QHash<QString, QString>& locations = {},
+                         const QHash<QString, QStringList>& options = {})
     {
         if (program().isEmpty() || !dir_.isValid())
             return;
@@ -58,11 +61,15 @@ public:
                                      root + "/logs/error_log\nAccessLog " + root + "/logs/access_log\nPageLog " +
                                      root + "/logs/page_log\n");
         QByteArray printers;
-        for (const auto& [name, kind] : queues)
+        for (const auto& [name, kind] : queues) {
             printers += "<Printer " + name.toUtf8() + ">\nState " + (kind == Queue::Held ? "Stopped" : "Idle") +
                         "\nAccepting " + (kind == Queue::Refusing ? "No" : "Yes") +
                         (locations.contains(name) ? "\nLocation " + locations[name].toUtf8() : QByteArray()) +
-                        "\nDeviceURI file:///dev/null\n</Printer>\n";
+                        "\nDeviceURI file:///dev/null\n";
+            for (const QString& option : options.value(name))
+                printers += "Option " + option.toUtf8() + "\n";
+            printers += "</Printer>\n";
+        }
         write("printers.conf", printers);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program(), {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});

@@ -8,8 +8,9 @@
 //   answered;
 // - listsQueues: it answers the questions for its queues (names, locations,
 //   the default) as the real one does;
-// - each answer comes answerAfterMs late, and after `answers` answers none
-//   comes any more.
+// - each answer comes answerAfterMs late (then one byte every dripMs, when
+//   set), and after `answers` answers none comes any more;
+// - each queue's default paper and sides, when given, are told with it.
 // Without any of them it answers nothing at all. stop() makes it a scheduler
 // stopped where it is: it still takes connections and reads, and answers
 // nothing more, not even what it was about to send. It runs on a thread of
@@ -47,6 +48,8 @@ public:
         QByteArray name;
         QByteArray location;
         bool isDefault = false;
+        QByteArray media = {}; // media-default, when told
+        QByteArray sides = {}; // sides-default, when told
     };
     struct Behaviour {
         bool takesJobs = false;
@@ -54,6 +57,7 @@ public:
         bool listsQueues = false;
         QList<Queue> queues;
         int answerAfterMs = 0;
+        int dripMs = 0;   // 0: the whole answer at once
         int answers = -1; // -1: every one
     };
 
@@ -78,6 +82,8 @@ public:
     bool listening() const { return listening_; }
     // From now on nothing is answered.
     void stop() { stopped_ = true; }
+    // Every connection made to it was closed by the other side.
+    bool allClosed() const { return closed_ == made_; }
     // The operations asked for, in the order their requests ended (a
     // request whose body is still coming is not counted yet).
     QList<int> operations() const
@@ -105,6 +111,8 @@ private:
                 c->socket = s;
                 connections_ << c;
                 QObject::connect(s, &QLocalSocket::readyRead, [this, c] { read(*c); });
+                QObject::connect(s, &QLocalSocket::disconnected, [this] { ++closed_; });
+                ++made_;
             }
         });
     }
@@ -201,9 +209,25 @@ private:
             return;
         ++answered_;
         QPointer<QLocalSocket> socket = c.socket;
-        auto send = [this, socket, bytes] {
-            if (socket && !stopped_)
+        const int drip = behaviour_.dripMs;
+        auto send = [this, socket, bytes, drip] {
+            if (!socket || stopped_)
+                return;
+            if (drip <= 0) {
                 socket->write(bytes);
+                return;
+            }
+            auto* dripping = new QTimer(socket.data());
+            dripping->setInterval(drip);
+            QObject::connect(dripping, &QTimer::timeout, [this, socket, dripping, bytes, at = qsizetype(0)]() mutable {
+                if (!socket || stopped_ || at >= bytes.size()) {
+                    dripping->deleteLater();
+                    return;
+                }
+                socket->write(bytes.mid(at++, 1));
+                socket->flush();
+            });
+            dripping->start();
         };
         if (behaviour_.answerAfterMs > 0)
             QTimer::singleShot(behaviour_.answerAfterMs, socket.data(), send);
@@ -220,6 +244,10 @@ private:
             printers += attribute('\x42', "printer-name", q.name);
             printers += attribute('\x41', "printer-location", q.location);
             printers += attribute('\x23', "printer-type", integer(q.isDefault ? 0x20000 : 0));
+            if (!q.media.isEmpty())
+                printers += attribute('\x44', "media-default", q.media);
+            if (!q.sides.isEmpty())
+                printers += attribute('\x44', "sides-default", q.sides);
         }
         return response(requestId, 0, 0, printers);
     }
@@ -271,6 +299,8 @@ private:
     std::atomic_bool stopped_{false};
     std::atomic_bool listening_{false};
     int answered_ = 0;
+    std::atomic_int made_{0};
+    std::atomic_int closed_{0};
     QTemporaryDir dir_;
     QThread thread_;
     std::unique_ptr<QObject> home_ = std::make_unique<QObject>(); // lives on the thread

@@ -9,6 +9,7 @@
 #include "link/LinkEngine.h"
 #include "link/TaskRequests.h"
 #include "results/ui/PrintFrm.h"
+#include "results/ui/PrintPaper.h"
 #include "results/ui/PrinterSink.h"
 
 #include <QApplication>
@@ -96,9 +97,11 @@ bool PrintAbt::load()
             post(QStringLiteral("The printer cannot be used."));
             return false;
         }
-        device_ = PrinterFor(*choices_.printer, PrintedReportTitle(setup.reportType));
+        const PrintPaper paper = PaperFor(choices_.printer->toPdf() ? QString() : choices_.printer->paper);
+        device_ = PrinterFor(*choices_.printer, PrintedReportTitle(setup.reportType), paper.page);
         auto printer = std::make_unique<PrinterSink>(*device_);
         printer->twoSided = !choices_.printer->toPdf() && choices_.printer->twoSided;
+        printer->media = paper.media;
         if (!printer->open()) {
             post(printer->toFile() ? cannotWrite(printer->target(), printer->error()) : printer->error());
             return false;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPageSize>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
@@ -76,10 +77,11 @@ QString PrinterLabelText(const QString& name, const QString& port)
 
 QString PrintedReportTitle(int reportType) { return QStringLiteral("Kelvara II - ") + ReportListText(reportType); }
 
-std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& choice, const QString& title)
+std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& choice, const QString& title, const QPageSize& paper)
 {
     std::unique_ptr<QPrinter> printer = NewPdfPrinter();
     printer->setDocName(title);
+    printer->setPageSize(paper);
     if (choice.toPdf()) {
         if (!choice.pdfFile.isEmpty())
             printer->setOutputFileName(choice.pdfFile);
@@ -240,10 +242,15 @@ void PrintFrm::onQueues(const PrintQueueList& list)
         // The default queue, else the first; without one, or without an
         // answer, the PDF printer.
         PrinterChoice printer;
-        if (list.answered())
+        if (list.answered()) {
             printer.queue = list.defaultName.isEmpty() ? list.names.value(0) : list.defaultName;
+            printer.twoSided = list.twoSidedByDefault(printer.queue);
+        }
         choices_.printer = printer;
     }
+    // A queue's paper is the one it has now.
+    if (list.answered() && !choices_.printer->toPdf() && list.names.contains(choices_.printer->queue))
+        choices_.printer->paper = list.papers.value(choices_.printer->queue);
     if (waiting_ == Waiting::Ok) {
         stopWaiting();
         onOk();

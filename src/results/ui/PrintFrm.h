@@ -31,6 +31,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPageSize;
 class QPrinter;
 class QPushButton;
 
@@ -40,12 +41,14 @@ struct ProgramState;
 class ModalWindows;
 
 // A printer as chosen: a print system's queue, or the PDF printer with its
-// file; how many copies, on one side of the sheet or both.
+// file; how many copies, on one side of the sheet or both. A queue's paper
+// is its own default paper, as the print system told it.
 struct PrinterChoice {
     QString queue;   // empty: the PDF printer
     QString pdfFile; // the PDF printer's file; empty until one is chosen
     int copies = 1;
     bool twoSided = false;
+    QString paper; // the queue's default paper (an IPP media name); empty: not known
     bool toPdf() const { return queue.isEmpty(); }
     bool operator==(const PrinterChoice&) const = default;
 };
@@ -97,10 +100,11 @@ QString PrinterLabelText(const QString& name, const QString& port);
 // The name of a report's document: its print job at the queue, the title of
 // its PDF file ("Kelvara II - Current Hour").
 QString PrintedReportTitle(int reportType);
-// Qt's PDF printer set up for the choice, the document titled: the PDF
-// printer's file, or the queue's name and copies for the hand-over (the
-// document is always drawn as PDF; Qt's print system never sees the queue).
-std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& printer, const QString& title);
+// Qt's PDF printer set up for the choice, the document titled and laid out
+// on the paper: the PDF printer's file, or the queue's name and copies for
+// the hand-over (the document is always drawn as PDF; Qt's print system
+// never sees the queue).
+std::unique_ptr<QPrinter> PrinterFor(const PrinterChoice& printer, const QString& title, const QPageSize& paper);
 
 class PrintFrm : public QDialog, public MailboxWindow {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "results/ui/PrintQueue.h"
 
+#include "results/ui/PrintPaper.h"
+
 #include <QPrinter>
 
 #include <cerrno>
@@ -61,7 +63,7 @@ int createJob(http_t* http, const PrintQueueJob& job, int optionCount, cups_opti
 
 } // namespace
 
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided)
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media)
 {
     PrintQueueJob job;
     // An instance ("queue/instance") only names a set of saved options.
@@ -69,7 +71,7 @@ PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided)
     job.title = printer.docName().toUtf8();
     auto add = [&job](const QByteArray& name, const QByteArray& value) { job.options.append({name, value}); };
     const QPageLayout layout = printer.pageLayout();
-    add("media", layout.pageSize().key().toLocal8Bit());
+    add("media", media.isEmpty() ? MediaNameOf(layout.pageSize()) : media);
     if (printer.copyCount() > 1) {
         add("copies", QByteArray::number(printer.copyCount()));
         if (printer.collateCopies())

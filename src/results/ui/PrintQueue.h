@@ -27,7 +27,8 @@ namespace kv {
 
 // What the queue is told of the job: its name (the document's title) and
 // the options Qt's own printer would send with the same settings (paper,
-// copies, collation, sides, orientation).
+// copies, collation, sides, orientation). The paper is named `media`, or
+// else by the standard name of the page the document is laid out on.
 struct PrintQueueJob {
     QByteArray queue; // the queue's name, without an instance
     QByteArray title;
@@ -35,7 +36,7 @@ struct PrintQueueJob {
     // How long the scheduler may keep quiet before it counts as not answering.
     int answerLimitMs = 60000;
 };
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided);
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media = {});
 
 struct PrintQueueResult {
     bool sent = false;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QPrinter>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,9 @@ namespace kv {
 namespace {
 
 constexpr double QuietCheckSeconds = 0.25; // how often a quiet scheduler is asked whether to wait on
+// A question's own limits run this much past its bound, so the bound alone
+// decides what the asker is told; they only end its thread.
+constexpr int QuestionGraceMs = 1000;
 constexpr int ProbeMs = 1000;
 // Not a socket: a connect to it is refused at once.
 constexpr const char* NoScheduler = "/dev/null";
@@ -84,6 +88,17 @@ void SchedulerCancel::set()
 {
     flag_.store(true);
     std::atomic_ref<int>(word_).store(1);
+    std::lock_guard lock(socketLock_);
+    if (socket_ >= 0)
+        ::shutdown(socket_, SHUT_RDWR);
+}
+
+void SchedulerCancel::watchSocket(int fd)
+{
+    std::lock_guard lock(socketLock_);
+    socket_ = fd;
+    if (socket_ >= 0 && flag_.load())
+        ::shutdown(socket_, SHUT_RDWR);
 }
 
 SchedulerWait::SchedulerWait(int limitMs, const SchedulerCancel* cancel)
@@ -126,47 +141,62 @@ http_t* ConnectToScheduler(int ms, int* cancelWord, QString* why)
     return nullptr;
 }
 
-PrintQueueList ListPrintQueues(int limitMs)
+PrintQueueList ListPrintQueues(int limitMs, SchedulerCancel* cancel)
 {
     PrintQueueList list;
     // One limit for the whole question: what the connection took is gone
     // from the answer's wait.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    http_t* http = ConnectToScheduler(limitMs, nullptr, &list.error);
+    int never = 0;
+    http_t* http = ConnectToScheduler(limitMs, cancel ? cancel->connectWord() : &never, &list.error);
     if (!http) {
         list.outcome = PrintQueueList::Outcome::Unreachable;
         return list;
     }
+    if (cancel)
+        cancel->watchSocket(httpGetFd(http));
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    SchedulerWait wait(int(std::max<qint64>(0, left)));
+    SchedulerWait wait(int(std::max<qint64>(0, left)), cancel);
     wait.watch(http);
     // One request: the system's default is the queue whose type says so.
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    static const char* const wanted[] = {"printer-name", "printer-location", "printer-type"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    static const char* const wanted[] = {"printer-name", "printer-location", "printer-type", "media-default",
+                                         "sides-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t* response = cupsDoRequest(http, request, "/"); // takes the request
     const ipp_status_t status = cupsLastError();
     const QString why = QString::fromUtf8(cupsLastErrorString());
+    if (cancel)
+        cancel->watchSocket(-1);
     httpClose(http);
-    // A scheduler without queues answers "not found".
-    if (wait.timedOut() || (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
-        list.outcome = wait.timedOut() ? PrintQueueList::Outcome::Silent : PrintQueueList::Outcome::Unreachable;
-        list.error = wait.timedOut() ? PrintSystemSilentText : why;
+    // Cut short or kept quiet: no answer. A scheduler without queues answers
+    // "not found".
+    const bool silent = wait.timedOut() || (cancel && cancel->isSet());
+    if (silent || (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
+        list.outcome = silent ? PrintQueueList::Outcome::Silent : PrintQueueList::Outcome::Unreachable;
+        list.error = silent ? PrintSystemSilentText : why;
         ippDelete(response);
         return list;
     }
-    QString name, location, systemDefault;
+    QString name, location, paper, sides, systemDefault;
     bool isDefault = false;
     auto endOfQueue = [&] {
         if (!name.isEmpty() && !list.names.contains(name)) {
             list.names << name;
             list.locations.insert(name, location);
+            if (!paper.isEmpty())
+                list.papers.insert(name, paper);
+            if (!sides.isEmpty())
+                list.sides.insert(name, sides);
             if (isDefault && systemDefault.isEmpty())
                 systemDefault = name;
         }
         name.clear();
         location.clear();
+        paper.clear();
+        sides.clear();
         isDefault = false;
     };
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
@@ -186,6 +216,10 @@ PrintQueueList ListPrintQueues(int limitMs)
             name = QString::fromUtf8(value);
         else if (std::strcmp(attribute, "printer-location") == 0)
             location = QString::fromUtf8(value);
+        else if (std::strcmp(attribute, "media-default") == 0)
+            paper = QString::fromUtf8(value);
+        else if (std::strcmp(attribute, "sides-default") == 0)
+            sides = QString::fromUtf8(value);
     }
     endOfQueue();
     ippDelete(response);
@@ -198,18 +232,39 @@ PrintQueueList ListPrintQueues(int limitMs)
     return list;
 }
 
-void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer)
+void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer,
+                    std::function<void()> stall)
 {
+    // The question's thread and the clock race to answer; the first one does.
+    struct Question {
+        SchedulerCancel cancel;
+        std::atomic_bool told{false};
+    };
+    auto question = std::make_shared<Question>();
     auto deliver = at.deliverer();
-    const bool asked = RunDetached([limitMs, deliver, answer] {
-        const PrintQueueList list = ListPrintQueues(limitMs);
-        deliver([answer, list] { answer(list); });
+    auto tell = [question, deliver, answer](const PrintQueueList& list) {
+        if (!question->told.exchange(true))
+            deliver([answer, list] { answer(list); });
+    };
+    const bool asked = RunDetached([limitMs, question, tell, stall] {
+        if (stall)
+            stall();
+        tell(ListPrintQueues(limitMs + QuestionGraceMs, &question->cancel));
     });
     if (!asked) {
         PrintQueueList none;
         none.outcome = PrintQueueList::Outcome::Unreachable;
-        deliver([answer, none] { answer(none); });
+        tell(none);
+        return;
     }
+    // Runs on this thread even when the point went first, so the question
+    // is cut short all the same.
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, tell] {
+        question->cancel.set();
+        PrintQueueList silent;
+        silent.error = PrintSystemSilentText;
+        tell(silent);
+    });
 }
 
 std::unique_ptr<QPrinter> NewPdfPrinter()

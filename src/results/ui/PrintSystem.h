@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QPrinter;
 typedef struct _http_s http_t;
@@ -34,10 +35,15 @@ public:
     bool isSet() const { return flag_.load(); }
     // The word the scheduler's connect looks at between its short waits.
     int* connectWord() { return &word_; }
+    // The socket of the connection in use (-1: none): set() shuts it down, so
+    // a read or write on it ends at once however the scheduler trickles.
+    void watchSocket(int fd);
 
 private:
     std::atomic_bool flag_{false};
     alignas(std::atomic_ref<int>::required_alignment) int word_ = 0;
+    std::mutex socketLock_;
+    int socket_ = -1;
 };
 
 // The waits of one connection to the scheduler: they end when cancelled, when
@@ -76,15 +82,31 @@ struct PrintQueueList {
     QStringList names;
     QString defaultName; // the user's or else the system's default queue, if it is listed
     QHash<QString, QString> locations;
+    // Each queue's default paper (its IPP media name, as "na_letter_8.5x11in")
+    // and sides ("one-sided", "two-sided-long-edge"...), where it told them.
+    QHash<QString, QString> papers;
+    QHash<QString, QString> sides;
     QString error;
     bool answered() const { return outcome == Outcome::Answered; }
+    // Whether the queue prints on both sides unless told otherwise.
+    bool twoSidedByDefault(const QString& queue) const
+    {
+        return sides.value(queue).startsWith(QStringLiteral("two-sided"));
+    }
 };
 
-// Asks on the calling thread; the whole question (the connection and the
-// answer) takes at most about limitMs.
-PrintQueueList ListPrintQueues(int limitMs);
-// Asks on a thread of its own; the answer comes at the point.
-void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer);
+// Asks on the calling thread. The connection and the answer each end at
+// limitMs from the start when the scheduler keeps quiet, and at once when
+// the cancel is set (a connection in use is then cut); a name lookup of the
+// scheduler's host is waited for whole.
+PrintQueueList ListPrintQueues(int limitMs, SchedulerCancel* cancel = nullptr);
+// Asks on a thread of its own; the answer comes at the point within limitMs,
+// whatever the scheduler does: when the question has not ended by then, the
+// answer is that the print system did not answer, and the question is cut
+// short (its thread ends on its own). `stall`, when set, runs on the
+// question's thread before it connects.
+void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer,
+                    std::function<void()> stall = {});
 // How long a question about the queues may take.
 constexpr int PrintQueueAskMs = 3000;
 

@@ -20,6 +20,7 @@
 #include "core/FileKeeping.h"
 #include "results/ReportSink.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -105,6 +106,9 @@ public:
     int queueAnswerMs = 60000;
     // The queue prints on both sides of the sheet.
     bool twoSided = false;
+    // The queue's name for the paper the sheets are laid out on (empty: the
+    // paper's standard name).
+    QByteArray media;
 
 private:
     enum class Stage { Closed, Collecting, Drawing, Keeping, HandingOver, Printed, Failed };

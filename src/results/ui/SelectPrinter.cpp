@@ -34,7 +34,8 @@ const QString PdfType = QStringLiteral("PDF Files (*.pdf)");
 SelectPrinter::SelectPrinter(const std::optional<PrinterChoice>& current, const QHash<QString, QString>& locations,
                              const PrintChoosers& choosers, const GeneralSettings& settings, QWidget* owner)
     : QDialog(owner, fixedDialogFlags(true)), choice_(current.value_or(PrinterChoice{})),
-      known_(current.has_value()), locations_(locations), choosers_(choosers), settings_(settings)
+      known_(current.has_value()), locations_(locations), choosers_(choosers), settings_(settings),
+      sidesOf_(choice_.queue)
 {
     setObjectName(WindowName::SelectPrinter);
     setWindowTitle("Select Printer");
@@ -217,6 +218,7 @@ void SelectPrinter::onQueues(const PrintQueueList& list)
     if (list.answered()) {
         queues = list.names;
         locations_ = list.locations;
+        told_ = list;
     }
     // What was selected stays so while it is there; with no printer known
     // and none picked yet, or the queue selected gone, the default queue (or
@@ -258,7 +260,17 @@ bool SelectPrinter::pdfSelected() const
 
 void SelectPrinter::onSelectionChanged()
 {
-    const bool queue = !selectedQueue().isEmpty();
+    const QString selected = selectedQueue();
+    const bool queue = !selected.isEmpty();
+    if (queue && selected != sidesOf_) {
+        // A queue picked starts at its own default sides (the one chosen
+        // before at the sides chosen for it).
+        sidesOf_ = selected;
+        const bool twoSided = known_ && selected == choice_.queue
+                                  ? choice_.twoSided
+                                  : told_.twoSidedByDefault(selected);
+        (twoSided ? optTwoSided : optOneSided)->setChecked(true);
+    }
     for (QWidget* w : {static_cast<QWidget*>(lblCopies), static_cast<QWidget*>(txtCopies),
                        static_cast<QWidget*>(optOneSided), static_cast<QWidget*>(optTwoSided)})
         w->setEnabled(queue);
@@ -271,6 +283,9 @@ PrinterChoice SelectPrinter::choice() const
     c.queue = selectedQueue();
     c.copies = txtCopies->value();
     c.twoSided = optTwoSided->isChecked();
+    // The queue's paper as the answer told it, else as known before.
+    if (told_.answered() || c.queue != choice_.queue)
+        c.paper = told_.papers.value(c.queue);
     return c;
 }
 

@@ -6,7 +6,9 @@
 // dialog says so, and Cancel and the PDF printer work at once. When the print
 // system cannot be reached or does not answer, the dialog says why in the
 // system's own words and offers the PDF printer (and the queue chosen
-// before). It edits a copy of the printer: only OK changes it.
+// before). It edits a copy of the printer: only OK changes it. A queue
+// picked starts at its own default sides (the one chosen before at the sides
+// chosen for it), and the choice carries the queue's default paper.
 
 #include "results/ui/PrintFrm.h"
 #include "results/ui/PrintSystem.h"
@@ -86,6 +88,11 @@ private:
     const GeneralSettings& settings_;
     bool asked_ = false;
     bool userChose_ = false; // a row was selected by the user
+    // The print system's answer, with the queues' default papers and sides.
+    PrintQueueList told_;
+    // The queue whose sides the dialog shows: another queue's selection
+    // starts them at its default.
+    QString sidesOf_;
     AnswerPoint answers_;
 };
 

@@ -53,6 +53,10 @@ using kvtest::StandInScheduler;
 namespace {
 
 constexpr int WaitMs = 60000;
+// A pause of the event loop this long is a freeze: far above the few tens of
+// milliseconds of a normal run (print_bench measures them), and below the
+// print system's 3-s question, the shortest wait on it a freeze would show.
+constexpr qint64 FreezeMs = 2500;
 
 struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
     QString savePath;
@@ -601,7 +605,7 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
     EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - pollsBefore >= 3; }))
         << "the status polls go on";
     std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
-    EXPECT_LT(pauses.longestMs(), 1000);
+    EXPECT_LT(pauses.longestMs(), FreezeMs);
 }
 
 // No print system at all (no scheduler's socket): the printer is the PDF
@@ -709,7 +713,7 @@ TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
     ASSERT_TRUE(pauses);
     std::cout << "While the file was held back: " << pollsWhileHeld << " status polls, longest pause of the event loop "
               << pauses->longestMs() << " ms\n";
-    EXPECT_LT(pauses->longestMs(), 1000);
+    EXPECT_LT(pauses->longestMs(), FreezeMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeepingEndToEnd, ::testing::Bool(),
@@ -846,7 +850,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
     std::cout << "Longest pause of the event loop, " << schedulerName(kind) << ":";
     for (const auto& [path, ms] : paths.longest) {
         std::cout << " " << path.toStdString() << " " << ms << " ms;";
-        EXPECT_LT(ms, 1000) << path.toStdString();
+        EXPECT_LT(ms, FreezeMs) << path.toStdString();
     }
     std::cout << "\n";
 }

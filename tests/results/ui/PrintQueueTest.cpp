@@ -50,8 +50,11 @@ struct PrintQueue : ::testing::Test {
             GTEST_SKIP() << "cupsd not installed";
         cups = std::make_unique<PrivateCups>(
             QList<std::pair<QString, PrivateCups::Queue>>{{"held", PrivateCups::Queue::Held},
-                                                          {"refusing", PrivateCups::Queue::Refusing}},
-            QHash<QString, QString>{{"held", "Back Room"}});
+                                                          {"refusing", PrivateCups::Queue::Refusing},
+                                                          {"letter", PrivateCups::Queue::Held}},
+            QHash<QString, QString>{{"held", "Back Room"}},
+            // A driver's own paper and sides.
+            QHash<QString, QStringList>{{"letter", {"media na_letter_8.5x11in", "sides two-sided-long-edge"}}});
         ASSERT_TRUE(cups->running()) << cups->log().toStdString();
         rig.state.logon.SiteName = "SITE ONE";
         for (int i = 0; i < 50; ++i) // two sheets
@@ -185,6 +188,35 @@ TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
 // The printer dialog edits a copy: whatever was changed in it, Cancel, the
 // close box and Escape leave the printer as it was, from a PDF file and from a
 // queue, and the next print goes where it went before.
+// A queue whose driver says Letter and two-sided, on a system whose own
+// paper is A4: the print dialog's first answer chooses the queue with its
+// sides and paper, the report is laid out on Letter (612 x 792 pt) and the
+// job names Letter and two-sided.
+TEST_F(PrintQueue, AJobGoesOnTheQueuesOwnPaperAndSides)
+{
+    kvtest::EnvironmentValue own("LPDEST", "letter");
+    kvtest::EnvironmentValue locale("LC_ALL", "C");
+    kvtest::EnvironmentValue paper("PAPERSIZE", "a4");
+    PrintChoices choices;
+    {
+        PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, 20000));
+    }
+    rig.state.commands.print.CurrentReportType = 4;
+    ASSERT_EQ(choices.printer->queue, "letter");
+    EXPECT_TRUE(choices.printer->twoSided);
+    EXPECT_EQ(choices.printer->paper, "na_letter_8.5x11in");
+    kvtest::PrintThroughWindow(rig, choices);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    ASSERT_EQ(cups->documents().size(), 1);
+    EXPECT_EQ(jobAttribute(1, "media"), "na_letter_8.5x11in");
+    EXPECT_EQ(jobAttribute(1, "sides"), "two-sided-long-edge");
+    if (kvtest::havePoppler()) {
+        const QString info = kvtest::runTool("pdfinfo", {cups->documentPath(0)});
+        EXPECT_TRUE(info.contains(QRegularExpression("\\bPage size: +612 x 792 pts"))) << info.toStdString();
+    }
+}
+
 TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
 {
     const QString pdf = temporary.filePath("kept.pdf");

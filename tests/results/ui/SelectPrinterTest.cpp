@@ -10,6 +10,8 @@
 #include "core/ui/CutText.h"
 #include "state/ProgramState.h"
 #include "support/EnvironmentValue.h"
+#include "support/Fakes.h"
+#include "support/FullScheduler.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
 #include "support/StandInScheduler.h"
@@ -26,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -59,6 +63,27 @@ PrintQueueList ask(qint64* tookMs = nullptr)
         *tookMs = clock.elapsed();
     return answer.value_or(PrintQueueList());
 }
+
+// A stall of the question's thread until released (or a minute passed).
+struct Stall {
+    std::function<void()> stall()
+    {
+        return [this] {
+            std::unique_lock lock(m);
+            released.wait_for(lock, std::chrono::minutes(1), [this] { return free; });
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m);
+        free = true;
+        released.notify_all();
+    }
+    ~Stall() { release(); }
+    std::mutex m;
+    std::condition_variable released;
+    bool free = false;
+};
 
 // A socket that is there but not listened on.
 struct DeadSocket {
@@ -127,6 +152,79 @@ TEST(PrintQueueQuestion, TheWholeQuestionIsBoundAndTheDefaultIsTheUsersElseTheSy
         kvtest::EnvironmentValue own("LPDEST", c.userDefault);
         EXPECT_EQ(ask().defaultName, c.expected);
     }
+}
+
+// However the scheduler holds the question up, its answer comes by the bound:
+// the print system did not answer. A connection that is never taken, an
+// answer that drips a byte every 0.2 s (libcups's own wait for the next byte
+// never runs out), and a name lookup of the scheduler's host that takes long
+// (a stall before the connection stands for it). The dripping answer's
+// connection is cut at the bound, so the question's thread ends too.
+TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
+{
+    StandInScheduler::Behaviour dripping = listing();
+    dripping.dripMs = 200;
+    std::shared_ptr<StandInScheduler> drip;
+    Stall stall;
+    const struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> scheduler;
+        std::function<void()> stall;
+    } cases[] = {
+        {"a connection never taken", [] { return std::make_shared<kvtest::FullScheduler>(); }, {}},
+        {"an answer dripping", [&] { return drip = std::make_shared<StandInScheduler>(dripping); }, {}},
+        {"a slow name lookup", [] { return std::make_shared<StandInScheduler>(listing()); }, stall.stall()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> scheduler = c.scheduler();
+        AnswerPoint at;
+        std::optional<PrintQueueList> answer;
+        QElapsedTimer clock;
+        clock.start();
+        AskPrintQueues(at, PrintQueueAskMs, [&](const PrintQueueList& list) { answer = list; }, c.stall);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+        const qint64 took = clock.elapsed();
+        std::cout << "The question, " << c.name << ": answered after " << took << " ms\n";
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
+        EXPECT_EQ(answer->error, PrintSystemSilentText);
+        EXPECT_GE(took, PrintQueueAskMs - 100);
+        EXPECT_LT(took, PrintQueueAskMs + 1500);
+        if (scheduler == drip) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drip->allClosed(); }, 2000))
+                << "the question's connection is cut, and its thread ends";
+        }
+    }
+}
+
+// OK in the print dialog before the print system's first answer, which drips
+// a byte every 0.2 s: the wait ends by the bound (not when the drip ends,
+// minutes later), and with no answer the printer dialog opens for the PDF
+// printer's file.
+TEST(PrintQueueQuestion, OkBeforeADrippingAnswerWaitsOnlyTheBound)
+{
+    StandInScheduler::Behaviour b = listing();
+    b.dripMs = 200;
+    StandInScheduler dripping(b);
+    kvtest::EngineRig rig;
+    rig.state.unit.CurrentLinkState = 10; // the unit's reports are offered
+    PrintChoices choices;
+    PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara II", nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<qint64> printerDialogAt;
+    d.runModal = [&](const QString&, QDialog&) {
+        printerDialogAt = clock.elapsed();
+        return int(QDialog::Rejected);
+    };
+    d.show();
+    QTest::mouseClick(d.butOK, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printerDialogAt.has_value(); }, 30000));
+    std::cout << "OK before a dripping answer: the printer dialog opened after " << *printerDialogAt << " ms\n";
+    EXPECT_LT(*printerDialogAt, PrintQueueAskMs + 1500);
+    ASSERT_TRUE(choices.printer);
+    EXPECT_TRUE(choices.printer->toPdf());
 }
 
 // Without queues the dialog offers the PDF printer (and a queue chosen before)
@@ -238,6 +336,67 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
     expected.copies = 2;
     expected.twoSided = true;
     EXPECT_TRUE(d.choice() == expected);
+}
+
+// The sides start at a queue's own default as the user picks it (the queue
+// chosen before at the sides chosen for it); the choice carries the queue's
+// paper as the print system told it, and the paper known before when the
+// print system does not answer.
+TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
+{
+    StandInScheduler::Behaviour b = listing();
+    b.queues = {{"Duplex_Letter", "Hall", true, "na_letter_8.5x11in", "two-sided-long-edge"},
+                {"Simplex_A4", "Room 12", false, "iso_a4_210x297mm", "one-sided"},
+                {"Plain", "", false, {}, {}}};
+    std::optional<StandInScheduler> scheduler(b);
+    kvtest::EnvironmentValue none("LPDEST", "");
+    GeneralSettings settings;
+    auto shown = [](const SelectPrinter& d) {
+        return QString("%1 %2 %3")
+            .arg(d.choice().queue, d.optTwoSided->isChecked() ? "two-sided" : "one-sided", d.choice().paper)
+            .toStdString();
+    };
+    {
+        SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        EXPECT_EQ(shown(d), "Duplex_Letter two-sided na_letter_8.5x11in") << "the default, preselected";
+        const struct {
+            QString queue;
+            std::string expected;
+        } picks[] = {{"Simplex_A4", "Simplex_A4 one-sided iso_a4_210x297mm"},
+                     {"Duplex_Letter", "Duplex_Letter two-sided na_letter_8.5x11in"},
+                     {"Plain", "Plain one-sided "},
+                     {QString(), " one-sided "}};
+        for (const auto& p : picks) {
+            SCOPED_TRACE(p.queue.toStdString());
+            QTest::mouseClick(d.optTwoSided->isChecked() ? d.optOneSided : d.optTwoSided, Qt::LeftButton);
+            ASSERT_TRUE(kvtest::ClickPrinter(d, p.queue));
+            if (!p.queue.isEmpty()) {
+                EXPECT_EQ(shown(d), p.expected);
+            }
+        }
+    }
+    // The queue chosen before keeps the sides chosen for it, and its paper
+    // comes from the answer.
+    PrinterChoice before;
+    before.queue = "Simplex_A4";
+    before.twoSided = true;
+    before.paper = "na_legal_8.5x14in"; // as it was once
+    {
+        SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        EXPECT_EQ(shown(d), "Simplex_A4 two-sided iso_a4_210x297mm");
+    }
+    // Without an answer the paper known before stays.
+    scheduler.reset();
+    QTemporaryDir dir;
+    kvtest::SchedulerAt nowhere(dir.filePath("cups.sock"));
+    SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+    EXPECT_EQ(shown(d), "Simplex_A4 two-sided na_legal_8.5x14in");
 }
 
 // Long names and locations share the list's width: a column whose texts fit
