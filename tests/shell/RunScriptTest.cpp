@@ -67,6 +67,7 @@ exec sleep 600
 struct RunScript {
     QTemporaryDir dir;
     QProcess process;
+    pid_t group = 0; // the script's process group, which outlives the script
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -102,6 +103,7 @@ struct RunScript {
         process.setProcessEnvironment(env);
         process.setChildProcessModifier([] { ::setsid(); });
         process.start("bash", QStringList{path("repo/run.sh")} + arguments);
+        group = pid_t(process.processId());
     }
 
     // What the stand-ins noted, a line each; none when nothing ran.
@@ -118,9 +120,10 @@ struct RunScript {
 
     ~RunScript()
     {
-        // Whatever the script left running goes with its group.
-        if (process.processId() > 0)
-            ::kill(-pid_t(process.processId()), SIGKILL);
+        // Whatever the script left running goes with its group, also when
+        // the script itself has ended before it.
+        if (group > 0)
+            ::kill(-group, SIGKILL);
         process.waitForFinished();
     }
 };
