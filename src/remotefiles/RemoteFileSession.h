@@ -59,6 +59,7 @@ public:
     bool sendHvf0();
     // The session is in use from the open request to endVisit.
     void setInUse(bool inUse) { inUse_ = inUse; }
+    bool inUse() const { return inUse_; }
     // Link loss and the next link-up.
     void onLinkLost();
     void onLinkUp();

@@ -38,8 +38,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -81,9 +83,14 @@ void tell(const char* what)
 // and says READY while the download runs. With "exit" it then ends as a
 // user would by File > Exit (the download cancelled and Remote Data closed
 // first); else it runs until a signal ends it.
+// On the unit, "hvf1-out" and "hvf1-answered" choose Remote Data and end
+// the program themselves (by Exit, or by the signal numbered in place of
+// "exit") once "hvf1" went out, or once the unit answered it (inside the
+// 750 ms before the window opens), saying ENDING.
 void runProgram(const QStringList& spec)
 {
     const bool relay = spec.value(0) == "relay";
+    const bool remoteData = spec.value(0).startsWith("hvf1");
     const bool byExit = spec.value(2) == "exit";
     EndingSignals ending;
     {
@@ -114,7 +121,7 @@ void runProgram(const QStringList& spec)
             QTimer::singleShot(0, &app, [&app] { app.showWindow(WindowName::DialProc); });
         }
 
-        enum Step { Linking, Listing, Downloading, Ready, Cancelled, Closed, Exited } step = Linking;
+        enum Step { Linking, OpeningRemoteData, Listing, Downloading, Ready, Cancelled, Closed, Exited } step = Linking;
         const auto exitProgram = [&] {
             step = Exited;
             app.mainWindow()->close();
@@ -135,11 +142,27 @@ void runProgram(const QStringList& spec)
                         exitProgram();
                     return;
                 }
-                step = Listing;
+                step = remoteData ? OpeningRemoteData : Listing;
                 app.state.access.ReadOnlyAccess = false;
                 app.state.logon.OldFirmware = false;
                 QTimer::singleShot(0, &app, [&app] { app.mainWindow()->remoteDataEntry(); });
                 return;
+            case OpeningRemoteData: {
+                const LinkEngine& e = app.engine();
+                const bool hvfOut = e.CurrentTask == Task::HvfCommand
+                                    || std::find(e.TaskQueue.begin(), e.TaskQueue.end(), Task::HvfCommand)
+                                           != e.TaskQueue.end();
+                if (!app.state.remote.Hvf0Owed || hvfOut != (spec.value(0) == "hvf1-out"))
+                    return;
+                tell("ENDING");
+                if (byExit)
+                    exitProgram();
+                else {
+                    step = Exited;
+                    ::kill(::getpid(), spec.value(2).toInt());
+                }
+                return;
+            }
             case Listing:
                 if (!files || !files->butDownload->isEnabled() || !files->lblFileCount->text().endsWith("Data Files"))
                     return;
@@ -178,7 +201,8 @@ void runProgram(const QStringList& spec)
                 return;
             }
         });
-        driver.start(20);
+        // Often enough to end while "hvf1" awaits its answer.
+        driver.start(remoteData ? 1 : 20);
         if (!app.ending())
             QCoreApplication::exec();
     }
@@ -194,7 +218,8 @@ struct ChildProgram {
     void start(const QString& kind, const QString& where, const Ending& how)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(ChildVariable, QStringList{kind, where, how.signalNumber ? "signal" : "exit"}.join('\n'));
+        env.insert(ChildVariable,
+                   QStringList{kind, where, how.signalNumber ? QString::number(how.signalNumber) : "exit"}.join('\n'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QCoreApplication::applicationFilePath(),
@@ -224,12 +249,16 @@ struct ChildProgram {
         took.start();
         if (how.signalNumber)
             ::kill(pid_t(process.processId()), how.signalNumber);
+        waitEnded();
+        return took.elapsed();
+    }
+    void waitEnded()
+    {
         if (!process.waitForFinished(WaitMs)) {
             process.kill();
             process.waitForFinished();
         }
         output += process.readAll();
-        return took.elapsed();
     }
     // Ended as asked: by the signal, or normally after Exit with every test passed.
     testing::AssertionResult endedAs(const Ending& how) const
@@ -298,6 +327,8 @@ struct SerialUnit {
             QFile::link(pty, link);
     }
     bool downloading() { return !host.commandLog().filter(QRegularExpression("^fget")).isEmpty(); }
+    // The Remote Data window's visit began ("gtfs").
+    bool visited() { return !host.commandLog().filter(QRegularExpression("^gtfs")).isEmpty(); }
     QStringList hvfWords()
     {
         QStringList words;
@@ -352,6 +383,29 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
         EXPECT_TRUE(unit.toldHvf0AfterHvf1());
+    }
+}
+
+// Remote Data on the unit sends "hvf1" and opens its window 750 ms after the
+// answer: ended before that, while "hvf1" awaits its answer or inside the
+// 750 ms, by Exit or a signal, the program tells the unit "hvf0" and opens
+// no window.
+TEST(EndAtTheUnit, EveryEndingBeforeRemoteDataOpensTellsTheUnitHvf0)
+{
+    if (QStringList spec; childMode(spec))
+        return runProgram(spec);
+    for (const char* moment : {"hvf1-out", "hvf1-answered"}) {
+        for (const Ending& how : Endings) {
+            SCOPED_TRACE(std::string(moment) + " " + how.name);
+            SerialUnit unit;
+            ChildProgram program;
+            program.start(moment, unit.link, how);
+            program.waitEnded();
+            EXPECT_TRUE(program.output.contains("\nENDING\n")) << program.output.toStdString();
+            EXPECT_TRUE(program.endedAs(how));
+            EXPECT_EQ(unit.hvfWords().join(",").toStdString(), "hvf1,hvf0");
+            EXPECT_FALSE(unit.visited());
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -41,6 +42,10 @@ public:
     MailboxRegistry mailboxes;
     // What the install functions keep for the program's life.
     QList<std::shared_ptr<void>> installed;
+    // Run once as the program ends (File > Exit or an ending signal), before
+    // the end waits for the unit's work: a part ends there the work it began
+    // whose window is not shown yet, so what the unit is owed gets queued.
+    std::vector<std::function<void()>> endingHooks;
 
     // ---- the engine and its tasks ----
     virtual LinkEngine& engine() = 0;

@@ -52,6 +52,10 @@ struct RemoteFiles {
         }
         // "hvf1" first; the window opens 750 ms after the unit answered.
         const bool queued = session.sendHvf1([this] {
+            // The visit ended while "hvf1" was on its way (the program is
+            // ending): its "hvf0" is queued already and nothing opens.
+            if (!session.inUse())
+                return;
             hvfTimer.disconnect();
             QObject::connect(&hvfTimer, &QTimer::timeout, [this] {
                 if (app.state.unit.LinkEstablished && mayOpen())
@@ -128,6 +132,17 @@ struct RemoteFiles {
         form.runModal();
     }
 
+    // The program ends: a visit whose window is not shown yet (its "hvf1"
+    // on its way, or the 750 ms before the window opens) ends as the
+    // window's closing would end it, so its "hvf0" goes out before the end.
+    // An open window is closed by the end itself, ending its visit.
+    void programEnding()
+    {
+        hvfTimer.stop();
+        if (session.inUse() && !modal().isOpen(WindowName::RemoteDirForm))
+            session.endVisit();
+    }
+
     void linkLost()
     {
         hvfTimer.stop();
@@ -159,6 +174,7 @@ void installRemoteFiles(ProgramHost& app)
     app.registerWindow(WindowName::RemoteDirForm, [r] { r->openRemoteData(); });
     app.registerWindow(WindowName::FlashDrive, [r] { r->showFlashDrive(); });
     app.linkLoss().linkLostHooks.push_back([r] { r->linkLost(); });
+    app.endingHooks.push_back([r] { r->programEnding(); });
     app.linkLoss().linkUpHooks.push_back([r] { r->session.onLinkUp(); });
 }
 

@@ -527,8 +527,10 @@ void Application::endInOrder()
     // First, so that a box shown from here on returns at once.
     QCoreApplication::exit(0);
     modalWindows().closeEvery();
-    // The windows closed as on Cancel may have queued what the unit is owed
-    // (the "hvf0" after remote-file work): it goes out as before an Exit.
+    // The windows closed as on Cancel, and the parts' work whose window was
+    // still to open, may have queued what the unit is owed (the "hvf0" after
+    // remote-file work): it goes out as on Exit.
+    endPartsWork();
     finishUnitWork();
     if (main_)
         main_->close();
@@ -541,13 +543,16 @@ void Application::unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    if (!ending_)
+        unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs);
+    endPartsWork();
     // The front panel takes a relay-server link down as it closes.
     if (taskAvailable(Task::ServerDisconnect))
         linkLoss_->UnloadFrontpanel();
-    // Ended by a signal, the boxes return at once: what the unit is still
-    // owed is done here, as Exit does it under its wait box.
-    if (ending_)
-        finishUnitWork();
+    // What the unit is still owed is done here: on Exit what the parts
+    // queued as they ended, and after a signal (its boxes return at once)
+    // the disconnect too.
+    finishUnitWork();
     // The setup windows unload for good.
     state.logon.UnloadingSetupForms = true;
     if (front_)
@@ -576,6 +581,15 @@ bool Application::unitWorkPending() const
     // socket; the "hvf1" and "hvf0" words queued or awaiting their answer (an
     // "hvf1" on its way is followed by its "hvf0" once the work has ended).
     return busyWith(Task::ServerDisconnect) || busyWith(Task::HvfCommand);
+}
+
+void Application::endPartsWork()
+{
+    if (partsEnded_)
+        return;
+    partsEnded_ = true;
+    for (const auto& hook : endingHooks)
+        hook();
 }
 
 void Application::finishUnitWork()

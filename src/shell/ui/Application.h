@@ -148,6 +148,8 @@ private:
     // The work queued for the unit that the end waits for.
     bool unitWorkPending() const;
     void finishUnitWork();
+    // The parts' ending hooks, once.
+    void endPartsWork();
     void installTasks();
     void wirePanels();
     void waitBox(const QString& message, const std::function<void()>& startTask);
@@ -191,6 +193,7 @@ private:
     bool unloaded_ = false;
     bool ending_ = false;
     QDeadlineTimer unitWorkDeadline_; // while ending: when waiting for the unit stops
+    bool partsEnded_ = false;
 };
 
 } // namespace kv

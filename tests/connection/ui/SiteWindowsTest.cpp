@@ -275,17 +275,21 @@ QByteArray fileBytes(const QString& path)
 // for a failing test to say.
 QString sqliteProblem;
 
-// The tool's exit code, -1 when it did not run to its end. It runs as long as
-// it takes: a tool that hangs is ended by the test's own time-out.
-int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr)
+// Starts the sqlite3 tool; false, with sqliteProblem saying why, when it
+// could not be started.
+bool startSqlite(QProcess& p, const QStringList& arguments)
 {
-    QProcess p;
-    p.start("sqlite3", {"-json", file, sql});
-    if (!p.waitForStarted(-1)) {
-        sqliteProblem = "the sqlite3 tool is needed: it could not be started (" + p.errorString() + ")";
-        return -1;
-    }
-    p.waitForFinished(-1);
+    p.start("sqlite3", arguments);
+    if (p.waitForStarted(-1))
+        return true;
+    sqliteProblem = "the sqlite3 tool is needed: it could not be started (" + p.errorString() + ")";
+    return false;
+}
+
+// The exit code of a tool that ended, -1 when it did not end normally, with
+// sqliteProblem saying what went wrong.
+int sqliteEnded(QProcess& p)
+{
     if (p.exitStatus() != QProcess::NormalExit) {
         sqliteProblem = "sqlite3 did not end normally (" + p.errorString() + ")";
         return -1;
@@ -294,9 +298,21 @@ int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr
                                       : QString("sqlite3 failed with code %1: %2")
                                             .arg(p.exitCode())
                                             .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-    if (out)
-        *out = p.readAllStandardOutput();
     return p.exitCode();
+}
+
+// The tool's exit code, -1 when it did not run to its end. It runs as long as
+// it takes: a tool that hangs is ended by the test's own time-out.
+int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr)
+{
+    QProcess p;
+    if (!startSqlite(p, {"-json", file, sql}))
+        return -1;
+    p.waitForFinished(-1);
+    const int code = sqliteEnded(p);
+    if (out && code >= 0)
+        *out = p.readAllStandardOutput();
+    return code;
 }
 
 TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
@@ -586,19 +602,27 @@ TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
 // ---------------------------------------------------------------- a file another program holds
 
 // The sqlite3 tool holding the file in an exclusive transaction, as another
-// program writing it would.
+// program writing it would. Like runSqlite, it waits as long as it takes (a
+// tool that hangs is ended by the test's own time-out); when the file is not
+// held, sqliteProblem says why.
 struct OtherProgramLock {
     QProcess tool;
     bool hold(const QString& file)
     {
-        tool.start("sqlite3", {file});
-        if (!tool.waitForStarted())
+        // With -bail a failed BEGIN ends the tool rather than going on to
+        // say "held".
+        if (!startSqlite(tool, {"-bail", file}))
             return false;
         tool.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
         QByteArray out;
-        while (!out.contains("held") && tool.waitForReadyRead(30000))
+        while (!out.contains("held") && tool.waitForReadyRead(-1))
             out += tool.readAllStandardOutput();
-        return out.contains("held");
+        if (out.contains("held"))
+            return true;
+        tool.waitForFinished(-1);
+        if (sqliteEnded(tool) == 0)
+            sqliteProblem = "sqlite3 ended without holding the file: " + QString::fromLocal8Bit(out).trimmed();
+        return false;
     }
     void release()
     {
@@ -606,7 +630,7 @@ struct OtherProgramLock {
             return;
         tool.write("ROLLBACK;\n.quit\n");
         tool.closeWriteChannel();
-        tool.waitForFinished(30000);
+        tool.waitForFinished(-1);
     }
     ~OtherProgramLock() { release(); }
 };
@@ -617,7 +641,7 @@ TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
 {
     fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
     EXPECT_FALSE(db.entries());
     EXPECT_TRUE(db.inUse());
     EXPECT_FALSE(db.insert({"Charlie", "5553000", ""}));
@@ -650,7 +674,7 @@ TEST_F(SiteFixture, EditsStayWhileAnotherProgramHoldsTheFile)
     auto w = window();
     type(w->txtNumber, "5559999");
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
     const QString inUse = "|The site database " + path + " is in use by another program. Try again in a moment.";
 
     w->DBList1->setCurrentRow(1);
@@ -681,7 +705,7 @@ TEST_F(SiteFixture, OverwriteWhileAnotherProgramHoldsTheFileKeepsTheTypedEntry)
     type(w->txtSite, "alpha");
     type(w->txtNumber, "5559999");
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << "the sqlite3 tool is needed";
+    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
     ui.nextAnswer = 1;
     QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
     EXPECT_EQ(w->sscAddNew->text(), "Add");
