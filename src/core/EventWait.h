@@ -12,7 +12,8 @@
 
 namespace kv {
 
-// Runs this thread's events until `done` holds or the deadline passes.
+// Runs this thread's events, but for the user's input, which waits, until
+// `done` holds or the deadline passes.
 // `done` is looked at after every batch of events and at least every lookMs
 // (it may turn true on another thread, with no event to tell). True when
 // `done` held.

@@ -87,11 +87,11 @@ void tell(const char* what)
 // the program themselves (by Exit, or by the signal numbered in place of
 // "exit") once "hvf1" went out, or once the unit answered it (inside the
 // 750 ms before the window opens), saying ENDING.
-void runProgram(const QStringList& spec)
+void runProgram(const QStringList& setup)
 {
-    const bool relay = spec.value(0) == "relay";
-    const bool remoteData = spec.value(0).startsWith("hvf1");
-    const bool byExit = spec.value(2) == "exit";
+    const bool relay = setup.value(0) == "relay";
+    const bool remoteData = setup.value(0).startsWith("hvf1");
+    const bool byExit = setup.value(2) == "exit";
     EndingSignals ending;
     {
         QTemporaryDir dir;
@@ -103,7 +103,7 @@ void runProgram(const QStringList& spec)
             store.setValue("Modem Settings", "UseServer", "YES");
         } else {
             store.setValue("Serial Settings", "CommPort", "1");
-            store.setValue("Serial Settings", "Com1", spec.value(1));
+            store.setValue("Serial Settings", "Com1", setup.value(1));
             store.setValue("General", "DownloadDirectory", dir.path());
         }
         Application app(kvtest::TestProgramParts(dir, store, secrets, ui));
@@ -115,7 +115,7 @@ void runProgram(const QStringList& spec)
         QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
         ASSERT_TRUE(app.start());
         if (relay) {
-            app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + spec.value(1);
+            app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + setup.value(1);
             app.state.shell.secrets.RelayValidationLine = QString::fromLatin1(Validation);
             app.state.shell.modem.DialSequence = "10001";
             QTimer::singleShot(0, &app, [&app] { app.showWindow(WindowName::DialProc); });
@@ -152,14 +152,14 @@ void runProgram(const QStringList& spec)
                 const bool hvfOut = e.CurrentTask == Task::HvfCommand
                                     || std::find(e.TaskQueue.begin(), e.TaskQueue.end(), Task::HvfCommand)
                                            != e.TaskQueue.end();
-                if (!app.state.remote.Hvf0Owed || hvfOut != (spec.value(0) == "hvf1-out"))
+                if (!app.state.remote.Hvf0Owed || hvfOut != (setup.value(0) == "hvf1-out"))
                     return;
                 tell("ENDING");
                 if (byExit)
                     exitProgram();
                 else {
                     step = Exited;
-                    ::kill(::getpid(), spec.value(2).toInt());
+                    ::kill(::getpid(), setup.value(2).toInt());
                 }
                 return;
             }
@@ -272,10 +272,10 @@ struct ChildProgram {
     }
 };
 
-bool childMode(QStringList& spec)
+bool childMode(QStringList& setup)
 {
-    spec = qEnvironmentVariable(ChildVariable).split('\n');
-    return spec.size() == 3;
+    setup = qEnvironmentVariable(ChildVariable).split('\n');
+    return setup.size() == 3;
 }
 
 // A relay server in front of one simulated unit.
@@ -355,8 +355,8 @@ struct SerialUnit {
 
 TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
 {
-    if (QStringList spec; childMode(spec))
-        return runProgram(spec);
+    if (QStringList setup; childMode(setup))
+        return runProgram(setup);
     for (const Ending& how : Endings) {
         SCOPED_TRACE(how.name);
         RelayServer server;
@@ -372,8 +372,8 @@ TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
 
 TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
 {
-    if (QStringList spec; childMode(spec))
-        return runProgram(spec);
+    if (QStringList setup; childMode(setup))
+        return runProgram(setup);
     for (const Ending& how : Endings) {
         SCOPED_TRACE(how.name);
         SerialUnit unit;
@@ -392,8 +392,8 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
 // no window.
 TEST(EndAtTheUnit, EveryEndingBeforeRemoteDataOpensTellsTheUnitHvf0)
 {
-    if (QStringList spec; childMode(spec))
-        return runProgram(spec);
+    if (QStringList setup; childMode(setup))
+        return runProgram(setup);
     for (const char* moment : {"hvf1-out", "hvf1-answered"}) {
         for (const Ending& how : Endings) {
             SCOPED_TRACE(std::string(moment) + " " + how.name);
@@ -414,8 +414,8 @@ TEST(EndAtTheUnit, EveryEndingBeforeRemoteDataOpensTellsTheUnitHvf0)
 // waiting for them.
 TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
 {
-    if (QStringList spec; childMode(spec))
-        return runProgram(spec);
+    if (QStringList setup; childMode(setup))
+        return runProgram(setup);
     constexpr qint64 FreezeMs = 30000;
     const Ending how{"SIGTERM", SIGTERM};
     {
