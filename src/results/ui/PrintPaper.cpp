@@ -7,6 +7,7 @@
 #include <QSizeF>
 
 #include <clocale>
+#include <cstdint>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -68,15 +69,15 @@ QPageSize localePaper()
     const locale_t locale = newlocale(LC_PAPER_MASK, name.constData(), locale_t(nullptr));
     if (!locale)
         return QPageSize(); // not installed: it gives no paper
-    // The two are numbers (millimetres), handed out in place of a text.
-    union {
-        const char* text;
-        unsigned int number;
-    } height{}, width{};
-    height.text = nl_langinfo_l(_NL_PAPER_HEIGHT, locale);
-    width.text = nl_langinfo_l(_NL_PAPER_WIDTH, locale);
+    // The two are numbers (millimetres), handed out in place of a text's
+    // address.
+    const auto number = [locale](nl_item item) {
+        return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(nl_langinfo_l(item, locale)));
+    };
+    const unsigned int height = number(_NL_PAPER_HEIGHT);
+    const unsigned int width = number(_NL_PAPER_WIDTH);
     freelocale(locale);
-    return paperOfSize(width.number, height.number, QPageSize::Millimeter);
+    return paperOfSize(width, height, QPageSize::Millimeter);
 }
 
 // The paper named by PAPERSIZE or the paper file; empty when none is.
