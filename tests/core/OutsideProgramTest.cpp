@@ -1,0 +1,78 @@
+// The tests' one way to run an outside program says what went wrong in each
+// way a program can fail, and waits for what it is asked to wait for.
+
+#include "support/OutsideProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::OutsideProgram;
+using kvtest::ProgramOptions;
+using kvtest::RunProgram;
+
+TEST(OutsideProgram, EachWayOfFailingIsSaid)
+{
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        bool ok;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"ends well", "sh", {"-c", "echo out; echo err >&2"}, true, ""},
+        {"not there", "kelvara-no-such-program", {}, false, "could not be started"},
+        {"fails", "sh", {"-c", "echo why it failed >&2; exit 3"}, false, "failed with code 3: why it failed"},
+        {"fails silently on stderr", "sh", {"-c", "echo said on stdout; exit 4"}, false,
+         "failed with code 4: said on stdout"},
+        {"ended by a signal", "sh", {"-c", "kill -KILL $$"}, false, "did not end normally"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kvtest::ProgramRun run = RunProgram(c.program, c.arguments);
+        EXPECT_EQ(run.ok(), c.ok) << run.problem();
+        EXPECT_NE(run.problem().find(c.said), std::string::npos) << run.problem();
+        if (c.ok) {
+            EXPECT_EQ(run.output, "out\n");
+            EXPECT_EQ(run.errorOutput, "err\n");
+        }
+    }
+}
+
+TEST(OutsideProgram, InputEnvironmentAndMergedOutputReachTheProgram)
+{
+    QProcessEnvironment env;
+    env.insert("KV_WORD", "taken");
+    ProgramOptions options;
+    options.environment = env;
+    options.input = "typed\n";
+    options.mergeOutput = true;
+    const auto run = RunProgram("/bin/sh", {"-c", "read line; echo \"$line $KV_WORD\"; echo late >&2"}, options);
+    ASSERT_TRUE(run.ok()) << run.problem();
+    EXPECT_EQ(run.output, "typed taken\nlate\n");
+}
+
+TEST(OutsideProgram, AWaitForOutputTakesWhatComesLateAndSaysWhenItNeverComes)
+{
+    OutsideProgram talker("sh", {"-c", "read a; echo \"got $a\"; read b; exit 0"});
+    ASSERT_TRUE(talker.start()) << talker.problem();
+    talker.write("one\n");
+    ASSERT_TRUE(talker.waitForOutput("got one")) << talker.problem();
+    talker.write("two\n");
+    talker.closeInput();
+    EXPECT_TRUE(talker.finish().ok()) << talker.problem();
+
+    OutsideProgram quiet("sh", {"-c", "echo something else"});
+    ASSERT_TRUE(quiet.start());
+    EXPECT_FALSE(quiet.waitForOutput("held"));
+    EXPECT_NE(quiet.problem().find("ended without saying \"held\": something else"), std::string::npos)
+        << quiet.problem();
+
+    OutsideProgram failing("sh", {"-c", "echo no such file >&2; exit 1"});
+    ASSERT_TRUE(failing.start());
+    EXPECT_FALSE(failing.waitForOutput("held"));
+    EXPECT_NE(failing.problem().find("failed with code 1: no such file"), std::string::npos) << failing.problem();
+}
+
+} // namespace
