@@ -285,9 +285,12 @@ PrinterChoice SelectPrinter::choice() const
     c.queue = selectedQueue();
     c.copies = txtCopies->value();
     c.twoSided = optTwoSided->isChecked();
-    // The queue's paper as the answer told it, else as known before.
-    if (told_.answered() || c.queue != choice_.queue)
+    // The queue's paper and sides as the answer told them, else as known
+    // before.
+    if (told_.answered() || c.queue != choice_.queue) {
         c.paper = told_.papers.value(c.queue);
+        c.sides = told_.sides.value(c.queue);
+    }
     return c;
 }
 
