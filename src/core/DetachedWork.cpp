@@ -24,7 +24,7 @@ constexpr auto EndOfProgramWait = std::chrono::seconds(3);
 struct Detached {
     std::mutex m;
     std::condition_variable done;
-    int running = 0;
+    int held = 0; // running work the end waits for
     std::atomic_bool ending{false};
     std::map<int, QByteArray> unfinished; // files the work is making, by token
     int nextToken = 1;
@@ -71,25 +71,49 @@ std::function<void(std::function<void()>)> AnswerPoint::deliverer() const
     };
 }
 
-bool RunDetached(std::function<void()> work)
+namespace {
+// Under the lock: the end no longer waits for the work.
+void uncount(Detached& d, bool& counted)
+{
+    if (!counted)
+        return;
+    counted = false;
+    --d.held;
+    d.done.notify_all();
+}
+} // namespace
+
+void DetachedHold::letGo()
+{
+    Detached& d = detached();
+    std::lock_guard lock(d.m);
+    letGo_ = true;
+    uncount(d, counted_);
+}
+
+bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold)
 {
     static EndOfProgram endOfProgram;
     Detached& d = detached();
+    if (!hold)
+        hold = std::make_shared<DetachedHold>();
     {
         std::lock_guard lock(d.m);
-        ++d.running;
+        if (!hold->letGo_) {
+            hold->counted_ = true;
+            ++d.held;
+        }
     }
     try {
-        std::thread([&d, work = std::move(work)]() mutable {
+        std::thread([&d, hold, work = std::move(work)]() mutable {
             work();
             work = nullptr; // what it holds goes before the end is counted
             std::lock_guard lock(d.m);
-            --d.running;
-            d.done.notify_all();
+            uncount(d, hold->counted_);
         }).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(d.m);
-        --d.running;
+        uncount(d, hold->counted_);
         return false;
     }
     return true;
@@ -102,7 +126,7 @@ void EndDetachedWork()
     Detached& d = detached();
     d.ending = true;
     std::unique_lock lock(d.m);
-    d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.running == 0; });
+    d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.held == 0; });
     // Work still held (a disk that takes its time to sync) leaves no
     // temporary file behind.
     for (const auto& [token, path] : d.unfinished)

@@ -32,10 +32,27 @@ private:
     std::unique_ptr<QObject> target_;
 };
 
+// The end of the program's hold on one piece of detached work. While held,
+// the end gives the work its few seconds; let go (nobody wants its outcome
+// any more, as a question already answered otherwise), the end does not wait
+// for it. For one piece of work only.
+class DetachedHold {
+public:
+    // From any thread, any number of times.
+    void letGo();
+
+private:
+    friend bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold);
+    // Under the lock of the detached work.
+    bool letGo_ = false;
+    bool counted_ = false; // running, and waited for at the end
+};
+
 // Runs the work on a thread of its own that nothing waits for, except the
-// end of the program (EndDetachedWork). The work owns what it uses. False
-// when no thread could be made (the work does not run).
-bool RunDetached(std::function<void()> work);
+// end of the program (EndDetachedWork) while it holds the work (`hold`,
+// when given, lets it go). The work owns what it uses. False when no thread
+// could be made (the work does not run).
+bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold = {});
 
 // The program is ending: work still running ends its waits on the outside
 // at once.

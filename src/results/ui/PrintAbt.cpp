@@ -101,6 +101,7 @@ bool PrintAbt::load()
         device_ = PrinterFor(*choices_.printer, PrintedReportTitle(setup.reportType), paper.page);
         auto printer = std::make_unique<PrinterSink>(*device_);
         printer->twoSided = !choices_.printer->toPdf() && choices_.printer->twoSided;
+        printer->queueSides = choices_.printer->sides.toUtf8();
         printer->media = paper.media;
         if (!printer->open()) {
             post(printer->toFile() ? cannotWrite(printer->target(), printer->error()) : printer->error());

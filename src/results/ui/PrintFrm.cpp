@@ -248,9 +248,11 @@ void PrintFrm::onQueues(const PrintQueueList& list)
         }
         choices_.printer = printer;
     }
-    // A queue's paper is the one it has now.
-    if (list.answered() && !choices_.printer->toPdf() && list.names.contains(choices_.printer->queue))
+    // A queue's paper and sides are the ones it has now.
+    if (list.answered() && !choices_.printer->toPdf() && list.names.contains(choices_.printer->queue)) {
         choices_.printer->paper = list.papers.value(choices_.printer->queue);
+        choices_.printer->sides = list.sides.value(choices_.printer->queue);
+    }
     if (waiting_ == Waiting::Ok) {
         stopWaiting();
         onOk();

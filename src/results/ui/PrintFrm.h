@@ -42,13 +42,14 @@ class ModalWindows;
 
 // A printer as chosen: a print system's queue, or the PDF printer with its
 // file; how many copies, on one side of the sheet or both. A queue's paper
-// is its own default paper, as the print system told it.
+// and sides are its own defaults, as the print system told them.
 struct PrinterChoice {
     QString queue;   // empty: the PDF printer
     QString pdfFile; // the PDF printer's file; empty until one is chosen
     int copies = 1;
     bool twoSided = false;
     QString paper; // the queue's default paper (an IPP media name); empty: not known
+    QString sides; // the queue's default sides (as "two-sided-short-edge"); empty: not known
     bool toPdf() const { return queue.isEmpty(); }
     bool operator==(const PrinterChoice&) const = default;
 };

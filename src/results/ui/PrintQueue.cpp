@@ -63,7 +63,8 @@ int createJob(http_t* http, const PrintQueueJob& job, int optionCount, cups_opti
 
 } // namespace
 
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media)
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media,
+                               const QByteArray& queueSides)
 {
     PrintQueueJob job;
     // An instance ("queue/instance") only names a set of saved options.
@@ -77,9 +78,14 @@ PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QBy
         if (printer.collateCopies())
             add("Collate", "True");
     }
-    // Two-sided turns the sheet over on its long edge when it is upright.
+    // Two-sided is the queue's own kind of two-sided, as it came; on a queue
+    // without one it turns the sheet over on its long edge when it is upright.
     const bool portrait = layout.orientation() == QPageLayout::Portrait;
-    add("sides", !twoSided ? "one-sided" : portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+    const bool ownKind = queueSides == "two-sided-long-edge" || queueSides == "two-sided-short-edge";
+    add("sides", !twoSided ? QByteArray("one-sided")
+                 : ownKind ? queueSides
+                 : portrait ? QByteArray("two-sided-long-edge")
+                            : QByteArray("two-sided-short-edge"));
     if (!portrait)
         add("landscape", "");
     return job;

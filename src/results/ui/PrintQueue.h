@@ -29,6 +29,8 @@ namespace kv {
 // the options Qt's own printer would send with the same settings (paper,
 // copies, collation, sides, orientation). The paper is named `media`, or
 // else by the standard name of the page the document is laid out on.
+// Two-sided is the queue's own kind of two-sided (`queueSides`, its default
+// sides) when it has one.
 struct PrintQueueJob {
     QByteArray queue; // the queue's name, without an instance
     QByteArray title;
@@ -36,7 +38,8 @@ struct PrintQueueJob {
     // How long the scheduler may keep quiet before it counts as not answering.
     int answerLimitMs = 60000;
 };
-PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media = {});
+PrintQueueJob PrintQueueJobFor(const QPrinter& printer, bool twoSided, const QByteArray& media = {},
+                               const QByteArray& queueSides = {});
 
 struct PrintQueueResult {
     bool sent = false;

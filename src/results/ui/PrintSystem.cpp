@@ -128,12 +128,15 @@ http_t* ConnectToScheduler(int ms, int* cancelWord, QString* why)
     const QByteArray server = cupsServer();  // a copy: the thread's own buffer changes
     const int port = ippPort();
     // Made first and connected apart, so the connect's own error can be read.
+    // Making it looks the scheduler's host up, which no cancel reaches.
     http_t* http = httpConnect2(server.constData(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
-    if (http && httpReconnect2(http, ms, cancelWord) == 0)
+    // Cut short meanwhile: nothing more is done, not even asking why.
+    const auto cancelled = [cancelWord] { return cancelWord && std::atomic_ref<int>(*cancelWord).load() != 0; };
+    if (http && !cancelled() && httpReconnect2(http, ms, cancelWord) == 0)
         return http;
     const int error = http ? httpError(http) : 0;
     httpClose(http);
-    if (why) {
+    if (why && !cancelled()) {
         const QString reason = connectFailure(server, port, error);
         *why = QStringLiteral("The printing system cannot be reached") +
                (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + reason + QStringLiteral(")."));
@@ -241,16 +244,21 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
         std::atomic_bool told{false};
     };
     auto question = std::make_shared<Question>();
+    auto hold = std::make_shared<DetachedHold>();
     auto deliver = at.deliverer();
     auto tell = [question, deliver, answer](const PrintQueueList& list) {
         if (!question->told.exchange(true))
             deliver([answer, list] { answer(list); });
     };
-    const bool asked = RunDetached([limitMs, question, tell, stall] {
-        if (stall)
-            stall();
-        tell(ListPrintQueues(limitMs + QuestionGraceMs, &question->cancel));
-    });
+    const bool asked = RunDetached(
+        [limitMs, question, tell, stall] {
+            if (stall)
+                stall();
+            // A question cut short asks nothing more.
+            if (!question->cancel.isSet())
+                tell(ListPrintQueues(limitMs + QuestionGraceMs, &question->cancel));
+        },
+        hold);
     if (!asked) {
         PrintQueueList none;
         none.outcome = PrintQueueList::Outcome::Unreachable;
@@ -259,11 +267,14 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
     }
     // Runs on this thread even when the point went first, so the question
     // is cut short all the same.
-    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, tell] {
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, hold, tell] {
         question->cancel.set();
         PrintQueueList silent;
         silent.error = PrintSystemSilentText;
         tell(silent);
+        // Answered: the end of the program does not wait for a thread still
+        // held up where no cancel reaches (a name lookup).
+        hold->letGo();
     });
 }
 

@@ -66,7 +66,8 @@ private:
 };
 
 // A connection to the scheduler, or null with why (the system's reason, as
-// "The printing system cannot be reached (Connection refused).").
+// "The printing system cannot be reached (Connection refused)."). Cancelled
+// (the word set) while the scheduler's host was looked up: null, without why.
 http_t* ConnectToScheduler(int ms, int* cancelWord, QString* why);
 
 inline const QString PrintSystemSilentText = QStringLiteral("The printing system did not answer.");
@@ -103,8 +104,9 @@ PrintQueueList ListPrintQueues(int limitMs, SchedulerCancel* cancel = nullptr);
 // Asks on a thread of its own; the answer comes at the point within limitMs,
 // whatever the scheduler does: when the question has not ended by then, the
 // answer is that the print system did not answer, and the question is cut
-// short (its thread ends on its own). `stall`, when set, runs on the
-// question's thread before it connects.
+// short: its thread ends on its own, asking nothing more, and the end of the
+// program does not wait for it. `stall`, when set, runs on the question's
+// thread before it connects.
 void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer,
                     std::function<void()> stall = {});
 // How long a question about the queues may take.

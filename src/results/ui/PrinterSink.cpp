@@ -490,7 +490,7 @@ void PrinterSink::handOver()
     }
     spool_.reset();
     stage_ = Stage::HandingOver;
-    PrintQueueJob job = PrintQueueJobFor(printer_, twoSided, media);
+    PrintQueueJob job = PrintQueueJobFor(printer_, twoSided, media, queueSides);
     job.answerLimitMs = queueAnswerMs;
     submission_ = std::make_unique<PrintQueueSubmission>(job, fd, [this](const PrintQueueResult& r) { onQueueAnswer(r); });
 }

@@ -106,6 +106,8 @@ public:
     int queueAnswerMs = 60000;
     // The queue prints on both sides of the sheet.
     bool twoSided = false;
+    // The queue's own default sides (its kind of two-sided is kept).
+    QByteArray queueSides;
     // The queue's name for the paper the sheets are laid out on (empty: the
     // paper's standard name).
     QByteArray media;

@@ -186,13 +186,15 @@ bool SelectPrinter::eventFilter(QObject* watched, QEvent* event)
 
 void SelectPrinter::fitColumns()
 {
-    // Each column gets what its texts need; when both together need more
-    // than the list's width, a column that needs less than half keeps its
-    // need and the other has the rest, else each has half.
+    // Each column gets what its texts need, its heading's included; when
+    // both together need more than the list's width, a column that needs
+    // less than half keeps its need and the other has the rest, else each
+    // has half.
     const QAbstractItemView* view = lstPrinters; // where the columns' size hints are public
+    const QHeaderView* header = lstPrinters->header();
     const int width = lstPrinters->viewport()->width();
-    const int names = view->sizeHintForColumn(0);
-    const int places = view->sizeHintForColumn(1);
+    const int names = std::max(view->sizeHintForColumn(0), header->sectionSizeHint(0));
+    const int places = std::max(view->sizeHintForColumn(1), header->sectionSizeHint(1));
     int nameWidth = names;
     if (names + places > width)
         nameWidth = places < width / 2 ? width - places : std::min(names, width / 2);
@@ -283,9 +285,12 @@ PrinterChoice SelectPrinter::choice() const
     c.queue = selectedQueue();
     c.copies = txtCopies->value();
     c.twoSided = optTwoSided->isChecked();
-    // The queue's paper as the answer told it, else as known before.
-    if (told_.answered() || c.queue != choice_.queue)
+    // The queue's paper and sides as the answer told them, else as known
+    // before.
+    if (told_.answered() || c.queue != choice_.queue) {
         c.paper = told_.papers.value(c.queue);
+        c.sides = told_.sides.value(c.queue);
+    }
     return c;
 }
 

@@ -25,7 +25,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcessEnvironment>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -51,10 +53,12 @@ struct PrintQueue : ::testing::Test {
         cups = std::make_unique<PrivateCups>(
             QList<std::pair<QString, PrivateCups::Queue>>{{"held", PrivateCups::Queue::Held},
                                                           {"refusing", PrivateCups::Queue::Refusing},
-                                                          {"letter", PrivateCups::Queue::Held}},
+                                                          {"letter", PrivateCups::Queue::Held},
+                                                          {"short_edge", PrivateCups::Queue::Held}},
             QHash<QString, QString>{{"held", "Back Room"}},
             // A driver's own paper and sides.
-            QHash<QString, QStringList>{{"letter", {"media na_letter_8.5x11in", "sides two-sided-long-edge"}}});
+            QHash<QString, QStringList>{{"letter", {"media na_letter_8.5x11in", "sides two-sided-long-edge"}},
+                                        {"short_edge", {"sides two-sided-short-edge"}}});
         ASSERT_TRUE(cups->running()) << cups->log().toStdString();
         rig.state.logon.SiteName = "SITE ONE";
         for (int i = 0; i < 50; ++i) // two sheets
@@ -214,6 +218,87 @@ TEST_F(PrintQueue, AJobGoesOnTheQueuesOwnPaperAndSides)
     if (kvtest::havePoppler()) {
         const QString info = kvtest::runTool("pdfinfo", {cups->documentPath(0)});
         EXPECT_TRUE(info.contains(QRegularExpression("\\bPage size: +612 x 792 pts"))) << info.toStdString();
+    }
+}
+
+// A queue that turns its sheets over on their short edge unless told
+// otherwise: Two-sided is that kind of two-sided, as the print dialog's first
+// answer chose it, as the printer dialog opened it, and chosen again there
+// after One-sided. One-sided is one-sided.
+TEST_F(PrintQueue, TwoSidedIsTheQueuesOwnKindOfTwoSided)
+{
+    kvtest::EnvironmentValue own("LPDEST", "short_edge");
+    auto sides = [](bool twoSided) {
+        return [twoSided](SelectPrinter& d) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+            EXPECT_TRUE(d.optTwoSided->isChecked()) << "as it opened";
+            QTest::mouseClick(d.optOneSided, Qt::LeftButton);
+            if (twoSided)
+                QTest::mouseClick(d.optTwoSided, Qt::LeftButton);
+            QTest::mouseClick(d.butOK, Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(SelectPrinter&)> select; // empty: the printer dialog is not opened
+        QString sent;
+    } cases[] = {
+        {"the print dialog's first answer", {}, "two-sided-short-edge"},
+        {"the printer dialog's OK",
+         [](SelectPrinter& d) {
+             ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+             QTest::mouseClick(d.butOK, Qt::LeftButton);
+         },
+         "two-sided-short-edge"},
+        {"One-sided, then Two-sided again", sides(true), "two-sided-short-edge"},
+        {"One-sided", sides(false), "one-sided"},
+    };
+    int job = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintChoices choices;
+        {
+            std::optional<kvtest::OnSelectPrinter> select;
+            if (c.select)
+                select.emplace(c.select);
+            PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, 20000));
+            if (c.select) {
+                QTest::mouseClick(d.butSelect, Qt::LeftButton);
+                EXPECT_EQ(select->shown, 1);
+            }
+        }
+        ASSERT_EQ(choices.printer->queue, "short_edge");
+        rig.state.commands.print.CurrentReportType = 4;
+        kvtest::PrintThroughWindow(rig, choices);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        ASSERT_EQ(cups->documents().size(), ++job);
+        EXPECT_EQ(jobAttribute(job, "sides").toStdString(), c.sent.toStdString());
+    }
+}
+
+// What the queue told of its sides is sent back only when it is a kind of
+// two-sided; else Two-sided turns the upright sheet on its long edge.
+TEST(PrintQueueJob, OnlyAKindOfTwoSidedIsTakenFromTheQueue)
+{
+    const std::unique_ptr<QPrinter> printer = NewPdfPrinter();
+    const struct {
+        QByteArray queueSides;
+        bool twoSided;
+        QByteArray sent;
+    } cases[] = {
+        {"one-sided", true, "two-sided-long-edge"},
+        {"two-sided-short-edge\r\nlandscape", true, "two-sided-long-edge"},
+        {"two-sided-short-edge", false, "one-sided"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queueSides.toStdString());
+        const PrintQueueJob job = PrintQueueJobFor(*printer, c.twoSided, "iso_a4_210x297mm", c.queueSides);
+        QByteArray sent;
+        for (const auto& [name, value] : job.options)
+            if (name == "sides")
+                sent = value;
+        EXPECT_EQ(sent.toStdString(), c.sent.toStdString());
     }
 }
 

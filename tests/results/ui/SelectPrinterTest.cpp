@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,24 @@ QStringList CutCells(const SelectPrinter& d)
             EXPECT_EQ(row->toolTip(column), whole ? QString() : PlainToolTip(row->text(column)))
                 << row->text(column).toStdString();
         }
+    }
+    return cut;
+}
+
+// The list's headings drawn cut at the font and the widths shown.
+QStringList CutHeadings(const SelectPrinter& d)
+{
+    QStringList cut;
+    const QHeaderView* header = d.lstPrinters->header();
+    for (int column = 0; column < header->count(); ++column) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(0, 0, header->sectionSize(column), header->height());
+        option.section = column;
+        option.text = d.lstPrinters->headerItem()->text(column);
+        const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        if (option.fontMetrics.horizontalAdvance(option.text) > label.width())
+            cut << option.text;
     }
     return cut;
 }
@@ -402,6 +422,8 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
 // Long names and locations share the list's width: a column whose texts fit
 // in half of it is shown whole and the other has the rest; when both need
 // more, each has half. What is cut shows whole as its tool tip, as plain text.
+// The headings are always seen whole, above names and locations shorter than
+// they are too.
 TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
 {
     const QString longName = "Print_Room_" + QString(150, 'x');
@@ -412,6 +434,7 @@ TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
         QStringList cut;
     } cases[] = {
         {"short ones", "Back_Office", "Hall", {}},
+        {"shorter than the headings", "A", "B", {}},
         {"a long name", longName, "Room 12", {longName}},
         {"a long location", "Back_Office", longPlace, {longPlace}},
         {"both long", longName, longPlace, {longName, longPlace}},
@@ -430,6 +453,7 @@ TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }));
         QApplication::processEvents();
         EXPECT_EQ(CutCells(d), c.cut);
+        EXPECT_EQ(CutHeadings(d).join(", ").toStdString(), "");
         const int half = d.lstPrinters->viewport()->width() / 2;
         if (c.cut.size() == 2) {
             EXPECT_NEAR(d.lstPrinters->columnWidth(0), half, 1);
@@ -438,6 +462,7 @@ TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
         d.resize(d.width() * 3 / 2, d.height());
         QApplication::processEvents();
         EXPECT_EQ(CutCells(d), c.cut);
+        EXPECT_EQ(CutHeadings(d).join(", ").toStdString(), "");
         EXPECT_EQ(d.lstPrinters->columnWidth(0) + d.lstPrinters->columnWidth(1), d.lstPrinters->viewport()->width());
     }
 }

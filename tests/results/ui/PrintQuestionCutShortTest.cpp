@@ -1,0 +1,215 @@
+// A question to the print system whose thread is held up where no cancel
+// reaches: the name lookup of the scheduler's host. Once its bound has
+// answered for it, the question asks nothing more (no second lookup for a
+// reason nobody reads), and the end of the program, by Exit or by a signal,
+// does not wait for it.
+//
+// The lookup is held up by a stand-in for the system's resolver in this test
+// program: a lookup of one reserved name waits until the test lets it go,
+// and then finds nothing; every other name is looked up as usual.
+
+#include "core/DetachedWork.h"
+#include "core/ProcessSignals.h"
+#include "core/WindowNames.h"
+#include "results/ui/PrintFrm.h"
+#include "results/ui/PrintSystem.h"
+#include "shell/ui/Application.h"
+#include "support/OutsideProgram.h"
+#include "support/SchedulerAt.h"
+#include "support/TestProgram.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <optional>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+constexpr char SlowHost[] = "print-scheduler.slow-lookup.invalid";
+// How long the end of the program gives work still running on threads of its
+// own: an end that waited for the held-up question took at least this long.
+constexpr qint64 EndOfProgramWaitMs = 3000;
+
+// Never freed: a lookup may still be held up as the process ends.
+struct SlowLookups {
+    std::mutex m;
+    std::condition_variable changed;
+    bool free = false;
+    int count = 0;
+};
+SlowLookups& slowLookups()
+{
+    static auto* lookups = new SlowLookups;
+    return *lookups;
+}
+
+// From now on lookups of the reserved name are held up until let go (by the
+// test, or never: a process may end with one held up), and counted.
+struct HeldLookups {
+    HeldLookups()
+    {
+        SlowLookups& s = slowLookups();
+        std::lock_guard lock(s.m);
+        s.free = false;
+        s.count = 0;
+    }
+    void letGo()
+    {
+        SlowLookups& s = slowLookups();
+        std::lock_guard lock(s.m);
+        s.free = true;
+        s.changed.notify_all();
+    }
+    int count() const
+    {
+        SlowLookups& s = slowLookups();
+        std::lock_guard lock(s.m);
+        return s.count;
+    }
+};
+
+} // namespace
+
+// The stand-in resolver.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** found)
+{
+    if (node && std::strcmp(node, SlowHost) == 0) {
+        SlowLookups& s = slowLookups();
+        std::unique_lock lock(s.m);
+        ++s.count;
+        s.changed.wait(lock, [&s] { return s.free; });
+        return EAI_AGAIN;
+    }
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    return system(node, service, hints, found);
+}
+
+namespace {
+
+// The question's thread is held up in the lookup when the bound answers;
+// let go afterwards, it ends without looking the name up again.
+TEST(PrintQueueQuestion, AQuestionCutShortAsksNothingMore)
+{
+    HeldLookups lookups;
+    kvtest::SchedulerAt slow(SlowHost);
+    AnswerPoint at;
+    std::optional<PrintQueueList> answer;
+    // Held by whatever may still answer: the question's thread and its bound.
+    auto asker = std::make_shared<int>(0);
+    AskPrintQueues(at, 500, [&answer, asker](const PrintQueueList& list) { answer = list; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && lookups.count() == 1; }, 30000));
+    EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
+    EXPECT_EQ(answer->error, PrintSystemSilentText);
+    lookups.letGo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asker.use_count() == 1; }, 30000)) << "the question's thread ended";
+    EXPECT_EQ(lookups.count(), 1) << "looked up again for a reason nobody reads";
+}
+
+// The program ends, by File > Exit or by SIGTERM, after the bound answered
+// the Print window's question still held up in the lookup: as soon as with
+// no question at all, and well before the few seconds the end gives work
+// still running. Work it still holds (as a hand-over taking its job back) is
+// waited for all the same. The program runs in this test program started
+// again, on a fake serial port, and says ENDING as it begins to end.
+TEST(PrintQueueQuestion, TheEndDoesNotWaitForAQuestionCutShort)
+{
+    if (const QString child = qEnvironmentVariable("KELVARA_QUESTION_END_CHILD"); !child.isEmpty()) {
+        EndingSignals ending;
+        HeldLookups lookups;
+        std::optional<kvtest::SchedulerAt> slow;
+        {
+            kvtest::FakeProgram fake;
+            fake.pointAtFakeSerial();
+            Application app(fake.parts({"/dev/ttyS0"}));
+            QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+            ASSERT_TRUE(app.start());
+            if (child.contains("question")) {
+                // The Print window, cancelled once the bound has answered.
+                slow.emplace(SlowHost);
+                QTimer cancel;
+                QObject::connect(&cancel, &QTimer::timeout, [&] {
+                    auto* d = qobject_cast<PrintFrm*>(QApplication::activeModalWidget());
+                    if (d && d->lblPrinter->text() == "PDF" && lookups.count() == 1)
+                        QTest::mouseClick(d->butCancel, Qt::LeftButton);
+                });
+                cancel.start(10);
+                app.showWindow(WindowName::PrintFrm);
+                ASSERT_EQ(lookups.count(), 1);
+                // Held work, which ends only once the end has begun.
+                ASSERT_TRUE(RunDetached([] {
+                    while (!DetachedWorkEnding())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::printf("\nHELD WORK ENDED\n");
+                    std::fflush(stdout);
+                }));
+            }
+            std::printf("\nENDING\n");
+            std::fflush(stdout);
+            if (child.contains("signal"))
+                ASSERT_TRUE(QTest::qWaitFor([&] { return ending.receivedSignal() != 0; }, 60000));
+            else
+                app.mainWindow()->close(); // File > Exit
+        }
+        ending.endAsReceived();
+        return; // the rest of the end runs as the process exits
+    }
+    const struct {
+        const char* name;
+        const char* child;
+        int signalNumber; // 0: Exit
+    } cases[] = {
+        {"Exit, no question", "exit", 0},
+        {"Exit, a question held up in the lookup", "exit question", 0},
+        {"SIGTERM, no question", "signal", SIGTERM},
+        {"SIGTERM, a question held up in the lookup", "signal question", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::ProgramOptions options;
+        options.environment = QProcessEnvironment::systemEnvironment();
+        options.environment->insert("KELVARA_QUESTION_END_CHILD", c.child);
+        options.mergeOutput = true;
+        kvtest::OutsideProgram program(QCoreApplication::applicationFilePath(),
+                                       {"--gtest_filter=PrintQueueQuestion.TheEndDoesNotWaitForAQuestionCutShort"},
+                                       options);
+        ASSERT_TRUE(program.start()) << program.problem();
+        ASSERT_TRUE(program.waitForOutput("\nENDING\n")) << program.problem();
+        QElapsedTimer took;
+        took.start();
+        if (c.signalNumber)
+            ::kill(pid_t(program.process().processId()), c.signalNumber);
+        const kvtest::ProgramRun& run = program.finish();
+        const qint64 ms = took.elapsed();
+        std::cout << c.name << ": the program ended " << ms << " ms after it began to\n";
+        if (c.signalNumber) {
+            EXPECT_TRUE(run.finished && !run.exitedNormally) << run.output.toStdString();
+            EXPECT_EQ(program.process().exitCode(), c.signalNumber) << "ended by the signal";
+        } else {
+            EXPECT_TRUE(run.ok()) << run.problem() << run.output.toStdString();
+        }
+        EXPECT_LT(ms, EndOfProgramWaitMs);
+        EXPECT_EQ(run.output.contains("\nHELD WORK ENDED\n"), QByteArray(c.child).contains("question"))
+            << run.output.toStdString();
+    }
+}
+
+} // namespace
