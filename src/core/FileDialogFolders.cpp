@@ -1,5 +1,6 @@
 #include "core/FileDialogFolders.h"
 
+#include "core/PlainFileReads.h"
 #include "core/ProgramSettings.h"
 
 #include <QDir>
@@ -21,22 +22,12 @@ QString GeneralSettings::*folderOf(FileDialogKind kind)
     return &GeneralSettings::PrintFileDirectory;
 }
 
-// The system's own trees, whose files are made up as they are read: a file
-// dialog looking into them can block for minutes.
-bool underSystemTree(const QString& path)
-{
-    for (const QString& tree : {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")})
-        if (path == tree || path.startsWith(tree + QLatin1Char('/')))
-            return true;
-    return false;
-}
-
 bool isFolder(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return false;
-    const QFileInfo info(path);
-    return info.isDir() && !underSystemTree(QDir::cleanPath(path)) && !underSystemTree(info.canonicalFilePath());
+    // A file dialog looking into the system's own trees can block for minutes.
+    return QFileInfo(path).isDir() && !InSystemTree(path);
 }
 } // namespace
 

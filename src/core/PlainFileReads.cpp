@@ -1,6 +1,8 @@
 #include "core/PlainFileReads.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +38,24 @@ int OpenPlainFile(const QString& path, struct stat& st)
         return -1;
     }
     return fd;
+}
+
+namespace {
+bool underSystemTree(const QString& cleanPath)
+{
+    for (const QString& tree : {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")})
+        if (cleanPath == tree || cleanPath.startsWith(tree + QLatin1Char('/')))
+            return true;
+    return false;
+}
+} // namespace
+
+bool InSystemTree(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return underSystemTree(QDir::cleanPath(info.absoluteFilePath())) || underSystemTree(info.canonicalFilePath());
 }
 
 bool OpenPlainFile(const QString& path, QFile& file, struct stat* st)

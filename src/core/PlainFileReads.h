@@ -24,6 +24,12 @@ namespace kv {
 // open said otherwise).
 int OpenPlainFile(const QString& path, struct stat& st);
 
+// Whether the path, or the file it leads to through symbolic links, lies
+// under /proc, /sys or /dev: the system's own trees, whose files are made up
+// as they are read (a read there can wait for ever, or take from the system
+// what it reads).
+bool InSystemTree(const QString& path);
+
 // The same into `file`, which then reads the descriptor and closes it. `st`,
 // when given, is filled from the open descriptor. False with errno set as
 // above.

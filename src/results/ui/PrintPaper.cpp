@@ -1,15 +1,20 @@
 #include "results/ui/PrintPaper.h"
 
 #include "core/PlainFileReads.h"
+#include "results/ui/PrinterSink.h"
 
-#include <QList>
-#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QSize>
 #include <QSizeF>
 
-#include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cups/cups.h> // before its media tables
+#include <cups/pwg.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <paper.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,45 +23,76 @@ namespace kv {
 namespace {
 
 constexpr qsizetype PaperFileMaxBytes = 4096;
-// The largest page a PDF document can hold (200 inches), in points.
+// The largest page a PDF document can hold (200 inches), in points and in
+// millimetres.
 constexpr double LargestPagePoints = 14400.0;
+constexpr unsigned int LargestPageMillimetres = 5080;
 
-struct NamedPaper {
-    QPageSize::PageSizeId id;
-    const char* media;
-};
-// The IPP standard's names of the common papers.
-constexpr NamedPaper StandardMedia[] = {
-    {QPageSize::A3, "iso_a3_297x420mm"},
-    {QPageSize::A4, "iso_a4_210x297mm"},
-    {QPageSize::A5, "iso_a5_148x210mm"},
-    {QPageSize::A6, "iso_a6_105x148mm"},
-    {QPageSize::B4, "iso_b4_250x353mm"},
-    {QPageSize::B5, "iso_b5_176x250mm"},
-    {QPageSize::Letter, "na_letter_8.5x11in"},
-    {QPageSize::Legal, "na_legal_8.5x14in"},
-    {QPageSize::ExecutiveStandard, "na_executive_7.25x10.5in"},
-    {QPageSize::Tabloid, "na_ledger_11x17in"},
-    {QPageSize::Statement, "na_invoice_5.5x8.5in"},
-};
-
-// A paper of this size, a standard one when it is one; invalid when the size
-// cannot be a page.
-QPageSize paperOfSize(double width, double height, QPageSize::Unit unit)
+// A paper of this size (points); invalid when the size cannot be a page. A
+// size a library gives exactly is a standard paper only when it is one to the
+// point; a locale's, in whole millimetres, is the standard paper it rounds.
+QPageSize paperOfSize(double widthPoints, double heightPoints, QPageSize::SizeMatchPolicy match)
 {
-    const QPageSize paper(QSizeF(width, height), unit, QString(), QPageSize::FuzzyMatch);
-    if (!paper.isValid())
+    if (!(widthPoints > 0 && heightPoints > 0 && widthPoints <= LargestPagePoints && heightPoints <= LargestPagePoints))
         return QPageSize();
-    const QSizeF points = paper.sizePoints();
-    if (points.width() <= 0 || points.height() <= 0 || points.width() > LargestPagePoints ||
-        points.height() > LargestPagePoints)
-        return QPageSize();
-    return paper;
+    return QPageSize(QSizeF(widthPoints, heightPoints), QPageSize::Point, QString(), match);
 }
 
-// The paper of the locale that gives the user's paper, if one is set and
+QPageSize paperOfHundredths(int width, int length)
+{
+    return paperOfSize(PWG_TO_POINTS(width), PWG_TO_POINTS(length), QPageSize::ExactMatch);
+}
+
+// An IPP keyword: letters, digits, "-", "." and "_" (what a job's option can
+// carry back unchanged).
+bool isKeyword(const QByteArray& name)
+{
+    if (name.isEmpty() || name.size() > 255)
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+// Whether the C library can open this locale paper file without waiting:
+// none there, a plain file, or a folder holding a plain one (as it reads
+// them), outside the system's own trees.
+bool openableLocaleFile(const QString& path, bool inFolder = false)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true; // nothing it could open
+    if (InSystemTree(path))
+        return false;
+    if (S_ISDIR(st.st_mode) && !inFolder)
+        return openableLocaleFile(path + QStringLiteral("/SYS_LC_PAPER"), true);
+    return S_ISREG(st.st_mode);
+}
+
+// Whether loading a locale's paper cannot wait. The C library looks for it
+// in <folder>/<locale>/LC_PAPER in each folder LOCPATH names (then in its
+// own), opening it with a blocking open while it holds the lock every
+// locale-dependent call of every thread takes: a FIFO or a device there
+// would hold the whole program. Every locale in those folders is looked at,
+// whatever names the C library tries for this one.
+bool localeFoldersCannotWait()
+{
+    for (const QString& folder : qEnvironmentVariable("LOCPATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (InSystemTree(folder))
+            return false;
+        const QDir dir(folder);
+        for (const QString& locale : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (!openableLocaleFile(dir.filePath(locale) + QStringLiteral("/LC_PAPER")))
+                return false;
+    }
+    return true;
+}
+
+// The locale's paper (millimetres), if a locale that gives it is set and
 // installed.
-QPageSize localePaper()
+QSize localePaper()
 {
     QByteArray name;
     for (const char* variable : {"LC_ALL", "LC_PAPER", "LANG"}) {
@@ -64,11 +100,12 @@ QPageSize localePaper()
         if (!name.isEmpty())
             break;
     }
-    if (name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.") || name.startsWith("POSIX."))
-        return QPageSize();
+    if (name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.") || name.startsWith("POSIX.") ||
+        !localeFoldersCannotWait())
+        return QSize();
     const locale_t locale = newlocale(LC_PAPER_MASK, name.constData(), locale_t(nullptr));
     if (!locale)
-        return QPageSize(); // not installed: it gives no paper
+        return QSize(); // not installed: it gives no paper
     // The two are numbers (millimetres), handed out in place of a text's
     // address.
     const auto number = [locale](nl_item item) {
@@ -77,82 +114,98 @@ QPageSize localePaper()
     const unsigned int height = number(_NL_PAPER_HEIGHT);
     const unsigned int width = number(_NL_PAPER_WIDTH);
     freelocale(locale);
-    return paperOfSize(width, height, QPageSize::Millimeter);
+    // Over the largest page it gives none (and stays a plain number).
+    if (width > LargestPageMillimetres || height > LargestPageMillimetres)
+        return QSize();
+    return QSize(int(width), int(height));
 }
 
 // The paper named by PAPERSIZE or the paper file; empty when none is.
-QString paperFileName()
+QByteArray paperFileName()
 {
-    const QString set = qEnvironmentVariable("PAPERSIZE").trimmed();
+    const QByteArray set = qgetenv("PAPERSIZE").trimmed();
     if (!set.isEmpty())
         return set;
     QString path = qEnvironmentVariable("PAPERCONF");
     if (path.isEmpty())
         path = QStringLiteral("/etc/papersize");
+    // The system's own trees hold no paper file: a read there can wait for
+    // ever or consume what it reads (the kernel's log).
+    if (InSystemTree(path))
+        return QByteArray();
     struct stat st;
     const int fd = OpenPlainFile(path, st);
     if (fd < 0)
-        return QString();
+        return QByteArray();
     QByteArray text(PaperFileMaxBytes, '\0');
     const qsizetype n = ReadUpTo(fd, text.data(), text.size());
     ::close(fd);
     if (n <= 0)
-        return QString();
+        return QByteArray();
     text.truncate(n);
     // The first word of the first line that is not blank or a comment.
     for (const QByteArray& line : text.split('\n')) {
         const QByteArray words = line.simplified();
         if (!words.isEmpty() && !words.startsWith('#'))
-            return QString::fromUtf8(words.left(words.indexOf(' ') < 0 ? words.size() : words.indexOf(' ')));
+            return words.left(words.indexOf(' ') < 0 ? words.size() : words.indexOf(' '));
     }
-    return QString();
+    return QByteArray();
 }
 
 } // namespace
 
 QPageSize PaperOfMediaName(const QString& name)
 {
-    const QString n = name.trimmed();
+    const QByteArray n = name.trimmed().toUtf8();
     if (n.isEmpty())
         return QPageSize();
-    // A self-describing name ends in its size: "_8.5x11in", "_210x297mm".
-    static const QRegularExpression size(QStringLiteral("(?:^|_)(\\d+(?:\\.\\d+)?)x(\\d+(?:\\.\\d+)?)(mm|in)$"));
-    const QRegularExpressionMatch m = size.match(n);
-    if (m.hasMatch())
-        return paperOfSize(m.captured(1).toDouble(), m.captured(2).toDouble(),
-                           m.captured(3) == QLatin1String("in") ? QPageSize::Inch : QPageSize::Millimeter);
-    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
-        const auto paperId = QPageSize::PageSizeId(id);
-        if (paperId != QPageSize::Custom && QPageSize::key(paperId).compare(n, Qt::CaseInsensitive) == 0)
-            return QPageSize(paperId);
-    }
-    return QPageSize();
+    const pwg_media_t* media = pwgMediaForPWG(n.constData());
+    if (!media)
+        media = pwgMediaForLegacy(n.constData());
+    return media ? paperOfHundredths(media->width, media->length) : QPageSize();
+}
+
+QPageSize PaperOfPaperName(const QByteArray& name)
+{
+    // The library's start does nothing more in this version; it is called
+    // once before any other use, as the library asks.
+    static const bool started = (paperinit(), true);
+    Q_UNUSED(started);
+    const struct paper* paper = name.isEmpty() ? nullptr : paperinfo(name.constData());
+    if (!paper)
+        return QPageSize();
+    return paperOfSize(paperpswidth(paper), paperpsheight(paper), QPageSize::ExactMatch);
 }
 
 QByteArray MediaNameOf(const QPageSize& paper)
 {
-    for (const NamedPaper& p : StandardMedia)
-        if (p.id == paper.id())
-            return p.media;
-    return paper.key().toUtf8();
+    if (!paper.isValid())
+        return QByteArray();
+    const QSizeF millimetres = paper.size(QPageSize::Millimeter);
+    const pwg_media_t* media =
+        pwgMediaForSize(int(std::lround(millimetres.width() * 100)), int(std::lround(millimetres.height() * 100)));
+    return media && media->pwg ? QByteArray(media->pwg) : QByteArray();
 }
 
 QPageSize SystemPaper()
 {
-    QPageSize paper = localePaper();
-    if (!paper.isValid())
-        paper = PaperOfMediaName(paperFileName());
-    return paper.isValid() ? paper : QPageSize(QPageSize::A4);
+    const QSize locale = localePaper();
+    if (!locale.isEmpty()) {
+        const QPageSize paper =
+            paperOfSize(locale.width() * 72.0 / 25.4, locale.height() * 72.0 / 25.4, QPageSize::FuzzyMatch);
+        if (SheetHoldsALine(paper))
+            return paper;
+    }
+    const QPageSize paper = PaperOfPaperName(paperFileName());
+    return SheetHoldsALine(paper) ? paper : QPageSize(QPageSize::A4);
 }
 
 PrintPaper PaperFor(const QString& queueMedia)
 {
     const QPageSize own = PaperOfMediaName(queueMedia);
-    if (own.isValid()) {
-        // The queue's own name goes back to it when it is a plain keyword.
-        static const QRegularExpression keyword(QStringLiteral("^[A-Za-z0-9._-]+$"));
-        const QString name = queueMedia.trimmed();
-        return {own, keyword.match(name).hasMatch() ? name.toUtf8() : MediaNameOf(own)};
+    if (SheetHoldsALine(own)) {
+        const QByteArray name = queueMedia.trimmed().toUtf8();
+        return {own, isKeyword(name) ? name : MediaNameOf(own)};
     }
     const QPageSize system = SystemPaper();
     return {system, MediaNameOf(system)};

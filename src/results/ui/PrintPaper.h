@@ -1,12 +1,26 @@
 #pragma once
-// The paper a report is laid out on. A report to a print queue goes on the
-// queue's own default paper, as its scheduler names it ("na_letter_8.5x11in",
-// "iso_a4_210x297mm"); the job then names that same paper. The PDF printer,
-// and a queue whose paper is not known, use the system's default paper: the
-// paper of the user's locale (LC_ALL, LC_PAPER or LANG, when it names an
-// installed locale other than C or POSIX), else the paper file as libpaper
-// reads it (PAPERSIZE, else the file PAPERCONF names, else /etc/papersize),
-// else A4.
+// The paper a report is laid out on, and the name a print job gives it. A
+// report to a print queue goes on the queue's own default paper, as its
+// scheduler names it ("na_letter_8.5x11in", "iso_a4_210x297mm"), and the job
+// names that paper as the queue did. The PDF printer, and a queue whose paper
+// is not known or cannot hold the report's margins and one line, use the
+// system's default paper: the paper of the user's locale (LC_ALL, LC_PAPER or
+// LANG, when it names an installed locale other than C or POSIX), else the
+// paper named by PAPERSIZE, else by the file PAPERCONF names, else by
+// /etc/papersize, else A4; a job names it by its standard media name.
+//
+// Papers are named and sized by the libraries that own the names: a media
+// name by libcups's media tables, a paper name from PAPERSIZE or the paper
+// file by libpaper's table (so "b5" is ISO B5, as every program using the
+// paper library reads it).
+//
+// What the system says of its paper is read without waiting, on the thread
+// that asks: the paper file as an outside file (a plain file, opened without
+// blocking, a bounded read), and none under /proc, /sys or /dev, also
+// through a link; a locale only when none of the locale folders LOCPATH
+// names holds a paper file that is not a plain file (the C library opens it
+// with a blocking open while it holds its locale lock, which every thread
+// waits for) or lies in those trees.
 
 #include <QByteArray>
 #include <QPageSize>
@@ -14,19 +28,23 @@
 
 namespace kv {
 
-// The paper an IPP media name gives by its size (any self-describing name:
-// "na_letter_8.5x11in", "iso_a4_210x297mm", "om_small-photo_100x150mm"), or
-// a paper name as libpaper and Qt spell them ("A4", "letter"); invalid when
-// the name gives no paper.
+// The paper an IPP media name gives by libcups's media tables: a standard
+// or any self-describing name ("na_letter_8.5x11in",
+// "om_small-photo_100x150mm"), or an older IPP name ("iso-a4"). Invalid when
+// the name gives no paper, or one of no size or over 200 inches.
 QPageSize PaperOfMediaName(const QString& name);
 
-// The IPP media name of a paper: the standard's name for the common papers,
-// else Qt's name for it.
+// The paper a name from PAPERSIZE or the paper file gives by libpaper's table
+// ("a4", "Letter", "b5", "11x17", "DL"); invalid for a name it does not know.
+QPageSize PaperOfPaperName(const QByteArray& name);
+
+// The standard media name of the paper's size, by libcups's media tables
+// ("iso_b5_176x250mm"; a "custom_" name for a size they do not hold). Empty
+// for an invalid paper.
 QByteArray MediaNameOf(const QPageSize& paper);
 
-// The system's default paper (see above). Reads the paper file only when no
-// locale gives the paper; the file is read as an outside file (a plain file,
-// opened without blocking, a bounded read).
+// The system's default paper (see above); a paper that cannot hold the
+// report's margins and one line counts as none.
 QPageSize SystemPaper();
 
 // A report's paper and the media name a job to a queue gives for it.
@@ -35,7 +53,8 @@ struct PrintPaper {
     QByteArray media;
 };
 // For a queue whose default paper is `queueMedia` (empty: not known), or for
-// the PDF printer (empty too).
+// the PDF printer (empty too). The queue's own name goes back to it as it
+// came, when it is a keyword.
 PrintPaper PaperFor(const QString& queueMedia);
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "core/ui/FixedPitchFont.h"
 #include "results/ui/PrintQueue.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -51,6 +52,29 @@ QString fileErrorText(const QFileDevice& file, int systemError)
     return qt.isEmpty() ? QStringLiteral("The file could not be written.") : qt;
 }
 char16_t printedCharacter(char16_t c) { return c == SoftHyphen ? u'-' : c; }
+
+// The report's lines on a sheet whose printable part is `area` (points): the
+// font's size that fits 82 columns in its width, the line's height and ascent
+// (device units) and how many whole lines its height holds.
+struct SheetLines {
+    double pointSize = 0;
+    double lineHeight = 0;
+    double ascent = 0;
+    int count = 0;
+};
+SheetLines sheetLines(QPdfWriter& writer, const QSizeF& area)
+{
+    SheetLines lines;
+    lines.pointSize = FittedPointSize(area.width());
+    // Positions are in device units: points scaled by the resolution.
+    const double scale = writer.resolution() / 72.0;
+    const QFontMetricsF m(ReportFont(lines.pointSize), &writer);
+    lines.lineHeight = m.lineSpacing();
+    lines.ascent = m.ascent();
+    if (lines.lineHeight > 0)
+        lines.count = int((area.height() * scale + 0.01) / lines.lineHeight);
+    return lines;
+}
 } // namespace
 
 // What the PDF engine writes goes through here to the document's file. The
@@ -229,6 +253,21 @@ double FittedPointSize(double widthPoints)
     return std::min(PrinterPointSize, widthPoints / (PrintedColumns * CharacterWidthEm));
 }
 
+bool SheetHoldsALine(const QPageSize& paper)
+{
+    if (!paper.isValid())
+        return false;
+    const QSizeF size = paper.size(QPageSize::Point);
+    const QSizeF area(size.width() - 2 * SideMarginPoints, size.height() - 2 * TopMarginPoints);
+    if (area.width() <= 0 || area.height() <= 0)
+        return false;
+    // Measured as the sheets are drawn: on a PDF writer, at its own resolution
+    // (that of the program's printers). Nothing is drawn here.
+    QBuffer nowhere;
+    QPdfWriter writer(&nowhere);
+    return sheetLines(writer, area).count >= 1;
+}
+
 PrinterSink::PrinterSink(QPrinter& printer) : printer_(printer)
 {
     step_.setInterval(0);
@@ -289,19 +328,16 @@ bool PrinterSink::open()
     writer_->setTitle(printer_.docName());
     writer_->setCreator(printer_.creator());
 
-    const QRectF page = writer_->pageLayout().paintRect(QPageLayout::Point);
-    pointSize_ = FittedPointSize(page.width());
-    // Positions are in device units: points scaled by the resolution.
-    const double scale = writer_->resolution() / 72.0;
-    const QFontMetricsF m(ReportFont(pointSize_), writer_.get());
-    lineHeight_ = m.lineSpacing();
-    ascent_ = m.ascent();
+    const SheetLines lines = sheetLines(*writer_, writer_->pageLayout().paintRect(QPageLayout::Point).size());
+    pointSize_ = lines.pointSize;
+    lineHeight_ = lines.lineHeight;
+    ascent_ = lines.ascent;
     if (lineHeight_ <= 0) {
         dropOutput();
         error_ = QStringLiteral("The printer cannot be used.");
         return false;
     }
-    linesPerSheet_ = std::max(1, int((page.height() * scale + 0.01) / lineHeight_));
+    linesPerSheet_ = std::max(1, lines.count);
     sheets_ = {Sheet()};
     pending_.clear();
     error_.clear();

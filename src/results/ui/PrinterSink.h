@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 
+class QPageSize;
 class QPainter;
 class QPdfWriter;
 class QPrinter;
@@ -42,6 +43,10 @@ constexpr double PrinterPointSize = 12.0;
 QFont ReportFont(double pointSize);
 // The point size that fits 82 columns into the width (points), at most 12.
 double FittedPointSize(double widthPoints);
+
+// Whether a sheet of this paper holds the report's margins and at least one
+// line, laid out as open() lays it out.
+bool SheetHoldsALine(const QPageSize& paper);
 
 class CheckedWriteDevice;
 class ReplacingFile;

@@ -1,8 +1,9 @@
-// The paper reports are laid out on: a queue's own paper by its IPP media
-// name, and the system's default paper for the PDF printer, from the
-// locale's paper (LC_ALL, LC_PAPER, LANG), else the paper file (PAPERSIZE,
-// PAPERCONF, /etc/papersize), else A4. The locales the test needs are made
-// with localedef into a folder of its own (LOCPATH); the machine's own are
+// The paper reports are laid out on: a queue's own paper by its media name
+// as libcups reads it, and the system's default paper for the PDF printer,
+// from the locale's paper (LC_ALL, LC_PAPER, LANG), else the paper file
+// (PAPERSIZE, PAPERCONF, /etc/papersize) as libpaper sizes its names, else
+// A4. The locales the tests need give only a paper: they are made once, with
+// localedef, into a folder of the test's own (LOCPATH); the machine's own are
 // never used.
 
 #include "core/EventRecord.h"
@@ -10,54 +11,105 @@
 #include "support/EnvironmentValue.h"
 #include "support/FifoTrap.h"
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/PrintWindowRun.h"
 
-#include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <paper.h>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace kv;
 using kvtest::EnvironmentValue;
 
 namespace {
 
-// en_US.UTF-8 and en_GB.UTF-8 made in a folder of the test's own; empty when
-// they cannot be made here.
-QString madeLocales()
+// en_US.UTF-8 (Letter, 216 x 279 mm) and en_GB.UTF-8 (A4, 210 x 297 mm),
+// made once for the test program: each from a source that defines only its
+// paper and copies the rest, over a character map of ASCII alone that says
+// it is UTF-8 (the name a locale is asked by must match its map's).
+struct Locales {
+    QString folder; // empty when they could not be made
+    std::string problem;
+};
+const Locales& madeLocales()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static bool made = false;
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString localedef = QStandardPaths::findExecutable("localedef");
-        made = dir->isValid() && !localedef.isEmpty();
-        for (const char* name : {"en_US", "en_GB"}) {
-            if (!made)
-                break;
-            QProcess p;
-            p.start(localedef, {"-i", name, "-f", "UTF-8", dir->filePath(QString(name) + ".UTF-8")});
-            made = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    static const Locales locales = [] {
+        static QTemporaryDir dir;
+        Locales made;
+        if (!dir.isValid()) {
+            made.problem = "no folder for the locales";
+            return made;
         }
-    }
-    return made ? dir->path() : QString();
+        QByteArray charmap = "<code_set_name> UTF-8\n<escape_char> /\nCHARMAP\n";
+        for (int c = 0; c < 0x80; ++c)
+            charmap += QByteArray("<U00") + QByteArray::number(c, 16).rightJustified(2, '0').toUpper() + "> /x" +
+                       QByteArray::number(c, 16).rightJustified(2, '0') + "\n";
+        charmap += "END CHARMAP\n";
+        if (!kvtest::writeFile(dir.filePath("charmap"), charmap)) {
+            made.problem = "the character map could not be written";
+            return made;
+        }
+        QByteArray others;
+        for (const char* category : {"LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES"})
+            others += QByteArray(category) + "\ncopy \"POSIX\"\nEND " + category + "\n";
+        // The categories the POSIX source leaves out.
+        for (const char* category : {"LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+            others += QByteArray(category) + "\ncopy \"en_US\"\nEND " + category + "\n";
+        const struct {
+            const char* name;
+            int height, width;
+        } papers[] = {{"en_US.UTF-8", 279, 216}, {"en_GB.UTF-8", 297, 210}};
+        std::vector<std::unique_ptr<kvtest::OutsideProgram>> runs;
+        for (const auto& p : papers) {
+            const QString source = dir.filePath(QString(p.name) + ".src");
+            if (!kvtest::writeFile(source, others + "LC_PAPER\nheight " + QByteArray::number(p.height) + "\nwidth " +
+                                               QByteArray::number(p.width) + "\nEND LC_PAPER\n")) {
+                made.problem = "a locale source could not be written";
+                return made;
+            }
+            // Both at once: a slow localedef costs its time once.
+            kvtest::ProgramOptions options;
+            options.mergeOutput = true;
+            runs.push_back(std::make_unique<kvtest::OutsideProgram>(
+                "localedef", QStringList{"-i", source, "-f", dir.filePath("charmap"), dir.filePath(p.name)}, options));
+            runs.back()->start();
+        }
+        for (auto& run : runs)
+            if (!run->finish().ok() && made.problem.empty())
+                made.problem = run->problem() + " (the package locales holds the sources)";
+        if (made.problem.empty())
+            made.folder = dir.path();
+        return made;
+    }();
+    return locales;
 }
 
 // The locale and paper settings of one case; the paper file is the test's
-// own (none: a path where there is no file), never the machine's.
+// own (none: a path where there is no file) unless the case names another,
+// never the machine's.
 struct PaperSettings {
     QByteArray all, paper, lang, papersize;
     std::optional<QByteArray> paperFile;
+    QByteArray paperConf = {}; // another paper file
 };
 
 struct SetPaper {
     SetPaper(const PaperSettings& s, const QString& folder, const QString& locales)
         : all("LC_ALL", s.all), paper("LC_PAPER", s.paper), lang("LANG", s.lang), papersize("PAPERSIZE", s.papersize),
-          conf("PAPERCONF", QFile::encodeName(folder + "/papersize")), locpath("LOCPATH", QFile::encodeName(locales))
+          conf("PAPERCONF", s.paperConf.isEmpty() ? QFile::encodeName(folder + "/papersize") : s.paperConf),
+          locpath("LOCPATH", QFile::encodeName(locales))
     {
         QFile::remove(folder + "/papersize");
         if (s.paperFile) {
@@ -67,127 +119,285 @@ struct SetPaper {
     EnvironmentValue all, paper, lang, papersize, conf, locpath;
 };
 
+// A page's size in whole points (as a PDF gives it), shown "W x H".
+struct Points {
+    int width = 0, height = 0;
+    bool operator==(const Points&) const = default;
+    friend void PrintTo(const Points& p, std::ostream* out) { *out << p.width << " x " << p.height; }
+};
+Points points(const QPageSize& paper) { return {paper.sizePoints().width(), paper.sizePoints().height()}; }
+
+// The main thread's name for its life, then the old one back: its file under
+// /proc then reads as a paper name.
+struct ThreadName {
+    explicit ThreadName(const char* name)
+    {
+        prctl(PR_GET_NAME, old);
+        prctl(PR_SET_NAME, name);
+    }
+    ~ThreadName() { prctl(PR_SET_NAME, old); }
+    char old[17] = {};
+};
+
 } // namespace
 
-// A queue's media name gives its paper by the size it ends in; a plain paper
-// name as libpaper and Qt spell it too. A name that gives no usable page
-// gives none. The common papers go back to a queue under their standard
-// names, and a queue's own name is sent back when it is a plain keyword.
-TEST(PrintPaper, MediaNamesGiveTheirPaper)
+// Every name libpaper knows gives the size libpaper gives it, whatever its
+// case, and is named by its standard media name (a custom one for a size the
+// media tables do not hold). Sizes are the PDF's points.
+TEST(PrintPaper, PaperNamesAreSizedAsThePaperLibrarySizesThem)
 {
     const struct {
         const char* name;
-        QPageSize::PageSizeId id; // Custom: the size below
-        QSizeF millimetres;
+        Points points;
+        const char* media;
     } papers[] = {
-        {"na_letter_8.5x11in", QPageSize::Letter, {}},
-        {"iso_a4_210x297mm", QPageSize::A4, {}},
-        {"na_legal_8.5x14in", QPageSize::Legal, {}},
-        {"iso_a3_297x420mm", QPageSize::A3, {}},
-        {"na_executive_7.25x10.5in", QPageSize::ExecutiveStandard, {}},
-        {"na_ledger_11x17in", QPageSize::Tabloid, {}},
-        {"om_small-photo_100x150mm", QPageSize::Custom, {100, 150}},
-        {"letter", QPageSize::Letter, {}},
-        {"A4", QPageSize::A4, {}},
+        {"a4", {595, 842}, "iso_a4_210x297mm"},
+        {"letter", {612, 792}, "na_letter_8.5x11in"},
+        {"note", {612, 792}, "na_letter_8.5x11in"},
+        {"legal", {612, 1008}, "na_legal_8.5x14in"},
+        {"executive", {522, 756}, "na_executive_7.25x10.5in"},
+        {"halfletter", {396, 612}, "na_invoice_5.5x8.5in"},
+        {"halfexecutive", {378, 522}, "custom_5.25x7.25in_5.25x7.25in"},
+        {"11x17", {792, 1224}, "na_ledger_11x17in"},
+        {"statement", {396, 612}, "na_invoice_5.5x8.5in"},
+        {"folio", {612, 936}, "na_foolscap_8.5x13in"},
+        {"quarto", {610, 780}, "na_quarto_8.5x10.83in"},
+        {"10x14", {720, 1008}, "na_10x14_10x14in"},
+        {"ledger", {1224, 792}, "custom_17x11in_17x11in"},
+        {"tabloid", {792, 1224}, "na_ledger_11x17in"},
+        {"a0", {2384, 3370}, "iso_a0_841x1189mm"},
+        {"a1", {1684, 2384}, "iso_a1_594x841mm"},
+        {"a2", {1191, 1684}, "iso_a2_420x594mm"},
+        {"a3", {842, 1191}, "iso_a3_297x420mm"},
+        {"a5", {420, 595}, "iso_a5_148x210mm"},
+        {"a6", {298, 420}, "iso_a6_105x148mm"},
+        {"a7", {210, 298}, "iso_a7_74x105mm"},
+        {"a8", {147, 210}, "iso_a8_52x74mm"},
+        {"a9", {105, 147}, "iso_a9_37x52mm"},
+        {"a10", {74, 105}, "iso_a10_26x37mm"},
+        {"b0", {2835, 4008}, "iso_b0_1000x1414mm"},
+        {"b1", {2004, 2835}, "iso_b1_707x1000mm"},
+        {"b2", {1417, 2004}, "iso_b2_500x707mm"},
+        {"b3", {1001, 1417}, "iso_b3_353x500mm"},
+        {"b4", {709, 1001}, "iso_b4_250x353mm"},
+        {"b5", {499, 709}, "iso_b5_176x250mm"},
+        {"b6", {354, 499}, "iso_b6_125x176mm"},
+        {"b7", {249, 354}, "iso_b7_88x125mm"},
+        {"b8", {176, 249}, "iso_b8_62x88mm"},
+        {"b9", {125, 176}, "iso_b9_44x62mm"},
+        {"b10", {88, 125}, "iso_b10_31x44mm"},
+        {"c2", {1298, 1837}, "iso_c2_458x648mm"},
+        {"c3", {918, 1298}, "iso_c3_324x458mm"},
+        {"c4", {649, 918}, "iso_c4_229x324mm"},
+        {"c5", {459, 649}, "iso_c5_162x229mm"},
+        {"c6", {323, 459}, "iso_c6_114x162mm"},
+        {"c7", {230, 323}, "iso_c7_81x114mm"},
+        {"c8", {162, 230}, "iso_c8_57x81mm"},
+        {"DL", {312, 624}, "iso_dl_110x220mm"},
+        {"Comm10", {297, 684}, "na_number-10_4.125x9.5in"},
+        {"Monarch", {279, 540}, "na_monarch_3.875x7.5in"},
+        {"archE", {2592, 3456}, "na_arch-e_36x48in"},
+        {"archD", {1728, 2592}, "na_arch-d_24x36in"},
+        {"archC", {1296, 1728}, "na_arch-c_18x24in"},
+        {"archB", {864, 1296}, "na_arch-b_12x18in"},
+        {"archA", {648, 864}, "na_arch-a_9x12in"},
+        {"flsa", {612, 936}, "na_foolscap_8.5x13in"},
+        {"flse", {612, 936}, "na_foolscap_8.5x13in"},
+        {"csheet", {1224, 1584}, "na_c_17x22in"},
+        {"dsheet", {1584, 2448}, "na_d_22x34in"},
+        {"esheet", {2448, 3168}, "na_e_34x44in"},
     };
+    std::set<std::string> listed;
     for (const auto& p : papers) {
         SCOPED_TRACE(p.name);
-        const QPageSize paper = PaperOfMediaName(p.name);
-        ASSERT_TRUE(paper.isValid());
-        EXPECT_EQ(paper.id(), p.id);
-        if (p.id == QPageSize::Custom) {
-            EXPECT_EQ(paper.size(QPageSize::Millimeter), p.millimetres);
-        }
-        if (QByteArray(p.name).contains('_')) {
-            EXPECT_EQ(PaperFor(p.name).media, p.name);
+        listed.insert(p.name);
+        for (const QByteArray& spelled : {QByteArray(p.name), QByteArray(p.name).toUpper()}) {
+            const QPageSize paper = PaperOfPaperName(spelled);
+            ASSERT_TRUE(paper.isValid()) << spelled.toStdString();
+            EXPECT_EQ(points(paper), p.points) << spelled.toStdString();
+            EXPECT_EQ(MediaNameOf(paper).toStdString(), p.media) << spelled.toStdString();
         }
     }
-    for (const char* none : {"", "na_letter", "custom_0x0in", "roll_max_36x1200in", "unknown-paper"}) {
+    paperinit();
+    for (const struct paper* p = paperfirst(); p; p = papernext(p))
+        EXPECT_TRUE(listed.count(papername(p))) << papername(p) << ": a name the library knows is not in the table";
+    for (const char* none : {"", "b11", "quarto-and-a-half", "iso_a4_210x297mm", "A4 "}) {
         SCOPED_TRACE(none);
-        EXPECT_FALSE(PaperOfMediaName(none).isValid());
+        EXPECT_FALSE(PaperOfPaperName(none).isValid());
     }
-    EXPECT_EQ(MediaNameOf(QPageSize(QPageSize::Letter)), "na_letter_8.5x11in");
-    EXPECT_EQ(MediaNameOf(QPageSize(QPageSize::A4)), "iso_a4_210x297mm");
-    const PrintPaper odd = PaperFor("odd,name_8.5x11in");
-    EXPECT_EQ(odd.page.id(), QPageSize::Letter);
-    EXPECT_EQ(odd.media, "na_letter_8.5x11in");
+}
+
+// A queue's media name gives its paper as libcups reads it (a standard or
+// self-describing name, or an older IPP name) and goes back to the queue as
+// it came, also when its size has another standard name. A name that gives
+// no page, or one too small for the report's margins and one line, leaves
+// the report on the system's paper, named by its standard name.
+TEST(PrintPaper, AQueuesMediaNameGivesItsPaperAndGoesBackAsItCame)
+{
+    QTemporaryDir dir;
+    SetPaper b5({"", "", "", "b5", {}}, dir.path(), dir.path());
+    const struct {
+        const char* name;
+        Points points;
+        const char* media;
+    } cases[] = {
+        {"na_letter_8.5x11in", {612, 792}, "na_letter_8.5x11in"},
+        {"iso_a4_210x297mm", {595, 842}, "iso_a4_210x297mm"},
+        {"om_small-photo_100x150mm", {283, 425}, "om_small-photo_100x150mm"},
+        {"iso_b5_176x250mm", {499, 709}, "iso_b5_176x250mm"},
+        {"jpn_hagaki_100x148mm", {283, 420}, "jpn_hagaki_100x148mm"},
+        // Its size's standard name is iso_c6c5_114x229mm.
+        {"om_postfix_114x229mm", {323, 649}, "om_postfix_114x229mm"},
+        {"iso-a4", {595, 842}, "iso-a4"},
+        {"  na_legal_8.5x14in\n", {612, 1008}, "na_legal_8.5x14in"},
+        // Tall enough for the margins and one line of the report.
+        {"custom_strip_8.5x0.8in", {612, 58}, "custom_strip_8.5x0.8in"},
+        // No paper: the system's (ISO B5 here).
+        {"", {499, 709}, "iso_b5_176x250mm"},
+        {"na_letter", {499, 709}, "iso_b5_176x250mm"},
+        {"letter", {499, 709}, "iso_b5_176x250mm"},
+        {"B5", {499, 709}, "iso_b5_176x250mm"},
+        {"unknown-paper", {499, 709}, "iso_b5_176x250mm"},
+        {"odd,name_8.5x11in", {499, 709}, "iso_b5_176x250mm"},
+        {"custom_0x0in", {499, 709}, "iso_b5_176x250mm"},
+        {"roll_max_36x1200in", {499, 709}, "iso_b5_176x250mm"},
+        // Too small for the margins and one line.
+        {"om_tiny_3.5x3.5mm", {499, 709}, "iso_b5_176x250mm"},
+        {"custom_strip_8.5x0.5in", {499, 709}, "iso_b5_176x250mm"},
+        {"custom_narrow_0.5x11in", {499, 709}, "iso_b5_176x250mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintPaper paper = PaperFor(c.name);
+        EXPECT_EQ(points(paper.page), c.points);
+        EXPECT_EQ(paper.media.toStdString(), c.media);
+    }
 }
 
 // The system's paper: the locale's when one that gives it is set (LC_ALL
 // over LC_PAPER over LANG), else the paper file's (PAPERSIZE over the file
 // PAPERCONF names), else A4. A locale that is not installed, C and POSIX
-// give none; an unknown paper name, a comment, a FIFO or a folder in place
-// of the file give none either, and nothing waits.
+// give none; an unknown paper name, a comment, a FIFO, a folder, and a file
+// under /proc or /dev, also through a link, give none either, and nothing
+// waits or reads the system's own files.
 TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
 {
     QTemporaryDir dir;
-    const QString locales = madeLocales();
+    const Locales& locales = madeLocales();
+    const QByteArray procFile = "/proc/" + QByteArray::number(::getpid()) + "/comm";
+    ThreadName named("letter"); // what procFile reads
+    ASSERT_EQ(kvtest::readFile(procFile), "letter\n");
+    ASSERT_TRUE(QFile::link(procFile, dir.filePath("proc-link")));
+    QTemporaryFile shared(QStringLiteral("/dev/shm/kelvara-paper-XXXXXX"));
+    const bool haveShared = shared.open() && shared.write("letter\n") == 7 && shared.flush();
+    const QByteArray sharedName = QFile::encodeName(shared.fileName());
+    if (haveShared) {
+        ASSERT_TRUE(QFile::link(shared.fileName(), dir.filePath("dev-link")));
+    }
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("plain"), "letter\n"));
+    ASSERT_TRUE(QFile::link(dir.filePath("plain"), dir.filePath("plain-link")));
+    const Points a4{595, 842}, letter{612, 792}, legal{612, 1008};
     const struct Case {
         const char* name;
         PaperSettings settings;
-        QPageSize::PageSizeId expected;
+        Points expected;
         bool needsLocales = false;
+        bool needsShared = false;
     } cases[] = {
-        {"nothing set", {"", "", "", "", {}}, QPageSize::A4},
-        {"C", {"", "", "C", "", {}}, QPageSize::A4},
-        {"C.UTF-8 and a paper file", {"", "", "C.UTF-8", "", "letter\n"}, QPageSize::Letter},
-        {"a paper file with comments", {"", "", "", "", "# the paper\n\n   legal   \n"}, QPageSize::Legal},
-        {"PAPERSIZE over the file", {"", "", "", "letter", "a4\n"}, QPageSize::Letter},
-        {"an unknown paper", {"", "", "", "", "quarto-and-a-half\n"}, QPageSize::A4},
-        {"a locale not installed", {"", "xx_YY.UTF-8", "", "", "letter\n"}, QPageSize::Letter},
-        {"LC_PAPER en_US", {"", "en_US.UTF-8", "", "", "a4\n"}, QPageSize::Letter, true},
-        {"LANG en_US", {"", "", "en_US.UTF-8", "", {}}, QPageSize::Letter, true},
-        {"LANG en_GB over a Letter file", {"", "", "en_GB.UTF-8", "", "letter\n"}, QPageSize::A4, true},
-        {"LC_PAPER over LANG", {"", "en_GB.UTF-8", "en_US.UTF-8", "", {}}, QPageSize::A4, true},
-        {"LC_ALL over LC_PAPER", {"en_US.UTF-8", "en_GB.UTF-8", "", "", {}}, QPageSize::Letter, true},
+        {"nothing set", {"", "", "", "", {}}, a4},
+        {"C", {"", "", "C", "", {}}, a4},
+        {"C.UTF-8 and a paper file", {"", "", "C.UTF-8", "", "letter\n"}, letter},
+        {"a paper file with comments", {"", "", "", "", "# the paper\n\n   legal   \n"}, legal},
+        {"ISO B5 from the paper file", {"", "", "", "", "B5\n"}, {499, 709}},
+        {"PAPERSIZE over the file", {"", "", "", "11x17", "a4\n"}, {792, 1224}},
+        {"an unknown paper", {"", "", "", "", "quarto-and-a-half\n"}, a4},
+        {"a link to a plain file", {"", "", "", "", {}, QFile::encodeName(dir.filePath("plain-link"))}, letter},
+        {"a file under /proc", {"", "", "", "", {}, procFile}, a4},
+        {"a link to a file under /proc", {"", "", "", "", {}, QFile::encodeName(dir.filePath("proc-link"))}, a4},
+        {"a file under /dev", {"", "", "", "", {}, sharedName}, a4, false, true},
+        {"a link to a file under /dev",
+         {"", "", "", "", {}, QFile::encodeName(dir.filePath("dev-link"))},
+         a4,
+         false,
+         true},
+        {"a locale not installed", {"", "xx_YY.UTF-8", "", "", "letter\n"}, letter},
+        {"LC_PAPER en_US", {"", "en_US.UTF-8", "", "", "a4\n"}, letter, true},
+        {"LANG en_US", {"", "", "en_US.UTF-8", "", {}}, letter, true},
+        {"LANG en_GB over a Letter file", {"", "", "en_GB.UTF-8", "", "letter\n"}, a4, true},
+        {"LC_PAPER over LANG", {"", "en_GB.UTF-8", "en_US.UTF-8", "", {}}, a4, true},
+        {"LC_ALL over LC_PAPER", {"en_US.UTF-8", "en_GB.UTF-8", "", "", {}}, letter, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsLocales && locales.isEmpty()) {
-            ADD_FAILURE() << "localedef could not make en_US.UTF-8 and en_GB.UTF-8 (package locales)";
+        if (c.needsLocales && locales.folder.isEmpty()) {
+            ADD_FAILURE() << "the test's locales could not be made: " << locales.problem;
             continue;
         }
-        SetPaper set(c.settings, dir.path(), locales.isEmpty() ? dir.path() : locales);
-        EXPECT_EQ(SystemPaper().id(), c.expected);
+        if (c.needsShared && !haveShared) {
+            std::cout << "no /dev/shm here: " << c.name << " not tried\n";
+            continue;
+        }
+        SetPaper set(c.settings, dir.path(), locales.folder.isEmpty() ? dir.path() : locales.folder);
+        EXPECT_EQ(points(SystemPaper()), c.expected);
     }
-    // Not a plain file in place of the paper file.
-    SetPaper none({"", "", "", "", {}}, dir.path(), dir.path());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("papersize"));
-    EXPECT_EQ(SystemPaper().id(), QPageSize::A4);
-    QDir(dir.path()).rmdir("papersize");
-    kvtest::FifoTrap fifo(dir.filePath("papersize"));
-    ASSERT_TRUE(fifo.made());
-    EXPECT_EQ(SystemPaper().id(), QPageSize::A4);
-    EXPECT_FALSE(fifo.opened());
+    {
+        // Not a plain file in place of the paper file.
+        SetPaper none({"", "", "", "", {}}, dir.path(), dir.path());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("papersize"));
+        EXPECT_EQ(points(SystemPaper()), a4);
+        QDir(dir.path()).rmdir("papersize");
+        kvtest::FifoTrap fifo(dir.filePath("papersize"));
+        ASSERT_TRUE(fifo.made());
+        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_FALSE(fifo.opened());
+    }
+    // A locale whose paper file is a FIFO gives none, and is not opened: the
+    // C library would wait there holding a lock every thread takes.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("locales/xx_HELD.UTF-8"));
+    kvtest::FifoTrap locale(dir.filePath("locales/xx_HELD.UTF-8/LC_PAPER"));
+    ASSERT_TRUE(locale.made());
+    SetPaper held({"", "xx_HELD.UTF-8", "", "letter", {}}, dir.path(), dir.filePath("locales"));
+    EXPECT_EQ(points(SystemPaper()), letter);
+    EXPECT_FALSE(locale.opened());
 }
 
-// A report on the PDF printer is laid out on the system's paper: Letter
-// (612 x 792 pt) under LC_PAPER=en_US.UTF-8, A4 with nothing set.
+// A report on the PDF printer is laid out on the system's paper: the
+// locale's Letter (612 x 792 pt), A4 with nothing set, and the paper
+// library's sizes for PAPERSIZE's names.
 TEST(PrintPaper, ThePdfPrintersPageIsTheSystemsPaper)
 {
     if (!kvtest::havePoppler())
         GTEST_SKIP() << "pdfinfo not installed";
-    const QString locales = madeLocales();
-    ASSERT_FALSE(locales.isEmpty()) << "localedef could not make en_US.UTF-8 (package locales)";
+    const Locales& locales = madeLocales();
+    ASSERT_FALSE(locales.folder.isEmpty()) << "the test's locales could not be made: " << locales.problem;
     QTemporaryDir dir;
     kvtest::EngineRig rig;
     rig.state.logon.SiteName = "SITE ONE";
     AppendEventRecord(rig.state.events, "0010301701150311");
     rig.state.commands.print.CurrentReportType = 4;
     const struct {
-        QByteArray paper;
+        QByteArray paper, papersize;
         const char* size;
-    } cases[] = {{"en_US.UTF-8", "612 x 792 pts (letter)"}, {"", "595 x 842 pts (A4)"}};
+    } cases[] = {
+        {"en_US.UTF-8", "", "612 x 792 pts (letter)"},
+        {"", "", "595 x 842 pts (A4)"},
+        {"", "b5", "499 x 709 pts"},
+        {"", "11x17", "792 x 1224 pts"},
+        {"", "halfletter", "396 x 612 pts"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.paper.toStdString());
-        SetPaper set({"", c.paper, "", "", {}}, dir.path(), locales);
+        SCOPED_TRACE(c.paper.toStdString() + c.papersize.toStdString());
+        SetPaper set({"", c.paper, "", c.papersize, {}}, dir.path(), locales.folder);
         const QString pdf = dir.filePath("report.pdf");
         PrintChoices choices;
         choices.printer = kvtest::PdfChoice(pdf);
         kvtest::PrintThroughWindow(rig, choices);
         EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << rig.ui.platformMessages.join('\n').toStdString();
-        EXPECT_TRUE(kvtest::runTool("pdfinfo", {pdf}).contains(
-            QRegularExpression(QStringLiteral("\\bPage size: +") + QRegularExpression::escape(c.size))))
-            << kvtest::runTool("pdfinfo", {pdf}).toStdString();
+        const kvtest::ProgramRun info = kvtest::RunProgram("pdfinfo", {pdf});
+        ASSERT_TRUE(info.ok()) << info.problem();
+        EXPECT_TRUE(QString::fromUtf8(info.output)
+                        .contains(QRegularExpression(QStringLiteral("\\bPage size: +") +
+                                                     QRegularExpression::escape(c.size) + "(\\n| \\()")))
+            << info.output.toStdString();
     }
 }

@@ -15,6 +15,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/PdfText.h"
 #include "support/LoopPauses.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrintWindowRun.h"
 #include "support/PrivateCups.h"
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <climits>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -299,6 +301,69 @@ TEST(PrintQueueJob, OnlyAKindOfTwoSidedIsTakenFromTheQueue)
             if (name == "sides")
                 sent = value;
         EXPECT_EQ(sent.toStdString(), c.sent.toStdString());
+    }
+}
+
+// Queues whose drivers say uncommon papers: each job names its queue's own
+// media as the queue said it, also one whose size has another standard name
+// (om_postfix_114x229mm is iso_c6c5_114x229mm by its size), and the report is
+// laid out on that paper. A queue whose paper is not known, or too small for
+// the report's margins and one line (3.5 x 3.5 mm), prints on the system's
+// paper (ISO B5 from PAPERSIZE=b5), named by its standard media name.
+TEST_F(PrintQueue, AJobNamesTheQueuesOwnMediaElseTheSystemsPaperByItsStandardName)
+{
+    const struct {
+        const char* queue;
+        const char* option; // the driver's paper; none: not known
+        const char* media;  // what the job names
+        const char* page;
+    } cases[] = {
+        {"photo", "media om_small-photo_100x150mm", "om_small-photo_100x150mm", "283 x 425 pts"},
+        {"b5", "media iso_b5_176x250mm", "iso_b5_176x250mm", "499 x 709 pts"},
+        {"hagaki", "media jpn_hagaki_100x148mm", "jpn_hagaki_100x148mm", "283 x 420 pts"},
+        {"postfix", "media om_postfix_114x229mm", "om_postfix_114x229mm", "323 x 649 pts"},
+        {"tiny", "media om_tiny_3.5x3.5mm", "iso_b5_176x250mm", "499 x 709 pts"},
+        {"unknown", nullptr, "iso_b5_176x250mm", "499 x 709 pts"},
+    };
+    QList<std::pair<QString, PrivateCups::Queue>> queues;
+    QHash<QString, QStringList> drivers;
+    for (const auto& c : cases) {
+        queues.append({c.queue, PrivateCups::Queue::Held});
+        if (c.option)
+            drivers.insert(c.queue, {c.option});
+    }
+    cups.reset();
+    cups = std::make_unique<PrivateCups>(queues, QHash<QString, QString>{}, drivers);
+    ASSERT_TRUE(cups->running()) << cups->log().toStdString();
+    kvtest::EnvironmentValue locale("LC_ALL", "C");
+    kvtest::EnvironmentValue paper("PAPERSIZE", "b5");
+    int job = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        kvtest::EnvironmentValue own("LPDEST", c.queue);
+        PrintChoices choices;
+        {
+            PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, INT_MAX));
+        }
+        rig.state.commands.print.CurrentReportType = 4;
+        ASSERT_EQ(choices.printer->queue, c.queue);
+        if (c.option)
+            EXPECT_EQ(choices.printer->paper, QString(c.option).section(' ', 1)) << "the queue's paper as told";
+        else
+            choices.printer->paper.clear(); // as a queue that tells none
+        kvtest::PrintThroughWindow(rig, choices);
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        ASSERT_EQ(cups->documents().size(), ++job);
+        EXPECT_EQ(jobAttribute(job, "media").toStdString(), c.media);
+        if (kvtest::havePoppler()) {
+            const kvtest::ProgramRun info = kvtest::RunProgram("pdfinfo", {cups->documentPath(job - 1)});
+            ASSERT_TRUE(info.ok()) << info.problem();
+            EXPECT_TRUE(QString::fromUtf8(info.output)
+                            .contains(QRegularExpression(QStringLiteral("\\bPage size: +") +
+                                                         QRegularExpression::escape(c.page) + "(\\n| \\()")))
+                << info.output.toStdString();
+        }
     }
 }
 
