@@ -2,59 +2,111 @@
 
 #include "core/ReplacingFile.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <mutex>
 #include <new>
+#include <unistd.h>
 
 namespace kv {
 
-BackgroundFileWrite::BackgroundFileWrite(QString targetPath, Source source)
-    : targetPath_(std::move(targetPath)), source_(std::move(source))
+// What the writing thread and this object share: the thread holds it too, so
+// a writing let go keeps what it uses.
+struct BackgroundFileWrite::Work {
+    QString targetPath;
+    Source source;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> permille{0};
+    std::atomic<int> result{0};
+    std::mutex m;
+    QByteArray temporaryPath; // while the temporary file may be there
+};
+
+BackgroundFileWrite::BackgroundFileWrite(QString targetPath, Source source) : work_(std::make_shared<Work>())
 {
+    work_->targetPath = std::move(targetPath);
+    work_->source = std::move(source);
 }
 
 BackgroundFileWrite::~BackgroundFileWrite()
 {
     cancel();
-    if (thread_.joinable())
+    if (!thread_.joinable())
+        return;
+    if (work_->finished) {
         thread_.join();
+        return;
+    }
+    // Held by its disk: the thread ends on its own, the file goes now. A
+    // rename that already happened left nothing at the path, and one that
+    // comes later finds nothing to rename.
+    thread_.detach();
+    QByteArray left;
+    {
+        std::lock_guard lock(work_->m);
+        left = work_->temporaryPath;
+    }
+    if (!left.isEmpty())
+        ::unlink(left.constData());
 }
 
 void BackgroundFileWrite::start()
 {
-    if (thread_.joinable() || finished_)
+    if (thread_.joinable() || work_->finished)
         return;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([work = work_] { run(work); });
 }
 
-void BackgroundFileWrite::run()
+void BackgroundFileWrite::cancel()
 {
+    work_->cancelled = true;
+    work_->cancelled.notify_all();
+}
+
+bool BackgroundFileWrite::finished() const { return work_->finished; }
+
+int BackgroundFileWrite::permille() const { return work_->permille; }
+
+int BackgroundFileWrite::result() const { return work_->result; }
+
+void BackgroundFileWrite::run(const std::shared_ptr<Work>& work)
+{
+    Work& w = *work;
     int result = 0;
     try {
         ReplacingFile file(ReplaceRule::ChosenFile);
-        if (cancelled_) {
+        if (w.cancelled) {
             result = ECANCELED;
-        } else if (!file.begin(targetPath_)) {
+        } else if (!file.begin(w.targetPath)) {
             result = file.error();
         } else {
+            {
+                std::lock_guard lock(w.m);
+                w.temporaryPath = QFile::encodeName(file.temporaryPath());
+            }
             QByteArray piece;
             while (true) {
                 piece.clear();
-                const bool more = !cancelled_ && source_.next(piece, cancelled_);
+                const bool more = !w.cancelled && w.source.next(piece, w.cancelled);
                 // A piece the cancel cut short is never written.
-                if (cancelled_) {
+                if (w.cancelled) {
                     result = ECANCELED;
                     break;
                 }
                 if (!more)
                     break;
-                if (source_.permille)
-                    permille_ = source_.permille();
+                if (w.source.permille)
+                    w.permille = w.source.permille();
                 if (!file.write(piece)) {
                     result = file.error();
                     break;
                 }
             }
-            if (result == 0 && !file.commit())
+            if (result == 0 && w.source.keepingPause)
+                w.source.keepingPause();
+            if (result == 0 && !file.commit(QDateTime(), &w.cancelled))
                 result = file.error();
             if (result != 0)
                 file.discard();
@@ -64,8 +116,12 @@ void BackgroundFileWrite::run()
     } catch (...) {
         result = EIO;
     }
-    result_ = result;
-    finished_ = true;
+    {
+        std::lock_guard lock(w.m);
+        w.temporaryPath.clear();
+    }
+    w.result = result;
+    w.finished = true;
 }
 
 } // namespace kv

@@ -1,12 +1,16 @@
 // Writing a file on a thread of its own: the file replaces its target only
-// when whole; Cancel between pieces or within one, a full disk, a missing
-// folder, a folder that is a file, a file nobody may write, a folder at the
-// target name and a source that runs out of memory each keep the old file as
-// it was and leave no temporary file behind, with the errno of the failure.
+// when whole; Cancel between pieces, within one or during the sync, a full
+// disk, a missing folder, a folder that is a file, a file nobody may write, a
+// folder at the target name and a source that runs out of memory each keep
+// the old file as it was and leave no temporary file behind, with the errno
+// of the failure.
+// A writer whose disk holds it is let go without a wait, its temporary file
+// removed, and never puts the file in place afterwards.
 
 #include "core/BackgroundFileWrite.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/KeepingGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include <cerrno>
 #include <new>
 #include <atomic>
+#include <memory>
 
 using namespace kv;
 
@@ -42,7 +47,8 @@ BackgroundFileWrite::Source tenPieces(std::function<void(int)> during = {})
                 ++*made;
                 return true;
             },
-            [made] { return *made * 100; }};
+            [made] { return *made * 100; },
+            {}};
 }
 
 int runToEnd(BackgroundFileWrite& write)
@@ -73,9 +79,11 @@ TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
         const char* what;
         QString target; // in the folder
         int code;
+        bool atSync = false; // cancelled once the whole file is written, as it is synced
     };
     const Case cases[] = {
         {"cancelled between pieces", "report.txt", ECANCELED},
+        {"cancelled while the file is synced", "report.txt", ECANCELED, true},
         {"a full disk", "report.txt", EFBIG},
         {"a missing folder", "missing/report.txt", ENOENT},
         {"a folder that is a file", "file/report.txt", ENOTDIR},
@@ -100,12 +108,15 @@ TEST(BackgroundFileWrite, EveryEndButSuccessKeepsTheOldFileAndNoPartialFile)
 
         std::unique_ptr<kvtest::FileSizeLimit> limit;
         BackgroundFileWrite* self = nullptr;
-        BackgroundFileWrite write(target, tenPieces([&](int k) {
-                                      if (k == 3 && c.code == ECANCELED)
-                                          self->cancel();
-                                      if (k == 3 && c.code == ENOMEM)
-                                          throw std::bad_alloc();
-                                  }));
+        BackgroundFileWrite::Source source = tenPieces([&](int k) {
+            if (k == 3 && c.code == ECANCELED && !c.atSync)
+                self->cancel();
+            if (k == 3 && c.code == ENOMEM)
+                throw std::bad_alloc();
+        });
+        if (c.atSync)
+            source.keepingPause = [&self] { self->cancel(); };
+        BackgroundFileWrite write(target, std::move(source));
         self = &write;
         if (c.code == EFBIG)
             limit = std::make_unique<kvtest::FileSizeLimit>(2500);
@@ -133,12 +144,43 @@ TEST(BackgroundFileWrite, CancelReachesThePieceBeingMade)
                                            stop.wait(false); // a piece that ends only on Cancel
                                            return true;
                                        },
+                                       {},
                                        {}});
     write.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return making.load(); }, 30000));
     write.cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
     EXPECT_EQ(write.result(), ECANCELED);
+    EXPECT_EQ(kvtest::readFile(target), "the old report");
+    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
+}
+
+// The whole report written and the disk holding its sync when the writer
+// goes (its caller waited as long as it would): nothing waits for the
+// thread, the temporary file goes at once, the old file stays, and the held
+// writing, once the disk answers, does not put the file in place.
+TEST(BackgroundFileWrite, AWriterHeldByItsDiskIsLetGoAndNeverReplacesTheFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.txt");
+    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+    kvtest::KeepingGate disk;
+    std::weak_ptr<int> writing; // expires once the writing thread let go of its work
+    {
+        auto held = std::make_shared<int>(0);
+        writing = held;
+        BackgroundFileWrite::Source source = tenPieces();
+        source.keepingPause = [sync = disk.pause(), held] { sync(); };
+        held.reset();
+        BackgroundFileWrite write(target, std::move(source));
+        write.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disk.held(); }, 30000));
+        EXPECT_EQ(entries(dir.path()).size(), 2) << "the whole report in its temporary file";
+        EXPECT_FALSE(write.finished());
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
+    disk.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.expired(); }, 30000));
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
 }

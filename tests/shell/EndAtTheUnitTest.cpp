@@ -3,15 +3,19 @@
 // the server's disconnect dialogue before the socket closes, and a unit
 // told "hvf1" for remote-file work gets its "hvf0"; after a signal the
 // process still ends by it. A server or unit that does not answer holds the
-// end only a few seconds.
+// end for the one bound of its unit work, counted from the first of Exit and
+// a signal; a closed PRI capture window's stop (ESC) goes out on every
+// ending.
 //
 // The simulated unit and relay server run here; the program runs in a child
 // process (this test program started again), as main() runs it.
 
 #include "connection/ConnectionTestSupport.h"
+#include "core/MenuNames.h"
 #include "core/ProcessSignals.h"
 #include "core/WindowNames.h"
 #include "core/ui/DisInput.h"
+#include "livetests/ui/PRIMon.h"
 #include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/RemoteDirForm.h"
 #include "shell/ui/Application.h"
@@ -24,10 +28,11 @@
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
 #include "support/AnsweringUi.h"
+#include "support/EndTimes.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -41,6 +46,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace kv;
@@ -52,12 +58,17 @@ const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 cha
 constexpr int WaitMs = 60000;
 const QString BigFile = "KVA_0009.DAT";
 
-// How the program is ended: File > Exit, or a signal.
+// How the program is ended: File > Exit, or a signal; or File > Exit and
+// then, during Exit's wait for the unit, a signal.
 struct Ending {
     const char* name;
     int signalNumber; // 0: Exit
+    bool exitFirst = false;
 };
 constexpr Ending Endings[] = {{"Exit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+// When the signal comes after Exit: well inside the bound, late enough that
+// a bound counted again from it would show.
+constexpr int SignalIntoExitMs = 4000;
 
 // ---------------------------------------------------------------- the child
 
@@ -86,12 +97,19 @@ void tell(const char* what)
 // On the unit, "hvf1-out" and "hvf1-answered" choose Remote Data and end
 // the program themselves (by Exit, or by the signal numbered in place of
 // "exit") once "hvf1" went out, or once the unit answered it (inside the
-// 750 ms before the window opens), saying ENDING.
+// 750 ms before the window opens), saying ENDING. On the unit, "prim" opens
+// the PRI capture window and says READY once its settings are read; with
+// "exit" the window is closed as a user would and the program exited.
+// "exit+N": File > Exit, then signal N sent to itself SignalIntoExitMs later.
+// The start of the end and the last step before the process ends are told
+// on the child's own clock (EndTimes.h).
 void runProgram(const QStringList& setup)
 {
     const bool relay = setup.value(0) == "relay";
     const bool remoteData = setup.value(0).startsWith("hvf1");
-    const bool byExit = setup.value(2) == "exit";
+    const bool capture = setup.value(0) == "prim";
+    const bool byExit = setup.value(2).startsWith("exit");
+    const int signalAfterExit = setup.value(2).startsWith("exit+") ? setup.value(2).mid(5).toInt() : 0;
     EndingSignals ending;
     {
         QTemporaryDir dir;
@@ -111,8 +129,14 @@ void runProgram(const QStringList& setup)
         ui.mailboxes = &app.mailboxes;
         kvtest::DialScript script;
         script.cancelWhen = [](DialProc& w) { return w.lblContinue->isVisible(); };
-        app.execDialog = [&script](QDialog& d) { return script.answer(d); };
-        QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+        app.execDialog = [&script](QDialog& d) {
+            // The PRI capture window runs as the program runs it.
+            return d.objectName() == WindowName::PRIMon ? d.exec() : script.answer(d);
+        };
+        QObject::connect(&ending, &EndingSignals::received, &app, [&app] {
+            kvtest::TellEndBegan();
+            app.endInOrder();
+        });
         ASSERT_TRUE(app.start());
         if (relay) {
             app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + setup.value(1);
@@ -121,16 +145,37 @@ void runProgram(const QStringList& setup)
             QTimer::singleShot(0, &app, [&app] { app.showWindow(WindowName::DialProc); });
         }
 
-        enum Step { Linking, OpeningRemoteData, Listing, Downloading, Ready, Cancelled, Closed, Exited } step = Linking;
+        enum Step {
+            Linking,
+            OpeningRemoteData,
+            Listing,
+            Downloading,
+            OpeningCapture,
+            Capturing,
+            Ready,
+            Cancelled,
+            Closed,
+            Exited
+        } step = Linking;
         const auto exitProgram = [&] {
             step = Exited;
+            kvtest::TellEndBegan();
+            if (signalAfterExit)
+                QTimer::singleShot(SignalIntoExitMs, Qt::PreciseTimer,
+                                   [signalAfterExit] { ::kill(::getpid(), signalAfterExit); });
             app.mainWindow()->close();
             QCoreApplication::quit();
+        };
+        // The task runs or waits in the queue.
+        const auto busyWith = [&app](int task) {
+            const LinkEngine& e = app.engine();
+            return e.CurrentTask == task || std::find(e.TaskQueue.begin(), e.TaskQueue.end(), task) != e.TaskQueue.end();
         };
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
             auto* files = kvtest::shownWindow<RemoteDirForm>();
             auto* progress = kvtest::shownWindow<FileDownloadForm>();
+            auto* primon = kvtest::shownWindow<PRIMon>();
             switch (step) {
             case Linking:
                 if (!app.state.unit.LinkEstablished)
@@ -142,16 +187,30 @@ void runProgram(const QStringList& setup)
                         exitProgram();
                     return;
                 }
-                step = remoteData ? OpeningRemoteData : Listing;
+                step = capture ? OpeningCapture : remoteData ? OpeningRemoteData : Listing;
                 app.state.access.ReadOnlyAccess = false;
                 app.state.logon.OldFirmware = false;
-                QTimer::singleShot(0, &app, [&app] { app.mainWindow()->remoteDataEntry(); });
+                if (capture)
+                    QTimer::singleShot(0, &app, [&app] { app.mainWindow()->applicationEntry(MenuName::MISDN); });
+                else
+                    QTimer::singleShot(0, &app, [&app] { app.mainWindow()->remoteDataEntry(); });
+                return;
+            case OpeningCapture:
+                if (!primon || !primon->butClose->isEnabled())
+                    return;
+                step = Capturing;
+                tell("READY");
+                if (byExit)
+                    QTest::mouseClick(primon->butClose, Qt::LeftButton);
+                return;
+            case Capturing:
+                // Closed by its Close button; a user exits some time after
+                // its stop went out.
+                if (byExit && !primon && !busyWith(Task::StopStream))
+                    exitProgram();
                 return;
             case OpeningRemoteData: {
-                const LinkEngine& e = app.engine();
-                const bool hvfOut = e.CurrentTask == Task::HvfCommand
-                                    || std::find(e.TaskQueue.begin(), e.TaskQueue.end(), Task::HvfCommand)
-                                           != e.TaskQueue.end();
+                const bool hvfOut = busyWith(Task::HvfCommand);
                 if (!app.state.remote.Hvf0Owed || hvfOut != (setup.value(0) == "hvf1-out"))
                     return;
                 tell("ENDING");
@@ -206,69 +265,65 @@ void runProgram(const QStringList& setup)
         if (!app.ending())
             QCoreApplication::exec();
     }
+    kvtest::TellEndDone();
     ending.endAsReceived();
 }
 
 // ---------------------------------------------------------------- the parent
 
+// This test program started again for the current test's child part, run
+// to its end however long that takes (the test's own time-out ends a hang).
 struct ChildProgram {
-    QProcess process;
+    std::unique_ptr<kvtest::OutsideProgram> child;
     QByteArray output;
 
-    void start(const QString& kind, const QString& where, const Ending& how)
+    testing::AssertionResult start(const QString& kind, const QString& where, const Ending& how)
     {
+        const QString number = QString::number(how.signalNumber);
+        const QString ending = how.exitFirst ? "exit+" + number : how.signalNumber ? number : "exit";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(ChildVariable,
-                   QStringList{kind, where, how.signalNumber ? QString::number(how.signalNumber) : "exit"}.join('\n'));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_filter=" + QString::fromLatin1(testing::UnitTest::GetInstance()
-                                                                   ->current_test_info()
-                                                                   ->test_suite_name())
-                           + "." + testing::UnitTest::GetInstance()->current_test_info()->name()});
+        env.insert(ChildVariable, QStringList{kind, where, ending}.join('\n'));
+        kvtest::ProgramOptions options;
+        options.environment = env;
+        options.mergeOutput = true;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        child = std::make_unique<kvtest::OutsideProgram>(
+            QCoreApplication::applicationFilePath(),
+            QStringList{"--gtest_filter=" + QString::fromLatin1(test->test_suite_name()) + "." + test->name()},
+            options);
+        if (child->start())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << child->problem();
     }
-    // Started, and READY: linked through the relay server, or downloading.
+    // Started, and READY: linked through the relay server, downloading, or
+    // with the capture window open.
     testing::AssertionResult startReady(const QString& kind, const QString& where, const Ending& how)
     {
-        start(kind, where, how);
-        (void)QTest::qWaitFor(
-            [&] {
-                output += process.readAll();
-                return output.contains("\nREADY\n") || process.state() == QProcess::NotRunning;
-            },
-            WaitMs);
-        if (output.contains("\nREADY\n"))
+        if (testing::AssertionResult started = start(kind, where, how); !started)
+            return started;
+        if (child->waitForOutput("\nREADY\n"))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not ready: " << output.toStdString();
+        output = child->outcome().output;
+        return testing::AssertionFailure() << "not ready: " << child->problem();
     }
-    // Sends the signal (none for Exit); how long the program took to end.
-    qint64 end(const Ending& how)
+    // Sends the signal (none for Exit, nor when the child sends it itself
+    // after Exit) and waits for the end.
+    void end(const Ending& how)
     {
-        QElapsedTimer took;
-        took.start();
-        if (how.signalNumber)
-            ::kill(pid_t(process.processId()), how.signalNumber);
+        if (how.signalNumber && !how.exitFirst)
+            ::kill(pid_t(child->process().processId()), how.signalNumber);
         waitEnded();
-        return took.elapsed();
     }
-    void waitEnded()
-    {
-        if (!process.waitForFinished(WaitMs)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        output += process.readAll();
-    }
+    void waitEnded() { output = child->finish().output; }
     // Ended as asked: by the signal, or normally after Exit with every test passed.
-    testing::AssertionResult endedAs(const Ending& how) const
+    testing::AssertionResult endedAs(const Ending& how)
     {
-        const bool bySignal = process.exitStatus() == QProcess::CrashExit;
-        if (how.signalNumber ? bySignal && process.exitCode() == how.signalNumber
-                             : !bySignal && process.exitCode() == 0)
+        const bool bySignal = child->process().exitStatus() == QProcess::CrashExit;
+        const int code = child->process().exitCode();
+        if (how.signalNumber ? bySignal && code == how.signalNumber : !bySignal && code == 0)
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << (bySignal ? "ended by signal " : "exited with ") << process.exitCode()
-                                           << ": " << output.toStdString();
+        return testing::AssertionFailure() << (bySignal ? "ended by signal " : "exited with ") << code << ": "
+                                           << output.toStdString();
     }
 };
 
@@ -302,16 +357,23 @@ struct RelayServer {
     }
 };
 
-// A unit with interface option 01 on a pseudo-terminal, a big file on its
-// drive, answering slowly enough for the download to last.
+// A unit on a pseudo-terminal: by default with interface option 01 and a
+// big file on its drive, answering slowly enough for the download to last;
+// or an E1 unit whose PRI capture window opens.
 struct SerialUnit {
     QTemporaryDir dir;
     kvsim::SimHost host;
     QString link;
 
-    SerialUnit()
+    enum Kind { Download, PriCapture };
+    explicit SerialUnit(Kind kind = Download)
     {
-        host.withChain([](kvsim::SimChain& chain) {
+        host.withChain([kind](kvsim::SimChain& chain) {
+            if (kind == PriCapture) {
+                kvsim::installDefaultUnits(chain);
+                kvsim::unitProfile(chain.unit(0))->options = "0102010000000000"; // E1
+                return;
+            }
             kvsim::SimProfile p = kvsim::defaultProfile(0);
             p.interfaceLine = "INTERFACE OPTION: SERIAL (OPT 01)";
             kvsim::installProfile(chain.unit(0), p);
@@ -350,6 +412,16 @@ struct SerialUnit {
         if (hvf1 >= 0 && fget > hvf1 && !words.isEmpty() && words.last() == "hvf0")
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "hvf words: " << words.join(",").toStdString();
+    }
+    // An ESC came after the capture window's "prim".
+    testing::AssertionResult stoppedAfterCapture()
+    {
+        const QStringList log = host.commandLog();
+        const qsizetype prim = log.lastIndexOf("prim");
+        for (qsizetype i = prim + 1; prim >= 0 && i < log.size(); ++i)
+            if (log[i].endsWith("<ESC>"))
+                return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no ESC after prim: " << log.join(", ").toStdString();
     }
 };
 
@@ -399,7 +471,7 @@ TEST(EndAtTheUnit, EveryEndingBeforeRemoteDataOpensTellsTheUnitHvf0)
             SCOPED_TRACE(std::string(moment) + " " + how.name);
             SerialUnit unit;
             ChildProgram program;
-            program.start(moment, unit.link, how);
+            ASSERT_TRUE(program.start(moment, unit.link, how));
             program.waitEnded();
             EXPECT_TRUE(program.output.contains("\nENDING\n")) << program.output.toStdString();
             EXPECT_TRUE(program.endedAs(how));
@@ -409,33 +481,64 @@ TEST(EndAtTheUnit, EveryEndingBeforeRemoteDataOpensTellsTheUnitHvf0)
     }
 }
 
-// A relay server that never answers the disconnect and a unit that falls
-// silent: the program still ends by the signal, within a few seconds of
-// waiting for them.
+// How long the end may take on the program's own clock, from its start to
+// the process's last step: the unit work's one bound, and the unloading
+// after it. A bound counted twice, or a wait without one, takes 9 s or more.
+constexpr qint64 EndBoundMs = Application::UnitWorkAtEndMs + kvtest::UnloadRoomMs;
+
+// A relay server that never answers the disconnect: File > Exit, a signal,
+// and a signal that comes during Exit's wait each end the program within the
+// one bound, the process by its signal, the server told "disc". A unit that
+// falls silent during a download holds a signal's end no longer either.
 TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
 {
     if (QStringList setup; childMode(setup))
         return runProgram(setup);
-    constexpr qint64 FreezeMs = 30000;
-    const Ending how{"SIGTERM", SIGTERM};
-    {
+    const Ending endings[] = {{"Exit", 0}, {"SIGTERM", SIGTERM}, {"Exit, then SIGINT during its wait", SIGINT, true}};
+    for (const Ending& how : endings) {
+        SCOPED_TRACE(how.name);
         kvsim::SimRelayKnobs knobs;
         knobs.discIgnored = true;
         RelayServer server(knobs);
         ChildProgram program;
         ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
-        EXPECT_LT(program.end(how), FreezeMs);
+        program.end(how);
         EXPECT_TRUE(program.endedAs(how));
+        const qint64 took = kvtest::EndTook(program.output);
+        EXPECT_GE(took, 0) << program.output.toStdString();
+        EXPECT_LE(took, EndBoundMs);
         EXPECT_TRUE(server.relay.log().contains("disc")) << server.relay.log().join(", ").toStdString();
     }
     {
+        const Ending how{"SIGTERM", SIGTERM};
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
         ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
         unit.host.withChain([](kvsim::SimChain& chain) { chain.knobs.silent = true; });
-        EXPECT_LT(program.end(how), FreezeMs);
+        program.end(how);
         EXPECT_TRUE(program.endedAs(how));
+        const qint64 took = kvtest::EndTook(program.output);
+        EXPECT_GE(took, 0) << program.output.toStdString();
+        EXPECT_LE(took, EndBoundMs);
+    }
+}
+
+// The PRI capture window open when the program ends: its stop (ESC) reaches
+// the unit on every ending, as when the window is closed before Exit, so the
+// unit streams nothing into the next session.
+TEST(EndAtTheUnit, EveryEndingStopsThePriCaptureStream)
+{
+    if (QStringList setup; childMode(setup))
+        return runProgram(setup);
+    for (const Ending& how : Endings) {
+        SCOPED_TRACE(how.name);
+        SerialUnit unit(SerialUnit::PriCapture);
+        ChildProgram program;
+        ASSERT_TRUE(program.startReady("prim", unit.link, how));
+        program.end(how);
+        EXPECT_TRUE(program.endedAs(how));
+        EXPECT_TRUE(unit.stoppedAfterCapture());
     }
 }
 

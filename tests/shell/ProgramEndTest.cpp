@@ -15,7 +15,9 @@
 #include "pricapture/PriTextReport.h"
 #include "pricapture/ui/SaveAsText.h"
 #include "shell/ui/Application.h"
+#include "support/EndTimes.h"
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QDir>
@@ -26,11 +28,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kv;
 
@@ -117,10 +121,14 @@ void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>&
         kvtest::FakeProgram fake;
         fake.pointAtFakeSerial();
         Application app(fake.parts({"/dev/ttyS0"}));
-        QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
+        QObject::connect(&ending, &EndingSignals::received, &app, [&app] {
+            kvtest::TellEndBegan();
+            app.endInOrder();
+        });
         ASSERT_TRUE(app.start());
         work(app, fake.ui);
     }
+    kvtest::TellEndDone();
     ending.endAsReceived();
     ADD_FAILURE() << "no signal came";
 }
@@ -134,6 +142,35 @@ void startWriter(QProcess& child, const char* variable, const QString& folder, c
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=ProgramEnd.") + test});
+}
+
+// The child's Save as Text: `frames` frames of a capture, its frames over
+// and over, written as text to report.txt in the folder; it then says
+// whether the file was saved and the folder remembered. keepingPause holds
+// the writer before the sync.
+void saveCaptureAsText(Application& app, kvtest::RecordingUi& ui, const QString& folder, std::size_t frames,
+                       std::function<void()> keepingPause = {})
+{
+    pri::CaptureLoadingRun run(KELVARA_TEST_DATA "/pri/KVA_0001.DAT");
+    run.finish();
+    const std::shared_ptr<const pri::PriFrameSet> captured = run.frames();
+    ASSERT_GT(captured->size(), 0);
+    std::vector<std::int32_t> indexes(frames);
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = std::int32_t(i % std::size_t(captured->size()));
+    GeneralSettings settings;
+    SaveAsTextJob job;
+    job.choosePath = [&folder] { return folder + "/report.txt"; };
+    job.settings = &settings;
+    job.report = [&] {
+        return std::make_unique<pri::PriTextReportPieces>(pri::ReportHeading{}, QString(), captured, indexes);
+    };
+    job.runModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
+    job.keepingPause = std::move(keepingPause);
+    const bool saved = SaveAsText(ui, app.mainWindow(), job);
+    const bool remembered = FileDialogStartFolder(settings, FileDialogKind::SaveAsText) == folder;
+    std::printf("\nsaved %d, folder remembered %d\n", int(saved), int(remembered));
+    std::fflush(stdout);
 }
 
 // SIGTERM to the writer: it ends by the signal, leaving the old report and
@@ -211,6 +248,7 @@ TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
                                                                    stop.wait(false);
                                                                    return true;
                                                                },
+                                                               {},
                                                                {}});
             SaveAsTextProgress progress(write, folder + "/report.txt", app.mainWindow());
             app.execModal(SaveAsTextProgress::Name, progress);
@@ -235,26 +273,8 @@ TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
 {
     if (const QString folder = qEnvironmentVariable("KELVARA_SAVING_CHILD"); !folder.isEmpty()) {
         runAsProgram([&folder](Application& app, kvtest::RecordingUi& ui) {
-            pri::CaptureLoadingRun run(KELVARA_TEST_DATA "/pri/KVA_0001.DAT");
-            run.finish();
-            const std::shared_ptr<const pri::PriFrameSet> frames = run.frames();
-            ASSERT_GT(frames->size(), 0);
             // The capture's frames over and over: a report of some hundred MB.
-            std::vector<std::int32_t> indexes(400000);
-            for (std::size_t i = 0; i < indexes.size(); ++i)
-                indexes[i] = std::int32_t(i % std::size_t(frames->size()));
-            GeneralSettings settings;
-            SaveAsTextJob job;
-            job.choosePath = [&folder] { return folder + "/report.txt"; };
-            job.settings = &settings;
-            job.report = [&] {
-                return std::make_unique<pri::PriTextReportPieces>(pri::ReportHeading{}, QString(), frames, indexes);
-            };
-            job.runModal = [&app](const QString& name, QDialog& window) { return app.execModal(name, window); };
-            const bool saved = SaveAsText(ui, app.mainWindow(), job);
-            const bool remembered = FileDialogStartFolder(settings, FileDialogKind::SaveAsText) == folder;
-            std::printf("\nsaved %d, folder remembered %d\n", int(saved), int(remembered));
-            std::fflush(stdout);
+            saveCaptureAsText(app, ui, folder, 400000);
         });
         return;
     }
@@ -271,6 +291,48 @@ TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
     QByteArray output;
     endWriter(child, dir.path(), output);
     EXPECT_TRUE(output.contains("\nsaved 0, folder remembered 0\n")) << output.toStdString();
+}
+
+// Save as Text has written its report and the disk holds its sync when the
+// signal comes: the writer's answer is awaited only for the end's bound,
+// then the file is dropped: the old file stays, no temporary file is left,
+// nothing says it was saved, and the process ends by the signal, the end
+// taking the bound and its unloading on the program's own clock.
+TEST(ProgramEnd, SaveAsTextOnAStalledDiskEndsByTheSignalWithinTheBound)
+{
+    if (const QString folder = qEnvironmentVariable("KELVARA_STALLED_CHILD"); !folder.isEmpty()) {
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi& ui) {
+            // A disk far slower than any bound of the end.
+            saveCaptureAsText(app, ui, folder, 1000, [] {
+                std::printf("\nHELD\n");
+                std::fflush(stdout);
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+            });
+        });
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_STALLED_CHILD", dir.path());
+    kvtest::ProgramOptions options;
+    options.environment = env;
+    options.mergeOutput = true;
+    kvtest::OutsideProgram child(QCoreApplication::applicationFilePath(),
+                                 {"--gtest_filter=ProgramEnd.SaveAsTextOnAStalledDiskEndsByTheSignalWithinTheBound"},
+                                 options);
+    ASSERT_TRUE(child.start()) << child.problem();
+    ASSERT_TRUE(child.waitForOutput("\nHELD\n")) << child.problem();
+    ::kill(pid_t(child.process().processId()), SIGINT);
+    const QByteArray output = child.finish().output;
+    EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit) << output.toStdString();
+    EXPECT_EQ(child.process().exitCode(), SIGINT);
+    EXPECT_TRUE(output.contains("\nsaved 0, folder remembered 0\n")) << output.toStdString();
+    EXPECT_EQ(everything(dir.path()), "report.txt");
+    EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+    const qint64 took = kvtest::EndTook(output);
+    EXPECT_GE(took, 0) << output.toStdString();
+    EXPECT_LE(took, WriterAnswerAtEndMs + kvtest::UnloadRoomMs);
 }
 
 } // namespace

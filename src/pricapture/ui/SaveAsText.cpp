@@ -114,24 +114,28 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
     BackgroundFileWrite write(path, {[report](QByteArray& piece, const std::atomic<bool>& stop) {
                                          return report->next(piece, &stop);
                                      },
-                                     [report] { return report->permille(); }});
+                                     [report] { return report->permille(); }, job.keepingPause});
+    int code = 0;
     {
         SaveAsTextProgress progress(write, path, parent);
         if (job.runModal)
             job.runModal(SaveAsTextProgress::Name, progress);
         else
             progress.exec();
-        // Closed before the writing ended (by the program, not by the user):
-        // it stops within the frame it is on, and its answer is awaited with
-        // the events going on. Not in an event loop of its own: while the
-        // program ends, that would return before the writer has answered.
+        // Closed before the writing ended (by the program as it ends, not by
+        // the user): it stops within the frame it is on, and its answer is
+        // awaited with the events going on. Not in an event loop of its own:
+        // while the program ends, that would return before the writer has
+        // answered. A disk that holds the writer longer than the end's bound
+        // gets no more: the file is dropped and its temporary file goes.
         if (!write.finished()) {
             write.cancel();
             write.start(); // a window closed before it was shown never started it
-            RunEventsUntil([&write] { return write.finished(); });
+            RunEventsUntil([&write] { return write.finished(); },
+                           QDeadlineTimer(WriterAnswerAtEndMs, Qt::PreciseTimer));
         }
+        code = write.finished() ? write.result() : ECANCELED;
     }
-    const int code = write.result();
     // The window saved from gets the activation back from the progress window.
     if (parent && parent->window()->isVisible())
         parent->window()->activateWindow();

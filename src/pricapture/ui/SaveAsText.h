@@ -45,7 +45,15 @@ struct SaveAsTextJob {
     std::function<int(const QString& name, QDialog& window)> runModal;
     // The program's modal windows, where the save dialog registers while shown.
     ModalWindows* modalWindows = nullptr;
+    // Runs on the writing thread before the written file is synced and put
+    // in place (tests hold it there, as a stalled disk would).
+    std::function<void()> keepingPause;
 };
+
+// How long Save as Text waits for its writer's answer once the program
+// closed its window as it ends: as long as the end gives work on threads
+// of its own.
+constexpr int WriterAnswerAtEndMs = 3000;
 
 // The save dialog: "Save Captured ISDN Data As...", text documents or all
 // files, no name proposed and no extension added; it starts in the folder

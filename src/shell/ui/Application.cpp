@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -523,7 +524,9 @@ void Application::endInOrder()
     if (ending_)
         return;
     ending_ = true;
-    unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs);
+    // One bound for the whole end: a signal during Exit's wait keeps Exit's.
+    if (!unloaded_)
+        unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs, Qt::PreciseTimer);
     // First, so that a box shown from here on returns at once.
     QCoreApplication::exit(0);
     modalWindows().closeEvery();
@@ -544,11 +547,19 @@ void Application::unload()
         return;
     unloaded_ = true;
     if (!ending_)
-        unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs);
+        unitWorkDeadline_ = QDeadlineTimer(UnitWorkAtEndMs, Qt::PreciseTimer);
     endPartsWork();
-    // The front panel takes a relay-server link down as it closes.
-    if (taskAvailable(Task::ServerDisconnect))
+    // The front panel takes a relay-server link down as it closes. Its wait
+    // box closes when the disconnect ends, or at the end's bound: a server
+    // that never answers holds Exit no longer than a signal.
+    if (taskAvailable(Task::ServerDisconnect)) {
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        connect(&bound, &QTimer::timeout, this, [this] { ui_->CloseWaitBox(); });
+        bound.start(int(std::max<qint64>(0, unitWorkDeadline_.remainingTime())));
         linkLoss_->UnloadFrontpanel();
+    }
     // What the unit is still owed is done here: on Exit what the parts
     // queued as they ended, and after a signal (its boxes return at once)
     // the disconnect too.
@@ -579,8 +590,9 @@ bool Application::unitWorkPending() const
     };
     // The relay server's disconnect dialogue, until the task closes the
     // socket; the "hvf1" and "hvf0" words queued or awaiting their answer (an
-    // "hvf1" on its way is followed by its "hvf0" once the work has ended).
-    return busyWith(Task::ServerDisconnect) || busyWith(Task::HvfCommand);
+    // "hvf1" on its way is followed by its "hvf0" once the work has ended);
+    // the ESC that stops what a closed live window had the unit stream.
+    return busyWith(Task::ServerDisconnect) || busyWith(Task::HvfCommand) || busyWith(Task::StopStream);
 }
 
 void Application::endPartsWork()

@@ -75,8 +75,10 @@ public:
     // waits for an answer any more; the modal windows close as on Cancel,
     // dropping what they were writing; the main window unloads as on Exit
     // (settings saved, link closed), and the unit work that queues (the
-    // relay server's disconnect, an owed "hvf0") is done with the events
-    // going on, for at most UnitWorkAtEndMs.
+    // relay server's disconnect, an owed "hvf0", the stop of a stream) is
+    // done with the events going on, the user's input left waiting. Exit
+    // waits the same way; the bound of UnitWorkAtEndMs is counted once, from
+    // the first of Exit and the signal.
     void endInOrder();
     static constexpr int UnitWorkAtEndMs = 5000;
     bool ending() const { return ending_; }
