@@ -18,14 +18,33 @@ EOF
 }
 
 # The arguments first: nothing is installed or built for a mistyped one.
-mode="${1:-run}"
-case "$mode" in
-  -h|--help) usage; exit 0 ;;
-  run|--run|--test|--demo) ;;
-  *) echo "run.sh: unknown option: $mode" >&2; usage >&2; exit 2 ;;
-esac
 if [ $# -gt 1 ]; then
   echo "run.sh: one option at most" >&2; usage >&2; exit 2
+fi
+mode=run
+if [ $# -eq 1 ]; then
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --test|--demo) mode="$1" ;;
+    *) echo "run.sh: unknown option: \"$1\"" >&2; usage >&2; exit 2 ;;
+  esac
+fi
+
+# The program draws its windows on a desktop session (X11 or Wayland), or on
+# a platform asked for by name through QT_QPA_PLATFORM (offscreen, vnc...).
+# Without either it could not start: say so before minutes of building.
+needs_display=yes
+IFS=';' read -r -a platforms <<< "${QT_QPA_PLATFORM:-}"
+for platform in "${platforms[@]}"; do
+  case "${platform%%:*}" in
+    ''|xcb|wayland*) ;;
+    *) needs_display=no ;;
+  esac
+done
+if [ "$mode" != --test ] && [ "$needs_display" = yes ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: the program needs a desktop session, and none was found (DISPLAY and WAYLAND_DISPLAY are not set)." >&2
+  echo "run.sh: start it from an X11 or Wayland session; --test needs none." >&2
+  exit 1
 fi
 
 case "$mode" in
@@ -118,7 +137,7 @@ case "$mode" in
     done
     exit "$status"
     ;;
-  run|--run)
+  run)
     exec "$BUILD_DIR/src/kelvara"
     ;;
 esac

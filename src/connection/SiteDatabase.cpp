@@ -1,5 +1,6 @@
 #include "connection/SiteDatabase.h"
 
+#include "core/NumberText.h"
 #include "core/PlainFileReads.h"
 #include "core/PrivateFolders.h"
 
@@ -261,12 +262,22 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
     return list;
 }
 
+bool SiteDatabase::notesFit(const QString& notes)
+{
+    if (notes.size() <= MaxSiteNotesLength)
+        return true;
+    error_ = QString("the notes have more than %1 characters").arg(GroupedNumber(MaxSiteNotesLength));
+    return false;
+}
+
 bool SiteDatabase::insert(const SiteEntry& e)
 {
     if (e.site.isEmpty() || e.site.size() > SiteNameLength || e.number.size() > SiteNumberLength) {
         error_ = "the site name must have 1 to 24 characters and the address at most 48";
         return false;
     }
+    if (!notesFit(e.notes))
+        return false;
     return exec("INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES (?, ?, ?)", {e.site, e.number, e.notes});
 }
 
@@ -276,6 +287,8 @@ bool SiteDatabase::update(const QString& site, const QString& number, const QStr
         error_ = "the address has more than 48 characters";
         return false;
     }
+    if (!notesFit(notes))
+        return false;
     return exec("UPDATE \"Phone Numbers\" SET Number = ?, Notes = ? WHERE Site = ? COLLATE NOCASE",
                 {number, notes, site});
 }

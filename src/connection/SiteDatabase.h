@@ -24,7 +24,8 @@ struct SiteEntry {
 constexpr int SiteNameLength = 24;
 constexpr int SiteNumberLength = 48;
 // What is read from a file at most: rows (one more and the list is refused),
-// characters of a site name or address, characters of the notes.
+// characters of a site name or address, characters of the notes. Longer
+// notes are never written, so what is written is read back whole.
 constexpr int MaxSiteRows = 100000;
 constexpr int MaxSiteTextLength = 1024;
 constexpr int MaxSiteNotesLength = 65536;
@@ -67,6 +68,7 @@ public:
 
 private:
     bool exec(const QString& sql, const QList<QString>& values);
+    bool notesFit(const QString& notes);
     bool createTable();
     // A usable layout: the plain table "Phone Numbers" with its three columns
     // and no triggers, or no schema object at all (`empty`).

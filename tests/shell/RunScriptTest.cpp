@@ -1,7 +1,7 @@
-// run.sh, the start script: its arguments are checked before anything is
-// installed or built, and the demo's throw-away folder goes only once the
-// program has ended, however the demo ends (a closed terminal, SIGTERM, the
-// program's own end).
+// run.sh, the start script: its arguments, and for the program and the demo
+// a desktop session, are checked before anything is installed or built, and
+// the demo's throw-away folder goes only once the program has ended, however
+// the demo ends (a closed terminal, SIGTERM, the program's own end).
 //
 // The script runs from a copy beside stand-ins: an install step and a cmake
 // that only note they ran, and a program and a simulated unit that are small
@@ -9,6 +9,7 @@
 // its settings into the demo's folder, as the program does.
 
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,8 +91,8 @@ struct RunScript {
         return testing::AssertionSuccess();
     }
 
-    // Runs the copy in a process group of its own, as a terminal runs it.
-    void start(const QStringList& arguments, const QMap<QString, QString>& more = {})
+    // The test's environment with the stand-ins first in PATH.
+    QProcessEnvironment environment(const QMap<QString, QString>& more = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PATH", path("bin") + ":" + env.value("PATH"));
@@ -100,7 +101,13 @@ struct RunScript {
         env.insert("STANDIN_LOG", path("log"));
         for (auto it = more.begin(); it != more.end(); ++it)
             env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Runs the copy in a process group of its own, as a terminal runs it.
+    void start(const QStringList& arguments, const QMap<QString, QString>& more = {})
+    {
+        process.setProcessEnvironment(environment(more));
         process.setChildProcessModifier([] { ::setsid(); });
         process.start("bash", QStringList{path("repo/run.sh")} + arguments);
         group = pid_t(process.processId());
@@ -138,6 +145,8 @@ TEST(RunScript, ArgumentsAreCheckedBeforeAnythingIsInstalledOrBuilt)
     const Case cases[] = {
         {{"--help"}, 0, true},       {{"-h"}, 0, true},      {{"--version"}, 2, false},
         {{"--tset"}, 2, false},      {{"demo"}, 2, false},   {{"--demo", "--test"}, 2, false},
+        {{"run"}, 2, false},         {{"--run"}, 2, false},  {{""}, 2, false},
+        {{"-h", "extra"}, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -156,6 +165,53 @@ TEST(RunScript, ArgumentsAreCheckedBeforeAnythingIsInstalledOrBuilt)
         else
             EXPECT_TRUE(out.isEmpty()) << out.toStdString();
         EXPECT_EQ(run.log().join(" | ").toStdString(), "") << "installed or built";
+    }
+}
+
+// Without a desktop session (no display named, no platform of its own asked
+// for) the program could not start: the script says so at once and
+// installs and builds nothing. The tests need none.
+TEST(RunScript, WithoutADesktopSessionOnlyTheTestsAreBuilt)
+{
+    struct Case {
+        QStringList arguments;
+        const char* platform; // QT_QPA_PLATFORM; unset when null
+        int exitCode;
+        const char* step; // a step the stand-ins noted after the install; "" when none ran
+    };
+    const Case cases[] = {
+        {{}, nullptr, 1, ""},
+        {{"--demo"}, nullptr, 1, ""},
+        {{}, "xcb", 1, ""},
+        {{"--test"}, nullptr, 0, "ctest"},
+        {{}, "offscreen", 0, "program up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.arguments.join(QLatin1Char(' ')) + " " + (c.platform ? c.platform : "")).toStdString());
+        RunScript run;
+        ASSERT_TRUE(run.prepare());
+        // The tests' own steps: a test run that notes it ran, and no sound server.
+        ASSERT_TRUE(run.put("bin/ctest", "#!/usr/bin/env bash\necho ctest >> \"$STANDIN_LOG\"\n"));
+        ASSERT_TRUE(run.put("repo/tools/audio-sink.sh", "#!/usr/bin/env bash\n[ \"$1\" = stop ]\n"));
+        kvtest::ProgramOptions options;
+        options.environment = run.environment({{"STANDIN_EXIT_AFTER", "0"}, {"XDG_CONFIG_HOME", run.path("config")}});
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            options.environment->remove(name);
+        if (c.platform)
+            options.environment->insert("QT_QPA_PLATFORM", c.platform);
+        const kvtest::ProgramRun ran =
+            kvtest::RunProgram("bash", QStringList{run.path("repo/run.sh")} + c.arguments, options);
+        ASSERT_TRUE(ran.finished && ran.exitedNormally) << ran.problem();
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.errorOutput.toStdString();
+        const QStringList noted = run.log();
+        if (*c.step) {
+            EXPECT_TRUE(noted.value(0).startsWith("install")) << noted.join(" | ").toStdString();
+            EXPECT_TRUE(noted.contains(c.step)) << noted.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(noted.join(" | ").toStdString(), "") << "installed or built";
+            EXPECT_TRUE(ran.errorOutput.contains("the program needs a desktop session"))
+                << ran.errorOutput.toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "connection/ModemTasks.h"
 #include "connection/ui/ConnectionWidgets.h"
 #include "state/ProgramState.h"
+#include "core/NumberText.h"
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
@@ -11,15 +12,146 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace kv {
+
+// The site's notes. They hold at most what the site database reads back of
+// them (MaxSiteNotesLength), so what is kept is read back whole: typing or
+// pasting past that is refused whole and `refused` is told how long the
+// notes would have been. The box wraps at word boundaries until its text
+// holds a run without a blank longer than LongestWrappedWord; then it wraps
+// anywhere until other notes are shown. Qt's word-boundary wrap looks over
+// the whole rest of such a run for every line it lays out: a pasted run of
+// 70,000 characters held the program for seconds, one of a megabyte for
+// minutes.
+class SiteNotesBox : public QPlainTextEdit {
+public:
+    static constexpr qsizetype LongestWrappedWord = 1000;
+
+    SiteNotesBox(QWidget* parent, std::function<void(qsizetype)> refused)
+        : QPlainTextEdit(parent), refused_(std::move(refused))
+    {
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // A blank deleted between two long runs joins them.
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (!anywhere_)
+                fitWrapTo(toPlainText());
+        });
+    }
+
+    // Shows other notes, wrapped as they need. The wrap changes before notes
+    // with a long run come in and after they have gone: the box never lays
+    // out a long run at word boundaries.
+    void setNotes(const QString& text)
+    {
+        const bool anywhere = hasLongRun(text);
+        if (anywhere)
+            wrapAnywhere(true);
+        setPlainText(text);
+        if (!anywhere)
+            wrapAnywhere(false);
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source->hasText() && !admit(source->text()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!isReadOnly() && !admit(typedText(*event))) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (!isReadOnly() && !admit(event->commitString())) {
+            // The composition ends without its text.
+            QInputMethodEvent none;
+            QPlainTextEdit::inputMethodEvent(&none);
+            return;
+        }
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+
+private:
+    // What a key adds to the text, as the box takes keys.
+    static QString typedText(const QKeyEvent& event)
+    {
+        if (event.matches(QKeySequence::InsertParagraphSeparator) || event.matches(QKeySequence::InsertLineSeparator))
+            return QStringLiteral("\n");
+        const QString text = event.text();
+        if (!text.isEmpty() && (text.front().isPrint() || text.front() == QLatin1Char('\t')))
+            return text;
+        return {};
+    }
+
+    static bool hasLongRun(QStringView text)
+    {
+        qsizetype run = 0;
+        for (const QChar c : text) {
+            const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+                               || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+            run = blank ? 0 : run + 1;
+            if (run > LongestWrappedWord)
+                return true;
+        }
+        return false;
+    }
+
+    void wrapAnywhere(bool on)
+    {
+        anywhere_ = on;
+        setWordWrapMode(on ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    void fitWrapTo(QStringView text)
+    {
+        if (!anywhere_ && hasLongRun(text))
+            wrapAnywhere(true);
+    }
+
+    // Whether `text` may replace the selection; the wrap is made ready for
+    // the result before the box lays it out.
+    bool admit(const QString& text)
+    {
+        if (text.isEmpty())
+            return true;
+        const QTextCursor cursor = textCursor();
+        const qsizetype length = document()->characterCount() - 1;
+        // CR LF comes in as one line end.
+        const qsizetype added = text.size() - text.count(QStringLiteral("\r\n"));
+        const qsizetype after = length - (cursor.selectionEnd() - cursor.selectionStart()) + added;
+        if (after > MaxSiteNotesLength && after > length) {
+            if (refused_)
+                refused_(after);
+            return false;
+        }
+        if (!anywhere_) {
+            const QString now = toPlainText();
+            fitWrapTo(QString(now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd())));
+        }
+        return true;
+    }
+
+    std::function<void(qsizetype)> refused_;
+    bool anywhere_ = false;
+};
 
 namespace {
 QLineEdit* makeBox(QWidget* parent, const QString& name, int maxLength, double left, double top, double width)
@@ -63,7 +195,13 @@ DialDataBase::DialDataBase(ProgramState& state, SiteDatabase& db, UiServices& ui
                            dialogFont(7.5, false), Colours::Navy, true);
     setGeometryTwips(Info_Label, 120, 1050, 3675, 735);
     Label3 = makeConnectionLabel(SSFrame3, "Label3", "Notes:", 120, 1800, 900);
-    Text1 = new QPlainTextEdit(SSFrame3);
+    notes_ = new SiteNotesBox(SSFrame3, [&ui](qsizetype wouldBe) {
+        ui.PostPlatformMessage(MessageIcon::Exclamation, QString(),
+                               QString("The notes of a site hold at most %1 characters; with this text they would "
+                                       "have %2, so it was not added.")
+                                   .arg(GroupedNumber(MaxSiteNotesLength), GroupedNumber(wouldBe)));
+    });
+    Text1 = notes_;
     Text1->setObjectName("Text1");
     Text1->setFont(dialogFont(8.25, false));
     setGeometryTwips(Text1, 1080, 1770, 2715, 1320);
@@ -115,7 +253,7 @@ void DialDataBase::refresh()
     txtSite->setText(model_.site);
     txtNumber->setText(model_.number);
     if (Text1->toPlainText() != model_.notes)
-        Text1->setPlainText(model_.notes);
+        notes_->setNotes(model_.notes);
     txtSite->setReadOnly(!adding);
     sscAddNew->setText(adding ? "Add" : "New");
     sscAddNew->setEnabled(model_.addEnabled());

@@ -23,6 +23,7 @@ struct ProgramState;
 struct ModemSettings;
 class UiServices;
 class LinkEngine;
+class SiteNotesBox;
 
 class DialDataBase : public QDialog {
     Q_OBJECT
@@ -69,6 +70,7 @@ private:
     ProgramState& state_;
     UiServices& ui_;
     SiteSelection model_;
+    SiteNotesBox* notes_ = nullptr; // Text1
     bool refreshing_ = false;
 };
 

@@ -11,7 +11,8 @@
 // Cancel. Qt's dialog names its files' types and icons from their names and
 // the file system's facts alone, reading no file; an open dialog's Open
 // button takes a name that exists but that the type chosen hides, as Enter
-// does.
+// does. A question the dialog asks of its own (a file to be replaced, a file
+// not found) gives the dialog the activation back as it closes.
 
 #include "core/FileDialogFolders.h"
 

@@ -15,6 +15,7 @@
 #include "support/TextFits.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -493,6 +494,59 @@ TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
     // Unique ignoring case, in the table itself.
     EXPECT_FALSE(db.insert({"PLAIN", "1", ""}));
     EXPECT_NE(runSqlite(path, "INSERT INTO \"Phone Numbers\" VALUES ('plain', '2', '')"), 0);
+}
+
+// The notes hold what the table reads back of them: a paste or a key that
+// would make them longer is refused whole with a message; up to that they
+// are kept whole, also as one unbroken word, written whole and read back
+// whole.
+TEST_F(SiteFixture, NotesAreKeptWholeOrRefusedWithAMessage)
+{
+    fill({{"Alpha", "5551000", ""}, {"Bravo", "5552000", ""}});
+    auto w = window();
+    w->Text1->setFocus();
+    auto paste = [&](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
+    };
+    auto messages = [&] { return ui.platformMessages.join('\n').toStdString(); };
+    const QString refusal = "|The notes of a site hold at most 65,536 characters; with this text they would have "
+                            "65,537, so it was not added.";
+    const QString most(MaxSiteNotesLength, 'n');
+    // Sizes first: a failure then says how far apart they are.
+    auto holds = [](const QString& notes, const QString& expected) {
+        EXPECT_EQ(notes.size(), expected.size());
+        EXPECT_TRUE(notes == expected);
+    };
+
+    QTest::keyClicks(w->Text1, "gate");
+    paste(QString(MaxSiteNotesLength - 3, 'n'));
+    EXPECT_EQ(messages(), refusal.toStdString());
+    holds(w->Text1->toPlainText(), "gate");
+
+    // Pasted over the whole text: exactly the most the notes hold, a CR LF
+    // coming in as one line end.
+    w->Text1->selectAll();
+    paste("a\r\n" + QString(MaxSiteNotesLength - 2, 'n'));
+    EXPECT_EQ(w->Text1->toPlainText().size(), MaxSiteNotesLength);
+    w->Text1->selectAll();
+    paste(most);
+    holds(w->Text1->toPlainText(), most);
+    QTest::keyClick(w->Text1, Qt::Key_X);
+    QTest::keyClick(w->Text1, Qt::Key_Return);
+    EXPECT_EQ(messages(), QStringList(3, refusal).join('\n').toStdString());
+    holds(w->Text1->toPlainText(), most);
+
+    w->DBList1->setCurrentRow(1);
+    holds(stored().value(0).notes, most);
+    w->DBList1->setCurrentRow(0);
+    holds(w->Text1->toPlainText(), most);
+
+    // Longer notes are never written, whatever writes them.
+    EXPECT_FALSE(db.update("Alpha", "5551000", most + "n"));
+    EXPECT_EQ(db.errorText().toStdString(), "the notes have more than 65,536 characters");
+    EXPECT_FALSE(db.insert({"Charlie", "5553000", most + "n"}));
+    EXPECT_EQ(stored().size(), 2);
 }
 
 // ---------------------------------------------------------------- manual entry, modem settings

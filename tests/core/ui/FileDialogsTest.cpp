@@ -9,13 +9,18 @@
 #include "support/FifoTrap.h"
 #include "support/FileDialogAnswer.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -216,6 +221,80 @@ TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)
     EXPECT_EQ(RunFileDialog(nullptr, nullptr, request), QStringList{dir.filePath("reports")});
     EXPECT_EQ(answer.startFolder, dir.path());
     EXPECT_FALSE(answer.save);
+}
+
+// A question the file dialog asks of its own (a file to be replaced, a file
+// not found) gives the activation back to the dialog as it closes, also when
+// the dialog was opened from another modal window: keys typed next go to
+// its name box.
+TEST(FileDialogs, TheDialogIsActiveAgainAfterItsOwnQuestion)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("existing.pdf"));
+    struct Case {
+        const char* what;
+        bool save;
+        bool fromADialog;
+        const char* name;
+        const char* asked;
+        std::function<void(QMessageBox&)> answer;
+    };
+    const auto button = [](QMessageBox::StandardButton b) {
+        return [b](QMessageBox& box) { box.button(b)->click(); };
+    };
+    const Case cases[] = {
+        {"Replace? No", true, true, "existing.pdf", "already exists", button(QMessageBox::No)},
+        {"Replace? Escape", true, true, "existing.pdf", "already exists",
+         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"Replace? No, from the main window", true, false, "existing.pdf", "already exists", button(QMessageBox::No)},
+        {"File not found, OK", false, true, "missing.pdf", "File not found", button(QMessageBox::Ok)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget main;
+        main.show();
+        QDialog owner(&main);
+        FileDialogRequest request;
+        request.title = "PDF File";
+        request.filter = "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*|";
+        request.startPath = dir.path();
+        request.save = c.save;
+        QString asked;
+        QWidget* focus = nullptr;
+        QLineEdit* nameBox = nullptr;
+        FileDialogAnswer answer([&](QFileDialog& dialog) {
+            nameBox = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(nameBox);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            nameBox->setText(c.name);
+            QTimer look;
+            look.setInterval(10);
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    look.stop();
+                    asked = box->text();
+                    c.answer(*box);
+                }
+            });
+            look.start();
+            QTest::keyClick(nameBox, Qt::Key_Return); // returns once the question has closed
+            ASSERT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000)) << "nothing is active";
+            focus = QApplication::focusWidget();
+        });
+        if (c.fromADialog) {
+            QTimer::singleShot(0, &owner, [&] {
+                RunFileDialog(&owner, nullptr, request);
+                owner.done(0);
+            });
+            owner.exec();
+        } else {
+            RunFileDialog(&main, nullptr, request);
+        }
+        ASSERT_TRUE(answer.seen);
+        EXPECT_TRUE(asked.contains(c.asked)) << asked.toStdString();
+        EXPECT_EQ(focus, nameBox);
+    }
 }
 
 } // namespace

@@ -226,9 +226,11 @@ TEST(ModalWindows, AWindowClosedMinimizedReopensNormalAndModalLeavingItsHiddenWi
 
         QPointer<QWindow> hidden = dialog.windowHandle();
         ASSERT_TRUE(hidden);
-        // States given to the hidden window while it has a native window.
+        // States given to the hidden window while it has a native window,
+        // watched during this pass only (the window outlives the pass).
         QList<Qt::WindowState> told;
-        QObject::connect(hidden, &QWindow::windowStateChanged, [&](Qt::WindowState s) {
+        QObject thisPass;
+        QObject::connect(hidden, &QWindow::windowStateChanged, &thisPass, [&](Qt::WindowState s) {
             if (hidden->handle() && !dialog.isVisible())
                 told << s;
         });
