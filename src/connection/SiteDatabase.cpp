@@ -241,7 +241,8 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
     // each text only up to its bound.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), substr(Notes, 1, %2) FROM "
+    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), substr(Notes, 1, %2), "
+                                "length(Notes) > %2 FROM "
                                 "(SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT %3) "
                                 "ORDER BY Site COLLATE NOCASE, Site")
                             .arg(MaxSiteTextLength)
@@ -257,7 +258,7 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
             error_ = QString("it holds more than %1 sites").arg(MaxSiteRows);
             return std::nullopt;
         }
-        list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0});
     }
     return list;
 }
@@ -281,16 +282,29 @@ bool SiteDatabase::insert(const SiteEntry& e)
     return exec("INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES (?, ?, ?)", {e.site, e.number, e.notes});
 }
 
-bool SiteDatabase::update(const QString& site, const QString& number, const QString& notes)
+bool SiteDatabase::update(const QString& site, const std::optional<QString>& number,
+                          const std::optional<QString>& notes)
 {
-    if (number.size() > SiteNumberLength) {
+    if (number && number->size() > SiteNumberLength) {
         error_ = "the address has more than 48 characters";
         return false;
     }
-    if (!notesFit(notes))
+    if (notes && !notesFit(*notes))
         return false;
-    return exec("UPDATE \"Phone Numbers\" SET Number = ?, Notes = ? WHERE Site = ? COLLATE NOCASE",
-                {number, notes, site});
+    QStringList columns;
+    QList<QString> values;
+    if (number) {
+        columns << "Number = ?";
+        values << *number;
+    }
+    if (notes) {
+        columns << "Notes = ?";
+        values << *notes;
+    }
+    if (columns.isEmpty())
+        return true;
+    values << site;
+    return exec("UPDATE \"Phone Numbers\" SET " + columns.join(", ") + " WHERE Site = ? COLLATE NOCASE", values);
 }
 
 bool SiteDatabase::remove(const QString& site)

@@ -18,6 +18,9 @@ struct SiteEntry {
     QString site;    // at most 24 characters
     QString number;  // at most 48 characters: a telephone number or a unit's serial number
     QString notes;
+    // The stored notes are longer than what was read of them (another
+    // program wrote them): they are kept as stored, never written back cut.
+    bool notesCut = false;
     bool operator==(const SiteEntry&) const = default;
 };
 
@@ -62,8 +65,9 @@ public:
     // Every entry, ordered by site name ignoring case.
     std::optional<QList<SiteEntry>> entries();
     bool insert(const SiteEntry& entry);
-    // Writes number and notes of the entry with that site name (any case).
-    bool update(const QString& site, const QString& number, const QString& notes);
+    // Writes number and notes of the entry with that site name (any case);
+    // a value not given stays as stored.
+    bool update(const QString& site, const std::optional<QString>& number, const std::optional<QString>& notes);
     bool remove(const QString& site);
 
 private:

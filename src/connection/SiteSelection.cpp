@@ -1,5 +1,7 @@
 #include "connection/SiteSelection.h"
 
+#include "core/NumberText.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -69,12 +71,24 @@ bool SiteSelection::commitEdits()
     if (adding || current < 0 || current >= rows.size())
         return true;
     SiteEntry& e = rows[current];
-    if (e.number == number && e.notes == notes)
-        return true;
-    if (!db_.update(e.site, number, notes))
-        return fail();
-    e.number = number;
-    e.notes = notes;
+    const bool numberEdited = e.number != number;
+    // Notes shown cut are never written back: the stored ones stay whole.
+    const bool notesEdited = e.notes != notes && !e.notesCut;
+    if (numberEdited || notesEdited) {
+        if (!db_.update(e.site, numberEdited ? std::optional(number) : std::nullopt,
+                        notesEdited ? std::optional(notes) : std::nullopt))
+            return fail();
+        e.number = number;
+        if (notesEdited)
+            e.notes = notes;
+    }
+    if (e.notes != notes) {
+        error_ = QString("The notes of %1 are longer than %2 characters and only their start is shown: they were "
+                         "kept as they are.")
+                     .arg(e.site, GroupedNumber(MaxSiteNotesLength));
+        notes = e.notes;
+        return false;
+    }
     return true;
 }
 

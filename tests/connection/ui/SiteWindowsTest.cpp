@@ -27,6 +27,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -547,6 +550,55 @@ TEST_F(SiteFixture, NotesAreKeptWholeOrRefusedWithAMessage)
     EXPECT_EQ(db.errorText().toStdString(), "the notes have more than 65,536 characters");
     EXPECT_FALSE(db.insert({"Charlie", "5553000", most + "n"}));
     EXPECT_EQ(stored().size(), 2);
+}
+
+// Notes another program stored longer than what is read of them are shown by
+// their start and never written back cut: an edited address leaves them as
+// stored, and an edit of the notes themselves is said and dropped.
+TEST_F(SiteFixture, NotesShownCutAreNeverWrittenBack)
+{
+    fill({{"Huge", "5551000", ""}, {"Small", "5552000", "s"}});
+    const int longer = MaxSiteNotesLength + 1000;
+    // Written as another program would, past the program's own limit.
+    auto other = [&](const QString& sql) {
+        QVariant value;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "other program");
+            c.setDatabaseName(path);
+            EXPECT_TRUE(c.open());
+            QSqlQuery q(c);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            if (q.next())
+                value = q.value(0);
+        }
+        QSqlDatabase::removeDatabase("other program");
+        return value;
+    };
+    other(QString("UPDATE \"Phone Numbers\" SET Notes = printf('%.*c', %1, 'n') || 'tail' WHERE Site = 'Huge'")
+              .arg(longer));
+    const QString storedNotes = QString(longer, 'n') + "tail";
+    auto storedHuge = [&] { return other("SELECT Notes FROM \"Phone Numbers\" WHERE Site = 'Huge'").toString(); };
+
+    auto w = window();
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), QString(MaxSiteNotesLength, 'n'));
+    type(w->txtNumber, "5551001");
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(stored().value(0).number, "5551001");
+    EXPECT_TRUE(storedHuge() == storedNotes) << "the notes were written back cut";
+    EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+
+    w->DBList1->setCurrentRow(0);
+    w->Text1->setFocus();
+    QTest::keyClick(w->Text1, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(w->Text1, Qt::Key_Delete);
+    w->DBList1->setCurrentRow(1);
+    EXPECT_TRUE(storedHuge() == storedNotes) << "the notes were written back cut";
+    EXPECT_EQ(ui.platformMessages.join('\n').toStdString(),
+              "|The notes of Huge are longer than 65,536 characters and only their start is shown: they were kept "
+              "as they are.");
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), QString(MaxSiteNotesLength, 'n'));
 }
 
 // ---------------------------------------------------------------- manual entry, modem settings
