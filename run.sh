@@ -72,7 +72,7 @@ case "$mode" in
     # pulseaudio they skip what needs one.
     if command -v pulseaudio >/dev/null; then
       audio_dir="$(mktemp -d)"
-      trap 'tools/audio-sink.sh stop "$audio_dir"; rm -rf "$audio_dir"' EXIT
+      trap 'tools/audio-sink.sh stop "$audio_dir" || true; rm -rf "$audio_dir"' EXIT
       if server="$(tools/audio-sink.sh start "$audio_dir")"; then
         export PULSE_SERVER="$server"
       fi

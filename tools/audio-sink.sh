@@ -25,7 +25,9 @@ case "$cmd" in
         -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
         >"$dir/pulse.log" 2>&1 </dev/null &
     echo $! >"$dir/pulse.pid"
-    for _ in $(seq 100); do
+    # Up to a minute: a loaded machine starts it slowly, and without it the
+    # audio tests would skip what needs an output.
+    for _ in $(seq 600); do
       [ -S "$dir/native" ] && break
       kill -0 "$(cat "$dir/pulse.pid")" 2>/dev/null || break
       sleep 0.1

@@ -55,7 +55,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if command -v pulseaudio >/dev/null; then
   audio_dir="$(mktemp -d)"
   # The suite runs from the build folder: the stop names the script from the root.
-  trap '"$root/tools/audio-sink.sh" stop "$audio_dir"; rm -rf "$audio_dir"' EXIT
+  trap '"$root/tools/audio-sink.sh" stop "$audio_dir" || true; rm -rf "$audio_dir"' EXIT
   if server="$("$root/tools/audio-sink.sh" start "$audio_dir")"; then
     export PULSE_SERVER="$server"
   fi
