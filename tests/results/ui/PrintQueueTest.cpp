@@ -13,6 +13,7 @@
 #include "support/ChildTest.h"
 #include "support/EnvironmentValue.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/LoopPauses.h"
 #include "support/PrintChoosersForTests.h"
@@ -130,7 +131,7 @@ TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
     PrintChoices cancelled = queue("held");
     kvtest::PrintThroughWindow(rig, cancelled, [](PrintAbt& w) {
         w.printerSink()->sheetsPerStep = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().contains("Printing Sheet 2 of 5"); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w.lblStatus->text().contains("Printing Sheet 2 of 5"); }));
         w.butCancel->click();
     });
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
@@ -200,7 +201,7 @@ TEST_F(PrintQueue, AJobGoesOnTheQueuesOwnPaperAndSides)
     PrintChoices choices;
     {
         PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return choices.printer.has_value(); }));
     }
     rig.state.commands.print.CurrentReportType = 4;
     ASSERT_EQ(choices.printer->queue, "letter");
@@ -254,7 +255,7 @@ TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
                 return other;
             };
             kvtest::OnSelectPrinter act([&](SelectPrinter& d) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
                 c.change(d);
                 EXPECT_FALSE(d.choice() == c.before) << "changed in the dialog";
                 close(d);
@@ -294,8 +295,8 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
         QElapsedTimer sinceCancel;
         kvtest::PrintThroughWindow(rig, choices, [&](PrintAbt& w) {
             w.printerSink()->queueAnswerMs = cancel ? 60000 : 1000;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return quiet.operations().contains(kvtest::StandInScheduler::SendDocument); }, 30000))
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] { return quiet.operations().contains(kvtest::StandInScheduler::SendDocument); }))
                 << "the whole document was sent";
             if (!cancel)
                 return;
@@ -313,8 +314,8 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
             EXPECT_EQ(message().toStdString(), "The report could not be printed: The printing system did not answer.");
         }
 
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CancelJob); }, 20000))
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CancelJob); }))
             << "the job is taken back";
         EXPECT_TRUE(leftOver().isEmpty());
     }
@@ -336,8 +337,8 @@ TEST(PrintQueueSubmission, ACancelIsSeenWhileTheSchedulerKeepsQuiet)
     {
         PrintQueueJob job{"held", "report", {}};
         PrintQueueSubmission submission(job, ::dup(document.handle()), [&](const PrintQueueResult&) { ended = true; });
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CreateJob); }, 20000))
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CreateJob); }))
             << "the job's request came";
         QTest::qWait(600); // the scheduler keeps quiet past a few of the sender's checks
         sinceCancel.start();
@@ -365,8 +366,8 @@ TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
         PrintQueueJob job{"held", "report", {}};
         auto submission = std::make_unique<PrintQueueSubmission>(job, ::dup(document.handle()),
                                                                  [](const PrintQueueResult&) {});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return quiet->operations().contains(kvtest::StandInScheduler::SendDocument); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet->operations().contains(kvtest::StandInScheduler::SendDocument); }));
         submission.reset(); // the sender now takes the job back, waiting on the quiet scheduler
         return;
     }
@@ -376,8 +377,8 @@ TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
     env.insert("TMPDIR", temporary.path());
     QElapsedTimer clock;
     clock.start();
-    const kvtest::ChildTest child =
-        kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env, 60000);
+    const kvtest::ProgramRun child =
+        kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env);
     EXPECT_TRUE(kvtest::ChildPassed(child));
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
