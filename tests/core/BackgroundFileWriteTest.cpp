@@ -7,6 +7,7 @@
 #include "core/BackgroundFileWrite.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ BackgroundFileWrite::Source tenPieces(std::function<void(int)> during = {})
 int runToEnd(BackgroundFileWrite& write)
 {
     write.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return write.finished(); }));
     return write.result();
 }
 
@@ -135,9 +136,9 @@ TEST(BackgroundFileWrite, CancelReachesThePieceBeingMade)
                                        },
                                        {}});
     write.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return making.load(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return making.load(); }));
     write.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return write.finished(); }));
     EXPECT_EQ(write.result(), ECANCELED);
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});

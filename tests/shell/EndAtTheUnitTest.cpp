@@ -24,13 +24,14 @@
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
 #include "support/AnsweringUi.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using namespace kv;
@@ -49,7 +51,6 @@ namespace {
 
 constexpr char ChildVariable[] = "KELVARA_END_AT_UNIT_CHILD";
 const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 characters
-constexpr int WaitMs = 60000;
 const QString BigFile = "KVA_0009.DAT";
 
 // How the program is ended: File > Exit, or a signal.
@@ -212,7 +213,7 @@ void runProgram(const QStringList& setup)
 // ---------------------------------------------------------------- the parent
 
 struct ChildProgram {
-    QProcess process;
+    std::optional<kvtest::OutsideProgram> process;
     QByteArray output;
 
     void start(const QString& kind, const QString& where, const Ending& how)
@@ -220,27 +221,23 @@ struct ChildProgram {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(ChildVariable,
                    QStringList{kind, where, how.signalNumber ? QString::number(how.signalNumber) : "exit"}.join('\n'));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_filter=" + QString::fromLatin1(testing::UnitTest::GetInstance()
-                                                                   ->current_test_info()
-                                                                   ->test_suite_name())
-                           + "." + testing::UnitTest::GetInstance()->current_test_info()->name()});
+        kvtest::ProgramOptions options;
+        options.environment = env;
+        options.mergeOutput = true;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        process.emplace(QCoreApplication::applicationFilePath(),
+                        QStringList{"--gtest_filter=" + QString::fromLatin1(test->test_suite_name()) + "."
+                                    + test->name()},
+                        options);
+        process->start();
     }
     // Started, and READY: linked through the relay server, or downloading.
     testing::AssertionResult startReady(const QString& kind, const QString& where, const Ending& how)
     {
         start(kind, where, how);
-        (void)QTest::qWaitFor(
-            [&] {
-                output += process.readAll();
-                return output.contains("\nREADY\n") || process.state() == QProcess::NotRunning;
-            },
-            WaitMs);
-        if (output.contains("\nREADY\n"))
+        if (process->waitUntil([&] { return process->outputSoFar().contains("\nREADY\n"); }))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not ready: " << output.toStdString();
+        return testing::AssertionFailure() << "not ready: " << process->problem();
     }
     // Sends the signal (none for Exit); how long the program took to end.
     qint64 end(const Ending& how)
@@ -248,27 +245,18 @@ struct ChildProgram {
         QElapsedTimer took;
         took.start();
         if (how.signalNumber)
-            ::kill(pid_t(process.processId()), how.signalNumber);
+            process->signal(how.signalNumber);
         waitEnded();
         return took.elapsed();
     }
-    void waitEnded()
-    {
-        if (!process.waitForFinished(WaitMs)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        output += process.readAll();
-    }
+    void waitEnded() { output = process->finish().output; }
     // Ended as asked: by the signal, or normally after Exit with every test passed.
     testing::AssertionResult endedAs(const Ending& how) const
     {
-        const bool bySignal = process.exitStatus() == QProcess::CrashExit;
-        if (how.signalNumber ? bySignal && process.exitCode() == how.signalNumber
-                             : !bySignal && process.exitCode() == 0)
+        const kvtest::ProgramRun& run = process->outcome();
+        if (how.signalNumber ? run.finished && run.signalNumber == how.signalNumber : run.ok())
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << (bySignal ? "ended by signal " : "exited with ") << process.exitCode()
-                                           << ": " << output.toStdString();
+        return testing::AssertionFailure() << run.problem() << ": " << output.toStdString();
     }
 };
 
@@ -365,7 +353,7 @@ TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
         ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.relay.log().contains("closed"); }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return server.relay.log().contains("closed"); }));
         EXPECT_TRUE(server.disconnectedThenClosed());
     }
 }
@@ -379,7 +367,7 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
         EXPECT_TRUE(unit.toldHvf0AfterHvf1());
@@ -432,7 +420,7 @@ TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
         unit.host.withChain([](kvsim::SimChain& chain) { chain.knobs.silent = true; });
         EXPECT_LT(program.end(how), FreezeMs);
         EXPECT_TRUE(program.endedAs(how));

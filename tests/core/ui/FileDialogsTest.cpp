@@ -8,6 +8,7 @@
 #include "core/ui/FileDialogs.h"
 #include "support/FifoTrap.h"
 #include "support/FileDialogAnswer.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +183,8 @@ TEST(FileDialogs, NoFileIsOpenedToShowItsTypeOrIcon)
             name->setText(dir.path());
             QTest::keyClick(name, '/');
             QTest::keyClick(name, Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return view->model()->rowCount(view->rootIndex()) == 4; }, 5000))
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] { return view->model()->rowCount(view->rootIndex()) == 4; }))
                 << "the folder was not listed: " << d.directory().absolutePath().toStdString() << " rows "
                 << view->model()->rowCount(view->rootIndex()); // the FIFO is not listed
             for (int row = 0; row < 4; ++row) {

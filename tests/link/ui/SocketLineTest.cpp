@@ -4,6 +4,7 @@
 // loop of its own, and nothing is taken for a unit that closed its end.
 
 #include "link/ui/QtLines.h"
+#include "support/OutsideProgram.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -56,7 +57,7 @@ struct Peer {
         if (port == 0 || line.connectTo("127.0.0.1", port) != 0)
             return false;
         line.onBytesWritten = [this](qint64 n) { told += n; };
-        if (!QTest::qWaitFor([&] { return line.state() == SocketState::Connected; }, 10000))
+        if (!kvtest::WaitUntil([&] { return line.state() == SocketState::Connected; }))
             return false;
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         return fd >= 0;
@@ -102,18 +103,17 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
     const QByteArray expected = big + "tail\rend\r";
     QByteArray got;
     ::fcntl(peer.fd, F_SETFL, ::fcntl(peer.fd, F_GETFL) | O_NONBLOCK);
-    (void)QTest::qWaitFor(
+    (void)kvtest::WaitUntil(
         [&] {
             char buffer[65536];
             ssize_t n;
             while ((n = ::read(peer.fd, buffer, sizeof buffer)) > 0)
                 got.append(buffer, n);
             return got.size() >= expected.size();
-        },
-        60000);
+        });
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the bytes came out of order";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.told == expected.size(); }, 10000))
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return peer.told == expected.size(); }))
         << peer.told << " of " << expected.size() << " bytes told gone";
 }
 
@@ -143,7 +143,7 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     ASSERT_EQ(::setsockopt(peer.fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork), 0);
     ASSERT_EQ(::write(peer.fd, "\r\n>", 3), 3);
     ::close(std::exchange(peer.fd, -1)); // the FIN goes with the held reply
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return calls >= 1; }));
     EXPECT_EQ(stateThen, SocketState::Connected) << "the close was already seen: nothing to show";
     EXPECT_FALSE(taken);
     EXPECT_EQ(peer.told, 11);
@@ -179,7 +179,7 @@ TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)
         loop.exec();
     };
     ASSERT_EQ(::write(peer.fd, "first ", 6), 6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 2; }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return calls >= 2; }));
     EXPECT_TRUE(heardInsideLoop);
     EXPECT_EQ(received, "first rest\r\n>");
 }

@@ -7,6 +7,7 @@
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "support/OnePitch.h"
+#include "support/OutsideProgram.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -381,7 +382,7 @@ TEST_F(ViewerEndToEnd, StopAndCloseDuringTheRun)
         QTest::mouseClick(v.CancelButton, Qt::LeftButton);
         EXPECT_FALSE(v.CancelButton->isVisible());
         EXPECT_TRUE(v.stopRequested());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v.runActive(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !v.runActive(); }));
         EXPECT_EQ(v.frameList().rowCount(), 12000);
         EXPECT_EQ(v.run()->filesRead(), 2);
         EXPECT_FALSE(v.stopRequested());
@@ -396,7 +397,7 @@ TEST_F(ViewerEndToEnd, StopAndCloseDuringTheRun)
         EXPECT_TRUE(v.runActive());
         v.close();
         EXPECT_TRUE(v.isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v.isVisible(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !v.isVisible(); }));
         filesRead = v.run() ? v.run()->filesRead() : -1;
     }, false);
     EXPECT_EQ(filesRead, -1); // the run's data went with the viewer

@@ -23,6 +23,7 @@
 #include "support/FileDialogAnswer.h"
 #include "support/KeepingGate.h"
 #include "support/LoopPauses.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrivateCups.h"
@@ -81,7 +82,7 @@ struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
         if (app && app->mainWindow())
             app->mainWindow()->close();
     }
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
 
     // Chooses File > Print; each body runs once its window is shown, from
     // inside its modal show. True when every body ran.
@@ -800,7 +801,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
             return;
         default:
             paths.begin("choose a queue");
-            ASSERT_TRUE(waitFor([&] { return d.asked(); }, 20000));
+            ASSERT_TRUE(waitFor([&] { return d.asked(); }));
             offered = kvtest::PrintersOffered(d);
             said = d.lblStatus->isVisible() ? d.lblStatus->text() : QString();
             EXPECT_TRUE(kvtest::ClickPrinter(d, chosen));
@@ -811,7 +812,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
     });
     paths.begin("open Print");
     ASSERT_TRUE(run({{"PrintFrm", [&] {
-                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() != "--"; }, 20000));
+                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() != "--"; }));
                           EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "Front_Office_Laser    Room 12");
                           for (int i = 0; i < 3; ++i) {
                               paths.begin("Select...");
