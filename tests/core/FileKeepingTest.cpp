@@ -13,9 +13,9 @@
 #include "support/FileSizeLimit.h"
 #include "support/KeepingGate.h"
 #include "support/OutsideProgram.h"
+#include "support/ThreadClock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +62,7 @@ TEST(FileKeeping, TheFileIsPutInPlaceOffTheCallingThreadAndTheEndToldThere)
         told = error;
         toldOn = QThread::currentThread();
     }, gate.pause());
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.held(); })) << "kept on the calling thread";
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held()) << "kept on the calling thread";
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_FALSE(told);
 
@@ -105,9 +105,8 @@ TEST(FileKeeping, ACancelNeverWaitsAndDropsTheFileNotYetInPlace)
         auto keeping = std::make_unique<FileKeeping>();
         bool told = false;
         keeping->start(written(target, "the new report"), [&](int) { told = true; }, gate.pause());
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.held(); }));
-        QElapsedTimer clock;
-        clock.start();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held());
+        const kvtest::ThreadClock clock;
         if (destroyed)
             keeping.reset();
         else

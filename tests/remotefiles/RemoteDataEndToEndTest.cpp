@@ -28,7 +28,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +38,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using namespace kv;
 
@@ -692,15 +693,20 @@ TEST_F(RemoteData, Option01UnitStoppedAndStartedAgainLeavesTheSessionIdle)
     };
 
     // While the walk runs ("hvf1" in effect): the window closes at once.
+    // Counted in the program's own ticks, which a loaded machine slows as it
+    // slows the time-outs: the time-outs that end a link take six replies'
+    // time-outs, each at least the shortest.
     const int visits = count("gtfs");
-    QElapsedTimer closing;
+    std::uint64_t ticksToClose = 0;
     openRemoteData([&](RemoteDirForm& f) {
         ASSERT_TRUE(kvtest::WaitUntil([&] { return count("gtfs") > visits; }));
-        closing.start();
+        const std::uint64_t atHangUp = app->engine().TicksTaken;
         restartUnit();
         EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); }));
+        ticksToClose = app->engine().TicksTaken - atHangUp;
     });
-    EXPECT_LT(closing.elapsed(), 5000) << "closed on the hang-up, not at a time-out";
+    EXPECT_LT(ticksToClose, 6u * std::uint64_t(TimeoutTable{}.ReplyTimeoutTicks))
+        << "closed on the hang-up, not at a time-out";
     ASSERT_TRUE(linkUp());
     EXPECT_TRUE(kvtest::WaitUntil(pairsClosed)) << log().join(' ').toStdString();
     visitOnce();

@@ -605,7 +605,8 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
               "The report could not be printed: The printing system did not answer.");
     EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - pollsBefore >= 3; }))
         << "the status polls go on";
-    std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
+    std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms ("
+              << pauses.longestWallMs() << " ms with the machine's load)\n";
     EXPECT_LT(pauses.longestMs(), FreezeMs);
 }
 
@@ -692,7 +693,7 @@ TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
                           else
                               job()->fileSink()->keepingPause = gate.pause();
                           onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
-                          ASSERT_TRUE(waitFor([&] { return gate.held(); })) << "kept on the UI thread";
+                          ASSERT_TRUE(waitFor([&] { return gate.reached(); }) && gate.held()) << "kept on the UI thread";
                           const QString status = job()->lblStatus->text();
                           pauses.emplace();
                           const qsizetype before = host.commandLog().count("winr 00");
@@ -713,7 +714,7 @@ TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
               QStringList{QFileInfo(target).fileName()});
     ASSERT_TRUE(pauses);
     std::cout << "While the file was held back: " << pollsWhileHeld << " status polls, longest pause of the event loop "
-              << pauses->longestMs() << " ms\n";
+              << pauses->longestMs() << " ms (" << pauses->longestWallMs() << " ms with the machine's load)\n";
     EXPECT_LT(pauses->longestMs(), FreezeMs);
 }
 

@@ -71,7 +71,7 @@ TEST(PrintFileKeeping, TheWindowStaysWhileTheFileIsKeptAndCancelOrTheCloseBoxDro
             rig.engine.ReplyBuffer = Listing;
             mailboxes.post("PrintAbt", "11");
 
-            ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.held(); })) << "kept on the UI thread";
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held()) << "kept on the UI thread";
             const QString status = window->lblStatus->text();
             int turns = 0;
             QTimer loop;
