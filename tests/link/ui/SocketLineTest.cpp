@@ -62,11 +62,12 @@ struct Peer {
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         return fd >= 0;
     }
-    // What arrives within ms, read without turning the program's event loop.
-    QByteArray readWithin(int ms)
+    // What arrives, read without turning the program's event loop; waited
+    // for to the test's own time-out.
+    QByteArray readArrived()
     {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) != 1)
+        if (::poll(&p, 1, kvtest::TestTimeOut::remainingMs()) != 1)
             return {};
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -82,10 +83,10 @@ TEST(SocketLine, ACommandGoesOutBeforeTheEventLoopTurnsAgain)
     QtSocketLine line;
     ASSERT_TRUE(peer.connect(line));
     ASSERT_TRUE(line.send("vers\r"));
-    EXPECT_EQ(peer.readWithin(10000), "vers\r");
+    EXPECT_EQ(peer.readArrived(), "vers\r");
     // A second one too, once the first has gone.
     ASSERT_TRUE(line.send("site\r"));
-    EXPECT_EQ(peer.readWithin(10000), "site\r");
+    EXPECT_EQ(peer.readArrived(), "site\r");
 }
 
 TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
@@ -127,7 +128,7 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     ASSERT_TRUE(peer.connect(line));
     ASSERT_TRUE(line.send("port 04000\r"));
     EXPECT_EQ(peer.told, 11);
-    EXPECT_EQ(peer.readWithin(10000), "port 04000\r");
+    EXPECT_EQ(peer.readArrived(), "port 04000\r");
 
     int calls = 0;
     bool taken = true;
@@ -166,7 +167,7 @@ TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)
         QEventLoop loop;
         QTimer giveUp;
         QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
-        giveUp.start(20000);
+        giveUp.start(kvtest::TestTimeOut::remainingMs());
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
             if (received.endsWith("\r\n>")) {

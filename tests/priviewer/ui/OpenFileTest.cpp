@@ -35,8 +35,9 @@ void select(OpenFile& v, int row)
     v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(row, 0));
 }
 
-// Waits, between the slices of a loading run, until the condition holds.
-bool waitBetweenSlices(const std::function<bool()>& condition, int timeoutMs = 60000)
+// Waits, between the slices of a loading run, until the condition holds (or
+// the test's own time-out comes).
+bool waitBetweenSlices(const std::function<bool()>& condition)
 {
     QEventLoop loop;
     QTimer poll;
@@ -45,7 +46,7 @@ bool waitBetweenSlices(const std::function<bool()>& condition, int timeoutMs = 6
         if (condition())
             loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kvtest::TestTimeOut::remainingMs(), &loop, &QEventLoop::quit);
     poll.start();
     if (!condition())
         loop.exec();
