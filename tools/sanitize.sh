@@ -43,7 +43,7 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_CXX_COMPILER="${CXX:-g++}" \
   -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DKELVARA_BUILD_BENCH=OFF -DKELVARA_FUZZ=OFF >/dev/null
+  -DKELVARA_BUILD_BENCH=OFF -DKELVARA_FUZZ=OFF -DKELVARA_TEST_TIMEOUT=1800 >/dev/null
 cmake --build "$build_dir" --parallel "${KELVARA_SANITIZE_JOBS:-4}"
 [ "$build_only" = 1 ] && exit 0
 
@@ -61,6 +61,7 @@ if command -v pulseaudio >/dev/null; then
   fi
 fi
 
-# Sanitized tests run a few times slower: the time-out is wider than usual.
+# Sanitized tests run a few times slower: their time-out (set above, for
+# ctest and for the tests' own waits) is wider than usual.
 cd "$build_dir"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 1800 "${ctest_args[@]}"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "${ctest_args[@]}"

@@ -7,8 +7,8 @@
 #include "state/ProgramState.h"
 #include "core/QSettingsStore.h"
 #include "core/SecretStore.h"
+#include "support/OutsideProgram.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -19,17 +19,16 @@ using namespace kv;
 TEST(DemoSimulator, WritesTheProgramsSettingsAndPrintsThePasswordOfCurrentUnits)
 {
     QTemporaryDir home;
-    QProcess sim;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
-    sim.setProcessEnvironment(env);
-    sim.start(KELVARA_SIM_TOOL, {"--demo", "--tcp", "0", "--units", "3"});
-    ASSERT_TRUE(sim.waitForStarted());
-    QByteArray out;
-    while (!out.contains("demo:") && sim.waitForReadyRead(10000))
-        out += sim.readAllStandardOutput();
-    out += sim.readAllStandardOutput();
+    kvtest::ProgramOptions options;
+    options.environment = env;
+    kvtest::OutsideProgram sim(KELVARA_SIM_TOOL, {"--demo", "--tcp", "0", "--units", "3"}, options);
+    ASSERT_TRUE(sim.start()) << sim.problem();
+    // The demo's lines, which end its start.
+    ASSERT_TRUE(sim.waitForOutput("and press OK")) << sim.problem();
+    const QByteArray out = sim.outputSoFar();
     const auto port = QRegularExpression("tcp 127\\.0\\.0\\.1:(\\d+)").match(QString::fromLatin1(out));
     const auto pass = QRegularExpression("remote password of every unit is (\\S+)").match(QString::fromLatin1(out));
     ASSERT_TRUE(port.hasMatch() && pass.hasMatch()) << out.constData();
@@ -51,17 +50,18 @@ TEST(DemoSimulator, WritesTheProgramsSettingsAndPrintsThePasswordOfCurrentUnits)
     // A current unit: its first record gives every right to the printed password.
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", quint16(port.captured(1).toUInt()));
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        << socket.errorString().toStdString();
     socket.write("rmpw\r");
     QByteArray reply;
-    while (!reply.endsWith("\r\n>") && socket.waitForReadyRead(5000))
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
         reply += socket.readAll();
+        return reply.endsWith("\r\n>") || socket.state() != QAbstractSocket::ConnectedState;
+    }));
     reply.chop(3);
     reply.replace("\r\n", "");
     ASSERT_EQ(reply.size(), 52) << reply.constData();
     const QByteArray record = UnscrambleRecord(reply, tables);
     EXPECT_EQ(record.left(2), "11");
     EXPECT_EQ(record.mid(2).trimmed(), pass.captured(1).toLatin1());
-    sim.kill();
-    sim.waitForFinished();
 }

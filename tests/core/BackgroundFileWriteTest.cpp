@@ -11,6 +11,7 @@
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/KeepingGate.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ BackgroundFileWrite::Source tenPieces(std::function<void(int)> during = {})
 int runToEnd(BackgroundFileWrite& write)
 {
     write.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return write.finished(); }));
     return write.result();
 }
 
@@ -147,9 +148,9 @@ TEST(BackgroundFileWrite, CancelReachesThePieceBeingMade)
                                        {},
                                        {}});
     write.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return making.load(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return making.load(); }));
     write.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return write.finished(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return write.finished(); }));
     EXPECT_EQ(write.result(), ECANCELED);
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
@@ -174,13 +175,13 @@ TEST(BackgroundFileWrite, AWriterHeldByItsDiskIsLetGoAndNeverReplacesTheFile)
         held.reset();
         BackgroundFileWrite write(target, std::move(source));
         write.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return disk.held(); }, 30000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return disk.held(); }));
         EXPECT_EQ(entries(dir.path()).size(), 2) << "the whole report in its temporary file";
         EXPECT_FALSE(write.finished());
     }
     EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
     disk.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writing.expired(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return writing.expired(); }));
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
 }

@@ -12,9 +12,10 @@
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/KeepingGate.h"
+#include "support/OutsideProgram.h"
+#include "support/ThreadClock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,12 +62,12 @@ TEST(FileKeeping, TheFileIsPutInPlaceOffTheCallingThreadAndTheEndToldThere)
         told = error;
         toldOn = QThread::currentThread();
     }, gate.pause());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 10000)) << "kept on the calling thread";
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held()) << "kept on the calling thread";
     EXPECT_EQ(kvtest::readFile(target), "the old report");
     EXPECT_FALSE(told);
 
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return told.has_value(); }));
     EXPECT_EQ(*told, 0);
     EXPECT_EQ(toldOn, QThread::currentThread());
     EXPECT_EQ(kvtest::readFile(target), "the new report");
@@ -84,7 +85,7 @@ TEST(FileKeeping, AFailureIsToldWithTheSystemsReasonAndTheOldFileStays)
     FileKeeping keeping;
     std::optional<int> told;
     keeping.start(written(target, QByteArray(10000, 'x')), [&](int error) { told = error; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return told.has_value(); }));
     EXPECT_EQ(*told, EFBIG);
     EXPECT_EQ(qt_error_string(*told), "File too large");
     EXPECT_EQ(kvtest::readFile(target), "the old report");
@@ -104,9 +105,8 @@ TEST(FileKeeping, ACancelNeverWaitsAndDropsTheFileNotYetInPlace)
         auto keeping = std::make_unique<FileKeeping>();
         bool told = false;
         keeping->start(written(target, "the new report"), [&](int) { told = true; }, gate.pause());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 10000));
-        QElapsedTimer clock;
-        clock.start();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held());
+        const kvtest::ThreadClock clock;
         if (destroyed)
             keeping.reset();
         else
@@ -114,7 +114,7 @@ TEST(FileKeeping, ACancelNeverWaitsAndDropsTheFileNotYetInPlace)
         EXPECT_LT(clock.elapsed(), 1000) << "the keeping thread was waited for";
 
         gate.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return entries(dir.path()) == "report.txt"; }, 10000))
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return entries(dir.path()) == "report.txt"; }))
             << entries(dir.path());
         QTest::qWait(50);
         EXPECT_FALSE(told);
@@ -140,11 +140,11 @@ TEST(FileKeeping, TheProgramsEndLeavesNoTemporaryFileOfAKeeping)
         if (qEnvironmentVariableIsSet("KELVARA_KEEPING_CANCEL")) {
             keeping.cancel();
         } else if (holdMs == 0) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return told; }));
         }
         if (qEnvironmentVariableIsSet("KELVARA_KEEPING_SIGNAL")) {
             ::raise(SIGTERM);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ending.receivedSignal() == SIGTERM; }, 10000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return ending.receivedSignal() == SIGTERM; }));
             ending.endAsReceived();
             ADD_FAILURE() << "the signal did not end the process";
         }
@@ -174,11 +174,11 @@ TEST(FileKeeping, TheProgramsEndLeavesNoTemporaryFileOfAKeeping)
                 env.insert("KELVARA_KEEPING_CANCEL", "1");
             if (bySignal)
                 env.insert("KELVARA_KEEPING_SIGNAL", "1");
-            const kvtest::ChildTest child =
-                kvtest::RunChildTest("FileKeeping.TheProgramsEndLeavesNoTemporaryFileOfAKeeping", env, 60000);
+            const kvtest::ProgramRun child =
+                kvtest::RunChildTest("FileKeeping.TheProgramsEndLeavesNoTemporaryFileOfAKeeping", env);
             if (bySignal) {
-                EXPECT_TRUE(child.finished && !child.exitedNormally && child.exitCode == SIGTERM)
-                    << child.exitCode << ": " << child.output.toStdString();
+                EXPECT_TRUE(child.finished && child.signalNumber == SIGTERM)
+                    << child.problem();
             } else {
                 EXPECT_TRUE(kvtest::ChildPassed(child));
             }

@@ -1,9 +1,18 @@
 // The tests' one way to run an outside program says what went wrong in each
-// way a program can fail, and waits for what it is asked to wait for.
+// way a program can fail, and waits for what it is asked to wait for; a
+// program or an event that never comes is waited for until the test's own
+// time-out is near, then said, and the program is gone.
 
+#include "support/ChildTest.h"
+#include "support/FileContents.h"
 #include "support/OutsideProgram.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -26,7 +35,8 @@ TEST(OutsideProgram, EachWayOfFailingIsSaid)
         {"fails", "sh", {"-c", "echo why it failed >&2; exit 3"}, false, "failed with code 3: why it failed"},
         {"fails silently on stderr", "sh", {"-c", "echo said on stdout; exit 4"}, false,
          "failed with code 4: said on stdout"},
-        {"ended by a signal", "sh", {"-c", "kill -KILL $$"}, false, "did not end normally"},
+        {"ended by a signal", "sh", {"-c", "echo going; kill -KILL $$"}, false,
+         "did not end normally: ended by signal 9 (KILL); it said: going"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +83,35 @@ TEST(OutsideProgram, AWaitForOutputTakesWhatComesLateAndSaysWhenItNeverComes)
     ASSERT_TRUE(failing.start());
     EXPECT_FALSE(failing.waitForOutput("held"));
     EXPECT_NE(failing.problem().find("failed with code 1: no such file"), std::string::npos) << failing.problem();
+}
+
+// Run in a child whose time-out is 3 s: a program that never ends is ended
+// and said not to have ended within it, and every wait after that gives up
+// at once.
+TEST(OutsideProgram, WhatNeverComesIsWaitedForToTheTestsOwnTimeOutAndSaid)
+{
+    if (const QString pidFile = qEnvironmentVariable("KELVARA_NEVER_ENDING_CHILD"); !pidFile.isEmpty()) {
+        const auto run = RunProgram("sh", {"-c", "echo $$ > \"$0\"; exec sleep 600", pidFile});
+        std::printf("\n%s\n", run.problem().c_str());
+        std::fflush(stdout);
+        (void)kvtest::WaitUntil([] { return false; });
+        return;
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVARA_NEVER_ENDING_CHILD", dir.filePath("pid"));
+    env.insert(kvtest::TestTimeOut::Variable, "3000");
+    const kvtest::ProgramRun child =
+        kvtest::RunChildTest("OutsideProgram.WhatNeverComesIsWaitedForToTheTestsOwnTimeOutAndSaid", env);
+    const std::string said = child.output.toStdString();
+    ASSERT_TRUE(child.finished && child.exitedNormally) << child.problem();
+    EXPECT_EQ(child.exitCode, 1) << "the child's test failed: " << said;
+    EXPECT_NE(said.find("\nsh did not end within the test's own time-out (3 s)\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("waited in vain until the test's own time-out (3 s)"), std::string::npos) << said;
+    bool ok = false;
+    const pid_t sleeper = pid_t(kvtest::readFile(dir.filePath("pid")).trimmed().toInt(&ok));
+    ASSERT_TRUE(ok && sleeper > 0);
+    EXPECT_TRUE(::kill(sleeper, 0) != 0 && errno == ESRCH) << "the program was left running";
 }
 
 } // namespace

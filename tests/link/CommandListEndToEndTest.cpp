@@ -8,6 +8,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/SimLink.h"
 #include "support/StandIns.h"
 
@@ -78,16 +79,16 @@ TEST(CommandListEndToEnd, SetupWindowReadsWritesAndHearsOfARefusal)
     kvtest::StandInWindow* site = rig.openSetupWindow("SetupSite");
 
     ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 1, {{"iste", {}}}).ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site->codes.size() == 1; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return site->codes.size() == 1; }));
     EXPECT_EQ(site->codes, QStringList{"1"});
     EXPECT_EQ(rig.readers.calls, QStringList{"ParseSiteEventsReply:iste"});
 
     ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 23, {{"slse", "disable"}}).ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site->codes.size() == 2; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return site->codes.size() == 2; }));
     EXPECT_EQ(site->codes.last(), "2");
 
     ASSERT_TRUE(RequestCommandList(rig.engine, "SetupSite", 23, {{"slse", "enable"}, {"flse", "sometimes"}}).ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site->codes.size() == 3; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return site->codes.size() == 3; }));
     EXPECT_EQ(site->codes.last(), "F");
     EXPECT_EQ(rig.failures, QStringList{"Unable to write parameter \"flse\"."});
 

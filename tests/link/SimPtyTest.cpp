@@ -2,9 +2,8 @@
 // in order, however long it takes to start reading.
 
 #include "sim/SimPty.h"
+#include "support/OutsideProgram.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,16 +27,12 @@ TEST(SimPty, AFarSideSlowToReadLosesNothing)
     QTest::qWait(500); // longer than any wait for room the writer might give up after
 
     QByteArray got;
-    QElapsedTimer clock;
-    clock.start();
     char buf[8192];
-    while (got.size() < sent.size() && clock.elapsed() < 20000) {
-        const ssize_t n = ::read(far, buf, sizeof buf);
-        if (n > 0)
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        for (ssize_t n; (n = ::read(far, buf, sizeof buf)) > 0;)
             got.append(buf, int(n));
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+        return got.size() >= sent.size();
+    }));
     ::close(far);
     EXPECT_EQ(got.size(), sent.size());
     EXPECT_TRUE(got == sent);

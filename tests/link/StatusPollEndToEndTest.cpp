@@ -18,6 +18,7 @@
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/SimLink.h"
 
 #include <QTest>
@@ -72,7 +73,7 @@ struct PollEndToEnd : kvtest::SimLineRig {
         state.unit.PollPhase = 0;
         engine.NextTask();
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
+    bool waitFor(const std::function<bool()>& done) { return kvtest::WaitUntil(done); }
 
     // The panel shows what the unit sent with its last reply.
     bool showsLastReply(int recordsBefore = 0)

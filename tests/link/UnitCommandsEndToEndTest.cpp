@@ -13,6 +13,7 @@
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QElapsedTimer>
@@ -23,8 +24,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 30000;
 
 struct CommandsEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
     void SetUp() override
@@ -42,7 +41,7 @@ struct CommandsEndToEnd : ::testing::TestWithParam<bool>, kvtest::SimProgram {
     }
 
     QStringList log() { return host.commandLog(); }
-    bool waitFor(const std::function<bool()>& f) { return QTest::qWaitFor(f, WaitMs); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
     void waitPolls(int polls)
     {
         const int start = count("winr 00");

@@ -16,6 +16,7 @@
 #include "sim/SimSignalingCapture.h"
 #include "support/AnsweringUi.h"
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -34,8 +35,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 60000;
 
 // A row as the viewer should show it: the time of day on the 12-hour clock
 // with milliseconds, seven blanks, the network ABCD bits, seven blanks, the
@@ -93,13 +92,13 @@ TEST_F(CaptSigWholePath, CaptureDownloadAndViewOverTcp)
         auto& w = static_cast<CaptSig&>(d);
         d.show();
         auto usable = [&](const QString& caption) {
-            return QTest::qWaitFor([&] { return w.butClose->isEnabled() && w.butCapture->text() == caption; }, WaitMs);
+            return kvtest::WaitUntil([&] { return w.butClose->isEnabled() && w.butCapture->text() == caption; });
         };
         if (usable("Capture")) {
             w.chkSChE[9]->setChecked(true);
             QTest::mouseClick(w.butCapture, Qt::LeftButton);
             if (usable("Stop")
-                && QTest::qWaitFor([&] { return w.lblEvents->text().remove(',').toInt() >= 14; }, WaitMs)) {
+                && kvtest::WaitUntil([&] { return w.lblEvents->text().remove(',').toInt() >= 14; })) {
                 QTest::mouseClick(w.butCapture, Qt::LeftButton);
                 captured = usable("Capture");
             }
@@ -149,15 +148,14 @@ TEST_F(CaptSigWholePath, CaptureDownloadAndViewOverTcp)
     });
     poll.start(5);
     QTimer::singleShot(0, qApp, [&] { app.mainWindow()->remoteDataEntry(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, WaitMs)) << log();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return clicked; })) << log();
     ASSERT_TRUE(listed) << name.toStdString() << " not listed";
     const QString path = downloads + "/" + name;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(kvtest::WaitUntil(
         [&] {
             return !kvtest::shownWindow<RemoteDirForm>() && !kvtest::shownWindow<FileDownloadForm>()
                 && QFileInfo::exists(path);
-        },
-        WaitMs))
+        }))
         << program.ui.alerts.join("|").toStdString();
     poll.stop();
     EXPECT_EQ(kvtest::readFile(path), held);
@@ -171,7 +169,7 @@ TEST_F(CaptSigWholePath, CaptureDownloadAndViewOverTcp)
             return int(QDialog::Rejected);
         auto& v = static_cast<OpenCaptSig&>(d);
         d.show();
-        if (!QTest::qWaitFor([&] { return v.lstRslt->count() == 10; }, WaitMs))
+        if (!kvtest::WaitUntil([&] { return v.lstRslt->count() == 10; }))
             return 0;
         viewed = true;
         EXPECT_EQ(v.lblSiteName->text(), "KELVARA SITE 1");

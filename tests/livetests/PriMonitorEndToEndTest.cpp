@@ -217,7 +217,7 @@ TEST_P(PriListingEndToEnd, PacedListingWithLineFeedsThenTheFirstFrameExpanded)
         ASSERT_TRUE(waitFor([&] { return w.listCondensed->count() > 8; }));
         EXPECT_FALSE(w.listCondensed->isEnabled()) << "no click while the listing arrives";
         EXPECT_EQ(w.listCondensed->currentRow(), w.listCondensed->count() - 5) << "the newest rows in view";
-        ASSERT_TRUE(waitFor([&] { return w.listCondensed->count() == 2000 && w.butClose2->isEnabled(); }, 60000))
+        ASSERT_TRUE(waitFor([&] { return w.listCondensed->count() == 2000 && w.butClose2->isEnabled(); }))
             << w.listCondensed->count() << " " << host.commandLog().mid(host.commandLog().size() - 12).join(",").toStdString()
             << " left " << app->engine().ReplyBuffer.right(40).toStdString();
         EXPECT_GE(count("<LF>"), 1) << "a line feed after 40 time-outs with data";
@@ -348,7 +348,7 @@ TEST_P(PriListingEndToEnd, LongListingStaysBounded)
         ASSERT_TRUE(settingsRead(w));
         ASSERT_TRUE(viewable(w));
         QTest::mouseClick(w.butView, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w.butClose2->isEnabled(); }, 120000))
+        ASSERT_TRUE(waitFor([&] { return w.butClose2->isEnabled(); }))
             << w.listCondensed->count() << " " << host.commandLog().mid(host.commandLog().size() - 12).join(",").toStdString()
             << " left " << app->engine().ReplyBuffer.right(40).toStdString() << " sent " << onLive([](kvsim::SimLiveModel& m) { return m.linesSent; });
         EXPECT_EQ(w.listCondensed->count(), ListingRowCap + 1);

@@ -5,6 +5,7 @@
 
 #include "livetests/ui/PRIMon.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,7 +239,7 @@ TEST_F(WindowRig, TabLeavesTheFilterBoxesAndARefusedEnterSaysSoOnce)
     status("0;0;0;00:00:00");
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&window));
     for (QLineEdit* box : {window.mskCRV, window.tbxCalledParty, window.txtCallingParty}) {
         box->setEnabled(true);
         for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {

@@ -6,11 +6,10 @@
 
 #include "livetests/SignalingCaptureFile.h"
 #include "livetests/SignalingCaptureGenerator.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -126,14 +125,15 @@ TEST_F(FileRig, RecordsAgreeWithXxd)
     SignalingCaptureFile f;
     ASSERT_TRUE(f.open(path));
     ASSERT_EQ(f.recordCount(), 500);
-    QRandomGenerator rng(11);
-    for (int i = 0; i < 6; ++i) {
-        const qint64 k = rng.bounded(500);
-        QProcess xxd;
-        xxd.start("xxd", {"-s", QString::number(f.firstRecordOffset() + k * 28), "-l", "28", "-p", path});
-        ASSERT_TRUE(xxd.waitForFinished(5000));
-        EXPECT_EQ(*f.recordHex(k), xxd.readAllStandardOutput().trimmed().toUpper()) << k;
-    }
+    // One run of xxd gives every record, a line each.
+    const kvtest::ProgramRun xxd =
+        kvtest::RunProgram("xxd", {"-s", QString::number(f.firstRecordOffset()), "-l", QString::number(500 * 28), "-c",
+                                   "28", "-p", path});
+    ASSERT_TRUE(xxd.ok()) << xxd.problem();
+    const QList<QByteArray> records = xxd.output.trimmed().split('\n');
+    ASSERT_EQ(records.size(), 500);
+    for (qint64 k = 0; k < 500; ++k)
+        EXPECT_EQ(*f.recordHex(k), records[k].toUpper()) << k;
 }
 
 TEST(CapturedSignalingViewer, ScrollRowsAndDates)

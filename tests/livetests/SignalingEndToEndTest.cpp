@@ -101,10 +101,10 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
         onSignaling([](kvsim::SimSignalingModel& m) { m.ber[0].errorIndication = true; });
         ASSERT_TRUE(pollsPass('3', 2));
         QSet<std::uint32_t> seen;
-        for (int i = 0; i < 20 && seen.size() < 2; ++i) {
-            QTest::qWait(50);
+        EXPECT_TRUE(waitFor([&] {
             seen << w.LEDStat[0]->colour();
-        }
+            return seen.size() >= 2;
+        }));
         EXPECT_EQ(seen, (QSet<std::uint32_t>{Green, Grey})) << "blinks";
         onSignaling([](kvsim::SimSignalingModel& m) { m.ber[0].sync = false; });
         ASSERT_TRUE(pollsPass('3', 2));

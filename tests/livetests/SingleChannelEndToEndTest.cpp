@@ -52,9 +52,9 @@ struct SingleChannelEndToEnd : kvtest::LiveWindowRig<::testing::TestWithParam<bo
     {
         return host.withChain([&](kvsim::SimChain& c) { return f(*kvsim::unitSignaling(c.unit(0))); });
     }
-    bool retrieved(SigCapt& w, int ms = kvtest::LiveWaitMs)
+    bool retrieved(SigCapt& w)
     {
-        return waitFor([&] { return w.butCapture->text() == "Capture"; }, ms);
+        return waitFor([&] { return w.butCapture->text() == "Capture"; });
     }
 };
 
@@ -131,7 +131,7 @@ TEST_P(SigCaptBuffers, FullOverfullCancelledAndReadOnly)
 {
     onUnit([](kvsim::SimSignalingModel& m) { m.makeEvents(UnitEventCapacity); });
     withWindow<SigCapt>("MScCaptSig", "SigCapt", [&](SigCapt& w) {
-        ASSERT_TRUE(retrieved(w, 60000));
+        ASSERT_TRUE(retrieved(w));
         EXPECT_EQ(app->state.live.CapturedSignalingEvents.size(), UnitEventCapacity);
         EXPECT_EQ(w.lblStatus->text(), SigCapt::BufferFullText);
         EXPECT_EQ(w.VScroll1->maximum(), UnitEventCapacity - 8);
@@ -142,7 +142,7 @@ TEST_P(SigCaptBuffers, FullOverfullCancelledAndReadOnly)
         m.extraViewLines = {"000004C5A", "0000044C5A1", "ZZZZZZZZZZ"};
     });
     withWindow<SigCapt>("MScCaptSig", "SigCapt", [&](SigCapt& w) {
-        ASSERT_TRUE(retrieved(w, 60000));
+        ASSERT_TRUE(retrieved(w));
         EXPECT_EQ(app->state.live.CapturedSignalingEvents.size(), CapturedEventSlots);
         EXPECT_GE(count("<ESC>"), 1);
     });
@@ -213,7 +213,7 @@ TEST_P(ChanScanEndToEnd, ScanDwellSkipDwellChoiceAndClose)
         ASSERT_TRUE(waitFor([&] { return w.lblStatus->text() == "Scanning"; }));
         EXPECT_EQ(count("capt"), 1);
         const int before = w.chaserIndex();
-        ASSERT_TRUE(waitFor([&] { return w.chaserIndex() != before; }, 2000)) << "the chaser runs";
+        ASSERT_TRUE(waitFor([&] { return w.chaserIndex() != before; })) << "the chaser runs";
         ASSERT_TRUE(waitFor([&] { return w.lblStatus->text().startsWith("Dwell Time: "); }));
         const int dwelt = onUnit([](kvsim::SimSignalingModel& m) { return m.scanChannel; });
         EXPECT_EQ(w.redLamp(), dwelt);

@@ -4,8 +4,8 @@
 
 #include "core/NumberText.h"
 #include "livetests/SingleChannelRules.h"
+#include "support/OutsideProgram.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -61,29 +61,48 @@ TEST(SignalingEventRows, ElapsedAndDeltaTexts)
     EXPECT_EQ(GroupedNumber(0), "0");
 }
 
-// Row times and delta texts agree with GNU date on random cases.
+// Row times and delta texts agree with GNU date on random cases, each set of
+// cases read by one run of date.
 TEST(SignalingEventRows, AgreeWithGnuDate)
 {
+    struct Case {
+        QDateTime start;
+        std::uint32_t ms;
+        std::int64_t a, b;
+    };
     QRandomGenerator rng(7);
+    QList<Case> cases;
+    QByteArray times, deltas;
     for (int i = 0; i < 12; ++i) {
         const qint64 startSecs = 1'200'000'000 + rng.bounded(400'000'000);
         const std::uint32_t ms = rng.generate();
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(startSecs, Qt::UTC);
-        QProcess date;
-        date.start("date", {"-u", "-d", "@" + QString::number(startSecs + ms / 1000), "+%H:%M:%S %m/%d/%y"});
-        ASSERT_TRUE(date.waitForFinished(5000));
-        const QStringList out = QString::fromLatin1(date.readAllStandardOutput()).trimmed().split(' ');
+        const std::int64_t a = rng.bounded(1 << 30), b = rng.bounded(1 << 30);
+        cases << Case{QDateTime::fromSecsSinceEpoch(startSecs, Qt::UTC), ms, a, b};
+        times += "@" + QByteArray::number(startSecs + ms / 1000) + "\n";
+        deltas += "@" + QByteArray::number(std::abs(b - a) / 1000) + "\n";
+    }
+    kvtest::ProgramOptions timesIn, deltasIn;
+    timesIn.input = times;
+    deltasIn.input = deltas;
+    const kvtest::ProgramRun ofDay = kvtest::RunProgram("date", {"-u", "-f", "-", "+%H:%M:%S %m/%d/%y"}, timesIn);
+    ASSERT_TRUE(ofDay.ok()) << ofDay.problem();
+    // The delta: GNU date splits the same difference into days and time.
+    const kvtest::ProgramRun split = kvtest::RunProgram("date", {"-u", "-f", "-", "+%j %H %M %S"}, deltasIn);
+    ASSERT_TRUE(split.ok()) << split.problem();
+    const QStringList dayLines = QString::fromLatin1(ofDay.output).split('\n', Qt::SkipEmptyParts);
+    const QStringList splitLines = QString::fromLatin1(split.output).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(dayLines.size(), cases.size());
+    ASSERT_EQ(splitLines.size(), cases.size());
+
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto& [start, ms, a, b] = cases[i];
+        const QStringList out = dayLines[i].trimmed().split(' ');
         ASSERT_EQ(out.size(), 2);
         EXPECT_EQ(EventTimeOfDay(start, ms), out[0] + "." + QString::number(ms % 1000).rightJustified(3, '0'));
         EXPECT_EQ(EventDate(start, ms), out[1]);
 
-        // The delta: GNU date splits the same difference into days and time.
-        const std::int64_t a = rng.bounded(1 << 30), b = rng.bounded(1 << 30);
         const std::int64_t d = std::abs(b - a);
-        QProcess split;
-        split.start("date", {"-u", "-d", "@" + QString::number(d / 1000), "+%j %H %M %S"});
-        ASSERT_TRUE(split.waitForFinished(5000));
-        const QStringList f = QString::fromLatin1(split.readAllStandardOutput()).trimmed().split(' ');
+        const QStringList f = splitLines[i].trimmed().split(' ');
         ASSERT_EQ(f.size(), 4);
         const int days = f[0].toInt() - 1;
         QStringList parts;

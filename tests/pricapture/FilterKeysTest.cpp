@@ -5,9 +5,9 @@
 #include "prifilters/CallScenario.h"
 #include "pricapture/PriViewerFixtures.h"
 #include "pricapture/FilterFrameKeys.h"
+#include "support/OutsideProgram.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -210,14 +210,13 @@ TsharkRows runTshark(const QString& pcap, const QStringList& fields, QString* er
     QStringList args{"-n", "-r", pcap, "-T", "fields", "-E", "separator=/t", "-E", "occurrence=a", "-E", "aggregator=|"};
     for (const QString& f : fields)
         args << "-e" << f;
-    QProcess p;
-    p.start("tshark", args);
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = "tshark failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+    const kvtest::ProgramRun run = kvtest::RunProgram("tshark", args);
+    if (!run.ok()) {
+        *error = run.problemText();
         return {};
     }
     TsharkRows rows;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : run.output.split('\n'))
         if (!line.isEmpty())
             rows.push_back(line.split('\t'));
     return rows;

@@ -8,10 +8,10 @@
 #include "pricapture/PriCaptureFile.h"
 #include "pricapture/PriDecodeTables.h"
 #include "pricapture/PriFrameDecoder.h"
+#include "support/OutsideProgram.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,14 +82,13 @@ std::vector<TsharkFrame> runTshark(const QString& pcap, const std::vector<std::s
     QStringList args{"-n", "-r", pcap, "-T", "fields", "-E", "separator=/t", "-E", "occurrence=a", "-E", "aggregator=|"};
     for (const std::string& f : fields)
         args << "-e" << QString::fromStdString(f);
-    QProcess p;
-    p.start("tshark", args);
-    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = "tshark failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+    const kvtest::ProgramRun run = kvtest::RunProgram("tshark", args);
+    if (!run.ok()) {
+        *error = run.problemText();
         return {};
     }
     std::vector<TsharkFrame> frames;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : run.output.split('\n')) {
         if (line.isEmpty())
             continue;
         const QList<QByteArray> values = line.split('\t');

@@ -1,6 +1,6 @@
 // G.711 expansion: the edge octets, and all 256 octets of both laws against
 // sox's own decoder (its 14-bit mu-law and 13-bit A-law values, scaled to 32767).
-#include "ToneTestUtil.h"
+#include "SoxTools.h"
 #include "priviewer/G711.h"
 
 #include <QTemporaryDir>

@@ -6,7 +6,8 @@
 // sweeps and synthesised speech (espeak-ng) give no digit and no fixed tone;
 // call-progress cadences and a SIT before an announcement give their tones
 // only; fixed tones meet sox's stats.
-#include "ToneTestUtil.h"
+#include "SoxTools.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -42,18 +43,24 @@ QString BuildSide(Sox& sox, const QString& keys, int seed)
     return sox.mix({clean, sox.noise(sox.lengthSeconds(clean), -36)});
 }
 
+// The digits multimon-ng hears on one channel; empty, with the test failed,
+// when sox or multimon-ng failed.
 QString MultimonDigits(const QString& au, int channel)
 {
-    QProcess soxProc, mm;
-    soxProc.setStandardOutputProcess(&mm);
-    soxProc.start("sox", {au, "-t", "raw", "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "1", "-", "remix",
-                          QString::number(channel)});
-    mm.start("multimon-ng", {"-q", "-t", "raw", "-a", "DTMF", "-"});
-    soxProc.waitForFinished(60000);
-    mm.waitForFinished(60000);
+    kvtest::ProgramOptions raw;
+    const kvtest::ProgramRun sox = kvtest::RunProgram(
+        "sox", {au, "-t", "raw", "-r", "22050", "-e", "signed-integer", "-b", "16", "-c", "1", "-", "remix",
+                QString::number(channel)});
+    raw.input = sox.output;
+    const kvtest::ProgramRun mm =
+        sox.ok() ? kvtest::RunProgram("multimon-ng", {"-q", "-t", "raw", "-a", "DTMF", "-"}, raw) : sox;
+    if (!mm.ok()) {
+        ADD_FAILURE() << mm.problem();
+        return {};
+    }
     QString digits;
     static const QRegularExpression line("DTMF: (\\S)");
-    auto it = line.globalMatch(QString::fromLatin1(mm.readAllStandardOutput()));
+    auto it = line.globalMatch(QString::fromLatin1(mm.output));
     while (it.hasNext())
         digits += it.next().captured(1);
     return digits;
@@ -259,11 +266,9 @@ TEST(ToneCorpus, FixedTonesAgreeWithSoxStats)
         ASSERT_TRUE(sox.failures.isEmpty()) << sox.failures.join("\n").toStdString();
         // sox's RMS level of the tone alone, against a full-scale square wave:
         // each of n equal sines lies 3.01 dB + 10 log n below... above it.
-        QString error;
-        QProcess stats;
-        stats.start("sox", {tone, "-n", "stats"});
-        stats.waitForFinished(30000);
-        const QString text = QString::fromLatin1(stats.readAllStandardError());
+        const kvtest::ProgramRun stats = kvtest::RunProgram("sox", {tone, "-n", "stats"});
+        ASSERT_TRUE(stats.ok()) << stats.problem();
+        const QString text = QString::fromLatin1(stats.errorOutput);
         static const QRegularExpression rms("RMS lev dB\\s+(-?[0-9.]+)");
         const auto m = rms.match(text);
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();

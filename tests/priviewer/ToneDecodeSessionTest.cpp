@@ -5,6 +5,7 @@
 #include "ToneTestUtil.h"
 #include "core/NumberText.h"
 #include "priviewer/ToneDecodeSession.h"
+#include "support/OutsideProgram.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -332,7 +333,7 @@ TEST(SilentBlockPlayer, AsksUntilStoppedAndARunRestartedWithinATurnGoesOn)
         }
     });
     player.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 2; }, 10000)) << asked;
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return done == 2; })) << asked;
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(asked, 45);

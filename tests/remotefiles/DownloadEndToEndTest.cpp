@@ -17,6 +17,7 @@
 #include "support/FileContents.h"
 #include "sim/SimLogon.h"
 #include "support/AnsweringUi.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -38,8 +38,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 60000;
 
 using kvtest::AnsweringUi;
 using kvtest::shownWindow;
@@ -153,14 +151,14 @@ protected:
         });
         poll->start(2);
         openRemoteData();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return listedAndClicked; }, WaitMs))
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return listedAndClicked; }))
             << "the list never came: " << log().mid(std::max<qsizetype>(0, log().size() - 8)).join("|").toStdString()
             << " alerts " << ui.alerts.join("|").toStdString() << " old "
             << program.app->state.logon.OldFirmware << " ro " << program.app->state.access.ReadOnlyAccess << " shown "
             << program.app->shownWindows.join(",").toStdString() << " open "
             << program.app->modalWindows().openNames().join(",").toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); },
-                                    WaitMs));
+        EXPECT_TRUE(
+            kvtest::WaitUntil([&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); }));
         poll->stop();
         poll->deleteLater();
         return seen;
@@ -169,11 +167,10 @@ protected:
     QStringList log() { return program.host.commandLog(); }
     QByteArray sha256sum(const QString& path)
     {
-        QProcess p;
-        p.start("sha256sum", {path});
-        if (!p.waitForFinished(30000))
-            return "<sha256sum did not run>";
-        return p.readAllStandardOutput().left(64);
+        const kvtest::ProgramRun run = kvtest::RunProgram("sha256sum", {path});
+        if (!run.ok())
+            return "<" + run.problemText().toUtf8() + ">";
+        return run.output.left(64);
     }
     // "hvf1" and "hvf0" alternate from "hvf1", end with "hvf0", and every
     // "fget" lies between a "hvf1" and the next "hvf0".
@@ -199,7 +196,7 @@ protected:
     void finishHvf()
     {
         if (serial()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return log().count("hvf1") == log().count("hvf0"); }, 10000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return log().count("hvf1") == log().count("hvf0"); }));
         }
     }
 };
@@ -240,10 +237,9 @@ TEST_P(Download, ThreeFilesArriveAsTheUnitHoldsThem)
         ASSERT_TRUE(hexFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
         hexFile.write(hex);
         hexFile.close();
-        QProcess xxd;
-        xxd.start("xxd", {"-r", "-p", hexFile.fileName()});
-        ASSERT_TRUE(xxd.waitForFinished(30000));
-        const QByteArray back = xxd.readAllStandardOutput();
+        const kvtest::ProgramRun xxd = kvtest::RunProgram("xxd", {"-r", "-p", hexFile.fileName()});
+        ASSERT_TRUE(xxd.ok()) << xxd.problem();
+        const QByteArray& back = xxd.output;
         EXPECT_EQ(back.left(held.size()), held);
         EXPECT_EQ(back.mid(held.size()), QByteArray(back.size() - held.size(), '\0'));
         EXPECT_EQ(readFile(path), held);
@@ -279,14 +275,14 @@ TEST_P(Download, CancelAndTheCloseBoxLeaveTheOldFile)
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
         const int fuplsBefore = onUnit([](auto&, auto&, kvsim::SimDownload& u) { return u.fuplCount; });
         download({"KVA_0003.DAT"}, [&](FileDownloadForm& p) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return p.File_ProgressBar->value() > 0; }, WaitMs));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return p.File_ProgressBar->value() > 0; }));
             if (closeBox)
                 p.close();
             else
                 QTest::mouseClick(p.butCancel, Qt::LeftButton);
         });
         // The task stops at its next event and takes its temporary file along.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return listing(downloads) == QStringList{"KVA_0003.DAT"}; }, WaitMs))
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return listing(downloads) == QStringList{"KVA_0003.DAT"}; }))
             << listing(downloads).join(" ").toStdString();
         EXPECT_EQ(readFile(old), "OLD CONTENT");
         EXPECT_TRUE(ui.alerts.isEmpty());
@@ -312,14 +308,14 @@ TEST_P(Download, LostLinkFailsTheDownload)
     // hangs up, or it drops the TCP connection. Either is a lost link at once,
     // not a block's time-out.
     download({"KVA_0003.DAT"}, [&](FileDownloadForm& p) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.File_ProgressBar->value() > 0; }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return p.File_ProgressBar->value() > 0; }));
         if (serial())
             program.host.closePty();
         else
             program.host.dropTcpConnections();
     });
     const QString alert = DownloadText::LinkLost;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.alerts.contains(alert); }, WaitMs)) << ui.alerts.join("|").toStdString();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return ui.alerts.contains(alert); })) << ui.alerts.join("|").toStdString();
     EXPECT_EQ(listing(downloads), QStringList{"KVA_0003.DAT"});
     EXPECT_EQ(readFile(old), "OLD CONTENT");
     EXPECT_FALSE(shownWindow<RemoteDirForm>());
@@ -392,7 +388,7 @@ TEST_P(DownloadOverTcp, DirectoryRulesAndQuestions)
     });
     poll->start(5);
     openRemoteData();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done && !shownWindow<RemoteDirForm>(); }, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return done && !shownWindow<RemoteDirForm>(); }));
     poll->deleteLater();
     EXPECT_EQ(log().filter("fget").size(), 0) << "nothing was downloaded";
 }
@@ -431,7 +427,7 @@ TEST_P(DownloadOverTcp, ASavedResultsFileFromTheDriveOpensInTheSavedResultsWindo
         return ran;
     };
     ASSERT_TRUE(open(good, [&](OpenResults& w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.butOK->isEnabled(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w.butOK->isEnabled(); }));
         EXPECT_EQ(w.lblSiteName->text(), "KELVARA SITE 1");
         QTest::mouseClick(w.butOK, Qt::LeftButton);
     }));

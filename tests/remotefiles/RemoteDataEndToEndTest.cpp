@@ -23,11 +23,11 @@
 #include "sim/SimScenario.h"
 #include "support/AnsweringUi.h"
 #include "support/FileDialogAnswer.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,12 +39,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace kv;
 
 namespace {
-
-constexpr int LinkUpMs = 30000;
-constexpr int WaitMs = 20000;
 
 using kvtest::AnsweringUi;
 using kvtest::shownWindow;
@@ -104,7 +103,7 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
         build();
         ui.mailboxes = &app->mailboxes;
         ASSERT_TRUE(app->start());
-        ASSERT_TRUE(linkUp(LinkUpMs));
+        ASSERT_TRUE(linkUp());
         ASSERT_FALSE(app->state.access.ReadOnlyAccess);
     }
     void TearDown() override
@@ -176,13 +175,13 @@ struct RemoteData : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
     {
         whenShown<RemoteDirForm>(std::move(script));
         app->mainWindow()->remoteDataEntry();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return scriptDone && !shownWindow<RemoteDirForm>(); }, 60000));
+        EXPECT_TRUE(kvtest::WaitUntil([this] { return scriptDone && !shownWindow<RemoteDirForm>(); }));
     }
     // The file list once the visit has shown it.
     static bool listed(RemoteDirForm& f)
     {
-        return QTest::qWaitFor([&] { return f.lblFileCount->text().contains("Data Files") && f.butCancel->isEnabled(); },
-                               WaitMs);
+        return kvtest::WaitUntil(
+            [&] { return f.lblFileCount->text().contains("Data Files") && f.butCancel->isEnabled(); });
     }
     static QStringList lines(RemoteDirForm& f)
     {
@@ -224,7 +223,7 @@ TEST_P(RemoteDataLines, VisitListsDatesAndSizesThroughTheIncludeBoxes)
     QStringList waitTexts;
     openRemoteData([&](RemoteDirForm& f) {
         EXPECT_EQ(f.windowTitle(), "Remote Data Files");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lines(f).contains("         Scanning Remote Files"); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return lines(f).contains("         Scanning Remote Files"); }));
         EXPECT_FALSE(f.butCancel->isEnabled());
         ASSERT_TRUE(listed(f)) << f.lblFileCount->text().toStdString();
         // PRI captures only, by default.
@@ -295,7 +294,7 @@ TEST_P(RemoteDataLines, EveryDriveStatusHasItsAlert)
         const int oldBefore = ui.oldFirmwareWarnings;
         whenShown<RemoteDirForm>([](RemoteDirForm&) {});
         app->mainWindow()->remoteDataEntry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return scriptDone; }));
         if (c.alert.isEmpty()) {
             EXPECT_TRUE(ui.alerts.isEmpty());
             EXPECT_EQ(ui.oldFirmwareWarnings, oldBefore + 1);
@@ -316,7 +315,7 @@ TEST_P(RemoteDataLines, VisitStepsFollowEachOtherWithoutATick)
 {
     start();
     // Polling as usual (past the wait after the first reply), in a pause.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.PollPhase == 3; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.PollPhase == 3; }));
     QTimer& tick = app->frontpanel()->timer1();
     tick.stop();
     const std::uint64_t ticks = app->engine().TicksTaken;
@@ -340,7 +339,7 @@ TEST_P(RemoteDataLines, RecordingQuestionHaltsWithPrisOrCloses)
     ui.answer = 0;
     whenShown<RemoteDirForm>([](RemoteDirForm&) {});
     app->mainWindow()->remoteDataEntry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone && !shownWindow<RemoteDirForm>(); }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return scriptDone && !shownWindow<RemoteDirForm>(); }));
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(ui.questions[0].startsWith("USB Drive is currently recording PRI Data.\r\n"));
     EXPECT_EQ(count("pris"), 0);
@@ -374,8 +373,8 @@ TEST_P(RemoteDataLines, DeletingTwoFilesSendsTwoFdelAndStartsANewVisit)
         QTest::mouseClick(f.butDelete, Qt::LeftButton);
         ASSERT_EQ(ui.questions.size(), 1);
         EXPECT_EQ(ui.questions[0], "You selected 2 remote files. \r\nAre you sure you want to delete those files?");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs)) << "a new visit";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.lblFileCount->text() == "No Data Files"; }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("gtfs") > visits; })) << "a new visit";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return f.lblFileCount->text() == "No Data Files"; }));
         QTest::mouseClick(f.butCancel, Qt::LeftButton);
     });
     EXPECT_EQ(count("fdel KVA_0001.DAT"), 1);
@@ -406,7 +405,7 @@ TEST_P(RemoteDataLines, UnusableNamesAreShownMarkedAndNeverSent)
         f.lstFiles->selectAll();
         QTest::mouseClick(f.butDelete, Qt::LeftButton);
         EXPECT_EQ(ui.questions.value(0), "You selected 2 remote files. \r\nAre you sure you want to delete those files?");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") >= 2 && listed(f); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("gtfs") >= 2 && listed(f); }));
         QTest::mouseClick(f.butCancel, Qt::LeftButton);
     });
     for (const QString& c : fileCommands())
@@ -427,9 +426,9 @@ TEST_P(RemoteDataLines, AListingPastItsLineBoundIsStoppedWithEscAndTheWindowStay
             const QStringList l = lines(f);
             return l.size() == 7 && l[6].startsWith("           File [") && l[6].endsWith(" of 32765]");
         };
-        ASSERT_TRUE(QTest::qWaitFor(progress, 60000)) << lines(f).join('|').toStdString();
+        ASSERT_TRUE(kvtest::WaitUntil(progress)) << lines(f).join('|').toStdString();
         const QString first = lines(f).value(6);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return progress() && lines(f).value(6) != first; }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return progress() && lines(f).value(6) != first; }));
         EXPECT_TRUE(f.butCancel->isEnabled());
         expectListingStopped();
         // 32,767 lines read: the listing's own lines for the text file and the
@@ -470,15 +469,15 @@ TEST_P(RemoteDataLines, LinkLossClosesTheWindowAndEndsTheWalk)
 {
     start();
     openRemoteData([&](RemoteDirForm& f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("fdat KVA_0001.AU") == 1; }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("fdat KVA_0001.AU") == 1; }));
         // Registered as open, so the link-loss clean-up finds it.
         EXPECT_EQ(app->modalWindows().dialog("RemoteDirForm"), &f);
         host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); }));
     });
     EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
     host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return app->state.unit.LinkEstablished; }));
     EXPECT_LT(count("fsiz KVA_0001.AU"), 1) << "the walk did not go on after the link came back";
 }
 
@@ -493,7 +492,7 @@ TEST_F(RemoteData, LinkLossClosesTheFolderPickerWithTheWindow)
         const QString folder = f.txtDir->text();
         kvtest::FileDialogAnswer picker([&](QFileDialog&) {
             host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !app->state.unit.LinkEstablished; }, 60000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return !app->state.unit.LinkEstablished; }));
         });
         QTest::mouseClick(f.sscBrowse, Qt::LeftButton);
         ASSERT_TRUE(picker.seen);
@@ -512,7 +511,7 @@ TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveG
     auto script = [&](FlashDrive& f) {
         EXPECT_EQ(f.windowTitle(), "Flash Drive Information");
         EXPECT_EQ(app->modalWindows().dialog("FlashDrive"), &f);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.butClose->isEnabled(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return f.butClose->isEnabled(); }));
         EXPECT_EQ(f.lblVolLabelResp->text(), "KELVARA USB");
         EXPECT_EQ(f.lblCapacityResp->text(), "2,000,000,000");
         EXPECT_EQ(f.lblCapM->text() + " " + f.lblCapMUnits->text(), "1.86 GB");
@@ -527,31 +526,31 @@ TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveG
     };
     whenShown<FlashDrive>(script);
     app->showWindow("FlashDrive");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return scriptDone; }));
     EXPECT_FALSE(app->state.poll.FlashDriveOpen);
 
     // Still scanning: the notice; the poll reopens the window when the scan is over.
     onDrive([](kvsim::SimFlash& d) { d.scanningFreeSpace = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (app->state.unit.StatusWord & 0x80) != 0; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return (app->state.unit.StatusWord & 0x80) != 0; }));
     bool noticeShown = false;
     whenShown<FlashDrive>([&](FlashDrive& f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.butClose->isEnabled(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return f.butClose->isEnabled(); }));
         noticeShown = f.lblCalculating->isVisible() && !f.MSChart1->isVisible();
         EXPECT_EQ(f.lblFreeResp->text(), "--");
         EXPECT_TRUE(app->state.poll.FreeSpaceScanBusy);
         onDrive([](kvsim::SimFlash& d) { d.scanningFreeSpace = false; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs)) << "closed for the reopen";
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); })) << "closed for the reopen";
     });
     app->showWindow("FlashDrive");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return scriptDone; }));
     EXPECT_TRUE(noticeShown);
     // The reopened window reads the whole drive; removing the drive closes it.
     whenShown<FlashDrive>([&](FlashDrive& f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.MSChart1->isVisible(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return f.MSChart1->isVisible(); }));
         onDrive([](kvsim::SimFlash& d) { d.present = false; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs)) << "closed when the drive went";
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); })) << "closed when the drive went";
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scriptDone && !shownWindow<FlashDrive>(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return scriptDone && !shownWindow<FlashDrive>(); }));
     EXPECT_FALSE(app->state.poll.FlashDriveOpen);
     EXPECT_EQ(count("idde"), 3);
 }
@@ -576,30 +575,30 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
     // A whole visit: "hvf1" before the window opens, "hvf0" 500 ms after the list.
     openRemoteData([&](RemoteDirForm& f) {
         ASSERT_TRUE(listed(f));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count("hvf0") == 1; }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return count("hvf0") == 1; }));
         QTest::mouseClick(f.butCancel, Qt::LeftButton);
     });
     EXPECT_EQ(count("hvf1"), 1);
     EXPECT_LT(log().indexOf("hvf1"), log().indexOf("gtfs"));
     // Cancel while scanning: the owed "hvf0" follows.
     openRemoteData([&](RemoteDirForm& f) { QTest::mouseClick(f.butCancel, Qt::LeftButton), f.close(); });
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
     // An alert.
     onDrive([](kvsim::SimFlash& d) { d.busy = true; });
     openRemoteData([](RemoteDirForm&) {});
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
     onDrive([](kvsim::SimFlash& d) { d.busy = false; });
     // A failure: the date walk's silence.
     onDrive([](kvsim::SimFlash& d) { d.silenceNext("fdat"); });
     openRemoteData([](RemoteDirForm&) {});
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
     // A deletion: "hvf1" 500 ms before it, "hvf0" after the new listing.
     openRemoteData([&](RemoteDirForm& f) {
         ASSERT_TRUE(listed(f));
         const int hvf1 = count("hvf1");
         f.lstFiles->item(0)->setSelected(true);
         QTest::mouseClick(f.butDelete, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("fdel KVA_0001.DAT") == 1; }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("fdel KVA_0001.DAT") == 1; }));
         // "hvf1" is in effect when the deletion starts (sent for it, or still
         // in effect from the listing when Delete came within 500 ms).
         const QStringList l = log();
@@ -609,12 +608,12 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
                 last = l[i];
         EXPECT_EQ(last, "hvf1");
         EXPECT_LE(count("hvf1"), hvf1 + 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(f) && pairsClosed(); }, WaitMs))
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return listed(f) && pairsClosed(); }))
             << log().mid(log().size() - 30).join(' ').toStdString() << "|" << f.lblFileCount->text().toStdString()
             << "|" << f.butCancel->isEnabled() << "|" << lines(f).join('/').toStdString();
         f.close();
     });
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
     EXPECT_GE(count("hvf1"), 5);
 
     // Link loss while "hvf1" is in effect: the window closes, and the "hvf0"
@@ -628,14 +627,14 @@ TEST_F(RemoteData, Option01UnitGetsAnHvf0AfterEveryHvf1)
         };
     });
     openRemoteData([&](RemoteDirForm& f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("gtfs") > visits; }));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); }));
     });
     host.withChain([](kvsim::SimChain& c) { c.onCommand = {}; });
     EXPECT_FALSE(pairsClosed());
     host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, LinkUpMs));
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return app->state.unit.LinkEstablished; }));
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
 
     // Read-only: neither is sent, and the window does not open.
     const int sent = count("hvf1") + count("hvf0");
@@ -689,22 +688,27 @@ TEST_F(RemoteData, Option01UnitStoppedAndStartedAgainLeavesTheSessionIdle)
             if (first.isEmpty() && (c == "hvf1" || c == "hvf0"))
                 first = c;
         EXPECT_EQ(first, "hvf1") << log().mid(from).join(' ').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
         EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
     };
 
     // While the walk runs ("hvf1" in effect): the window closes at once.
+    // Counted in the program's own ticks, which a loaded machine slows as it
+    // slows the time-outs: the time-outs that end a link take six replies'
+    // time-outs, each at least the shortest.
     const int visits = count("gtfs");
-    QElapsedTimer closing;
+    std::uint64_t ticksToClose = 0;
     openRemoteData([&](RemoteDirForm& f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("gtfs") > visits; }, WaitMs));
-        closing.start();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return count("gtfs") > visits; }));
+        const std::uint64_t atHangUp = app->engine().TicksTaken;
         restartUnit();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !f.isVisible(); }));
+        ticksToClose = app->engine().TicksTaken - atHangUp;
     });
-    EXPECT_LT(closing.elapsed(), 5000) << "closed on the hang-up, not at a time-out";
-    ASSERT_TRUE(linkUp(LinkUpMs));
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs)) << log().join(' ').toStdString();
+    EXPECT_LT(ticksToClose, 6u * std::uint64_t(TimeoutTable{}.ReplyTimeoutTicks))
+        << "closed on the hang-up, not at a time-out";
+    ASSERT_TRUE(linkUp());
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed)) << log().join(' ').toStdString();
     visitOnce();
 
     // Between visits, with the owed "hvf0" queued when the line hangs up.
@@ -714,7 +718,7 @@ TEST_F(RemoteData, Option01UnitStoppedAndStartedAgainLeavesTheSessionIdle)
         f.close();
         restartUnit();
     });
-    ASSERT_TRUE(linkUp(LinkUpMs));
-    EXPECT_TRUE(QTest::qWaitFor(pairsClosed, WaitMs));
+    ASSERT_TRUE(linkUp());
+    EXPECT_TRUE(kvtest::WaitUntil(pairsClosed));
     visitOnce();
 }

@@ -6,8 +6,8 @@
 #include "core/NumberText.h"
 #include "remotefiles/RemoteFileReplies.h"
 #include "sim/SimFlash.h"
+#include "support/OutsideProgram.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -30,17 +30,18 @@ QStringList names(const QList<RemoteDirEntry>& entries)
     return out;
 }
 
-// Runs a tool with the input on stdin; its output lines.
+// Runs a tool with the input on stdin; its output lines. When it fails, the
+// test fails with what went wrong, and there are none.
 QStringList runTool(const QString& program, const QStringList& args, const QByteArray& input)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
+    kvtest::ProgramOptions options;
+    options.input = input;
+    const kvtest::ProgramRun run = kvtest::RunProgram(program, args, options);
+    if (!run.ok()) {
+        ADD_FAILURE() << run.problem();
         return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    return QString::fromLatin1(run.output).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/Fakes.h"
 #include "support/FileContents.h"
 #include "support/Goldens.h"
+#include "support/OutsideProgram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,7 @@ void expectGolden(const QString& name, const QString& text) { kvtest::expectGold
 // The file's text once the sink has put it in place (on a thread of its own).
 QString keptText(TextFileSink& sink, const QString& path)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sink.busy(); }, 60000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !sink.busy(); }));
     EXPECT_TRUE(sink.kept()) << sink.error().toStdString();
     return QString::fromUtf8(kvtest::readFile(path));
 }
@@ -332,10 +333,10 @@ TEST(ReportPages, PriTextKeepsPartialLinesAndEndsOnThePrompt)
     rig.engine.ReplyBuffer = "FRAME: 00012  12:00:01.000\r\n  SAPI 0\x01 TEI\r\nFRAME: 000";
     j->mailbox("11");
     EXPECT_EQ(rig.engine.ReplyBuffer, "FRAME: 000");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.last() == "Retrieving Frame: 00012"; }, 60000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return steps.last() == "Retrieving Frame: 00012"; }));
     rig.engine.ReplyBuffer += "13  12:00:02.000\r\n\r\n>";
     j->mailbox("11");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return j->done(); }));
     EXPECT_TRUE(j->completed());
     expectGolden("pri-expanded.txt", keptText(file, dir.filePath("pri.txt")));
 }
@@ -376,7 +377,7 @@ TEST(ReportPages, APriListingIsLaidOutInBoundedStepsAsOneWhole)
         EXPECT_FALSE(rig.engine.ReplyBuffer.contains("\r\n"));
     }
     EXPECT_FALSE(j->done());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return j->done(); }));
     EXPECT_TRUE(j->completed());
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(paper.closed);
@@ -408,7 +409,7 @@ TEST(ReportPages, APriListingBeingLaidOutEndsAtTheEndCodeOrACancel)
             j->cancel();
         else
             j->mailbox("D");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return j->done(); }));
         const qsizetype laidOut = paper.allLines().size();
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
@@ -485,7 +486,7 @@ TEST(ReportPages, ALongCapturedSignalingListingIsLaidOutInBoundedSteps)
             j->cancel();
         else if (ending == "D")
             j->mailbox("D");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return j->done(); }));
         const qsizetype laidOut = paper.allLines().size();
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
@@ -531,7 +532,7 @@ TEST(ReportPages, ARefusedCommandEndsTheJobWithAMessageAndKeepsNoFile)
             (code == "2" || code == "4" ? rig.engine.ReceiveBuffer : rig.engine.ReplyBuffer) = reply;
             j->mailbox(code);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000)); // a listing ends in a step of its own
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return j->done(); })); // a listing ends in a step of its own
         EXPECT_FALSE(j->completed());
         EXPECT_EQ(rig.messages, QStringList{ReportTexts::Refused});
         old.expectUntouched();
@@ -566,7 +567,7 @@ TEST(ReportPages, APriListingWhoseLinesEndInAQuestionMarkPrintsWhole)
             rig.engine.ReplyBuffer += piece;
             j->mailbox("11");
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return j->done(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return j->done(); }));
         EXPECT_TRUE(j->completed());
         EXPECT_TRUE(rig.messages.isEmpty());
         const QString text = keptText(file, dir.filePath("pri.txt"));

@@ -4,10 +4,10 @@
 #include "results/SavedResultsFile.h"
 #include "results/SavedResultsGenerator.h"
 #include "support/Goldens.h"
+#include "support/OutsideProgram.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,14 +101,13 @@ TEST(SavedResults, ImageCrossCheckedWithXxd)
 {
     const SavedResultsSpec s = fixture();
     const QByteArray text = BuildSavedResults(s);
-    QProcess xxd;
-    xxd.start("xxd", {"-r", "-p"});
-    if (!xxd.waitForStarted())
+    kvtest::ProgramOptions hex;
+    hex.input = text.left(16 * 130);
+    const kvtest::ProgramRun xxd = kvtest::RunProgram("xxd", {"-r", "-p"}, hex);
+    if (!xxd.started)
         GTEST_SKIP() << "xxd not installed";
-    xxd.write(text.left(16 * 130));
-    xxd.closeWriteChannel();
-    ASSERT_TRUE(xxd.waitForFinished());
-    EXPECT_EQ(xxd.readAllStandardOutput(), read(text)->image);
+    ASSERT_TRUE(xxd.ok()) << xxd.problem();
+    EXPECT_EQ(xxd.output, read(text)->image);
 }
 
 TEST(SavedResults, ViewsOfTheFixture)

@@ -35,7 +35,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,7 +55,6 @@ namespace {
 
 constexpr char ChildVariable[] = "KELVARA_END_AT_UNIT_CHILD";
 const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 characters
-constexpr int WaitMs = 60000;
 const QString BigFile = "KVA_0009.DAT";
 
 // How the program is ended: File > Exit, or a signal; or File > Exit and
@@ -301,7 +300,7 @@ struct ChildProgram {
     {
         if (testing::AssertionResult started = start(kind, where, how); !started)
             return started;
-        if (child->waitForOutput("\nREADY\n"))
+        if (child->waitUntil([this] { return child->outputSoFar().contains("\nREADY\n"); }))
             return testing::AssertionSuccess();
         output = child->outcome().output;
         return testing::AssertionFailure() << "not ready: " << child->problem();
@@ -311,19 +310,17 @@ struct ChildProgram {
     void end(const Ending& how)
     {
         if (how.signalNumber && !how.exitFirst)
-            ::kill(pid_t(child->process().processId()), how.signalNumber);
+            child->signal(how.signalNumber);
         waitEnded();
     }
     void waitEnded() { output = child->finish().output; }
     // Ended as asked: by the signal, or normally after Exit with every test passed.
     testing::AssertionResult endedAs(const Ending& how)
     {
-        const bool bySignal = child->process().exitStatus() == QProcess::CrashExit;
-        const int code = child->process().exitCode();
-        if (how.signalNumber ? bySignal && code == how.signalNumber : !bySignal && code == 0)
+        const kvtest::ProgramRun& run = child->outcome();
+        if (how.signalNumber ? run.finished && run.signalNumber == how.signalNumber : run.ok())
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << (bySignal ? "ended by signal " : "exited with ") << code << ": "
-                                           << output.toStdString();
+        return testing::AssertionFailure() << run.problem() << ": " << output.toStdString();
     }
 };
 
@@ -437,7 +434,7 @@ TEST(EndAtTheUnit, EveryEndingTakesTheRelayServerLinkDownWithItsDisconnect)
         ASSERT_TRUE(program.startReady("relay", QString::number(server.port), how));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.relay.log().contains("closed"); }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return server.relay.log().contains("closed"); }));
         EXPECT_TRUE(server.disconnectedThenClosed());
     }
 }
@@ -451,7 +448,7 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
         EXPECT_TRUE(unit.toldHvf0AfterHvf1());
@@ -514,7 +511,7 @@ TEST(EndAtTheUnit, AServerOrUnitThatNeverAnswersDoesNotHoldTheEnd)
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return unit.downloading(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
         unit.host.withChain([](kvsim::SimChain& chain) { chain.knobs.silent = true; });
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));

@@ -22,7 +22,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -60,7 +61,7 @@ std::string everything(const QString& folder)
 
 struct ProgramProcess {
     QTemporaryDir home;
-    QProcess process;
+    std::optional<kvtest::OutsideProgram> process;
 
     QString config() const { return home.path() + "/config/Kelvara II"; }
     QString data() const { return home.path() + "/data/Kelvara II"; }
@@ -79,35 +80,36 @@ struct ProgramProcess {
         env.insert("XDG_STATE_HOME", home.path() + "/state");
         env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setChildProcessModifier([fileLimit, ignored] {
+        kvtest::ProgramOptions options;
+        options.environment = env;
+        options.mergeOutput = true;
+        options.inChild = [fileLimit, ignored] {
             const rlimit limit{fileLimit, fileLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             for (int s : ignored)
                 ::signal(s, SIG_IGN);
-        });
-        process.start(KELVARA_PROGRAM, {});
+        };
+        process.emplace(KELVARA_PROGRAM, QStringList{}, options);
+        process->start();
     }
 
     // Up: its lock is taken.
-    bool up()
+    testing::AssertionResult up()
     {
-        return QTest::qWaitFor([&] { return QFile::exists(config() + "/Kelvara II.lock"); }, 60000);
+        if (process->waitUntil([&] { return QFile::exists(config() + "/Kelvara II.lock"); }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << process->problem();
     }
+
+    void signal(int signalNumber) { process->signal(signalNumber); }
 
     testing::AssertionResult endedBy(int signalNumber)
     {
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return testing::AssertionFailure() << "did not end: " << process.readAll().toStdString();
-        }
-        if (process.exitStatus() != QProcess::CrashExit || process.exitCode() != signalNumber)
-            return testing::AssertionFailure()
-                   << (process.exitStatus() == QProcess::CrashExit ? "ended by signal " : "exited with ")
-                   << process.exitCode() << ": " << process.readAll().toStdString();
-        return testing::AssertionSuccess();
+        const kvtest::ProgramRun& run = process->finish();
+        if (run.finished && run.signalNumber == signalNumber)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "not ended by signal " << signalNumber << ": " << run.problem()
+                                           << run.output.toStdString();
     }
 };
 
@@ -135,13 +137,19 @@ void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>&
 
 // This test program started again for the named test's child part, which
 // writes into the folder given in the variable.
-void startWriter(QProcess& child, const char* variable, const QString& folder, const char* test)
+testing::AssertionResult startWriter(std::optional<kvtest::OutsideProgram>& child, const char* variable,
+                                     const QString& folder, const char* test)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(variable, folder);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=ProgramEnd.") + test});
+    kvtest::ProgramOptions options;
+    options.environment = env;
+    options.mergeOutput = true;
+    child.emplace(QCoreApplication::applicationFilePath(), QStringList{QString("--gtest_filter=ProgramEnd.") + test},
+                  options);
+    if (child->start())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << child->problem();
 }
 
 // The child's Save as Text: `frames` frames of a capture, its frames over
@@ -175,13 +183,12 @@ void saveCaptureAsText(Application& app, kvtest::RecordingUi& ui, const QString&
 
 // SIGTERM to the writer: it ends by the signal, leaving the old report and
 // nothing else. What it wrote on its way out goes into output.
-void endWriter(QProcess& child, const QString& folder, QByteArray& output)
+void endWriter(kvtest::OutsideProgram& child, const QString& folder, QByteArray& output)
 {
-    ::kill(pid_t(child.processId()), SIGTERM);
-    EXPECT_TRUE(child.waitForFinished(60000));
-    output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), SIGTERM);
+    child.signal(SIGTERM);
+    const kvtest::ProgramRun& run = child.finish();
+    output = run.output;
+    EXPECT_TRUE(run.finished && run.signalNumber == SIGTERM) << run.problem() << output.toStdString();
     EXPECT_EQ(everything(folder), "report.txt");
     EXPECT_EQ(kvtest::readFile(folder + "/report.txt"), "the old report");
 }
@@ -192,8 +199,8 @@ TEST(ProgramEnd, EndingSignalsEndTheProgramInOrder)
         SCOPED_TRACE(signalNumber);
         ProgramProcess program;
         program.start(RLIM_INFINITY);
-        ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
-        ::kill(pid_t(program.process.processId()), signalNumber);
+        ASSERT_TRUE(program.up());
+        program.signal(signalNumber);
         EXPECT_TRUE(program.endedBy(signalNumber));
         // The settings saved on the way out, the locks let go, nothing else.
         EXPECT_EQ(everything(program.config()), "Kelvara II.ini");
@@ -209,13 +216,12 @@ TEST(ProgramEnd, SignalsIgnoredAtTheStartStayIgnored)
 {
     ProgramProcess program;
     program.start(RLIM_INFINITY, {SIGHUP, SIGINT});
-    ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
-    const pid_t pid = pid_t(program.process.processId());
-    ::kill(pid, SIGHUP);
-    ::kill(pid, SIGINT);
+    ASSERT_TRUE(program.up());
+    program.signal(SIGHUP);
+    program.signal(SIGINT);
     // Taken, they would be the first the program reads.
     QTest::qWait(500);
-    ::kill(pid, SIGTERM);
+    program.signal(SIGTERM);
     EXPECT_TRUE(program.endedBy(SIGTERM));
     EXPECT_EQ(everything(program.config()), "Kelvara II.ini");
 }
@@ -226,8 +232,8 @@ TEST(ProgramEnd, AFileSizeLimitFailsTheWriteAndNeverEndsTheProgram)
 {
     ProgramProcess program;
     program.start(512);
-    ASSERT_TRUE(program.up()) << program.process.readAll().toStdString();
-    ::kill(pid_t(program.process.processId()), SIGTERM);
+    ASSERT_TRUE(program.up());
+    program.signal(SIGTERM);
     EXPECT_TRUE(program.endedBy(SIGTERM));
     for (const QString& entry : entriesBelow(program.config()))
         EXPECT_EQ(entry, "Kelvara II.ini") << "left behind";
@@ -257,12 +263,13 @@ TEST(ProgramEnd, AWriteInProgressIsDroppedWithItsTemporaryFile)
     }
     QTemporaryDir dir;
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-    QProcess child;
-    startWriter(child, "KELVARA_WRITING_CHILD", dir.path(), "AWriteInProgressIsDroppedWithItsTemporaryFile");
+    std::optional<kvtest::OutsideProgram> child;
+    ASSERT_TRUE(
+        startWriter(child, "KELVARA_WRITING_CHILD", dir.path(), "AWriteInProgressIsDroppedWithItsTemporaryFile"));
     const auto writing = [&] { return entriesBelow(dir.path()).filter(".part").size() == 1; };
-    ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
+    ASSERT_TRUE(child->waitUntil(writing)) << child->problem();
     QByteArray output;
-    endWriter(child, dir.path(), output);
+    endWriter(*child, dir.path(), output);
 }
 
 // Save as Text writing a long report when the signal comes: its window
@@ -280,16 +287,17 @@ TEST(ProgramEnd, SaveAsTextAfterASignalWaitsForTheWritersAnswer)
     }
     QTemporaryDir dir;
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
-    QProcess child;
-    startWriter(child, "KELVARA_SAVING_CHILD", dir.path(), "SaveAsTextAfterASignalWaitsForTheWritersAnswer");
+    std::optional<kvtest::OutsideProgram> child;
+    ASSERT_TRUE(
+        startWriter(child, "KELVARA_SAVING_CHILD", dir.path(), "SaveAsTextAfterASignalWaitsForTheWritersAnswer"));
     // Well under way: some MB written.
     const auto writing = [&] {
         const QStringList parts = QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
         return parts.size() == 1 && QFileInfo(dir.filePath(parts.first())).size() > (4 << 20);
     };
-    ASSERT_TRUE(QTest::qWaitFor(writing, 60000)) << child.readAll().toStdString();
+    ASSERT_TRUE(child->waitUntil(writing)) << child->problem();
     QByteArray output;
-    endWriter(child, dir.path(), output);
+    endWriter(*child, dir.path(), output);
     EXPECT_TRUE(output.contains("\nsaved 0, folder remembered 0\n")) << output.toStdString();
 }
 

@@ -13,17 +13,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <csignal>
 #include <unistd.h>
 
 namespace {
-
-constexpr int WaitMs = 60000;
 
 const char* const InstallStandIn = R"(#!/usr/bin/env bash
 echo "install $*" >> "$STANDIN_LOG"
@@ -67,7 +65,7 @@ exec sleep 600
 
 struct RunScript {
     QTemporaryDir dir;
-    QProcess process;
+    std::optional<kvtest::OutsideProgram> script;
     pid_t group = 0; // the script's process group, which outlives the script
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -105,12 +103,16 @@ struct RunScript {
     }
 
     // Runs the copy in a process group of its own, as a terminal runs it.
-    void start(const QStringList& arguments, const QMap<QString, QString>& more = {})
+    testing::AssertionResult start(const QStringList& arguments, const QMap<QString, QString>& more = {})
     {
-        process.setProcessEnvironment(environment(more));
-        process.setChildProcessModifier([] { ::setsid(); });
-        process.start("bash", QStringList{path("repo/run.sh")} + arguments);
-        group = pid_t(process.processId());
+        kvtest::ProgramOptions options;
+        options.environment = environment(more);
+        options.inChild = [] { ::setsid(); };
+        script.emplace("bash", QStringList{path("repo/run.sh")} + arguments, options);
+        if (!script->start())
+            return testing::AssertionFailure() << script->problem();
+        group = pid_t(script->process().processId());
+        return testing::AssertionSuccess();
     }
 
     // What the stand-ins noted, a line each; none when nothing ran.
@@ -131,7 +133,6 @@ struct RunScript {
         // the script itself has ended before it.
         if (group > 0)
             ::kill(-group, SIGKILL);
-        process.waitForFinished();
     }
 };
 
@@ -152,12 +153,12 @@ TEST(RunScript, ArgumentsAreCheckedBeforeAnythingIsInstalledOrBuilt)
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         RunScript run;
         ASSERT_TRUE(run.prepare());
-        run.start(c.arguments);
-        ASSERT_TRUE(run.process.waitForFinished(WaitMs));
-        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.process.exitCode(), c.exitCode);
-        const QByteArray out = run.process.readAllStandardOutput();
-        const QByteArray err = run.process.readAllStandardError();
+        ASSERT_TRUE(run.start(c.arguments));
+        const kvtest::ProgramRun& ended = run.script->finish();
+        ASSERT_TRUE(ended.finished && ended.exitedNormally) << ended.problem();
+        EXPECT_EQ(ended.exitCode, c.exitCode);
+        const QByteArray& out = ended.output;
+        const QByteArray& err = ended.errorOutput;
         EXPECT_TRUE((c.usageOnStdout ? out : err).contains("usage: ./run.sh [--test|--demo]"))
             << out.toStdString() << err.toStdString();
         if (c.usageOnStdout)
@@ -239,12 +240,14 @@ TEST(RunScript, TheDemoRemovesItsFolderOnlyOnceTheProgramHasEnded)
         QMap<QString, QString> more;
         if (c.signalNumber == 0)
             more.insert("STANDIN_EXIT_AFTER", "0.3");
-        run.start({"--demo"}, more);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.log().contains("program up"); }, WaitMs))
-            << run.process.readAll().toStdString();
+        ASSERT_TRUE(run.start({"--demo"}, more));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return run.log().contains("program up") || !run.script->running(); }))
+            << run.script->outputSoFar().toStdString();
+        ASSERT_TRUE(run.log().contains("program up")) << run.script->finish().problem();
         if (c.signalNumber != 0)
-            ::kill(c.wholeGroup ? -pid_t(run.process.processId()) : pid_t(run.process.processId()), c.signalNumber);
-        ASSERT_TRUE(run.process.waitForFinished(WaitMs));
+            ::kill(c.wholeGroup ? -run.group : run.group, c.signalNumber);
+        const kvtest::ProgramRun& ended = run.script->finish();
+        ASSERT_TRUE(ended.finished) << ended.problem();
         EXPECT_TRUE(run.log().contains(c.saved)) << run.log().join(" | ").toStdString();
         EXPECT_EQ(run.leftInTmp(), QStringList());
     }

@@ -89,7 +89,7 @@ TEST(TestHome, ATestThatReachesTheUsersFilesFails)
         env.remove("XDG_CONFIG_HOME");
         env.remove("XDG_DATA_HOME");
         env.insert("KELVARA_WRITE_IN_USER_HOME", target);
-        const kvtest::ChildTest child = kvtest::RunChildTest("TestHome.ATestThatReachesTheUsersFilesFails", env, 60000);
+        const kvtest::ProgramRun child = kvtest::RunChildTest("TestHome.ATestThatReachesTheUsersFilesFails", env);
         const QString out = QString::fromLocal8Bit(child.output);
         ASSERT_TRUE(child.finished) << out.toStdString();
         EXPECT_TRUE(QFile::exists(target)) << out.toStdString();
@@ -140,7 +140,7 @@ TEST(TestHome, AChildEndedByASignalLeavesNoFolderBehind)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", temp.path());
     env.insert("KELVARA_END_BY_SIGNAL", "1");
-    const kvtest::ChildTest child = kvtest::RunChildTest("TestHome.AChildEndedByASignalLeavesNoFolderBehind", env, 60000);
+    const kvtest::ProgramRun child = kvtest::RunChildTest("TestHome.AChildEndedByASignalLeavesNoFolderBehind", env);
     ASSERT_TRUE(child.finished);
     EXPECT_FALSE(child.exitedNormally);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

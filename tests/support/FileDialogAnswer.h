@@ -6,6 +6,8 @@
 // program may close it meanwhile). Its look ends with the object, so it never
 // answers a dialog of a later test.
 
+#include "support/OutsideProgram.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -141,7 +143,7 @@ private:
             return out;
         };
         // The listing comes in from another thread.
-        if (!QTest::qWaitFor([&] { return names().size() >= expected_; }, 5000))
+        if (!kvtest::WaitUntil([&] { return names().size() >= expected_; }))
             qWarning("the file dialog listed fewer names than expected");
         listed = names();
     }

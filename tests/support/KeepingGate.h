@@ -1,12 +1,12 @@
 #pragma once
 // Holds the keeping of a file back on its thread (a sink's keepingPause, or
 // FileKeeping's pause): the keeping waits at the gate until the test opens
-// it, as on a disk that takes its time to sync. It waits a few seconds at
-// most, so a keeping done on the test's own thread fails the test instead of
-// hanging it. The gate may outlive its test: the keeping thread holds it.
+// it (or its end does), as on a disk that takes its time to sync, however
+// long the test takes on a loaded machine. A keeping done on the test's own
+// thread does not wait at all, so it fails the test instead of hanging it.
+// The gate may outlive its test: the keeping thread holds it.
 
 #include <QThread>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -25,10 +25,12 @@ public:
             s->reached = true;
             s->onTheCallersThread = QThread::currentThread() == s->caller;
             s->changed.notify_all();
-            s->changed.wait_for(lock, std::chrono::seconds(5), [&] { return s->opened; });
+            if (!s->onTheCallersThread)
+                s->changed.wait(lock, [&] { return s->opened; });
         };
     }
-    // The keeping waits at the gate now, on a thread of its own.
+    // The keeping waits at the gate now, on a thread of its own; false, too,
+    // once a keeping on the test's own thread went through it.
     bool held() const
     {
         std::lock_guard lock(shared_->m);

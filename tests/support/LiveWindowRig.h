@@ -5,6 +5,7 @@
 // shown. Base is ::testing::Test, or ::testing::TestWithParam<bool> for a
 // fixture run over the pseudo-terminal (true) and TCP (false).
 
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QDialog>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace kvtest {
-
-constexpr int LiveWaitMs = 30000;
 
 // Names the runs of a fixture over the line kinds.
 struct LineName {
@@ -48,7 +47,7 @@ struct LiveWindowRig : Base, SimProgram {
             app->mainWindow()->close();
     }
 
-    bool waitFor(const std::function<bool()>& f, int ms = LiveWaitMs) { return QTest::qWaitFor(f, ms); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
 
     // Opens the window called name from the Application menu entry and runs
     // body while it is shown; returns once it has closed.

@@ -2,7 +2,8 @@
 // Printed sheets read back with poppler's tools: the page count (pdfinfo) and
 // each sheet's lines as pdftotext -fixed puts them at the sheet's pitch.
 
-#include <QProcess>
+#include "support/OutsideProgram.h"
+
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -12,13 +13,17 @@
 
 namespace kvtest {
 
-inline QString runTool(const QString& program, const QStringList& args)
+// The tool's standard output; when it fails, the test fails at the caller's
+// line with what went wrong, and the output is empty.
+inline QString runTool(const QString& program, const QStringList& args,
+                       const std::source_location where = std::source_location::current())
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
+    const ProgramRun run = RunProgram(program, args);
+    if (!run.ok()) {
+        ADD_FAILURE_AT(where.file_name(), int(where.line())) << run.problem();
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    return QString::fromUtf8(run.output);
 }
 
 inline bool havePoppler()
@@ -27,17 +32,18 @@ inline bool havePoppler()
            !QStandardPaths::findExecutable("pdfinfo").isEmpty();
 }
 
-inline int pdfPages(const QString& pdf)
+inline int pdfPages(const QString& pdf, const std::source_location where = std::source_location::current())
 {
-    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", {pdf}));
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", {pdf}, where));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The sheets' lines as pdftotext puts them, each sheet's common indent removed
 // and trailing blanks dropped; sheets split at form feeds.
-inline QList<QStringList> pdfSheets(const QString& pdf, double pitch)
+inline QList<QStringList> pdfSheets(const QString& pdf, double pitch,
+                                    const std::source_location where = std::source_location::current())
 {
-    const QString text = runTool("pdftotext", {"-fixed", QString::number(pitch, 'f', 2), pdf, "-"});
+    const QString text = runTool("pdftotext", {"-fixed", QString::number(pitch, 'f', 2), pdf, "-"}, where);
     QList<QStringList> sheets;
     for (const QString& page : text.split('\f')) {
         QStringList lines = page.split('\n');

@@ -8,6 +8,7 @@
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QCoreApplication>
 #include <QPrinter>
@@ -44,7 +45,7 @@ inline void PrintThroughWindow(EngineRig& rig, kv::PrintChoices& choices,
     if (window.load()) {
         if (whileShown)
             whileShown(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !rig.state.commands.print.PrintJobOpen; }));
     }
     QCoreApplication::processEvents(); // the messages posted
 }

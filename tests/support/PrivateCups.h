@@ -12,22 +12,22 @@
 //
 // pause() stops the scheduler where it is: it still takes connections (the
 // system queues them) and answers nothing, as a hung scheduler does.
+//
+// Its start is waited for as long as it takes (to the test's own time-out).
 
+#include "support/OutsideProgram.h"
 #include "support/SchedulerAt.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <optional>
 #include <sys/types.h>
@@ -71,20 +71,18 @@ public:
             printers += "</Printer>\n";
         }
         write("printers.conf", printers);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program(), {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
-        if (!process_.waitForStarted(10000))
+        ProgramOptions merged;
+        merged.mergeOutput = true;
+        process_.emplace(program(), QStringList{"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"}, merged);
+        if (!process_->start())
             return;
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        // Up once it takes a connection; a scheduler that ends first did not come up.
+        (void)WaitUntil([&] {
             QLocalSocket probe;
             probe.connectToServer(socketPath());
-            if (probe.waitForConnected(200)) {
-                running_ = true;
-                break;
-            }
-            QThread::msleep(20);
-        }
+            running_ = probe.waitForConnected(200);
+            return running_ || !process_->running();
+        });
         if (running_)
             at_.emplace(socketPath());
     }
@@ -101,31 +99,31 @@ public:
     QString log()
     {
         QFile errors(dir_.filePath("logs/error_log"));
-        return QString::fromUtf8(process_.readAll()) +
-               (errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QString());
+        const QString said = !process_                   ? "cupsd was not started"
+                             : !process_->outcome().started ? QString::fromStdString(process_->problem())
+                                                           : QString::fromUtf8(process_->outputSoFar());
+        return said + (errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QString());
     }
     QString socketPath() const { return dir_.filePath("cups.sock"); }
-    // Ends the scheduler: a job sent now finds no one to take it.
+    // Ends the scheduler, as its service would: a job sent now finds no one
+    // to take it.
     void stop()
     {
-        if (process_.state() == QProcess::NotRunning)
+        if (!process_ || !process_->running())
             return;
         resume();
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
+        process_->signal(SIGTERM);
+        process_->finish();
         running_ = false;
     }
     void pause()
     {
-        if (process_.state() == QProcess::Running && ::kill(pid_t(process_.processId()), SIGSTOP) == 0)
+        if (process_ && process_->running() && ::kill(pid_t(process_->process().processId()), SIGSTOP) == 0)
             paused_ = true;
     }
     void resume()
     {
-        if (paused_ && ::kill(pid_t(process_.processId()), SIGCONT) == 0)
+        if (paused_ && ::kill(pid_t(process_->process().processId()), SIGCONT) == 0)
             paused_ = false;
     }
     // The documents of the jobs the queues hold, in the order they came.
@@ -153,7 +151,7 @@ private:
     }
 
     QTemporaryDir dir_;
-    QProcess process_;
+    std::optional<OutsideProgram> process_;
     bool running_ = false;
     bool paused_ = false;
     std::optional<SchedulerAt> at_;

@@ -6,6 +6,7 @@
 #include "link/CommandListTask.h"
 #include "setup/ui/SetupWindow.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QStringList>
 #include <QTest>
@@ -39,7 +40,7 @@ struct SetupWindowRig {
     {
         w.onMailbox("1");
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(kvtest::WaitForWindowActive(&w));
     }
     // The lines of the queued list, as sent.
     QStringList queued() const

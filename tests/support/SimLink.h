@@ -9,6 +9,7 @@
 #include "link/ui/QtLines.h"
 #include "sim/SimHost.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace kvtest {
 
 // Direct TCP/IP to the simulated unit; waits until the socket is connected
 // and the unit has taken the connection.
-inline testing::AssertionResult ConnectToSimTcp(kv::LinkEngine& engine, kvsim::SimHost& sim, int waitMs = 5000)
+inline testing::AssertionResult ConnectToSimTcp(kv::LinkEngine& engine, kvsim::SimHost& sim)
 {
     const quint16 port = sim.startTcp();
     if (port == 0)
@@ -29,9 +30,9 @@ inline testing::AssertionResult ConnectToSimTcp(kv::LinkEngine& engine, kvsim::S
     p.RemotePort = port;
     if (!engine.OpenLink())
         return testing::AssertionFailure() << "OpenLink refused the direct connection";
-    if (!QTest::qWaitFor([&] { return engine.socket().state() == kv::SocketState::Connected; }, waitMs))
+    if (!kvtest::WaitUntil([&] { return engine.socket().state() == kv::SocketState::Connected; }))
         return testing::AssertionFailure() << "no connection to the simulated unit";
-    if (!QTest::qWaitFor([&] { return sim.tcpConnectionCount() > 0; }, waitMs))
+    if (!kvtest::WaitUntil([&] { return sim.tcpConnectionCount() > 0; }))
         return testing::AssertionFailure() << "the simulated unit did not take the connection";
     return testing::AssertionSuccess();
 }

@@ -20,6 +20,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/SimLink.h"
 #include "support/TestProgram.h"
 
@@ -32,8 +33,6 @@
 #include <memory>
 
 namespace kvtest {
-
-constexpr int SimLinkUpMs = 30000;
 
 template <class Ui>
 struct SimProgramWith {
@@ -103,11 +102,11 @@ struct SimProgramWith {
     }
 
     // Starts the program and waits for the link to the unit.
-    testing::AssertionResult startLinked(int ms = SimLinkUpMs)
+    testing::AssertionResult startLinked()
     {
         if (!app->start())
             return testing::AssertionFailure() << "the program did not start";
-        if (!linkUp(ms))
+        if (!linkUp())
             return testing::AssertionFailure()
                 << "no link: " << app->frontpanel()->linkCaption().toStdString();
         return testing::AssertionSuccess();
@@ -135,9 +134,9 @@ struct SimProgramWith {
         return testing::AssertionSuccess();
     }
 
-    bool linkUp(int ms = SimLinkUpMs)
+    bool linkUp()
     {
-        return QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, ms);
+        return kvtest::WaitUntil([this] { return app->state.unit.LinkEstablished; });
     }
     int count(const QString& command) { return int(host.commandLog().count(command)); }
 };

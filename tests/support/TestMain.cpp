@@ -3,7 +3,9 @@
 // reports about its own windows (a window name nothing opens) fails the test
 // that ran into it. The program runs in a throw-away home, and a test after
 // which the program's own files in the user's real folders differ, or cannot
-// all be seen, fails.
+// all be seen, fails. Each test's waits run to its own time-out, counted from
+// its start.
+#include "support/OutsideProgram.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -23,6 +25,11 @@ void failOnWindowFaults(QtMsgType type, const QMessageLogContext& context, const
     else
         fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
+
+class TestClock : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { kvtest::TestTimeOut::startTest(); }
+};
 
 class UserFilesCheck : public testing::EmptyTestEventListener {
 public:
@@ -53,5 +60,6 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // Appended after the result printer, it runs before it at a test's end.
     testing::UnitTest::GetInstance()->listeners().Append(new UserFilesCheck(home));
+    testing::UnitTest::GetInstance()->listeners().Append(new TestClock);
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 #include "sim/SimModem.h"
 #include "sim/SimScenario.h"
 #include "connection/ConnectionTestSupport.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -27,8 +28,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int LongWaitMs = 30000;
 
 // Shows the real wait box and reads its text while it is shown.
 struct SeenWaitBoxUi : kvtest::WaitBoxUi {
@@ -125,9 +124,9 @@ TEST_F(DialEndToEnd, InitialiseThenDialFromTheSiteListReachesTheUnitAsARemoteSes
     EXPECT_FALSE(app->state.windows.DialWindowOpen);
     // Link establishment reaches the unit through the call and asks for the
     // remote-password records.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, LongWaitMs))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.commandLog().contains("rmpw"); }))
         << host.commandLog().join(',').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.LinkEstablished; }));
 
     // Hangup: the modem escapes, hangs up and is back in command mode.
     ui.platformMessages.clear();

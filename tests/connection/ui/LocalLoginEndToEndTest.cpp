@@ -10,6 +10,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
@@ -23,8 +24,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int LongWaitMs = 30000;
 
 struct LocalLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
     std::function<int(QDialog&)> answer = [](QDialog&) { return int(QDialog::Rejected); };
@@ -40,7 +39,7 @@ struct LocalLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
     {
         build();
         app->execDialog = [this](QDialog& d) { return answer(d); };
-        ASSERT_TRUE(startLinked(LongWaitMs));
+        ASSERT_TRUE(startLinked());
     }
     QString unitPasswordCaption() { return app->mainWindow()->action("MSUnitPwrd")->text(); }
 };
@@ -101,7 +100,7 @@ TEST_F(LocalLoginEndToEnd, SettingPasswordsIsRefusedWhileReadOnly)
         return int(QDialog::Rejected);
     };
     app->mainWindow()->action("MRemotePass")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.platformMessages.isEmpty(); }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !ui.platformMessages.isEmpty(); }));
     EXPECT_EQ(ui.platformMessages.value(0), "|" + PasswordReadOnlyText);
     EXPECT_TRUE(opened.isEmpty());
 }

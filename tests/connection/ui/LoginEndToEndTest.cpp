@@ -11,6 +11,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
 
@@ -25,8 +26,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int LongWaitMs = 30000;
 
 struct RemoteLoginEndToEnd : ::testing::Test, kvtest::SimProgram {
     // Its onLogin runs against the login window each time it is seen shown.
@@ -94,7 +93,7 @@ TEST_F(RemoteLoginEndToEnd, AWrongPasswordHidesTheWindowThenTheSecondRecordLogsI
     // The second record grants neither right.
     EXPECT_TRUE(app->state.access.ReadOnlyAccess);
     EXPECT_FALSE(app->state.access.RemoteLoginRequired);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") >= 1; }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") >= 1; }));
     EXPECT_FALSE(app->mainWindow()->entryEnabled("MDownload"));
     EXPECT_FALSE(app->mainWindow()->entryEnabled("MRemotePass"));
     EXPECT_FALSE(app->controls()->ClrResults->isEnabled());
@@ -110,7 +109,7 @@ TEST_F(RemoteLoginEndToEnd, TheFirstRecordGivesFullAccess)
     ASSERT_TRUE(linkUp()) << app->frontpanel()->linkCaption().toStdString();
     EXPECT_FALSE(app->state.access.ReadOnlyAccess);
     EXPECT_TRUE(app->state.access.RemoteMayChangePassword);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->controls()->ClrResults->isEnabled(); }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return app->controls()->ClrResults->isEnabled(); }));
     EXPECT_TRUE(app->mainWindow()->entryEnabled("MRemotePass"));
 
 }
@@ -127,7 +126,7 @@ TEST_F(RemoteLoginEndToEnd, CancelLeavesTheLinkUpReadOnly)
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(app->state.access.ReadOnlyAccess);
     EXPECT_FALSE(app->state.access.RemoteMayAccessData);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") >= 2; }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") >= 2; }));
     EXPECT_FALSE(app->controls()->ClrResults->isEnabled());
     EXPECT_TRUE(app->mainWindow()); // the program goes on
 }

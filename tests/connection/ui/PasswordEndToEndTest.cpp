@@ -15,6 +15,7 @@
 #include "sim/SimCommands.h"
 #include "sim/SimLogon.h"
 #include "sim/SimPasswords.h"
+#include "support/OutsideProgram.h"
 #include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
 
@@ -29,8 +30,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 30000;
 
 struct PasswordEndToEnd : ::testing::Test, kvtest::SimProgram {
     explicit PasswordEndToEnd(int units = 1) : SimProgram(units) {}
@@ -69,7 +68,7 @@ struct PasswordEndToEnd : ::testing::Test, kvtest::SimProgram {
     {
         return host.withChain([&](kvsim::SimChain& c) { return f(c.unit(0)); });
     }
-    bool waitFor(const std::function<bool()>& f) { return QTest::qWaitFor(f, WaitMs); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
     void menu(const char* entry) { app->mainWindow()->action(entry)->trigger(); }
     QString unitPasswordCaption() { return app->mainWindow()->action("MSUnitPwrd")->text(); }
     QByteArray unitsPassword()

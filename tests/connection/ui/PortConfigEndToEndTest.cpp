@@ -14,6 +14,7 @@
 #include "link/ui/QtLines.h"
 #include "sim/SimPasswords.h"
 #include "sim/SimRelay.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
@@ -29,7 +30,6 @@ using namespace kv;
 
 namespace {
 
-constexpr int LongWaitMs = 30000;
 const QByteArray Validation = "pc-relay-check-0016!"; // a test value
 
 struct PortConfigEndToEnd : ::testing::Test {
@@ -196,7 +196,7 @@ TEST_F(PortConfigEndToEnd, TheServerProbeReadsTheGreeting)
             choose(w, "TCP/IP");
             QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
             EXPECT_EQ(w.lblConnectivity->text(), "--");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return w.lblConnectivity->text() != "--"; }));
             label = w.lblConnectivity->text();
             colour = w.connectivityColour();
             timerOff = !w.probeTimer().isActive();
@@ -242,7 +242,7 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
     openSettings([&](PortConfig& w) {
         choose(w, "TCP/IP");
         QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.lblConnectivity->text() != "--"; }, 10000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return w.lblConnectivity->text() != "--"; }));
         probe = w.lblConnectivity->text();
         QTest::mouseClick(w.butOK, Qt::LeftButton);
     });
@@ -272,7 +272,7 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
     main->commEntry("MCommDial");
 
     EXPECT_TRUE(relay.log().contains("unit C:10001")) << relay.log().join(',').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.unit.LinkEstablished; }, LongWaitMs))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return s.unit.LinkEstablished; }))
         << prog.host.commandLog().join(',').toStdString();
     watcher.stop();
     EXPECT_EQ(loginsShown, 1);
@@ -280,7 +280,7 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
     EXPECT_FALSE(s.access.RemoteLoginRequired);
     EXPECT_FALSE(s.access.ReadOnlyAccess);
     // Past the records: the status poll runs through the relay.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prog.count("winr 00") >= 1; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return prog.count("winr 00") >= 1; }));
     const QStringList log = prog.host.commandLog();
     ASSERT_TRUE(log.contains("rmpw"));
     EXPECT_GT(log.lastIndexOf("winr 00"), log.indexOf("rmpw")) << log.join(',').toStdString();

@@ -4,6 +4,7 @@
 #include "connection/ui/PortConfig.h"
 #include "state/LogonState.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -199,7 +200,7 @@ TEST_F(PortConfigWindow, CancelStoresNothingAndEndsTheProbe)
     // Opening on a relay-server connection probes at once.
     EXPECT_TRUE(w->probeTimer().isActive());
     EXPECT_EQ(w->probeTimer().interval(), 3000);
-    EXPECT_TRUE(server.waitForNewConnection(5000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return server.hasPendingConnections(); }));
     EXPECT_FALSE(w->mskRmtAddr->isEnabled());
     QTest::mouseClick(w->ssoUseServer1, Qt::LeftButton);
     EXPECT_FALSE(w->probeTimer().isActive());

@@ -16,6 +16,7 @@
 #include "sim/SimRelay.h"
 #include "sim/SimScenario.h"
 #include "connection/ConnectionTestSupport.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QApplication>
@@ -30,7 +31,6 @@ using namespace kv;
 
 namespace {
 
-constexpr int LongWaitMs = 30000;
 const QByteArray Validation = "relay-test-line-0021!"; // a test value of 21 characters
 
 struct RelayEndToEnd : ::testing::Test, kvtest::SimProgramWith<kvtest::WaitBoxUi> {
@@ -98,9 +98,9 @@ TEST_F(RelayEndToEnd, ConnectsInSplitChunksLinksUpAndDisconnects)
     EXPECT_FALSE(app->state.windows.DialWindowOpen);
     EXPECT_EQ(relay.log().mid(0, 4),
               (QStringList{"connection", "validation accepted", "unit C:10001", "CONNECTED>"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, LongWaitMs))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.commandLog().contains("rmpw"); }))
         << host.commandLog().join(',').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.LinkEstablished; }));
     EXPECT_EQ(app->state.timeouts.ReplyTimeoutTicks, 40);
 
     app->mainWindow()->commEntry("MCommHang");
@@ -108,7 +108,7 @@ TEST_F(RelayEndToEnd, ConnectsInSplitChunksLinksUpAndDisconnects)
     EXPECT_TRUE(relay.log().contains("rx ~"));
     EXPECT_TRUE(relay.log().contains("disc"));
     EXPECT_NE(app->engine().socket().state(), SocketState::Connected);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return relay.log().contains("closed"); }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return relay.log().contains("closed"); }));
     expectNoValidationLine();
 }
 
@@ -125,7 +125,7 @@ TEST_F(RelayEndToEnd, UnknownUnitIsRefused)
 TEST_F(RelayEndToEnd, ExitWhileConnectedDisconnectsFirst)
 {
     connect("Depot");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.LinkEstablished; }));
     app->mainWindow()->close();
     EXPECT_TRUE(relay.log().contains("disc")) << relay.log().join(',').toStdString();
     EXPECT_NE(app->engine().socket().state(), SocketState::Connected);
@@ -135,8 +135,7 @@ TEST_F(RelayEndToEnd, ExitWhileConnectedDisconnectsFirst)
 TEST_F(RelayEndToEnd, AUnitOtherThanTheOneAskedForIsNotUsed)
 {
     connect("Wrong Unit");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.CurrentLinkState == LinkState::DisabledRefused; },
-                                LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.CurrentLinkState == LinkState::DisabledRefused; }));
     EXPECT_FALSE(app->state.unit.LinkEstablished);
     EXPECT_FALSE(host.commandLog().contains("iopt")) << "no logon reads on the wrong unit";
     EXPECT_FALSE(ui.platformMessages.isEmpty());
@@ -153,10 +152,10 @@ TEST_F(RelayEndToEnd, EachConnectGoesOnAtOnceAfterTheUnitsPrompt)
     for (int leg = 0; leg < 2; ++leg) {
         // A few ticks with the link task resetting and no unit joined.
         const std::uint64_t from = app->engine().TicksTaken;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->engine().TicksTaken >= from + 8; }, LongWaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return app->engine().TicksTaken >= from + 8; }));
         const qsizetype first = arrivals.size();
         connect("Depot");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs)) << leg;
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.LinkEstablished; })) << leg;
         noteArrivals();
         int resets = 0;
         for (qsizetype i = first; i + 1 < arrivals.size(); ++i) {
@@ -173,7 +172,7 @@ TEST_F(RelayEndToEnd, EachConnectGoesOnAtOnceAfterTheUnitsPrompt)
         EXPECT_GE(resets, 1) << leg;
         ASSERT_TRUE(host.commandLog().contains("vers")) << leg;
         app->mainWindow()->commEntry("MCommHang");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.log().count("closed") == leg + 1; }, LongWaitMs)) << leg;
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return relay.log().count("closed") == leg + 1; })) << leg;
     }
 }
 
@@ -192,7 +191,7 @@ TEST_F(RelayChainEndToEnd, EveryUnitOfTheChainCanBeChosenAndRestarted)
             st.counters[0].site[7] = i == 2 ? 777 : 0;
         });
     connect("Depot");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return app->state.unit.LinkEstablished; }));
     ControlsForm* controls = app->controls();
     ASSERT_EQ(controls->cbxSite->count(), 3);
     EXPECT_EQ(app->state.logon.UnitSerialNumber, 10001);
@@ -214,12 +213,11 @@ TEST_F(RelayChainEndToEnd, EveryUnitOfTheChainCanBeChosenAndRestarted)
             controls->openSiteList();
             controls->siteChosen(step.site);
         }
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(kvtest::WaitUntil(
             [&] {
                 return count("vers") > identified && app->state.unit.CurrentLinkState == LinkState::Up
                     && app->state.unit.LinkEstablished;
-            },
-            LongWaitMs))
+            }))
             << step.name << ": " << app->frontpanel()->linkCaption().toStdString() << " "
             << ui.platformMessages.join('|').toStdString();
         EXPECT_EQ(app->state.logon.UnitSerialNumber, step.serial) << step.name;
@@ -228,13 +226,12 @@ TEST_F(RelayChainEndToEnd, EveryUnitOfTheChainCanBeChosenAndRestarted)
         // The polls go to the chosen unit, and the panel shows what it counts.
         const int chosen = onStatus(step.site, [](kvsim::SimStatus& st) { return st.polls; });
         const int other = onStatus(2 - step.site, [](kvsim::SimStatus& st) { return st.polls; });
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return onStatus(step.site, [](kvsim::SimStatus& st) { return st.polls; }) >= chosen + 2; },
-            LongWaitMs))
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return onStatus(step.site, [](kvsim::SimStatus& st) { return st.polls; }) >= chosen + 2; }))
             << step.name;
         EXPECT_EQ(onStatus(2 - step.site, [](kvsim::SimStatus& st) { return st.polls; }), other) << step.name;
         EXPECT_EQ(host.withChain([](kvsim::SimChain& c) { return c.activeUnit(); }), step.site) << step.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return app->results()->SRslt[7]->text() == step.siteSeven; }, LongWaitMs))
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return app->results()->SRslt[7]->text() == step.siteSeven; }))
             << step.name << ": " << app->results()->SRslt[7]->text().toStdString();
     }
     EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('|').toStdString();

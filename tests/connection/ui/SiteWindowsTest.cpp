@@ -11,6 +11,7 @@
 #include "core/SecretStore.h"
 #include "support/FifoTrap.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 #include "support/TextFits.h"
 
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 
@@ -56,7 +57,7 @@ struct SiteFixture : ::testing::Test {
         auto w = std::make_unique<DialDataBase>(state, db, ui, nullptr);
         w->show();
         QApplication::setActiveWindow(w.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(kvtest::WaitForWindowActive(w.get()));
         return w;
     }
     static QStringList listed(DialDataBase& w)
@@ -275,58 +276,26 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What went wrong in the last run of the sqlite3 tool ("" when nothing did),
-// for a failing test to say.
-QString sqliteProblem;
-
-// Starts the sqlite3 tool; false, with sqliteProblem saying why, when it
-// could not be started.
-bool startSqlite(QProcess& p, const QStringList& arguments)
+// The sqlite3 tool run on the file with the statements, as another program
+// would; its output (JSON) goes into out. It runs as long as it takes, and a
+// failure says what went wrong.
+testing::AssertionResult sqliteRan(const QString& file, const QString& sql, QByteArray* out = nullptr)
 {
-    p.start("sqlite3", arguments);
-    if (p.waitForStarted(-1))
-        return true;
-    sqliteProblem = "the sqlite3 tool is needed: it could not be started (" + p.errorString() + ")";
-    return false;
-}
-
-// The exit code of a tool that ended, -1 when it did not end normally, with
-// sqliteProblem saying what went wrong.
-int sqliteEnded(QProcess& p)
-{
-    if (p.exitStatus() != QProcess::NormalExit) {
-        sqliteProblem = "sqlite3 did not end normally (" + p.errorString() + ")";
-        return -1;
-    }
-    sqliteProblem = p.exitCode() == 0 ? QString()
-                                      : QString("sqlite3 failed with code %1: %2")
-                                            .arg(p.exitCode())
-                                            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-    return p.exitCode();
-}
-
-// The tool's exit code, -1 when it did not run to its end. It runs as long as
-// it takes: a tool that hangs is ended by the test's own time-out.
-int runSqlite(const QString& file, const QString& sql, QByteArray* out = nullptr)
-{
-    QProcess p;
-    if (!startSqlite(p, {"-json", file, sql}))
-        return -1;
-    p.waitForFinished(-1);
-    const int code = sqliteEnded(p);
-    if (out && code >= 0)
-        *out = p.readAllStandardOutput();
-    return code;
+    const kvtest::ProgramRun run = kvtest::RunProgram("sqlite3", {"-json", file, sql});
+    if (out)
+        *out = run.output;
+    if (run.ok())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << run.problem();
 }
 
 TEST(SiteDatabaseFiles, FilesThatAreNotSiteDatabasesAreLeftAsTheyWere)
 {
     QTemporaryDir dir;
     const QString otherDb = dir.path() + "/other.db";
-    ASSERT_EQ(runSqlite(otherDb, "CREATE TABLE customers (name TEXT); INSERT INTO customers VALUES ('x');"), 0)
-        << sqliteProblem.toStdString();
+    ASSERT_TRUE(sqliteRan(otherDb, "CREATE TABLE customers (name TEXT); INSERT INTO customers VALUES ('x');"));
     const QString wrongFields = dir.path() + "/fields.db";
-    ASSERT_EQ(runSqlite(wrongFields, "CREATE TABLE \"Phone Numbers\" (Name TEXT);"), 0);
+    ASSERT_TRUE(sqliteRan(wrongFields, "CREATE TABLE \"Phone Numbers\" (Name TEXT);"));
     struct Case {
         QString path;
         QByteArray junk; // written first when not empty
@@ -397,7 +366,7 @@ TEST(SiteDatabaseFiles, HostileSchemasAreRefusedAndLeftAsTheyWere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.path() + "/" + QString(c.name).replace(' ', '_') + ".mdb";
-        ASSERT_EQ(runSqlite(path, c.sql), 0) << sqliteProblem.toStdString();
+        ASSERT_TRUE(sqliteRan(path, c.sql));
         const QByteArray before = fileBytes(path);
         SiteDatabase db;
         ASSERT_EQ(db.open(path), SiteDatabase::OpenResult::Failed) << "opened: the site list would be read from it";
@@ -416,12 +385,10 @@ TEST(SiteDatabaseFiles, WhatIsReadFromAValidTableIsBounded)
 {
     QTemporaryDir dir;
     const QString big = dir.path() + "/big.mdb";
-    ASSERT_EQ(runSqlite(big, "CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
-                             "INSERT INTO \"Phone Numbers\" VALUES ('Huge', '1', printf('%.*c', 1000000, 'n'));"
-                             "INSERT INTO \"Phone Numbers\" VALUES (printf('%.*c', 5000, 's'), "
-                             "printf('%.*c', 5000, '9'), 'x');"),
-              0)
-        << sqliteProblem.toStdString();
+    ASSERT_TRUE(sqliteRan(big, "CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
+                               "INSERT INTO \"Phone Numbers\" VALUES ('Huge', '1', printf('%.*c', 1000000, 'n'));"
+                               "INSERT INTO \"Phone Numbers\" VALUES (printf('%.*c', 5000, 's'), "
+                               "printf('%.*c', 5000, '9'), 'x');"));
     SiteDatabase db;
     ASSERT_EQ(db.open(big), SiteDatabase::OpenResult::Opened);
     const auto list = db.entries();
@@ -433,11 +400,10 @@ TEST(SiteDatabaseFiles, WhatIsReadFromAValidTableIsBounded)
     EXPECT_EQ(list->at(1).number, QString(MaxSiteTextLength, '9'));
 
     const QString many = dir.path() + "/many.mdb";
-    ASSERT_EQ(runSqlite(many, QString("CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
-                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO \"Phone Numbers\" SELECT 'S' || i, i, '' FROM n;")
-                                  .arg(MaxSiteRows + 5)),
-              0);
+    ASSERT_TRUE(sqliteRan(many, QString("CREATE TABLE \"Phone Numbers\" (Site TEXT, Number TEXT, Notes TEXT);"
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                        "INSERT INTO \"Phone Numbers\" SELECT 'S' || i, i, '' FROM n;")
+                                    .arg(MaxSiteRows + 5)));
     ASSERT_EQ(db.open(many), SiteDatabase::OpenResult::Opened);
     EXPECT_FALSE(db.entries());
     EXPECT_EQ(db.errorText(), QString("it holds more than %1 sites").arg(MaxSiteRows));
@@ -457,7 +423,7 @@ TEST(SiteDatabaseFiles, AnEmptyFileBecomesTheTable)
 
 TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
 {
-    ASSERT_EQ(runSqlite(path, "CREATE TABLE x (v TEXT);"), 0) << sqliteProblem.toStdString();
+    ASSERT_TRUE(sqliteRan(path, "CREATE TABLE x (v TEXT);"));
     const QString hostile = "O'Brien\"; DROP TABLE x;--";
     struct Typed {
         QString site, number, notes;
@@ -483,7 +449,7 @@ TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
         {typed[2].site, typed[2].number, typed[2].notes},
     };
     QByteArray json;
-    ASSERT_EQ(runSqlite(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY rowid", &json), 0);
+    ASSERT_TRUE(sqliteRan(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY rowid", &json));
     const QJsonArray rows = QJsonDocument::fromJson(json).array();
     ASSERT_EQ(rows.size(), expected.size()) << json.toStdString();
     for (int i = 0; i < rows.size(); ++i) {
@@ -492,11 +458,13 @@ TEST_F(SiteFixture, TheTableHoldsExactlyWhatWasTyped)
         EXPECT_EQ(r["Number"].toString(), expected[i].number);
         EXPECT_EQ(r["Notes"].toString(), expected[i].notes);
     }
-    ASSERT_EQ(runSqlite(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &json), 0);
+    ASSERT_TRUE(sqliteRan(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &json));
     EXPECT_EQ(QJsonDocument::fromJson(json).array().size(), 2) << json.toStdString();
     // Unique ignoring case, in the table itself.
     EXPECT_FALSE(db.insert({"PLAIN", "1", ""}));
-    EXPECT_NE(runSqlite(path, "INSERT INTO \"Phone Numbers\" VALUES ('plain', '2', '')"), 0);
+    const kvtest::ProgramRun insert =
+        kvtest::RunProgram("sqlite3", {path, "INSERT INTO \"Phone Numbers\" VALUES ('plain', '2', '')"});
+    EXPECT_TRUE(insert.finished && insert.exitedNormally && insert.exitCode != 0) << "refused: " << insert.problem();
 }
 
 // The notes hold what the table reads back of them: a paste or a key that
@@ -708,35 +676,28 @@ TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
 // ---------------------------------------------------------------- a file another program holds
 
 // The sqlite3 tool holding the file in an exclusive transaction, as another
-// program writing it would. Like runSqlite, it waits as long as it takes (a
-// tool that hangs is ended by the test's own time-out); when the file is not
-// held, sqliteProblem says why.
+// program writing it would. Like sqliteRan, it waits as long as it takes;
+// when the file is not held, problem() says why.
 struct OtherProgramLock {
-    QProcess tool;
+    std::optional<kvtest::OutsideProgram> tool;
     bool hold(const QString& file)
     {
         // With -bail a failed BEGIN ends the tool rather than going on to
         // say "held".
-        if (!startSqlite(tool, {"-bail", file}))
+        tool.emplace("sqlite3", QStringList{"-bail", file});
+        if (!tool->start())
             return false;
-        tool.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-        QByteArray out;
-        while (!out.contains("held") && tool.waitForReadyRead(-1))
-            out += tool.readAllStandardOutput();
-        if (out.contains("held"))
-            return true;
-        tool.waitForFinished(-1);
-        if (sqliteEnded(tool) == 0)
-            sqliteProblem = "sqlite3 ended without holding the file: " + QString::fromLocal8Bit(out).trimmed();
-        return false;
+        tool->write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        return tool->waitForOutput("held");
     }
+    std::string problem() const { return tool ? tool->problem() : "not asked to hold the file"; }
     void release()
     {
-        if (tool.state() == QProcess::NotRunning)
+        if (!tool || !tool->running())
             return;
-        tool.write("ROLLBACK;\n.quit\n");
-        tool.closeWriteChannel();
-        tool.waitForFinished(-1);
+        tool->write("ROLLBACK;\n.quit\n");
+        tool->closeInput();
+        tool->finish();
     }
     ~OtherProgramLock() { release(); }
 };
@@ -747,7 +708,7 @@ TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
 {
     fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
+    ASSERT_TRUE(other.hold(path)) << other.problem();
     EXPECT_FALSE(db.entries());
     EXPECT_TRUE(db.inUse());
     EXPECT_FALSE(db.insert({"Charlie", "5553000", ""}));
@@ -764,7 +725,7 @@ TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
     other.release();
 
     QByteArray rows;
-    ASSERT_EQ(runSqlite(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY Site", &rows), 0);
+    ASSERT_TRUE(sqliteRan(path, "SELECT Site, Number, Notes FROM \"Phone Numbers\" ORDER BY Site", &rows));
     EXPECT_EQ(QJsonDocument::fromJson(rows).array(),
               QJsonArray({QJsonObject{{"Site", "Alpha"}, {"Number", "5551000"}, {"Notes", "a"}},
                           QJsonObject{{"Site", "Bravo"}, {"Number", "5552000"}, {"Notes", "b"}}}));
@@ -780,7 +741,7 @@ TEST_F(SiteFixture, EditsStayWhileAnotherProgramHoldsTheFile)
     auto w = window();
     type(w->txtNumber, "5559999");
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
+    ASSERT_TRUE(other.hold(path)) << other.problem();
     const QString inUse = "|The site database " + path + " is in use by another program. Try again in a moment.";
 
     w->DBList1->setCurrentRow(1);
@@ -811,7 +772,7 @@ TEST_F(SiteFixture, OverwriteWhileAnotherProgramHoldsTheFileKeepsTheTypedEntry)
     type(w->txtSite, "alpha");
     type(w->txtNumber, "5559999");
     OtherProgramLock other;
-    ASSERT_TRUE(other.hold(path)) << sqliteProblem.toStdString();
+    ASSERT_TRUE(other.hold(path)) << other.problem();
     ui.nextAnswer = 1;
     QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
     EXPECT_EQ(w->sscAddNew->text(), "Add");

@@ -6,6 +6,7 @@
 // input, where the wait must leave it.
 
 #include "core/EventWait.h"
+#include "support/OutsideProgram.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -35,7 +36,7 @@ TEST(EventWait, TheUsersInputWaitsWhileOtherEventsGoOn)
     QPushButton button("Start");
     button.setGeometry(100, 100, 200, 80);
     button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&button));
     PointerEvents pointer;
     button.windowHandle()->installEventFilter(&pointer);
     // Where the pointer is now, delivered, so only the next move counts.
@@ -58,7 +59,7 @@ TEST(EventWait, TheUsersInputWaitsWhileOtherEventsGoOn)
     // Left for later, not dropped: with the next input (on the GLib event
     // dispatcher, input left waiting goes on only with newer input).
     QCursor::setPos(button.mapToGlobal(QPoint(20, 20)));
-    EXPECT_TRUE(QTest::qWaitFor([&pointer] { return pointer.count == 2; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&pointer] { return pointer.count == 2; }));
 }
 
 } // namespace

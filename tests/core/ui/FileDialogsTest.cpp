@@ -8,6 +8,7 @@
 #include "core/ui/FileDialogs.h"
 #include "support/FifoTrap.h"
 #include "support/FileDialogAnswer.h"
+#include "support/OutsideProgram.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -187,8 +188,8 @@ TEST(FileDialogs, NoFileIsOpenedToShowItsTypeOrIcon)
             name->setText(dir.path());
             QTest::keyClick(name, '/');
             QTest::keyClick(name, Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return view->model()->rowCount(view->rootIndex()) == 4; }, 5000))
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] { return view->model()->rowCount(view->rootIndex()) == 4; }))
                 << "the folder was not listed: " << d.directory().absolutePath().toStdString() << " rows "
                 << view->model()->rowCount(view->rootIndex()); // the FIFO is not listed
             for (int row = 0; row < 4; ++row) {
@@ -265,7 +266,7 @@ TEST(FileDialogs, TheDialogIsActiveAgainAfterItsOwnQuestion)
         FileDialogAnswer answer([&](QFileDialog& dialog) {
             nameBox = dialog.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_TRUE(nameBox);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            ASSERT_TRUE(kvtest::WaitForWindowActive(&dialog));
             nameBox->setText(c.name);
             QTimer look;
             look.setInterval(10);
@@ -279,7 +280,7 @@ TEST(FileDialogs, TheDialogIsActiveAgainAfterItsOwnQuestion)
             look.start();
             QTest::keyClick(nameBox, Qt::Key_Return); // returns once the question has closed
             ASSERT_TRUE(dialog.isVisible());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000)) << "nothing is active";
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return dialog.isActiveWindow(); })) << "nothing is active";
             focus = QApplication::focusWidget();
         });
         if (c.fromADialog) {

@@ -141,8 +141,8 @@ TEST(FixedPitchFontUnderFontconfig, MonospaceMappedToAProportionalFace)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FONTCONFIG_FILE", setup);
     env.insert("KELVARA_PROPORTIONAL_MONOSPACE", "1");
-    const kvtest::ChildTest child =
-        kvtest::RunChildTest("FixedPitchFontUnderFontconfig.MonospaceMappedToAProportionalFace", env, 120000);
+    const kvtest::ProgramRun child =
+        kvtest::RunChildTest("FixedPitchFontUnderFontconfig.MonospaceMappedToAProportionalFace", env);
     EXPECT_TRUE(kvtest::ChildPassed(child));
     EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
 }

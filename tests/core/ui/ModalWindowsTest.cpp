@@ -16,6 +16,7 @@
 #include "results/ui/SelectPrinter.h"
 #include "shell/ui/MDIMenu.h"
 #include "support/FileDialogAnswer.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
 #include "support/TestProgram.h"
@@ -217,7 +218,7 @@ TEST(ModalWindows, AWindowClosedMinimizedReopensNormalAndModalLeavingItsHiddenWi
         SCOPED_TRACE(opening);
         QTimer::singleShot(0, &dialog, [&] {
             dialog.showMinimized();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isMinimized(); }, 5000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return dialog.isMinimized(); }));
             dialog.done(0);
         });
         modal.exec("Dialog", dialog);
@@ -243,7 +244,7 @@ TEST(ModalWindows, AWindowClosedMinimizedReopensNormalAndModalLeavingItsHiddenWi
             EXPECT_FALSE(dialog.windowHandle()->windowStates() & Qt::WindowMinimized);
             EXPECT_EQ(dialog.windowHandle()->modality(), Qt::ApplicationModal);
             EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 5000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return dialog.isActiveWindow(); }));
             dialog.done(0);
         });
         modal.exec("Dialog", dialog, [&](QDialog& d) {
@@ -306,7 +307,7 @@ TEST(ModalWindows, TheProgramsEndingClosesEachFileDialogAndItsCallerGoesOnAsAfte
              app.mainWindow()->chooseFiles = [capture] { return QStringList{capture}; };
              WhenShown viewer(app.modalWindows(), WindowName::OpenFile, [](QDialog& d) {
                  auto& v = dynamic_cast<OpenFile&>(d);
-                 ASSERT_TRUE(QTest::qWaitFor([&] { return !v.runActive(); }, 60000));
+                 ASSERT_TRUE(kvtest::WaitUntil([&] { return !v.runActive(); }));
                  QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
              });
              app.mainWindow()->action("MFileOpen")->trigger();

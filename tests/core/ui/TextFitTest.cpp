@@ -4,6 +4,7 @@
 
 #include "core/ui/DialogSupport.h"
 #include "core/ui/TextFit.h"
+#include "support/OutsideProgram.h"
 #include "support/TextFits.h"
 
 #include <QDialog>
@@ -75,7 +76,7 @@ TEST(TextFit, AWrappedTextALittleTooWideKeepsItsLinesAsSet)
     l->setGeometry(20, 10, fm.horizontalAdvance(text.section('\n', 0, 0)) - 12, 2 * fm.lineSpacing() + 2);
     ASSERT_GT(l->heightForWidth(l->width()), l->height());
     window.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kvtest::cutTexts(&window).isEmpty(); }))
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return kvtest::cutTexts(&window).isEmpty(); }))
         << kvtest::cutTexts(&window).join(" | ").toStdString();
     // Not a word left on a line of its own: as tall as it was.
     EXPECT_EQ(l->height(), 2 * fm.lineSpacing() + 2);
@@ -87,7 +88,7 @@ TEST(TextFit, AWindowGrowsNoBiggerThanItsScreen)
     Row row;
     row.result->setText(QString(2000, 'W'));
     row.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.result->width() > 200; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return row.result->width() > 200; }));
     EXPECT_LE(row.window.width(), row.window.screen()->availableGeometry().width());
 }
 

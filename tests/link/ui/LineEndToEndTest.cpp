@@ -8,6 +8,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/SimLink.h"
 
 #include "support/TextFits.h"
@@ -53,14 +54,13 @@ struct Rig : kvtest::SimLineRig {
         }
     }
     // Waits for replies as they arrive, without ticks: a reply slowed by a
-    // loaded machine is late, never timed out. The limit matters only when
-    // the test fails.
-    bool waitFor(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
+    // loaded machine is late, never timed out.
+    bool waitFor(const std::function<bool()>& done) { return kvtest::WaitUntil(done); }
     // Ticks at their real pace while waiting, so time-outs behave as in the program.
-    bool tickUntil(const std::function<bool()>& done, int ms = 20000)
+    bool tickUntil(const std::function<bool()>& done)
     {
         panel.startTimer1();
-        const bool met = QTest::qWaitFor(done, ms);
+        const bool met = kvtest::WaitUntil(done);
         panel.stopTimer1();
         return met;
     }

@@ -12,6 +12,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/SimLink.h"
 
 #include <QTest>
@@ -81,7 +82,7 @@ struct Rig : kvtest::SimLineRig {
         panel.timer1().start(TickMs);
     }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 8000) { return QTest::qWaitFor(done, ms); }
+    bool waitFor(const std::function<bool()>& done) { return kvtest::WaitUntil(done); }
     bool linkUp() const { return state.unit.LinkEstablished && panel.linkCaption().isEmpty(); }
     // The commands after the last "~" ESC.
     QStringList afterLastReset()
@@ -158,8 +159,8 @@ TEST(LinkEstablishmentEndToEnd, TcpRefusedModelBlinksRestartLinkWhichBringsTheLi
                                           "This model is not supported by WinKelvara.");
     EXPECT_TRUE(rig.panel.butRestartLink->isVisible());
     const int bevel = rig.panel.linkBevel();
-    EXPECT_TRUE(rig.waitFor([&] { return rig.panel.linkBevel() != bevel; }, 3000)) << "the link panel blinks";
-    EXPECT_TRUE(rig.waitFor([&] { return rig.panel.linkBevel() == bevel; }, 3000));
+    EXPECT_TRUE(rig.waitFor([&] { return rig.panel.linkBevel() != bevel; })) << "the link panel blinks";
+    EXPECT_TRUE(rig.waitFor([&] { return rig.panel.linkBevel() == bevel; }));
 
     rig.sim.withChain([](kvsim::SimChain& c) { kvsim::installProfile(c.unit(0), kvsim::defaultProfile(0)); });
     QTest::mouseClick(rig.panel.butRestartLink, Qt::LeftButton);

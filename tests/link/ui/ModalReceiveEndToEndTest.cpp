@@ -16,6 +16,7 @@
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimStatus.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QDialog>
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int OldFirmwareHoldMs = 25000;
 constexpr int DialogHoldMs = 20000;
-constexpr int LinkUpMs = 30000;
 
 // The recording services, but the old-firmware warning is the real window
 // (closed at once unless a test holds it), and a posted window is shown by the
@@ -152,7 +152,7 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         QTimer::singleShot(ms, &dialog, [this, &dialog] {
             watch.pollsAtClose = polls();
             // Still beneath the window: the latest reply reaches the panel.
-            watch.decodedAtClose = QTest::qWaitFor([this] { return showsLastReply(); }, 5000);
+            watch.decodedAtClose = kvtest::WaitUntil([this] { return showsLastReply(); });
             if (auto* ok = dialog.findChild<QPushButton*>("butOK"))
                 ok->click();
             else
@@ -174,7 +174,7 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         EXPECT_TRUE(watch.decodedAtClose) << "the replies were not decoded beneath the window";
         // And after it closed the link is still up and polling.
         const int after = polls();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return polls() >= after + 2; }, 10000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return polls() >= after + 2; }));
         EXPECT_TRUE(app->state.unit.LinkEstablished);
         EXPECT_EQ(app->frontpanel()->linkCaption(), "");
     }
@@ -187,9 +187,9 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         // Over the serial line: a dialled session, which is remote like TCP/IP.
         if (serial)
             app->state.access.DialUpSession = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.oldFirmwareShown > 0; }, LinkUpMs))
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return ui.oldFirmwareShown > 0; }))
             << app->frontpanel()->linkCaption().toStdString();
-        ASSERT_TRUE(linkUp(LinkUpMs));
+        ASSERT_TRUE(linkUp());
         expectReceivedWhileHeld(0);
         EXPECT_FALSE(watch.handlerRunningAtShow) << "the warning was shown inside a task's handler";
         EXPECT_TRUE(host.commandLog().contains("rmpw"));
@@ -213,9 +213,9 @@ struct ModalReceive : ::testing::Test, kvtest::SimProgramWith<ModalUi> {
         ASSERT_TRUE(app->start());
         // In place of the program's own site setup window.
         app->mailboxes.setLoaded("SetupSite", &window);
-        ASSERT_TRUE(linkUp(LinkUpMs));
+        ASSERT_TRUE(linkUp());
         ASSERT_TRUE(RequestCommandList(app->engine(), "SetupSite", 1 /* the site events */, {{"iste", {}}}).ok());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.codes.isEmpty(); }, LinkUpMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !window.codes.isEmpty(); }));
         EXPECT_EQ(window.codes, QStringList{"1"});
         expectReceivedWhileHeld(0);
     }

@@ -7,6 +7,7 @@
 #include "link/ui/Frontpanel.h"
 #include "sim/SimLogon.h"
 #include "sim/SimPasswords.h"
+#include "support/OutsideProgram.h"
 #include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
 
@@ -58,7 +59,7 @@ TEST(SlowLineEndToEnd, LinkRestartedWithLateAnswersOnTheLineComesBackAndStaysUp)
     engine.RestartLink();
     ASSERT_FALSE(p.app->state.unit.LinkEstablished);
 
-    ASSERT_TRUE(p.linkUp(60000)) << p.host.commandLog().join(" ").toStdString();
+    ASSERT_TRUE(p.linkUp()) << p.host.commandLog().join(" ").toStdString();
     QStringList log = p.host.commandLog();
     EXPECT_EQ(log.count(Reset), 2) << "the rescan's reset and one after it: " << log.join(" ").toStdString();
     EXPECT_EQ(log.count("vers"), 1) << log.join(" ").toStdString();
@@ -67,10 +68,10 @@ TEST(SlowLineEndToEnd, LinkRestartedWithLateAnswersOnTheLineComesBackAndStaysUp)
 
     // It stays up: the polls go on and nothing restarts it.
     QTest::qWait(15000);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return p.host.commandLog().count("winr 00") >= 4; }));
     log = p.host.commandLog();
     EXPECT_TRUE(p.app->state.unit.LinkEstablished);
     EXPECT_EQ(log.count(Reset), 2) << log.join(" ").toStdString();
-    EXPECT_GE(log.count("winr 00"), 4);
     watcher.timer.stop();
     p.closeProgram();
 }

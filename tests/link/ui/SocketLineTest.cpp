@@ -4,6 +4,7 @@
 // loop of its own, and nothing is taken for a unit that closed its end.
 
 #include "link/ui/QtLines.h"
+#include "support/OutsideProgram.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -56,16 +57,17 @@ struct Peer {
         if (port == 0 || line.connectTo("127.0.0.1", port) != 0)
             return false;
         line.onBytesWritten = [this](qint64 n) { told += n; };
-        if (!QTest::qWaitFor([&] { return line.state() == SocketState::Connected; }, 10000))
+        if (!kvtest::WaitUntil([&] { return line.state() == SocketState::Connected; }))
             return false;
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         return fd >= 0;
     }
-    // What arrives within ms, read without turning the program's event loop.
-    QByteArray readWithin(int ms)
+    // What arrives, read without turning the program's event loop; waited
+    // for to the test's own time-out.
+    QByteArray readArrived()
     {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) != 1)
+        if (::poll(&p, 1, kvtest::TestTimeOut::remainingMs()) != 1)
             return {};
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -81,10 +83,10 @@ TEST(SocketLine, ACommandGoesOutBeforeTheEventLoopTurnsAgain)
     QtSocketLine line;
     ASSERT_TRUE(peer.connect(line));
     ASSERT_TRUE(line.send("vers\r"));
-    EXPECT_EQ(peer.readWithin(10000), "vers\r");
+    EXPECT_EQ(peer.readArrived(), "vers\r");
     // A second one too, once the first has gone.
     ASSERT_TRUE(line.send("site\r"));
-    EXPECT_EQ(peer.readWithin(10000), "site\r");
+    EXPECT_EQ(peer.readArrived(), "site\r");
 }
 
 TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
@@ -102,18 +104,17 @@ TEST(SocketLine, WhatTheSocketCannotTakeAtOnceFollowsInOrder)
     const QByteArray expected = big + "tail\rend\r";
     QByteArray got;
     ::fcntl(peer.fd, F_SETFL, ::fcntl(peer.fd, F_GETFL) | O_NONBLOCK);
-    (void)QTest::qWaitFor(
+    (void)kvtest::WaitUntil(
         [&] {
             char buffer[65536];
             ssize_t n;
             while ((n = ::read(peer.fd, buffer, sizeof buffer)) > 0)
                 got.append(buffer, n);
             return got.size() >= expected.size();
-        },
-        60000);
+        });
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "the bytes came out of order";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.told == expected.size(); }, 10000))
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return peer.told == expected.size(); }))
         << peer.told << " of " << expected.size() << " bytes told gone";
 }
 
@@ -127,7 +128,7 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     ASSERT_TRUE(peer.connect(line));
     ASSERT_TRUE(line.send("port 04000\r"));
     EXPECT_EQ(peer.told, 11);
-    EXPECT_EQ(peer.readWithin(10000), "port 04000\r");
+    EXPECT_EQ(peer.readArrived(), "port 04000\r");
 
     int calls = 0;
     bool taken = true;
@@ -143,7 +144,7 @@ TEST(SocketLine, NothingIsTakenForAUnitThatClosedItsEnd)
     ASSERT_EQ(::setsockopt(peer.fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork), 0);
     ASSERT_EQ(::write(peer.fd, "\r\n>", 3), 3);
     ::close(std::exchange(peer.fd, -1)); // the FIN goes with the held reply
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return calls >= 1; }));
     EXPECT_EQ(stateThen, SocketState::Connected) << "the close was already seen: nothing to show";
     EXPECT_FALSE(taken);
     EXPECT_EQ(peer.told, 11);
@@ -166,7 +167,7 @@ TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)
         QEventLoop loop;
         QTimer giveUp;
         QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
-        giveUp.start(20000);
+        giveUp.start(kvtest::TestTimeOut::remainingMs());
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
             if (received.endsWith("\r\n>")) {
@@ -179,7 +180,7 @@ TEST(SocketLine, BytesArrivingWhileTheCallbackRunsALoopStillReachIt)
         loop.exec();
     };
     ASSERT_EQ(::write(peer.fd, "first ", 6), 6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 2; }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return calls >= 2; }));
     EXPECT_TRUE(heardInsideLoop);
     EXPECT_EQ(received, "first rest\r\n>");
 }

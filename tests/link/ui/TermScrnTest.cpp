@@ -8,6 +8,7 @@
 #include "link/ui/Frontpanel.h"
 #include "link/ui/TermScrn.h"
 #include "support/OnePitch.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QMdiArea>
@@ -91,7 +92,7 @@ TEST_F(TermScrnFixture, MaximisedInASmallMainWindow)
     // A screen too small for the main window's fixed size.
     app->state.shell.SmallScreenLayout = true;
     main()->resize(400, 300);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return main()->mdiArea()->viewport()->width() < 578; }, 10000));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return main()->mdiArea()->viewport()->width() < 578; }));
     app->showWindow("TermScrn");
     ASSERT_NE(frame(), nullptr);
     EXPECT_TRUE(frame()->isMaximized());

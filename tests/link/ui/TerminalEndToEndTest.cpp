@@ -10,6 +10,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QMdiArea>
@@ -21,17 +22,14 @@ using namespace kv;
 
 namespace {
 
-constexpr int LinkUpMs = 30000;
-constexpr int WaitMs = 15000;
-
 struct TerminalEndToEnd : ::testing::Test, kvtest::SimProgram {
     void SetUp() override
     {
         ASSERT_TRUE(make(true));
-        ASSERT_TRUE(startLinked(LinkUpMs));
+        ASSERT_TRUE(startLinked());
     }
 
-    bool taskIs(int code) { return QTest::qWaitFor([&] { return app->engine().CurrentTask == code; }, WaitMs); }
+    bool taskIs(int code) { return kvtest::WaitUntil([&] { return app->engine().CurrentTask == code; }); }
     QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(app->openWindow("TermScrn")); }
     QPlainTextEdit* box() { return qobject_cast<TermScrn*>(frame()->widget())->tbxTerm; }
     QList<QByteArray> arrivals()
@@ -40,11 +38,11 @@ struct TerminalEndToEnd : ::testing::Test, kvtest::SimProgram {
     }
     bool arrived(const QByteArray& bytes)
     {
-        return QTest::qWaitFor([&] { return !arrivals().isEmpty() && arrivals().last() == bytes; }, WaitMs);
+        return kvtest::WaitUntil([&] { return !arrivals().isEmpty() && arrivals().last() == bytes; });
     }
     bool shows(const QString& text)
     {
-        return QTest::qWaitFor([&] { return box()->toPlainText().contains(text); }, WaitMs);
+        return kvtest::WaitUntil([&] { return box()->toPlainText().contains(text); });
     }
     void type(QWidget* w, const QByteArray& keys)
     {

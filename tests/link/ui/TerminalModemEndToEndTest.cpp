@@ -13,6 +13,7 @@
 #include "sim/SimHost.h"
 #include "sim/SimModem.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QMdiArea>
@@ -23,8 +24,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 30000;
 
 struct TerminalModem : ::testing::Test, kvtest::SimProgram {
     kvsim::SimModem modem;
@@ -48,13 +47,13 @@ struct TerminalModem : ::testing::Test, kvtest::SimProgram {
     QPlainTextEdit* box() { return qobject_cast<TermScrn*>(frame()->widget())->tbxTerm; }
     bool shows(const QString& text)
     {
-        return QTest::qWaitFor([&] { return box()->toPlainText().contains(text); }, WaitMs);
+        return kvtest::WaitUntil([&] { return box()->toPlainText().contains(text); });
     }
     void openTerminal()
     {
         app->showWindow("TermScrn");
         ASSERT_NE(frame(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app->engine().CurrentTask == Task::Terminal; }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([this] { return app->engine().CurrentTask == Task::Terminal; }));
     }
 };
 
@@ -86,7 +85,7 @@ TEST_F(TerminalModem, CallDialledFromTheTerminalGoesToTheRemoteLogin)
     EXPECT_TRUE(ui.platformMessages.contains("Kelvara II - System Warning|" + TerminalEndedForLoginText))
         << ui.platformMessages.join('\n').toStdString();
     EXPECT_NE(frame(), nullptr) << "the terminal stays open as a passive view";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commandLog().contains("rmpw"); }, WaitMs))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return host.commandLog().contains("rmpw"); }))
         << host.commandLog().join(',').toStdString();
 
     // The passive terminal cannot take the line back before the login.

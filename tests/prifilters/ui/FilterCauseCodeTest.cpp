@@ -7,6 +7,7 @@
 #include "prifilters/ui/FilterCauseCode.h"
 #include "prifilters/ui/FilterControls.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,7 +39,7 @@ struct CauseFilterRig : ::testing::Test {
         state.viewer.handOver.heading = {"Scenario Site", "03/09/24 At 12:00:00"};
         dialog = std::make_unique<FilterCauseCode>(state, ui, &mainWindow);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(kvtest::WaitForWindowExposed(dialog.get()));
         dialog->activateWindow();
     }
     FilterCauseCode& d() { return *dialog; }

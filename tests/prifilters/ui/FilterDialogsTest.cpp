@@ -14,6 +14,7 @@
 #include "core/Twips.h"
 #include "support/Fakes.h"
 #include "support/FileDialogAnswer.h"
+#include "support/OutsideProgram.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,7 +48,7 @@ struct DialogRig : ::testing::Test {
         Window& ref = *w;
         dialog = std::move(w);
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(kvtest::WaitForWindowExposed(dialog.get()));
         dialog->activateWindow();
         return ref;
     }
@@ -264,10 +265,10 @@ TEST_F(DialogRig, CallReferenceWindow)
     ui.whileShown = [&] {
         box.show();
         box.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        EXPECT_TRUE(kvtest::WaitForWindowActive(&box));
         box.hide();
         f.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_TRUE(kvtest::WaitForWindowActive(&f));
     };
     f.findClicked();
     ui.whileShown = nullptr;

@@ -13,6 +13,7 @@
 #include "prifilters/ui/FilterCnctTime.h"
 #include "prifilters/ui/FilterNumber.h"
 #include "prifilters/ui/FilterControls.h"
+#include "support/OutsideProgram.h"
 
 #include <QLabel>
 #include <QListView>
@@ -71,7 +72,7 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
         ASSERT_NE(f, nullptr) << dialog.objectName().toStdString();
         ran = true;
         f->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        ASSERT_TRUE(kvtest::WaitForWindowExposed(f));
         f->activateWindow();
         EXPECT_EQ(f->parentWidget(), app->mainWindow());
         EXPECT_EQ(f->keys().size(), scenario.size());
@@ -93,7 +94,7 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
         EXPECT_EQ(read(path("call.txt")), golden("[CAUSE CODE] IS [016]", {8, 16, 17}));
         EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
         // The progress window gives the activation back as the loop turns.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->butSaveAsText->hasFocus(); }, 10000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return f->butSaveAsText->hasFocus(); }));
         EXPECT_EQ(f->butFind->text(), "Next"); // a save changes nothing
         EXPECT_TRUE(f->mskCauseCode->isEnabled());
         EXPECT_TRUE(f->listCondensed->isEnabled());
@@ -116,7 +117,7 @@ TEST_F(FilterEndToEnd, CauseFilterFindsStepsAndSaves)
         }
         EXPECT_EQ(read(path("KVA_0001.DAT")), capture);
         EXPECT_FALSE(QFile::exists(path("KVA_0001.AU")));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->butSaveAsText->hasFocus(); }, 10000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return f->butSaveAsText->hasFocus(); }));
     };
     openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
         v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(3, 0));
@@ -145,7 +146,7 @@ void runFilter(FilterEndToEnd& rig, QAction* OpenFile::*entry, const QString& na
         ASSERT_NE(f, nullptr) << dialog.objectName().toStdString();
         ran = true;
         f->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        ASSERT_TRUE(kvtest::WaitForWindowExposed(f));
         f->activateWindow();
         f->chooseSavePath = [&rig] { return rig.path("call.txt"); };
         inside(*f, [&rig, f] {

@@ -5,6 +5,7 @@
 #include "ViewerTestRig.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "support/ChildTest.h"
+#include "support/OutsideProgram.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -42,7 +43,7 @@ TEST(SystemAudioPlayer, RecordingLoadsReadyPlaysAndStops)
     player->onPlayStateChange = [&](PlayState s) { seen << s; };
 
     player->setSource(au);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->playState() == PlayState::Ready; }, 30000))
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return player->playState() == PlayState::Ready; }))
         << int(player->playState());
     // Loaded, not playing: it stays where it is.
     QTest::qWait(300);
@@ -51,12 +52,12 @@ TEST(SystemAudioPlayer, RecordingLoadsReadyPlaysAndStops)
     EXPECT_FALSE(seen.contains(PlayState::Playing));
 
     player->play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.contains(PlayState::Playing); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return seen.contains(PlayState::Playing); }));
     player->stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PlayerIdle(player->playState()); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return PlayerIdle(player->playState()); }));
 
     player->setSource(QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playState() == PlayState::Stopped; }, 30000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return player->playState() == PlayState::Stopped; }));
 }
 
 TEST_F(RealPlayer, ViewerFollowsThePlayerThroughItsStrip)
@@ -67,7 +68,7 @@ TEST_F(RealPlayer, ViewerFollowsThePlayerThroughItsStrip)
     ASSERT_TRUE(kvtest::MakeAuFile(path("KVA_0001.AU"), 1.0));
     openFiles({"KVA_0001.DAT"}, [&](OpenFile& v) {
         ASSERT_NE(v.player(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.player()->playState() == PlayState::Ready; }, 30000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return v.player()->playState() == PlayState::Ready; }));
         EXPECT_TRUE(v.contentFilterEnabled());
         EXPECT_TRUE(v.playerEnabled());
         bool busySeen = false;
@@ -75,9 +76,9 @@ TEST_F(RealPlayer, ViewerFollowsThePlayerThroughItsStrip)
         QObject::connect(&watch, &QTimer::timeout, [&] { busySeen |= !v.contentFilterEnabled(); });
         watch.start(0);
         v.WindowsMediaPlayer1->butPlay->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return busySeen; }, 30000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return busySeen; }));
         v.WindowsMediaPlayer1->butStop->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.contentFilterEnabled(); }, 30000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return v.contentFilterEnabled(); }));
     });
 }
 
@@ -93,8 +94,8 @@ TEST_F(RealPlayer, WithoutAudioServerNoPlayerIsMade)
         env.insert("PULSE_SERVER", "unix:" + dir.filePath("no-such-server"));
         env.insert("KELVARA_NO_AUDIO_CHILD", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        const kvtest::ChildTest child =
-            kvtest::RunChildTest("RealPlayer.WithoutAudioServerNoPlayerIsMade:ViewerEndToEnd.*", env, 240000);
+        const kvtest::ProgramRun child =
+            kvtest::RunChildTest("RealPlayer.WithoutAudioServerNoPlayerIsMade:ViewerEndToEnd.*", env);
         EXPECT_TRUE(kvtest::ChildPassed(child));
         EXPECT_FALSE(child.output.contains("[  SKIPPED ]")) << child.output.toStdString();
         return;

@@ -4,11 +4,12 @@
 // its path; the audio output (a PulseAudio null sink in CI) plays a run to
 // its end with the same text as the silent run; and the whole way from
 // File > Open through the viewer's Decode Tones and back.
-#include "../ToneTestUtil.h"
+#include "../SoxTools.h"
 #include "ViewerTestRig.h"
 #include "priviewer/ui/AudioSinkPlayer.h"
 #include "priviewer/ui/DTMFDecode.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -47,17 +48,10 @@ struct Window {
         parts.player = player;
         w = std::make_unique<DTMFDecode>(nullptr, ui, path, option, parts);
     }
-    bool runToIdle(int timeoutMs = 60000)
+    bool runToIdle()
     {
         QTest::mouseClick(w->butStart, Qt::LeftButton);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (w->session().state() == DecodeState::Idle)
-                return true;
-        }
-        return false;
+        return kvtest::WaitUntil([&] { return w->session().state() == DecodeState::Idle; });
     }
 };
 
@@ -155,7 +149,7 @@ TEST_F(DTMFDecodeWindow, CloseRefusedUnlessIdleAndStopWaitsForThePlayer)
     EXPECT_FALSE(win.w->butStart->isEnabled());
     EXPECT_FALSE(win.w->butClose->isEnabled());
     EXPECT_EQ(win.ui.pointers.last(), Pointer::Hourglass);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return win.w->session().state() == DecodeState::Idle; }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return win.w->session().state() == DecodeState::Idle; }));
     EXPECT_TRUE(win.w->butStart->isEnabled());
     win.w->close();
     EXPECT_FALSE(win.w->isVisible());
@@ -223,7 +217,7 @@ TEST_F(ToneDecoderEndToEnd, DecodeTonesListsTheGeneratorsDigitsAndTheViewerComes
         d.show();
         EXPECT_TRUE(w->optDecode[1]->isChecked());
         QTest::mouseClick(w->butStart, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->session().state() == DecodeState::Idle; }, 60000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return w->session().state() == DecodeState::Idle; }));
         text = w->txtToneAnalysis->toPlainText();
         QTest::mouseClick(w->optDecode[0], Qt::LeftButton);
         QTest::mouseClick(w->butClose, Qt::LeftButton);

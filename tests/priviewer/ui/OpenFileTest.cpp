@@ -7,6 +7,7 @@
 #include "priviewer/PriViewerRules.h"
 #include "priviewer/ui/MediaPlayer.h"
 #include "support/OnePitch.h"
+#include "support/OutsideProgram.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -34,8 +35,9 @@ void select(OpenFile& v, int row)
     v.listCondensed->setCurrentIndex(v.listCondensed->model()->index(row, 0));
 }
 
-// Waits, between the slices of a loading run, until the condition holds.
-bool waitBetweenSlices(const std::function<bool()>& condition, int timeoutMs = 60000)
+// Waits, between the slices of a loading run, until the condition holds (or
+// the test's own time-out comes).
+bool waitBetweenSlices(const std::function<bool()>& condition)
 {
     QEventLoop loop;
     QTimer poll;
@@ -44,7 +46,7 @@ bool waitBetweenSlices(const std::function<bool()>& condition, int timeoutMs = 6
         if (condition())
             loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kvtest::TestTimeOut::remainingMs(), &loop, &QEventLoop::quit);
     poll.start();
     if (!condition())
         loop.exec();
@@ -381,7 +383,7 @@ TEST_F(ViewerEndToEnd, StopAndCloseDuringTheRun)
         QTest::mouseClick(v.CancelButton, Qt::LeftButton);
         EXPECT_FALSE(v.CancelButton->isVisible());
         EXPECT_TRUE(v.stopRequested());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v.runActive(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !v.runActive(); }));
         EXPECT_EQ(v.frameList().rowCount(), 12000);
         EXPECT_EQ(v.run()->filesRead(), 2);
         EXPECT_FALSE(v.stopRequested());
@@ -396,7 +398,7 @@ TEST_F(ViewerEndToEnd, StopAndCloseDuringTheRun)
         EXPECT_TRUE(v.runActive());
         v.close();
         EXPECT_TRUE(v.isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v.isVisible(); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !v.isVisible(); }));
         filesRead = v.run() ? v.run()->filesRead() : -1;
     }, false);
     EXPECT_EQ(filesRead, -1); // the run's data went with the viewer

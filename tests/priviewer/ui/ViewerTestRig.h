@@ -13,11 +13,11 @@
 #include "priviewer/ui/PriViewerInstall.h"
 #include "pricapture/ui/SaveAsText.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,13 +27,15 @@
 
 namespace kvtest {
 
-// A short two-channel mu-law recording made with sox; false when sox failed.
-inline bool MakeAuFile(const QString& path, double seconds = 0.5)
+// A short two-channel mu-law recording made with sox; false, with what went
+// wrong, when sox failed.
+inline testing::AssertionResult MakeAuFile(const QString& path, double seconds = 0.5)
 {
-    QProcess sox;
-    sox.start("sox", {"-n", "-r", "8000", "-c", "2", "-e", "mu-law", path, "synth", QString::number(seconds),
-                      "sine", "697", "sine", "1209"});
-    return sox.waitForFinished(30000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+    const ProgramRun sox = RunProgram("sox", {"-n", "-r", "8000", "-c", "2", "-e", "mu-law", path, "synth",
+                                              QString::number(seconds), "sine", "697", "sine", "1209"});
+    if (sox.ok())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << sox.problem();
 }
 
 struct ViewerRig : ::testing::Test {
@@ -118,7 +120,7 @@ struct ViewerRig : ::testing::Test {
                 return;
             }
             if (waitForRun) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !v || !v->runActive(); }, 60000));
+                EXPECT_TRUE(kvtest::WaitUntil([&] { return !v || !v->runActive(); }));
             }
             if (v)
                 inside(*v);

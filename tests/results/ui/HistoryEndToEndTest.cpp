@@ -12,6 +12,7 @@
 #include "sim/SimCommands.h"
 #include "sim/SimHistory.h"
 #include "sim/SimStatus.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
@@ -31,8 +32,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 30000;
 
 struct HistoryEndToEnd : ::testing::Test, kvtest::SimProgram {
     template <class F>
@@ -71,7 +70,7 @@ struct HistoryEndToEnd : ::testing::Test, kvtest::SimProgram {
                 s.step();
         });
     }
-    bool waitFor(const std::function<bool()>& f) { return QTest::qWaitFor(f, WaitMs); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
 
     // Chooses the menu entry; each body runs once its window is shown, from
     // inside the window's modal show. A window a body leaves open is closed.

@@ -10,6 +10,7 @@
 #include "support/FifoTrap.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ TEST_F(OpenResultsWindow, ShowsTheFileAndHandsEachReportToTheViewer)
     write(BuildSavedResults(savedFixture()));
     QStringList shown;
     ASSERT_TRUE(open([&](OpenResults* w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->butOK->isEnabled(); }));
         EXPECT_EQ(w->lblSiteName->text(), "MAIN ST");
         EXPECT_FALSE(w->lblDateTime->text().isEmpty());
         EXPECT_EQ(w->cbxViewType->currentText(), "Current 15-minutes");
@@ -135,7 +136,7 @@ TEST_F(OpenResultsWindow, TheSetupsViewIsTheImagesReportWithNoUnitCommand)
     QStringList shown;
     const qsizetype writesBefore = serial.written.size();
     ASSERT_TRUE(open([&](OpenResults* w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->butOK->isEnabled(); }));
         w->cbxViewType->setCurrentIndex(6);
         EXPECT_EQ(w->cbxViewType->currentText(), "Kelvara II Setups");
         QTest::mouseClick(w->butOK, Qt::LeftButton);
@@ -174,7 +175,7 @@ TEST_F(OpenResultsWindow, AReportThatDoesNotFitOnTheDiskIsSaidAndNotShown)
     QStringList shown;
     QStringList folder;
     ASSERT_TRUE(open([&](OpenResults* w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->butOK->isEnabled(); }));
         QTest::mouseClick(w->butOK, Qt::LeftButton); // a small report first: it fits
         ASSERT_EQ(ui.textFiles.size(), 1);
         w->cbxViewType->setCurrentIndex(3);
@@ -216,14 +217,14 @@ TEST_F(OpenResultsWindow, TheProgramsOwnViewerCanBeScrolledWhileTheWindowIsOpenA
         return bar->value() > 0;
     };
     ASSERT_TRUE(open([&](OpenResults* w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->butOK->isEnabled(); }));
         w->cbxViewType->setCurrentIndex(3);
         QTest::mouseClick(w->butOK, Qt::LeftButton);
         for (QWidget* widget : QApplication::allWidgets())
             if (auto* text = qobject_cast<QPlainTextEdit*>(widget); text && text->isVisible())
                 viewer = text;
         ASSERT_TRUE(viewer);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+        ASSERT_TRUE(kvtest::WaitForWindowExposed(viewer->window()));
         EXPECT_TRUE(pagesDown()) << "the viewer takes keys while the saved-results window is open";
     }));
     ASSERT_TRUE(viewer) << "the viewer stays after the saved-results window closed";

@@ -23,6 +23,7 @@
 #include "support/FileDialogAnswer.h"
 #include "support/KeepingGate.h"
 #include "support/LoopPauses.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrivateCups.h"
@@ -81,7 +82,7 @@ struct PrintEndToEnd : ::testing::Test, kvtest::SimProgram {
         if (app && app->mainWindow())
             app->mainWindow()->close();
     }
-    bool waitFor(const std::function<bool()>& f, int ms = WaitMs) { return QTest::qWaitFor(f, ms); }
+    bool waitFor(const std::function<bool()>& f) { return kvtest::WaitUntil(f); }
 
     // Chooses File > Print; each body runs once its window is shown, from
     // inside its modal show. True when every body ran.
@@ -604,7 +605,8 @@ TEST_F(PrintEndToEnd, AStoppedSchedulerNeverHoldsTheProgram)
               "The report could not be printed: The printing system did not answer.");
     EXPECT_TRUE(waitFor([&] { return host.commandLog().count("winr 00") - pollsBefore >= 3; }))
         << "the status polls go on";
-    std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms\n";
+    std::cout << "Longest pause of the event loop with a stopped scheduler: " << pauses.longestMs() << " ms ("
+              << pauses.longestWallMs() << " ms with the machine's load)\n";
     EXPECT_LT(pauses.longestMs(), FreezeMs);
 }
 
@@ -691,7 +693,7 @@ TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
                           else
                               job()->fileSink()->keepingPause = gate.pause();
                           onUnit([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
-                          ASSERT_TRUE(waitFor([&] { return gate.held(); })) << "kept on the UI thread";
+                          ASSERT_TRUE(waitFor([&] { return gate.reached(); }) && gate.held()) << "kept on the UI thread";
                           const QString status = job()->lblStatus->text();
                           pauses.emplace();
                           const qsizetype before = host.commandLog().count("winr 00");
@@ -712,7 +714,7 @@ TEST_P(KeepingEndToEnd, TheProgramGoesOnWhileTheFileIsPutInPlace)
               QStringList{QFileInfo(target).fileName()});
     ASSERT_TRUE(pauses);
     std::cout << "While the file was held back: " << pollsWhileHeld << " status polls, longest pause of the event loop "
-              << pauses->longestMs() << " ms\n";
+              << pauses->longestMs() << " ms (" << pauses->longestWallMs() << " ms with the machine's load)\n";
     EXPECT_LT(pauses->longestMs(), FreezeMs);
 }
 
@@ -800,7 +802,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
             return;
         default:
             paths.begin("choose a queue");
-            ASSERT_TRUE(waitFor([&] { return d.asked(); }, 20000));
+            ASSERT_TRUE(waitFor([&] { return d.asked(); }));
             offered = kvtest::PrintersOffered(d);
             said = d.lblStatus->isVisible() ? d.lblStatus->text() : QString();
             EXPECT_TRUE(kvtest::ClickPrinter(d, chosen));
@@ -811,7 +813,7 @@ TEST_P(MisbehavingSchedulerEndToEnd, NoPathOfAPrintPausesTheProgram)
     });
     paths.begin("open Print");
     ASSERT_TRUE(run({{"PrintFrm", [&] {
-                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() != "--"; }, 20000));
+                          ASSERT_TRUE(waitFor([&] { return dialog()->lblPrinter->text() != "--"; }));
                           EXPECT_EQ(dialog()->lblPrinter->text().toStdString(), "Front_Office_Laser    Room 12");
                           for (int i = 0; i < 3; ++i) {
                               paths.begin("Select...");

@@ -12,6 +12,7 @@
 #include "support/Fakes.h"
 #include "support/FileContents.h"
 #include "support/KeepingGate.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintWindowRun.h"
 
 #include <QCoreApplication>
@@ -70,14 +71,14 @@ TEST(PrintFileKeeping, TheWindowStaysWhileTheFileIsKeptAndCancelOrTheCloseBoxDro
             rig.engine.ReplyBuffer = Listing;
             mailboxes.post("PrintAbt", "11");
 
-            ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 60000)) << "kept on the UI thread";
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return gate.reached(); }) && gate.held()) << "kept on the UI thread";
             const QString status = window->lblStatus->text();
             int turns = 0;
             QTimer loop;
             loop.setInterval(0);
             QObject::connect(&loop, &QTimer::timeout, [&] { ++turns; });
             loop.start();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return turns >= 20; }, 10000)) << "the event loop goes on";
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return turns >= 20; })) << "the event loop goes on";
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(rig.state.commands.print.PrintJobOpen);
             EXPECT_EQ(window->lblStatus->text(), status);
@@ -86,7 +87,7 @@ TEST(PrintFileKeeping, TheWindowStaysWhileTheFileIsKeptAndCancelOrTheCloseBoxDro
 
             if (ending == Ending::Kept) {
                 gate.open();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return !rig.state.commands.print.PrintJobOpen; }));
                 EXPECT_FALSE(window->isVisible());
                 const QByteArray kept = kvtest::readFile(path);
                 if (pdf)
@@ -103,7 +104,7 @@ TEST(PrintFileKeeping, TheWindowStaysWhileTheFileIsKeptAndCancelOrTheCloseBoxDro
                 EXPECT_FALSE(window->isVisible());
                 window.reset(); // the sink goes while its file is still held
                 gate.open();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return entries(dir.path()) == QStringList{name}; }, 10000))
+                EXPECT_TRUE(kvtest::WaitUntil([&] { return entries(dir.path()) == QStringList{name}; }))
                     << entries(dir.path()).join(", ").toStdString();
                 QTest::qWait(50);
                 EXPECT_TRUE(kvtest::readFile(path) == old);

@@ -12,6 +12,7 @@
 #include "results/ui/PrintAbt.h"
 #include "results/ui/PrintFrm.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrintWindowRun.h"
 
@@ -88,8 +89,8 @@ TEST_F(PrintLayout, TheTargetOfPrintingIsShownWholeOrCutInItsMiddle)
             // A new step keeps the cut.
             rig.engine.ReplyBuffer = "00001 N 14:30:00.125 SETUP\r\n";
             window.onMailbox("11");
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return window.lblStatus->text().split('\n').value(3) == "Retrieving Frame: 00001"; }, 60000));
+            EXPECT_TRUE(kvtest::WaitUntil(
+                [&] { return window.lblStatus->text().split('\n').value(3) == "Retrieving Frame: 00001"; }));
             expectShown(window.lblStatus, 1, target);
             window.done(0);
         }

@@ -11,6 +11,7 @@
 #include "support/Fakes.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/PrintWindowRun.h"
 
@@ -76,7 +77,7 @@ void printOnLetter(kvtest::EngineRig& rig, const QString& pdf)
     setup.jobTime = QDateTime::currentDateTime();
     PrintJob job(rig.engine, sink, setup);
     job.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return ended; }));
     EXPECT_TRUE(sink.kept()) << sink.error().toStdString();
 }
 
@@ -85,7 +86,7 @@ bool printed(PrinterSink& sink)
 {
     bool ended = false;
     sink.ended = [&] { ended = true; };
-    return sink.close() && QTest::qWaitFor([&] { return ended; }, 60000) && sink.kept();
+    return sink.close() && kvtest::WaitUntil([&] { return ended; }) && sink.kept();
 }
 
 // The same report into a paged recording sink.
@@ -288,7 +289,7 @@ TEST(PrintPdf, APriListingLaidOutFromTheEventLoopClosesTheWindowAtItsEnd)
         rig.engine.ReplyBuffer = c.text;
         mailboxes.post("PrintAbt", "11");
         EXPECT_TRUE(rig.state.commands.print.PrintJobOpen) << "the rest is laid out from the event loop";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !rig.state.commands.print.PrintJobOpen; }));
         QCoreApplication::processEvents(); // the messages posted
         EXPECT_EQ(rig.ui.platformMessages, c.messages);
         if (c.messages.isEmpty()) {
@@ -408,14 +409,14 @@ TEST(PrintPdf, SheetsAreDrawnInStepsAndACancelBetweenThemKeepsTheOldFile)
         sink.ended = [&] { ended = true; };
         ASSERT_TRUE(sink.close());
         if (cancel) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.busy(); }, 60000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return !sink.busy(); }));
             QTest::qWait(20);
             EXPECT_FALSE(ended);
             EXPECT_EQ(drawn, (QList<int>{0, 1, 2}));
             EXPECT_TRUE(kvtest::readFile(pdf) == "old");
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return ended; }));
             EXPECT_TRUE(sink.kept());
             EXPECT_EQ(drawn, (QList<int>{0, 1, 2, 3, 4, 5}));
             if (havePoppler()) {
@@ -455,7 +456,7 @@ TEST(PrintPdf, EachPieceOfTheDrawingHasAStepOfItsOwn)
         sink.ended = [&] { ended = true; };
         ASSERT_TRUE(sink.close());
         EXPECT_TRUE(work.isEmpty()) << "work done inside close()";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return ended; }));
         EXPECT_TRUE(sink.kept());
 
         QList<Work> order;
@@ -493,7 +494,7 @@ TEST(PrintPdf, AFileReportThatDoesNotFitOnTheDiskIsSaidAndTheOldFileKept)
         ASSERT_TRUE(disk.ok());
         // Written at once; the window stays while the file is put in place.
         ASSERT_TRUE(window.load());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state.commands.print.PrintJobOpen; }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !rig.state.commands.print.PrintJobOpen; }));
     }
     ASSERT_TRUE(window.fileSink());
     EXPECT_FALSE(window.fileSink()->kept());

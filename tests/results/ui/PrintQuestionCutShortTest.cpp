@@ -116,11 +116,11 @@ TEST(PrintQueueQuestion, AQuestionCutShortAsksNothingMore)
     // Held by whatever may still answer: the question's thread and its bound.
     auto asker = std::make_shared<int>(0);
     AskPrintQueues(at, 500, [&answer, asker](const PrintQueueList& list) { answer = list; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && lookups.count() == 1; }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return answer.has_value() && lookups.count() == 1; }));
     EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
     EXPECT_EQ(answer->error, PrintSystemSilentText);
     lookups.letGo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asker.use_count() == 1; }, 30000)) << "the question's thread ended";
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return asker.use_count() == 1; })) << "the question's thread ended";
     EXPECT_EQ(lookups.count(), 1) << "looked up again for a reason nobody reads";
 }
 
@@ -165,7 +165,7 @@ TEST(PrintQueueQuestion, TheEndDoesNotWaitForAQuestionCutShort)
             std::printf("\nENDING\n");
             std::fflush(stdout);
             if (child.contains("signal"))
-                ASSERT_TRUE(QTest::qWaitFor([&] { return ending.receivedSignal() != 0; }, 60000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return ending.receivedSignal() != 0; }));
             else
                 app.mainWindow()->close(); // File > Exit
         }

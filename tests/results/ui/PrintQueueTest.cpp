@@ -13,9 +13,10 @@
 #include "support/ChildTest.h"
 #include "support/EnvironmentValue.h"
 #include "support/FileSizeLimit.h"
+#include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/LoopPauses.h"
-#include "support/OutsideProgram.h"
+#include "support/ThreadClock.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/PrintWindowRun.h"
 #include "support/PrivateCups.h"
@@ -136,7 +137,7 @@ TEST_F(PrintQueue, TheQueueTakesTheWholeDocumentOrTheReasonIsSaid)
     PrintChoices cancelled = queue("held");
     kvtest::PrintThroughWindow(rig, cancelled, [](PrintAbt& w) {
         w.printerSink()->sheetsPerStep = 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().contains("Printing Sheet 2 of 5"); }, 60000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w.lblStatus->text().contains("Printing Sheet 2 of 5"); }));
         w.butCancel->click();
     });
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
@@ -206,7 +207,7 @@ TEST_F(PrintQueue, AJobGoesOnTheQueuesOwnPaperAndSides)
     PrintChoices choices;
     {
         PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return choices.printer.has_value(); }));
     }
     rig.state.commands.print.CurrentReportType = 4;
     ASSERT_EQ(choices.printer->queue, "letter");
@@ -232,7 +233,7 @@ TEST_F(PrintQueue, TwoSidedIsTheQueuesOwnKindOfTwoSided)
     kvtest::EnvironmentValue own("LPDEST", "short_edge");
     auto sides = [](bool twoSided) {
         return [twoSided](SelectPrinter& d) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
             EXPECT_TRUE(d.optTwoSided->isChecked()) << "as it opened";
             QTest::mouseClick(d.optOneSided, Qt::LeftButton);
             if (twoSided)
@@ -248,7 +249,7 @@ TEST_F(PrintQueue, TwoSidedIsTheQueuesOwnKindOfTwoSided)
         {"the print dialog's first answer", {}, "two-sided-short-edge"},
         {"the printer dialog's OK",
          [](SelectPrinter& d) {
-             ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+             ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
              QTest::mouseClick(d.butOK, Qt::LeftButton);
          },
          "two-sided-short-edge"},
@@ -264,7 +265,7 @@ TEST_F(PrintQueue, TwoSidedIsTheQueuesOwnKindOfTwoSided)
             if (c.select)
                 select.emplace(c.select);
             PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, 20000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return choices.printer.has_value(); }));
             if (c.select) {
                 QTest::mouseClick(d.butSelect, Qt::LeftButton);
                 EXPECT_EQ(select->shown, 1);
@@ -344,7 +345,7 @@ TEST_F(PrintQueue, AJobNamesTheQueuesOwnMediaElseTheSystemsPaperByItsStandardNam
         PrintChoices choices;
         {
             PrintFrm d(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara", nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return choices.printer.has_value(); }, INT_MAX));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return choices.printer.has_value(); }));
         }
         rig.state.commands.print.CurrentReportType = 4;
         ASSERT_EQ(choices.printer->queue, c.queue);
@@ -404,7 +405,7 @@ TEST_F(PrintQueue, CancelInThePrinterDialogLeavesThePrinterAsItWas)
                 return other;
             };
             kvtest::OnSelectPrinter act([&](SelectPrinter& d) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
                 c.change(d);
                 EXPECT_FALSE(d.choice() == c.before) << "changed in the dialog";
                 close(d);
@@ -444,8 +445,8 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
         QElapsedTimer sinceCancel;
         kvtest::PrintThroughWindow(rig, choices, [&](PrintAbt& w) {
             w.printerSink()->queueAnswerMs = cancel ? 60000 : 1000;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return quiet.operations().contains(kvtest::StandInScheduler::SendDocument); }, 30000))
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] { return quiet.operations().contains(kvtest::StandInScheduler::SendDocument); }))
                 << "the whole document was sent";
             if (!cancel)
                 return;
@@ -456,15 +457,16 @@ TEST_F(PrintQueue, ASchedulerThatTookTheJobAndKeepsQuietNeverHoldsTheWindow)
         if (cancel) {
             ASSERT_TRUE(pauses);
             std::cout << "Cancel during a quiet hand-over: the window closed after " << sinceCancel.elapsed()
-                      << " ms, longest pause " << pauses->longestMs() << " ms\n";
+                      << " ms, longest pause " << pauses->longestMs() << " ms (" << pauses->longestWallMs()
+                      << " ms with the machine's load)\n";
             EXPECT_LT(pauses->longestMs(), 1000) << "the sender is not waited for";
             EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
         } else {
             EXPECT_EQ(message().toStdString(), "The report could not be printed: The printing system did not answer.");
         }
 
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CancelJob); }, 20000))
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CancelJob); }))
             << "the job is taken back";
         EXPECT_TRUE(leftOver().isEmpty());
     }
@@ -482,12 +484,12 @@ TEST(PrintQueueSubmission, ACancelIsSeenWhileTheSchedulerKeepsQuiet)
     document.write("%PDF-1.4\n%%EOF\n");
     document.flush();
     bool ended = false;
-    QElapsedTimer sinceCancel;
+    kvtest::ThreadClock sinceCancel;
     {
         PrintQueueJob job{"held", "report", {}};
         PrintQueueSubmission submission(job, ::dup(document.handle()), [&](const PrintQueueResult&) { ended = true; });
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CreateJob); }, 20000))
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet.operations().contains(kvtest::StandInScheduler::CreateJob); }))
             << "the job's request came";
         QTest::qWait(600); // the scheduler keeps quiet past a few of the sender's checks
         sinceCancel.start();
@@ -515,8 +517,8 @@ TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
         PrintQueueJob job{"held", "report", {}};
         auto submission = std::make_unique<PrintQueueSubmission>(job, ::dup(document.handle()),
                                                                  [](const PrintQueueResult&) {});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return quiet->operations().contains(kvtest::StandInScheduler::SendDocument); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return quiet->operations().contains(kvtest::StandInScheduler::SendDocument); }));
         submission.reset(); // the sender now takes the job back, waiting on the quiet scheduler
         return;
     }
@@ -526,8 +528,8 @@ TEST(PrintQueueSubmission, TheProgramEndsWhileASenderStillTakesItsJobBack)
     env.insert("TMPDIR", temporary.path());
     QElapsedTimer clock;
     clock.start();
-    const kvtest::ChildTest child =
-        kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env, 60000);
+    const kvtest::ProgramRun child =
+        kvtest::RunChildTest("PrintQueueSubmission.TheProgramEndsWhileASenderStillTakesItsJobBack", env);
     EXPECT_TRUE(kvtest::ChildPassed(child));
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())

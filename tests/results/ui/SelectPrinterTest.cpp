@@ -12,6 +12,7 @@
 #include "support/EnvironmentValue.h"
 #include "support/Fakes.h"
 #include "support/FullScheduler.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/SchedulerAt.h"
 #include "support/StandInScheduler.h"
@@ -60,7 +61,7 @@ PrintQueueList ask(qint64* tookMs = nullptr)
     QElapsedTimer clock;
     clock.start();
     AskPrintQueues(at, PrintQueueAskMs, [&](const PrintQueueList& list) { answer = list; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return answer.has_value(); }));
     if (tookMs)
         *tookMs = clock.elapsed();
     return answer.value_or(PrintQueueList());
@@ -203,7 +204,7 @@ TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
         QElapsedTimer clock;
         clock.start();
         AskPrintQueues(at, PrintQueueAskMs, [&](const PrintQueueList& list) { answer = list; }, c.stall);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return answer.has_value(); }));
         const qint64 took = clock.elapsed();
         std::cout << "The question, " << c.name << ": answered after " << took << " ms\n";
         ASSERT_TRUE(answer);
@@ -212,7 +213,7 @@ TEST(PrintQueueQuestion, TheAnswerComesByTheBoundWhateverTheSchedulerDoes)
         EXPECT_GE(took, PrintQueueAskMs - 100);
         EXPECT_LT(took, PrintQueueAskMs + 1500);
         if (scheduler == drip) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return drip->allClosed(); }, 2000))
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return drip->allClosed(); }))
                 << "the question's connection is cut, and its thread ends";
         }
     }
@@ -240,7 +241,7 @@ TEST(PrintQueueQuestion, OkBeforeADrippingAnswerWaitsOnlyTheBound)
     };
     d.show();
     QTest::mouseClick(d.butOK, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printerDialogAt.has_value(); }, 30000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return printerDialogAt.has_value(); }));
     std::cout << "OK before a dripping answer: the printer dialog opened after " << *printerDialogAt << " ms\n";
     EXPECT_LT(*printerDialogAt, PrintQueueAskMs + 1500);
     ASSERT_TRUE(choices.printer);
@@ -285,7 +286,7 @@ TEST(SelectPrinter, SaysWhyThePrintSystemOffersNoQueues)
         before.queue = "Front_Office_Laser";
         SelectPrinter d(before, {{"Front_Office_Laser", "Room 12"}}, DefaultPrintChoosers(nullptr), settings, nullptr);
         d.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
         EXPECT_EQ(d.lblStatus->text().toStdString(), c.said.toStdString());
         EXPECT_TRUE(d.lblStatus->isVisible());
         QApplication::processEvents(); // the layout's turn
@@ -333,7 +334,7 @@ TEST(SelectPrinter, ShowsTheQueuesAsTheyComeWithTheDefaultMarked)
     }
     SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
     d.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
     EXPECT_EQ(kvtest::PrintersOffered(d),
               (QStringList{"Back_Office\tHall", "Front_Office_Laser (default)\tRoom 12",
                            QString(longName) + "\t<b>Lab</b>??2nd floor", "PDF"}));
@@ -379,7 +380,7 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
     {
         SelectPrinter d(std::nullopt, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
         d.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
         EXPECT_EQ(shown(d), "Duplex_Letter two-sided na_letter_8.5x11in") << "the default, preselected";
         const struct {
             QString queue;
@@ -406,7 +407,7 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
     {
         SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
         d.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
         EXPECT_EQ(shown(d), "Simplex_A4 two-sided iso_a4_210x297mm");
     }
     // Without an answer the paper known before stays.
@@ -415,7 +416,7 @@ TEST(SelectPrinter, AQueuePickedStartsAtItsOwnSidesAndCarriesItsPaper)
     kvtest::SchedulerAt nowhere(dir.filePath("cups.sock"));
     SelectPrinter d(before, {}, DefaultPrintChoosers(nullptr), settings, nullptr);
     d.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
     EXPECT_EQ(shown(d), "Simplex_A4 two-sided na_legal_8.5x14in");
 }
 
@@ -450,7 +451,7 @@ TEST(SelectPrinter, LongNamesAreCutAndTheLocationsStayInView)
         choosers.askQueues = kvtest::AnsweringQueues(list);
         SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
         d.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
         QApplication::processEvents();
         EXPECT_EQ(CutCells(d), c.cut);
         EXPECT_EQ(CutHeadings(d).join(", ").toStdString(), "");
@@ -529,8 +530,8 @@ TEST(SelectPrinter, EnterInTheListAndADoubleClickChooseThePrinter)
         fileAsked = 0;
         SelectPrinter d(std::nullopt, {}, choosers, settings, nullptr);
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.asked(); }));
+        ASSERT_TRUE(kvtest::WaitForWindowActive(&d));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return d.asked(); }));
         EXPECT_TRUE(d.butOK->isDefault());
         c.act(d);
         EXPECT_EQ(!d.isVisible(), c.closed);
@@ -578,10 +579,10 @@ TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(d.butCancel, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 10000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !d.isVisible(); }));
         std::cout << "Cancel while OK waits for a silent print system: closed after " << clock.elapsed() << " ms\n";
         EXPECT_FALSE(choices.PrintDialogResult);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; })) << "the window's question reached it";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return questions() == 1; })) << "the window's question reached it";
     }
 
     const struct {
@@ -604,7 +605,7 @@ TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
         qint64 saidAfter = -1;
         QElapsedTimer clock;
         kvtest::OnSelectPrinter printerDialog([&](SelectPrinter& p) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return p.asked(); }, 20000));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return p.asked(); }));
             saidAfter = clock.elapsed();
             said = p.lblStatus->text();
             QTest::mouseClick(p.butCancel, Qt::LeftButton);
@@ -613,7 +614,7 @@ TEST(PrintFrmWait, CancelWorksAtOnceAndThePrinterDialogShowsTheAnswerThatCame)
         d.show();
         clock.start();
         c.press(d);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return printerDialog.shown == 1 && saidAfter >= 0; }, 30000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return printerDialog.shown == 1 && saidAfter >= 0; }));
         std::cout << c.name << " before a silent print system's answer: the printer dialog said why after "
                   << saidAfter << " ms\n";
         EXPECT_EQ(said, PrintSystemSilentText);

@@ -22,6 +22,7 @@
 #include "sim/SimSetup.h"
 #include "sim/SimStatus.h"
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 #include "support/PrintChoosersForTests.h"
 #include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
@@ -39,8 +40,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WaitMs = 60000;
 
 // The words of the settings groups' read lists.
 const QStringList ReadWords{"iste", "intw", "imsc", "ca1n", "ca2n", "ca1i", "ca2i", "apnn", "usrn", "pswd",
@@ -77,7 +76,7 @@ struct SetupsPrintEndToEnd : ::testing::Test, kvtest::SimProgram {
     void finishStart()
     {
         build();
-        ASSERT_TRUE(startLinked(WaitMs));
+        ASSERT_TRUE(startLinked());
         app->execDialog = [](QDialog& d) { return d.exec(); };
         host.withChain([](kvsim::SimChain& c) { kvsim::unitCommands(c.unit(0))->status->lively = false; });
         savePath = dir.filePath("report.txt");
@@ -114,7 +113,7 @@ struct SetupsPrintEndToEnd : ::testing::Test, kvtest::SimProgram {
         });
         poll.start();
         app->mainWindow()->action("MFilePrint")->trigger();
-        return chosen && shown && QTest::qWaitFor([&] { return !app->state.commands.print.PrintJobOpen; }, WaitMs);
+        return chosen && shown && kvtest::WaitUntil([&] { return !app->state.commands.print.PrintJobOpen; });
     }
     // The read words the unit received, in order.
     QStringList reads()
@@ -180,7 +179,7 @@ TEST_F(SetupsPrintEndToEnd, OverThePtyTheGroupsAreReadInOrderOnceAndPrintedAsThe
     poll.start();
     app->mainWindow()->action("MSite")->setEnabled(true);
     app->mainWindow()->action("MSite")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown; }));
     EXPECT_FALSE(host.commandLog().mid(before).contains("iste"));
 
     // A second print asks the unit for nothing and writes the same report.
@@ -216,7 +215,7 @@ TEST_F(SetupsPrintEndToEnd, ARefusedReadEndsTheJobWithNoFileAndTheGroupUnread)
     EXPECT_FALSE(app->state.shell.readFlags.SiteEventsRead);
     EXPECT_TRUE(app->state.unit.LinkEstablished);
     // The user is told why the window closed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.platformMessages.isEmpty(); }, WaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !ui.platformMessages.isEmpty(); }));
     EXPECT_EQ(ui.platformMessages, QStringList{"|Unable to read parameter \"imsc\". Printing was stopped."});
 }
 

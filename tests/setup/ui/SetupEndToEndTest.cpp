@@ -24,6 +24,7 @@
 #include "sim/SimLogon.h"
 #include "sim/SimScenario.h"
 #include "sim/SimSetup.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QAction>
@@ -43,8 +44,6 @@ using namespace kv;
 
 namespace {
 
-constexpr int LongWaitMs = 30000;
-
 struct SetupEndToEnd : ::testing::Test, kvtest::SimProgram {
     void SetUp() override
     {
@@ -56,7 +55,7 @@ struct SetupEndToEnd : ::testing::Test, kvtest::SimProgram {
     void startProgram()
     {
         build();
-        ASSERT_TRUE(startLinked(LongWaitMs));
+        ASSERT_TRUE(startLinked());
     }
     template <class F>
     auto model(F&& f)
@@ -85,33 +84,32 @@ struct SetupEndToEnd : ::testing::Test, kvtest::SimProgram {
             ran = true;
             poll.stop();
             w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(kvtest::WaitForWindowActive(w));
             body();
         });
         poll.start();
         app->mainWindow()->action(entry)->trigger();
-        return QTest::qWaitFor([&] { return ran && !w->isVisible(); }, LongWaitMs);
+        return kvtest::WaitUntil([&] { return ran && !w->isVisible(); });
     }
     // Inside a window: waits until it is hidden (its list written or failed)
     // or gone (the link dropped destroys it).
     static bool hidden(QWidget* w)
     {
         const QPointer<QWidget> held(w);
-        return QTest::qWaitFor([held] { return !held || !held->isVisible(); }, LongWaitMs);
+        return kvtest::WaitUntil([held] { return !held || !held->isVisible(); });
     }
     // Gives the widget the focus, its window made active again if something
     // else took that meanwhile.
     static void focusOn(QWidget* w)
     {
-        const bool focused = QTest::qWaitFor(
+        const bool focused = kvtest::WaitUntil(
             [w] {
                 if (!w->hasFocus()) {
                     w->window()->activateWindow();
                     w->setFocus();
                 }
                 return w->hasFocus();
-            },
-            10000);
+            });
         EXPECT_TRUE(focused) << w->objectName().toStdString() << " did not get the focus";
     }
     static void typeAndLeave(ThresholdBox* box, const QString& text, QWidget* next)
@@ -199,7 +197,7 @@ TEST_F(SetupEndToEnd, GarbledMiscReplyFailsAfterTwoRetries)
     auto* misc = window<SetupMisc>("SetupMisc");
     model([](kvsim::SimSetupModel& m) { m.garble["imsc"] = 3; });
     app->mainWindow()->action("MMisc")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.boxes.isEmpty(); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !ui.boxes.isEmpty(); }));
     EXPECT_EQ(ui.boxes.last().text, "Unable to read parameter \"imsc\".");
     EXPECT_EQ(count("imsc"), 3);
     EXPECT_FALSE(misc->isVisible());
@@ -207,7 +205,7 @@ TEST_F(SetupEndToEnd, GarbledMiscReplyFailsAfterTwoRetries)
     EXPECT_EQ(app->frontpanel()->linkCaption(), "");
     // The link goes on.
     const int polls = count("winr 00");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 1; }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") > polls + 1; }));
     EXPECT_TRUE(app->state.unit.LinkEstablished);
 }
 
@@ -230,7 +228,7 @@ TEST_F(SetupEndToEnd, LocalPasswordMeansViewOnly)
     const RequestResult r = RequestCommandList(app->engine(), "SetupMisc", 25, {CommandLine{"npfe", "relay out"}});
     EXPECT_EQ(r.refusal, Refusal::ReadOnly);
     const int polls = count("winr 00");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 1; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") > polls + 1; }));
     EXPECT_TRUE(writes().isEmpty());
 }
 
@@ -283,7 +281,7 @@ TEST_F(SetupEndToEnd, SiteAndNetworkEvents)
 
     // After a relink the unit gives back what was written.
     host.closePty();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->state.unit.LinkEstablished; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !app->state.unit.LinkEstablished; }));
     ASSERT_TRUE(plugPty());
     ASSERT_TRUE(linkUp());
     app->state.setup = UnitParameterSet{};
@@ -315,23 +313,22 @@ TEST_F(SetupEndToEnd, HardwareOptionsAndTheUnitClock)
 
     ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
         // The boxes follow the unit's clock, read between polls.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hw->mskDate->text() == "03/15/11" && count("time") >= 2; },
-                                    LongWaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return hw->mskDate->text() == "03/15/11" && count("time") >= 2; }));
         EXPECT_GE(count("winr 00"), 1);
         // 12:30:00 and Enter: written at once, the window stays.
         focusOn(hw->mskTime);
         hw->mskTime->selectAll();
         QTest::keyClicks(hw->mskTime, "123000");
         QTest::keyClick(hw->mskTime, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count("time 12:30:00") == 1; }, LongWaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return count("time 12:30:00") == 1; }));
         EXPECT_TRUE(hw->isVisible());
         // Default: the PC's date, then its time, in two runs.
         hw->sscDefault->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count("time 08:05:09") == 1; }, LongWaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return count("time 08:05:09") == 1; }));
         const QStringList log = host.commandLog();
         EXPECT_LT(logIndex(log, "date 02/29/24"), logIndex(log, "time 08:05:09"));
         EXPECT_GE(logIndex(log, "date 02/29/24"), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hw->mskTime->text().startsWith("08:0"); }, LongWaitMs))
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return hw->mskTime->text().startsWith("08:0"); }))
             << "the boxes follow the unit's new clock";
         hw->sscCancel->click();
     }));
@@ -366,7 +363,7 @@ TEST_F(SetupEndToEnd, HardwareOptionsAndTheUnitClock)
     EXPECT_EQ(writes().mid(4), (QStringList{"lcod ami", "frmg sf"}));
     EXPECT_EQ(app->controls()->lblLineCoding->text(), "AMI");
     const int polls = count("winr 00");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > polls + 2; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") > polls + 2; }));
     EXPECT_EQ(app->state.logon.FramingFormat, 1) << "the poll does not undo the write";
 
     // After a link loss no clock read goes out.
@@ -378,7 +375,7 @@ TEST_F(SetupEndToEnd, HardwareOptionsAndTheUnitClock)
     ASSERT_TRUE(linkUp());
     const int dates = count("date");
     const int after = count("winr 00");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("winr 00") > after + 3; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") > after + 3; }));
     EXPECT_EQ(count("date"), dates);
     EXPECT_EQ(app->state.logon.SiteName, "ELM ST") << "read back from the unit at logon";
 }
@@ -433,12 +430,11 @@ TEST_F(SetupEndToEnd, ClockBoxesWriteOnlyWhatWasTypedOnEveryPath)
     // Two more clock reads: anything the steps queued has gone out by then.
     auto twoClockReads = [&] {
         const int reads = count("time");
-        return QTest::qWaitFor([&] { return count("time") >= reads + 2; }, LongWaitMs);
+        return kvtest::WaitUntil([&] { return count("time") >= reads + 2; });
     };
 
     ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !hw->mskDate->text().startsWith(' ') && count("time") >= 1; },
-                                    LongWaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !hw->mskDate->text().startsWith(' ') && count("time") >= 1; }));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const qsizetype from = host.commandLog().size();
@@ -494,28 +490,27 @@ TEST_F(SetupEndToEnd, AClockBoxTypedIntoIsWrittenHoweverTheWindowIsClosed)
         SCOPED_TRACE(c.name);
         QWidget other;
         ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !hw->mskTime->text().startsWith(' ') && count("time") >= 1; },
-                                        LongWaitMs));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return !hw->mskTime->text().startsWith(' ') && count("time") >= 1; }));
             focusOn(hw->mskTime);
             hw->mskTime->selectAll();
             QTest::keyClicks(hw->mskTime, c.typed);
             if (c.state == State::Minimized) {
                 hw->showMinimized();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return hw->isMinimized(); }, LongWaitMs));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return hw->isMinimized(); }));
             }
             if (c.state != State::Active) {
                 // The activation goes elsewhere (a window system gives it
                 // away from a minimized window; this platform does not).
                 other.show();
                 other.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                ASSERT_TRUE(kvtest::WaitForWindowActive(&other));
             }
             hw->close();
         }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count(c.written) == 1; }, LongWaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return count(c.written) == 1; }));
         // The user is back in the main window.
         app->mainWindow()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow()->isActiveWindow(); }, LongWaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return app->mainWindow()->isActiveWindow(); }));
     }
 }
 
@@ -543,12 +538,11 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
     // showed, and the boxes followed it at least once more since.
     auto clockMovedFrom = [&](bool date, const QString& shown) {
         const int reads = count("time");
-        return QTest::qWaitFor(
+        return kvtest::WaitUntil(
             [&] {
                 const UnitClock& c = app->state.setup.Clock;
                 return count("time") >= reads + 2 && QString::fromLatin1(date ? c.UnitDate : c.UnitTime) != shown;
-            },
-            LongWaitMs);
+            });
     };
     auto clockWritten = [&](qsizetype from) {
         const QStringList log = host.commandLog();
@@ -568,7 +562,7 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
     ASSERT_TRUE(runWhileShown("MSMisc", hw, [&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            ASSERT_TRUE(QTest::qWaitFor(following, LongWaitMs));
+            ASSERT_TRUE(kvtest::WaitUntil(following));
             EntryBox* box = c.date ? hw->mskDate : hw->mskTime;
             if (c.date) {
                 host.withChain([](kvsim::SimChain& chain) {
@@ -576,7 +570,7 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
                     unit.hour = 23;
                     unit.minute = 58;
                 });
-                ASSERT_TRUE(QTest::qWaitFor([&] { return hw->mskTime->text().startsWith("23:"); }, LongWaitMs));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return hw->mskTime->text().startsWith("23:"); }));
             }
             const qsizetype from = host.commandLog().size();
             QString entered;
@@ -586,7 +580,7 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
                 QWidget other;
                 other.show();
                 other.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                ASSERT_TRUE(kvtest::WaitForWindowActive(&other));
                 EXPECT_TRUE(clockMovedFrom(c.date, entered));
                 EXPECT_EQ(box->text(), entered) << "refilled while the window was not active";
             } else {
@@ -598,7 +592,7 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
                                      QMessageBox::Ok, hw);
                     help.show();
                     help.activateWindow();
-                    EXPECT_TRUE(QTest::qWaitForWindowActive(&help));
+                    EXPECT_TRUE(kvtest::WaitForWindowActive(&help));
                     EXPECT_TRUE(clockMovedFrom(false, entered));
                     EXPECT_EQ(box->text(), entered) << "refilled while the help box was active";
                     help.done(0);
@@ -610,17 +604,17 @@ TEST_F(SetupEndToEnd, AClockBoxKeepsItsTextWhileAnotherWindowIsActiveAndWritesNo
                 QTest::mouseClick(box, Qt::LeftButton);
                 ASSERT_TRUE(box->hasFocus());
                 entered = box->text();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return helped; }, LongWaitMs));
+                EXPECT_TRUE(kvtest::WaitUntil([&] { return helped; }));
                 ui.whileShown = {};
             }
             hw->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(hw));
+            ASSERT_TRUE(kvtest::WaitForWindowActive(hw));
             EXPECT_TRUE(box->hasFocus());
             QTest::keyClick(box, Qt::Key_Tab);
             EXPECT_FALSE(box->hasFocus());
             // Two more clock reads: a write the Tab queued has gone out by then.
             const int reads = count("time");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return count("time") >= reads + 2; }, LongWaitMs));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return count("time") >= reads + 2; }));
             EXPECT_EQ(clockWritten(from).toStdString(), "");
         }
         hw->sscCancel->click();
@@ -647,12 +641,12 @@ TEST_F(SetupEndToEnd, CallOperationReadsOnceWritesChangesAndGoesWithTheLink)
             ran = true;
             poll.stop();
             call->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(call));
+            EXPECT_TRUE(kvtest::WaitForWindowActive(call));
             body(call);
         });
         poll.start();
         app->mainWindow()->action("MSCall")->trigger();
-        return QTest::qWaitFor([&] { return ran && (!call || !call->isVisible()); }, LongWaitMs);
+        return kvtest::WaitUntil([&] { return ran && (!call || !call->isVisible()); });
     };
     ASSERT_TRUE(shown([&](SetupCall* w) {
         EXPECT_EQ(w->mskCallNumber[1]->text(), "two@site.example");
@@ -682,7 +676,7 @@ TEST_F(SetupEndToEnd, CallOperationReadsOnceWritesChangesAndGoesWithTheLink)
         host.closePty();
         EXPECT_TRUE(hidden(w));
     }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, LongWaitMs));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return gone.isNull(); }));
     EXPECT_EQ(app->mailboxes.window("SetupCall"), nullptr);
     ASSERT_TRUE(plugPty());
     ASSERT_TRUE(linkUp());
@@ -724,7 +718,7 @@ TEST_F(SetupEndToEnd, GprsWritesOnlyDifferencesAndRereadsAfterAFailure)
     model([](kvsim::SimSetupModel& m) { m.refuse.insert("usrn"); });
     app->state.shell.readFlags.GprsSettingsRead = false;
     app->mainWindow()->action("MSGPRSSettings")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.boxes.isEmpty(); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !ui.boxes.isEmpty(); }));
     EXPECT_EQ(ui.boxes.last().text, "Unable to read parameter \"usrn\".");
     model([](kvsim::SimSetupModel& m) { m.refuse.clear(); });
     ASSERT_TRUE(runWhileShown("MSGPRSSettings", gprs, [&] {

@@ -14,6 +14,7 @@
 #include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
+#include "support/OutsideProgram.h"
 #include "support/SetupWindowRig.h"
 #include "support/TextFits.h"
 
@@ -482,19 +483,19 @@ TEST(SetupCallWindow, CallOneComesToTheFrontAtEachActivation)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&other));
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(w.get()));
     EXPECT_EQ(w->SSTab1->currentIndex(), 0);
 
     w->SSTab1->setCurrentIndex(1);
     QMessageBox box(w.get());
     box.show();
     box.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&box));
     box.done(0);
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(w.get()));
     EXPECT_EQ(w->SSTab1->currentIndex(), 1);
 }
 
@@ -674,10 +675,10 @@ TEST(SetupWindowsMinimized, RestoringLeavesTheBoxTheUserIsInAsItWas)
         r.clearQueue();
 
         w->showMinimized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->isMinimized(); }));
         w->showNormal();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(kvtest::WaitForWindowActive(w.get()));
         Rig::settle();
         EXPECT_TRUE(r.link.ui.boxes.isEmpty());
         EXPECT_TRUE(r.link.ui.platformMessages.isEmpty());
@@ -738,7 +739,7 @@ TEST(SetupWindowsMinimized, ClosedWhileMinimizedOpensNormalAndActive)
 
             whileShown([&] {
                 w->showMinimized();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }, 5000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return w->isMinimized(); }));
                 if (how == Closed::ByTheCloseBox)
                     w->close();
                 else
@@ -746,10 +747,10 @@ TEST(SetupWindowsMinimized, ClosedWhileMinimizedOpensNormalAndActive)
             });
             // The user is back in the main window.
             main.activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 5000));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return main.isActiveWindow(); }));
             whileShown([&] {
                 EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000));
+                EXPECT_TRUE(kvtest::WaitUntil([&] { return w->isActiveWindow(); }));
                 EXPECT_EQ(QApplication::activeModalWidget(), w.get());
                 w->hideWindow();
             });

@@ -19,6 +19,7 @@
 #include "sim/SimPasswords.h"
 #include "sim/SimScenario.h"
 #include "sim/SimSetup.h"
+#include "support/OutsideProgram.h"
 #include "support/RemoteLoginWatcher.h"
 #include "support/SimProgram.h"
 
@@ -32,8 +33,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int LongWaitMs = 30000;
 
 struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
     kvtest::RemoteLoginWatcher watcher;
@@ -79,15 +78,15 @@ struct SetupOverTcp : ::testing::Test, kvtest::SimProgram {
             ran = true;
             poll.stop();
             w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(kvtest::WaitForWindowActive(w));
             body(w);
         });
         poll.start();
         app->mainWindow()->action(entry)->setEnabled(true);
         app->mainWindow()->action(entry)->trigger();
-        return QTest::qWaitFor([&] { return ran && (!w || !w->isVisible()); }, LongWaitMs);
+        return kvtest::WaitUntil([&] { return ran && (!w || !w->isVisible()); });
     }
-    static bool hidden(QWidget* w) { return QTest::qWaitFor([w] { return !w->isVisible(); }, LongWaitMs); }
+    static bool hidden(QWidget* w) { return kvtest::WaitUntil([w] { return !w->isVisible(); }); }
     // A message holding the text was shown.
     bool shown(const QString& text) const
     {
@@ -114,7 +113,7 @@ TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
 
     // The warning once per opening.
     ASSERT_TRUE(runWhileShown("MSGPRSSettings", "SetupIP", [&](QWidget* w) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->state.dialogs.WarningInfoText.isEmpty(); }, 5000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !app->state.dialogs.WarningInfoText.isEmpty(); }));
         static_cast<SetupIP*>(w)->sscCancel->click();
     }));
     EXPECT_TRUE(app->state.dialogs.WarningInfoText.contains("You are currently connected via the TCP/IP"));
@@ -129,7 +128,7 @@ TEST_F(SetupOverTcp, CallWriteWarningAndANewAddressThatEndsTheLink)
         EXPECT_TRUE(hidden(ip));
     }));
     EXPECT_EQ(count("ipad 192.168.001.200"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedText); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown(ConnectionEndedText); }));
     EXPECT_TRUE(shown("Its new IP address is 192.168.001.200."));
     EXPECT_FALSE(shown(ConnectionEndedEarlyText));
     // The next opening reads all seven words again.
@@ -149,7 +148,7 @@ TEST_F(SetupOverTcp, ALinkLostBeforeTheLastWordSaysTheSettingsWereNotAllWritten)
         ip->sscOK->click();
         EXPECT_TRUE(hidden(ip));
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown(ConnectionEndedEarlyText); }));
     EXPECT_FALSE(shown(ConnectionEndedText));
     EXPECT_FALSE(shown("Its new IP address"));
     const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
@@ -172,7 +171,7 @@ TEST_F(SetupOverTcp, AUnitThatClosesWithItsAnswerToTheWordBeforeTheLastKeepsItsS
         ip->sscOK->click();
         EXPECT_TRUE(hidden(ip));
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown(ConnectionEndedEarlyText); }));
     EXPECT_FALSE(shown(ConnectionEndedText));
     const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
     EXPECT_EQ(unit.writes, QStringList{"port 04000"});
@@ -197,7 +196,7 @@ TEST_F(SetupOverTcp, OkThenCancelStillExplainsTheLinkTheUnitEndsOnTakingTheSetti
         EXPECT_FALSE(ip->isVisible());
         EXPECT_TRUE(app->state.unit.LinkEstablished) << "cancelled before the list ran";
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedText); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown(ConnectionEndedText); }));
     EXPECT_TRUE(shown("Its new TCP port is 4000."));
     EXPECT_FALSE(shown(ConnectionEndedEarlyText));
     EXPECT_FALSE(shownUnderAHandler);
@@ -209,7 +208,7 @@ TEST_F(SetupOverTcp, OkThenCancelStillExplainsTheLinkTheUnitEndsOnTakingTheSetti
     app->engine().HandleLinkLost();
     bool after = false;
     QTimer::singleShot(0, [&] { after = true; }); // behind anything the clean-up posted
-    ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return after; }));
     EXPECT_EQ(ui.platformMessages.size(), messages);
 }
 
@@ -224,7 +223,7 @@ TEST_F(WifiSetupOverTcp, OkThenCancelStillExplainsALinkLostBeforeTheLastWord)
         wifi->sscCancel->click();
         EXPECT_FALSE(wifi->isVisible());
     }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(ConnectionEndedEarlyText); }, LongWaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown(ConnectionEndedEarlyText); }));
     EXPECT_FALSE(shown(ConnectionEndedText));
     const auto unit = host.withChain([](kvsim::SimChain& c) { return *kvsim::interfaceModel(c.unit(0)); });
     EXPECT_EQ(unit.writes, QStringList{"ssid OTHER NET"});

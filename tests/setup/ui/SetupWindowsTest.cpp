@@ -12,6 +12,7 @@
 #include "setup/ui/SetupHrdw.h"
 #include "setup/ui/SetupInterface.h"
 #include "setup/ui/SetupMisc.h"
+#include "support/OutsideProgram.h"
 #include "support/SetupWindowRig.h"
 #include "support/TextFits.h"
 
@@ -442,17 +443,17 @@ TEST(SetupThresholdBoxes, AnotherWindowOrAPopupNeitherLeavesNorEntersTheBox)
                 QWidget other;
                 other.show();
                 other.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                ASSERT_TRUE(kvtest::WaitForWindowActive(&other));
                 window->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                ASSERT_TRUE(kvtest::WaitForWindowActive(window));
             } else {
                 QComboBox list(window);
                 list.addItems({"one", "two"});
                 list.show();
                 list.showPopup();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return QApplication::activePopupWidget() != nullptr; }));
                 list.hidePopup();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
                 box->setFocus(Qt::PopupFocusReason);
             }
             ASSERT_TRUE(box->hasFocus());
@@ -474,7 +475,7 @@ TEST(SetupThresholdBoxes, AnotherWindowOrAPopupNeitherLeavesNorEntersTheBox)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&other));
     r.site.hideWindow();
     r.open(r.site);
     box->setFocus(Qt::OtherFocusReason);

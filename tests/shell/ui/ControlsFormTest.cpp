@@ -4,6 +4,7 @@
 #include "core/Twips.h"
 #include "shell/ui/ControlsForm.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QAbstractItemView>
 #include <QTest>
@@ -150,7 +151,7 @@ TEST_F(ControlsFixture, ChoosingAnotherUnitRestartsTheLinkOnIt)
 TEST_F(ControlsFixture, FirstClickOnTheArrowKeepsTheListOpenUntilAUnitIsChosen)
 {
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&form));
     form.activateWindow();
     form.fillSiteList({"NORTH", "SOUTH", "EAST"}, 0);
     form.closeSiteList(); // the arrow, as the link-up shows it
@@ -158,7 +159,7 @@ TEST_F(ControlsFixture, FirstClickOnTheArrowKeepsTheListOpenUntilAUnitIsChosen)
 
     form.openSiteList(); // what a click on the arrow runs
     QWidget* popup = form.cbxSite->view()->window();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return popup->isVisible(); }));
     QTest::qWait(200); // the focus moves into the list's popup
     EXPECT_TRUE(form.cbxSite->isVisible()) << "the list closed on its first opening";
     EXPECT_TRUE(popup->isVisible());
@@ -167,7 +168,7 @@ TEST_F(ControlsFixture, FirstClickOnTheArrowKeepsTheListOpenUntilAUnitIsChosen)
     form.cbxSite->setCurrentIndex(1);
     form.cbxSite->hidePopup();
     emit form.cbxSite->activated(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return selected == 1; }, 5000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return selected == 1; }));
     EXPECT_EQ(rig.engine.CurrentTask, Task::Link);
 }
 

@@ -27,6 +27,7 @@
 #include "sim/SimScenarioDemo.h"
 #include "support/AnsweringUi.h"
 #include "support/FileContents.h"
+#include "support/OutsideProgram.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -48,13 +49,13 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 using kvtest::shownWindow;
 
 namespace {
 
-constexpr int WaitMs = 60000;
 const QStringList DriveFiles{"KVA_0001.AU", "KVA_0001.DAT", "KVB_0001.DAT", "KVC_0001.DAT"};
 
 QString DigitsOf(const QString& text)
@@ -69,7 +70,7 @@ QString DigitsOf(const QString& text)
 struct DemoWalk : ::testing::Test {
     QTemporaryDir dir;
     QByteArray savedHome = qgetenv("HOME");
-    QProcess sim;
+    std::optional<kvtest::OutsideProgram> sim;
     std::unique_ptr<QSettingsStore> store;
     std::unique_ptr<SecretStore> secrets;
     kvtest::AnsweringUi ui;
@@ -93,13 +94,11 @@ struct DemoWalk : ::testing::Test {
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
         env.insert("XDG_DATA_HOME", dir.path() + "/data");
         env.insert("HOME", home());
-        sim.setProcessEnvironment(env);
-        sim.start(KELVARA_SIM_TOOL, {"--demo", "--tcp", "0", "--units", "3"});
-        ASSERT_TRUE(sim.waitForStarted());
-        QByteArray out;
-        while (!out.contains("Remote Login") && sim.waitForReadyRead(WaitMs))
-            out += sim.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("Remote Login")) << out.constData();
+        kvtest::ProgramOptions options;
+        options.environment = env;
+        sim.emplace(KELVARA_SIM_TOOL, QStringList{"--demo", "--tcp", "0", "--units", "3"}, options);
+        ASSERT_TRUE(sim->start()) << sim->problem();
+        ASSERT_TRUE(sim->waitForOutput("Remote Login")) << sim->problem();
 
         qputenv("HOME", home().toLocal8Bit());
         store = std::make_unique<QSettingsStore>(dir.path() + "/config/Kelvara II/Kelvara II.ini");
@@ -136,8 +135,7 @@ struct DemoWalk : ::testing::Test {
             app->mainWindow()->close();
         app.reset();
         qputenv("HOME", savedHome);
-        sim.kill();
-        sim.waitForFinished();
+        sim.reset();
     }
 
     // Remote Data: every file listed, all selected, downloaded.
@@ -161,9 +159,9 @@ struct DemoWalk : ::testing::Test {
         });
         poll.start(5);
         QTimer::singleShot(0, qApp, [this] { app->mainWindow()->remoteDataEntry(); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, WaitMs)) << ui.alerts.join("|").toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); }, 4 * WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return clicked; })) << ui.alerts.join("|").toStdString();
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); }));
         EXPECT_TRUE(ui.alerts.isEmpty()) << ui.alerts.join("|").toStdString();
     }
 };
@@ -182,7 +180,7 @@ struct FilterCase {
 TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
 {
     ASSERT_TRUE(app->start());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.unit.LinkEstablished; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return app->state.unit.LinkEstablished; }));
     EXPECT_GE(logins, 1);
     EXPECT_FALSE(app->state.access.ReadOnlyAccess) << "the password gives every right";
 
@@ -194,7 +192,7 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
     EXPECT_EQ(app->mainWindow()->action("MSGPRSSettings")->text(), "&Ethernet Settings");
     EXPECT_TRUE(app->mainWindow()->entryEnabled("MSGPRSSettings"));
     // Once a status poll told the drive is there.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->state.poll.UsbDrivePresent; }, WaitMs));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return app->state.poll.UsbDrivePresent; }));
     app->mainWindow()->onApplicationMenuOpening();
     for (const char* entry : {"MISDN", "MFuncTraf", "MCaptSig", "MScCaptSig", "MChanScan"})
         EXPECT_TRUE(app->mainWindow()->entryEnabled(entry)) << entry;
@@ -227,13 +225,13 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
     QPointer<OpenFile> v;
     auto walkViewer = [&] {
         ASSERT_TRUE(v);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !v || !v->runActive(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !v || !v->runActive(); }));
         ASSERT_TRUE(v);
         viewerRan = true;
         for (int r = 0; r < v->listCondensed->model()->rowCount(); ++r)
             rows << v->listCondensed->model()->index(r, 0).data().toString();
         // The companion recording loaded into the player first.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v && v->contentFilterEnabled(); }, WaitMs))
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return v && v->contentFilterEnabled(); }))
             << (v && v->player() ? int(v->player()->playState()) : -1);
         for (const FilterCase& c : filters) {
             c.condition(app->state.shell.general);
@@ -254,8 +252,8 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
                 ASSERT_NE(w, nullptr);
                 QTest::mouseClick(w->optDecode[side], Qt::LeftButton);
                 QTest::mouseClick(w->butStart, Qt::LeftButton);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return w->butStart->text() == "Start" && w->butClose->isEnabled(); },
-                                            WaitMs));
+                EXPECT_TRUE(
+                    kvtest::WaitUntil([&] { return w->butStart->text() == "Start" && w->butClose->isEnabled(); }));
                 toneTexts << w->txtToneAnalysis->toPlainText();
                 QTest::mouseClick(w->butClose, Qt::LeftButton);
             };
@@ -290,7 +288,7 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
     inside["OpenCaptSig"] = [&](QDialog& d) {
         auto* w = qobject_cast<OpenCaptSig*>(&d);
         ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->lstRslt->count() > 0; }, WaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return w->lstRslt->count() > 0; }));
         signalingRows = w->lstRslt->count();
         EXPECT_EQ(w->lblSiteName->text(), "KELVARA SITE 1");
     };
@@ -302,7 +300,7 @@ TEST_F(DemoWalk, EveryFileOfTheDriveDownloadsAndEveryViewerShowsItWorking)
     inside["OpenResults"] = [&](QDialog& d) {
         auto* w = qobject_cast<OpenResults*>(&d);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->butOK->isEnabled(); }, WaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return w->butOK->isEnabled(); }));
         EXPECT_EQ(w->lblSiteName->text(), "KELVARA SITE 1");
         for (const char* view : {"Captured Events", "History 15-minutes"}) {
             w->cbxViewType->setCurrentText(view);

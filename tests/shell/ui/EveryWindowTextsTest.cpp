@@ -10,6 +10,7 @@
 #include "remotefiles/SegmentedDownload.h"
 #include "state/DialogState.h"
 #include "shell/ui/MDIMenu.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 #include "support/TextFits.h"
 
@@ -32,8 +33,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr int WindowWaitMs = 20000;
 
 // Answers every dialog the program shows: notes its cut texts under its name,
 // runs what the test asks of it while it is shown, then closes it.
@@ -120,7 +119,7 @@ struct EveryWindowTexts : ::testing::Test, kvtest::SimProgramWith<QtUiServices> 
         app->state.access.ReadOnlyAccess = false;
         walker.panels = app->windowArea()->subWindowList();
         // Remote Data is offered once a status poll has seen the flash drive.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->menuEntry("MDownload")->isEnabled(); }, WindowWaitMs));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return app->menuEntry("MDownload")->isEnabled(); }));
     }
     void TearDown() override { closeProgram(); }
 
@@ -139,11 +138,11 @@ struct EveryWindowTexts : ::testing::Test, kvtest::SimProgramWith<QtUiServices> 
         return true;
     }
 
+    // Every entry taken here opens a window, or a box that says why not.
     void waitForVisit(int before)
     {
-        const bool visited = QTest::qWaitFor(
-            [&] { return walker.visits > before && app->modalWindows().openNames().isEmpty(); }, WindowWaitMs);
-        (void)visited; // an entry that opens nothing is told by what was not seen
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return walker.visits > before && app->modalWindows().openNames().isEmpty(); }));
     }
 
     void openWindow(const QString& name)
@@ -237,14 +236,14 @@ TEST_F(EveryWindowTexts, EveryWindowShowsItsTextsWhole)
             *once = false;
             // The filter takes over once the capture has loaded.
             const int before = walker.visits;
-            const bool handedOver = QTest::qWaitFor([&] {
+            const bool handedOver = kvtest::WaitUntil([&] {
                 entry->trigger();
                 return walker.visits > before;
-            }, WindowWaitMs);
+            });
             EXPECT_TRUE(handedOver) << filter;
         };
         takeEntry(main->action("MFileOpen"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return app->modalWindows().openNames().isEmpty(); }, WindowWaitMs));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return app->modalWindows().openNames().isEmpty(); }));
     }
     walker.inside.remove("OpenFile");
 

@@ -11,6 +11,7 @@
 #include "link/ui/Frontpanel.h"
 #include "sim/SimHost.h"
 #include "sim/SimScenario.h"
+#include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
 #include <QDir>
@@ -23,8 +24,6 @@ using namespace kv;
 
 namespace {
 
-constexpr int LinkUpMs = 30000;
-
 struct EndToEnd : ::testing::Test, kvtest::SimProgram {
     EndToEnd() : SimProgram(3) {}
 
@@ -32,12 +31,11 @@ struct EndToEnd : ::testing::Test, kvtest::SimProgram {
     // as serial port 1.
     void makeProgram(bool serial) { ASSERT_TRUE(make(serial)); }
 
-    bool linkUp() { return SimProgram::linkUp(LinkUpMs); }
     // Waits for the given number of further polls.
     void waitPolls(int polls)
     {
         const int start = count("winr 00");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count("winr 00") >= start + polls; }, 15000));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return count("winr 00") >= start + polls; }));
     }
 };
 
@@ -118,10 +116,10 @@ TEST_F(EndToEnd, SerialLinkClearsResultsAndEventsAfterYes)
     EXPECT_EQ(count("evnc"), 0);
     ui.nextAnswer = 1;
     controls->clearResultsClicked();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("clrr") == 1; }, 10000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count("clrr") == 1; }));
     controls->clearEventsClicked();
     EXPECT_EQ(app->state.events.EventCount, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("evnc") == 1; }, 10000));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count("evnc") == 1; }));
     waitPolls(1);
     EXPECT_TRUE(app->state.unit.LinkEstablished);
     app->mainWindow()->close();
