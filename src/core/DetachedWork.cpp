@@ -17,7 +17,7 @@ namespace kv {
 
 namespace {
 
-constexpr auto EndOfProgramWait = std::chrono::seconds(3);
+constexpr auto EndOfProgramWait = std::chrono::milliseconds(EndOfProgramWaitMs);
 
 // The work running on detached threads. Never freed: a thread may still end
 // after every static object is gone.

@@ -58,6 +58,10 @@ bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold 
 // at once.
 bool DetachedWorkEnding();
 
+// How long the end of the program gives work still running on threads of
+// its own (a disk that takes its time to sync, a scheduler still answering).
+constexpr int EndOfProgramWaitMs = 3000;
+
 // The end of the program: tells the work still running (DetachedWorkEnding)
 // and gives it a few seconds to finish, then removes the files such work
 // left unfinished (NoteUnfinishedFile). Runs on its own as the program

@@ -9,6 +9,7 @@
 // signal handling.
 
 #include "core/BackgroundFileWrite.h"
+#include "core/DetachedWork.h"
 #include "core/FileDialogFolders.h"
 #include "core/ProcessSignals.h"
 #include "pricapture/CaptureLoadingRun.h"
@@ -340,7 +341,7 @@ TEST(ProgramEnd, SaveAsTextOnAStalledDiskEndsByTheSignalWithinTheBound)
     EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
     const qint64 took = kvtest::EndTook(output);
     EXPECT_GE(took, 0) << output.toStdString();
-    EXPECT_LE(took, WriterAnswerAtEndMs + kvtest::UnloadRoomMs);
+    EXPECT_LE(took, EndOfProgramWaitMs + kvtest::UnloadRoomMs);
 }
 
 } // namespace

@@ -50,11 +50,6 @@ struct SaveAsTextJob {
     std::function<void()> keepingPause;
 };
 
-// How long Save as Text waits for its writer's answer once the program
-// closed its window as it ends: as long as the end gives work on threads
-// of its own.
-constexpr int WriterAnswerAtEndMs = 3000;
-
 // The save dialog: "Save Captured ISDN Data As...", text documents or all
 // files, no name proposed and no extension added; it starts in the folder
 // Save as Text last wrote a file in. Registered in `modal` while shown.

@@ -44,10 +44,6 @@ using namespace kv;
 namespace {
 
 constexpr char SlowHost[] = "print-scheduler.slow-lookup.invalid";
-// How long the end of the program gives work still running on threads of its
-// own: an end that waited for the held-up question took at least this long.
-constexpr qint64 EndOfProgramWaitMs = 3000;
-
 // Never freed: a lookup may still be held up as the process ends.
 struct SlowLookups {
     std::mutex m;
