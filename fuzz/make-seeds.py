@@ -184,6 +184,28 @@ def logon_reply():
     seed(t, "waev", b"\x03" + b"0010301702011103\r\n0011301702021103" + PROMPT.encode())
 
 
+def media_keyword():
+    t = "media_keyword_fuzz"
+    # The whole input is the queue's media keyword.
+    seed(t, "empty", b"")
+    seed(t, "pwg-letter", b"na_letter_8.5x11in")
+    seed(t, "pwg-own-name", b"om_small-photo_100x150mm")
+    seed(t, "pwg-custom-strip", b"custom_strip_8.5x0.8in")
+    seed(t, "pwg-roll", b"roll_max_36x1200in")
+    seed(t, "pwg-zero", b"custom_0x0in")
+    seed(t, "legacy-a4", b"iso-a4")
+    seed(t, "ppd-letter", b"Letter")
+    seed(t, "ppd-lower-case", b"letter")
+    seed(t, "ppd-b5", b"B5")
+    seed(t, "ppd-env10-capitals", b"ENV10")
+    seed(t, "ppd-custom", b"Custom.8x10in")
+    seed(t, "ppd-custom-too-large", b"612x792")
+    seed(t, "spaces-around", b"  na_legal_8.5x14in\n")
+    seed(t, "not-a-keyword", b"odd,name_8.5x11in")
+    seed(t, "not-utf8", b"\xff\xfeLetter\x00A4")
+    seed(t, "long", b"custom_" + b"9" * 300 + b"x1in")
+
+
 def modem_dialogue():
     t = "modem_dialogue_fuzz"
     seed(t, "empty", b"")
@@ -439,10 +461,10 @@ def status_reply():
 # ------------------------------------------------------------------ main
 
 def main():
-    for make in (au_reader, history_replies, kvb_file, link_session, live_replies, logon_reply, modem_dialogue,
-                 pri_capture, pri_filter, print_pages, relay_dialogue, remote_file_replies, reply_fields,
-                 saved_results, segmented_download, settings, setup_replies, setups_view, site_database,
-                 status_reply):
+    for make in (au_reader, history_replies, kvb_file, link_session, live_replies, logon_reply, media_keyword,
+                 modem_dialogue, pri_capture, pri_filter, print_pages, relay_dialogue, remote_file_replies,
+                 reply_fields, saved_results, segmented_download, settings, setup_replies, setups_view,
+                 site_database, status_reply):
         make()
     targets = sorted(f[:-4] for f in os.listdir(ROOT) if f.endswith("_fuzz.cpp"))
     missing = [t for t in targets if t not in seeds]

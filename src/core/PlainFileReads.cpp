@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,21 +41,78 @@ int OpenPlainFile(const QString& path, struct stat& st)
 }
 
 namespace {
-bool underSystemTree(const QString& cleanPath)
+
+// As many symbolic links as the system itself follows in one path.
+constexpr int MaxLinksFollowed = 40;
+
+bool underSystemTree(const QByteArray& cleanPath)
 {
-    for (const QString& tree : {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")})
-        if (cleanPath == tree || cleanPath.startsWith(tree + QLatin1Char('/')))
+    for (const QByteArray& tree : {QByteArrayLiteral("/proc"), QByteArrayLiteral("/sys"), QByteArrayLiteral("/dev")})
+        if (cleanPath == tree || cleanPath.startsWith(tree + '/'))
             return true;
     return false;
 }
+
+// The path's names, from the first, leaving out empty ones and ".".
+QList<QByteArray> pathNames(const QByteArray& path)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& name : path.split('/'))
+        if (!name.isEmpty() && name != ".")
+            names << name;
+    return names;
+}
+
 } // namespace
 
 bool InSystemTree(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    return underSystemTree(QDir::cleanPath(info.absoluteFilePath())) || underSystemTree(info.canonicalFilePath());
+    const QByteArray absolute = QFile::encodeName(QDir::isAbsolutePath(path) ? path
+                                                                            : QDir::currentPath() + u'/' + path);
+    if (underSystemTree(QFile::encodeName(QDir::cleanPath(QFile::decodeName(absolute)))))
+        return true;
+    // The path is followed name by name as the system follows it, and every
+    // place it passes counts: a link whose target runs through /proc (as
+    // /proc/self/root/...) leads to a file the system's tree gives, wherever
+    // that tree then points. Only the names' own kinds and the links' targets
+    // are read.
+    QList<QByteArray> left = pathNames(absolute);
+    std::reverse(left.begin(), left.end()); // the next name last
+    QByteArray reached;                       // "" is the root
+    int links = 0;
+    while (!left.isEmpty()) {
+        const QByteArray name = left.takeLast();
+        if (name == "..") {
+            reached.truncate(std::max<qsizetype>(0, reached.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray here = reached + '/' + name;
+        if (underSystemTree(here))
+            return true;
+        struct stat st;
+        if (::lstat(here.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            // Not there (the rest is as written) or not a link.
+            reached = here;
+            continue;
+        }
+        if (++links > MaxLinksFollowed)
+            return false; // a loop: the system opens nothing there
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(here.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) {
+            reached = here;
+            continue;
+        }
+        target.truncate(n);
+        if (target.startsWith('/'))
+            reached.clear();
+        QList<QByteArray> names = pathNames(target);
+        std::reverse(names.begin(), names.end());
+        left += names;
+    }
+    return false;
 }
 
 bool OpenPlainFile(const QString& path, QFile& file, struct stat* st)

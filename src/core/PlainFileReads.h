@@ -24,10 +24,12 @@ namespace kv {
 // open said otherwise).
 int OpenPlainFile(const QString& path, struct stat& st);
 
-// Whether the path, or the file it leads to through symbolic links, lies
-// under /proc, /sys or /dev: the system's own trees, whose files are made up
-// as they are read (a read there can wait for ever, or take from the system
-// what it reads).
+// Whether the path, or any place it passes on its way to its file as the
+// system follows its symbolic links (each link's own target too, so also
+// /proc/self/root/...), lies under /proc, /sys or /dev: the system's own
+// trees, whose files are made up as they are read (a read there can wait for
+// ever, or take from the system what it reads). Only the kinds of the names
+// on the way and the links' targets are read.
 bool InSystemTree(const QString& path);
 
 // The same into `file`, which then reads the descriptor and closes it. `st`,

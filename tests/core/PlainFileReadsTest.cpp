@@ -1,12 +1,14 @@
 // Outside files are opened one way: what is not a plain file is refused
 // before it is opened, and a plain file is read through a descriptor that
-// blocks like any other.
+// blocks like any other. A path that runs through /proc, /sys or /dev, on its
+// own or through any link on the way, counts as in the system's trees.
 
 #include "core/PlainFileReads.h"
 #include "support/FifoTrap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,76 @@ TEST(PlainFileReads, APlainFileIsReadThroughABlockingDescriptor)
     EXPECT_EQ(file.size(), 10);
     ASSERT_TRUE(file.seek(7));
     EXPECT_EQ(file.read(100), "789");
+}
+
+// Every place a path passes on its way counts, as the system follows it:
+// also a link whose target runs through /proc and out again
+// (/proc/self/root/...), a link to such a link, a folder on the way that is
+// one, and a relative link. A loop of links ends the walk (the system opens
+// nothing there).
+TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    const QString viaProc = "/proc/self/root" + d; // the same folder, through /proc
+    ASSERT_TRUE(QDir(d).mkdir("real"));
+    ASSERT_TRUE(QFile(d + "/real/plain").open(QIODevice::WriteOnly));
+    const struct {
+        const char* link;
+        QString target;
+    } links[] = {
+        {"plain-link", d + "/real/plain"},
+        {"relative-link", "real/plain"},
+        {"proc-root-link", viaProc + "/real/plain"},
+        {"link-to-proc-root-link", d + "/proc-root-link"},
+        {"relative-proc-link", QString("../").repeated(d.count('/')) + "proc/self/root" + d + "/real/plain"},
+        {"folder-link", viaProc + "/real"},
+        {"dev-link", "/dev/null"},
+        {"loop-a", d + "/loop-b"},
+        {"loop-b", "loop-a"},
+    };
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(l.target, d + "/" + l.link)) << l.link;
+    ASSERT_EQ(QFileInfo(d + "/relative-proc-link").canonicalFilePath(),
+              QFileInfo(d + "/real/plain").canonicalFilePath())
+        << "the relative link leads through /proc to the plain file";
+    const struct {
+        QString path;
+        bool inTree;
+    } cases[] = {
+        {"/proc/self/status", true},
+        {"/proc", true},
+        {"/sys/kernel", true},
+        {"/dev/shm/not-there", true},
+        {"/procedure", false},
+        {d + "/real/plain", false},
+        {d + "/plain-link", false},
+        {d + "/relative-link", false},
+        {d + "/real/../plain-link", false},
+        {d + "/dev-link", true},
+        {d + "/proc-root-link", true},
+        {d + "/link-to-proc-root-link", true},
+        {d + "/relative-proc-link", true},
+        {d + "/folder-link/plain", true},
+        {d + "/folder-link/not-there", true},
+        // Cleaned by its names alone it is <folder>/real/plain; the system
+        // goes up from where the link leads.
+        {d + "/folder-link/../real/plain", true},
+        {d + "/loop-a", false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(InSystemTree(c.path), c.inTree);
+    }
+    // A relative path, from the current folder.
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d));
+    EXPECT_TRUE(InSystemTree("link-to-proc-root-link"));
+    EXPECT_TRUE(InSystemTree("./folder-link/plain"));
+    EXPECT_FALSE(InSystemTree("relative-link"));
+    ASSERT_TRUE(QDir::setCurrent(was));
 }
 
 } // namespace

@@ -152,6 +152,24 @@ QByteArray paperFileName()
     return QByteArray();
 }
 
+// The media a PPD size name gives ("Letter", "A4", "Env10"; "B5" is JIS B5
+// there). CUPS matches these names whatever their case, so a name the table
+// does not hold as given is looked for capitalised and in capitals as well
+// ("letter", "LETTER", "a4").
+const pwg_media_t* mediaOfPpdName(const QByteArray& name)
+{
+    if (const pwg_media_t* media = pwgMediaForPPD(name.constData()))
+        return media;
+    QByteArray capitalised = name.toLower();
+    if (capitalised[0] >= 'a' && capitalised[0] <= 'z')
+        capitalised[0] = char(capitalised[0] - 'a' + 'A');
+    for (const QByteArray& spelled : {capitalised, name.toUpper()})
+        if (spelled != name)
+            if (const pwg_media_t* media = pwgMediaForPPD(spelled.constData()))
+                return media;
+    return nullptr;
+}
+
 } // namespace
 
 QPageSize PaperOfMediaName(const QString& name)
@@ -162,6 +180,8 @@ QPageSize PaperOfMediaName(const QString& name)
     const pwg_media_t* media = pwgMediaForPWG(n.constData());
     if (!media)
         media = pwgMediaForLegacy(n.constData());
+    if (!media)
+        media = mediaOfPpdName(n);
     return media ? paperOfHundredths(media->width, media->length) : QPageSize();
 }
 

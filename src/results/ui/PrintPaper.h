@@ -1,13 +1,14 @@
 #pragma once
 // The paper a report is laid out on, and the name a print job gives it. A
 // report to a print queue goes on the queue's own default paper, as its
-// scheduler names it ("na_letter_8.5x11in", "iso_a4_210x297mm"), and the job
-// names that paper as the queue did. The PDF printer, and a queue whose paper
-// is not known or cannot hold the report's margins and one line, use the
-// system's default paper: the paper of the user's locale (LC_ALL, LC_PAPER or
-// LANG, when it names an installed locale other than C or POSIX), else the
-// paper named by PAPERSIZE, else by the file PAPERCONF names, else by
-// /etc/papersize, else A4; a job names it by its standard media name.
+// scheduler names it ("na_letter_8.5x11in", "iso_a4_210x297mm", or "Letter"
+// for a queue set up with a PPD name), and the job names that paper as the
+// queue did. The PDF printer, and a queue whose paper is not known or cannot
+// hold the report's margins and one line, use the system's default paper:
+// the paper of the user's locale (LC_ALL, LC_PAPER or LANG, when it names an
+// installed locale other than C or POSIX), else the paper named by
+// PAPERSIZE, else by the file PAPERCONF names, else by /etc/papersize, else
+// A4; a job names it by its standard media name.
 //
 // Papers are named and sized by the libraries that own the names: a media
 // name by libcups's media tables, a paper name from PAPERSIZE or the paper
@@ -17,10 +18,10 @@
 // What the system says of its paper is read without waiting, on the thread
 // that asks: the paper file as an outside file (a plain file, opened without
 // blocking, a bounded read), and none under /proc, /sys or /dev, also
-// through a link; a locale only when none of the locale folders LOCPATH
-// names holds a paper file that is not a plain file (the C library opens it
-// with a blocking open while it holds its locale lock, which every thread
-// waits for) or lies in those trees.
+// through a link or a link's own target on the way; a locale only when none
+// of the locale folders LOCPATH names holds a paper file that is not a plain
+// file (the C library opens it with a blocking open while it holds its
+// locale lock, which every thread waits for) or lies in those trees.
 
 #include <QByteArray>
 #include <QPageSize>
@@ -28,10 +29,12 @@
 
 namespace kv {
 
-// The paper an IPP media name gives by libcups's media tables: a standard
+// The paper a queue's media name gives by libcups's media tables: a standard
 // or any self-describing name ("na_letter_8.5x11in",
-// "om_small-photo_100x150mm"), or an older IPP name ("iso-a4"). Invalid when
-// the name gives no paper, or one of no size or over 200 inches.
+// "om_small-photo_100x150mm"), an older IPP name ("iso-a4"), or a PPD size
+// name as a queue set up with one gives it back ("Letter", "A4", "Env10",
+// also "letter"; "B5" is JIS B5, as PPD names have it). Invalid when the name
+// gives no paper, or one of no size or over 200 inches.
 QPageSize PaperOfMediaName(const QString& name);
 
 // The paper a name from PAPERSIZE or the paper file gives by libpaper's table

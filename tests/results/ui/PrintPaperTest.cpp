@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -228,10 +229,11 @@ TEST(PrintPaper, PaperNamesAreSizedAsThePaperLibrarySizesThem)
 }
 
 // A queue's media name gives its paper as libcups reads it (a standard or
-// self-describing name, or an older IPP name) and goes back to the queue as
-// it came, also when its size has another standard name. A name that gives
-// no page, or one too small for the report's margins and one line, leaves
-// the report on the system's paper, named by its standard name.
+// self-describing name, an older IPP name, or a PPD size name in any case, as
+// a queue set up with one gives it back; "B5" is JIS B5 there) and goes back
+// to the queue as it came, also when its size has another standard name. A
+// name that gives no page, or one too small for the report's margins and one
+// line, leaves the report on the system's paper, named by its standard name.
 TEST(PrintPaper, AQueuesMediaNameGivesItsPaperAndGoesBackAsItCame)
 {
     QTemporaryDir dir;
@@ -252,11 +254,28 @@ TEST(PrintPaper, AQueuesMediaNameGivesItsPaperAndGoesBackAsItCame)
         {"  na_legal_8.5x14in\n", {612, 1008}, "na_legal_8.5x14in"},
         // Tall enough for the margins and one line of the report.
         {"custom_strip_8.5x0.8in", {612, 58}, "custom_strip_8.5x0.8in"},
+        // PPD size names.
+        {"Letter", {612, 792}, "Letter"},
+        {"letter", {612, 792}, "letter"},
+        {"LETTER", {612, 792}, "LETTER"},
+        {"A4", {595, 842}, "A4"},
+        {"a4", {595, 842}, "a4"},
+        {"Legal", {612, 1008}, "Legal"},
+        {"A3", {842, 1191}, "A3"},
+        {"B5", {516, 729}, "B5"},
+        {"isob5", {499, 709}, "isob5"},
+        {"Tabloid", {792, 1224}, "Tabloid"},
+        {"Env10", {297, 684}, "Env10"},
+        {"env10", {297, 684}, "env10"},
+        {"Postcard", {283, 420}, "Postcard"},
+        {"Custom.8x10in", {576, 720}, "Custom.8x10in"},
         // No paper: the system's (ISO B5 here).
         {"", {499, 709}, "iso_b5_176x250mm"},
         {"na_letter", {499, 709}, "iso_b5_176x250mm"},
-        {"letter", {499, 709}, "iso_b5_176x250mm"},
-        {"B5", {499, 709}, "iso_b5_176x250mm"},
+        {"Letter.Fullbleed", {499, 709}, "iso_b5_176x250mm"},
+        {"Lettre", {499, 709}, "iso_b5_176x250mm"},
+        // Inches in a PPD's custom size: over 200 inches.
+        {"612x792", {499, 709}, "iso_b5_176x250mm"},
         {"unknown-paper", {499, 709}, "iso_b5_176x250mm"},
         {"odd,name_8.5x11in", {499, 709}, "iso_b5_176x250mm"},
         {"custom_0x0in", {499, 709}, "iso_b5_176x250mm"},
@@ -296,6 +315,9 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
     }
     ASSERT_TRUE(kvtest::writeFile(dir.filePath("plain"), "letter\n"));
     ASSERT_TRUE(QFile::link(dir.filePath("plain"), dir.filePath("plain-link")));
+    // Into /proc and out again to the plain file.
+    ASSERT_TRUE(QFile::link("/proc/self/root" + dir.filePath("plain"), dir.filePath("proc-root-link")));
+    ASSERT_TRUE(QFile::link(dir.filePath("proc-root-link"), dir.filePath("link-to-proc-root-link")));
     const Points a4{595, 842}, letter{612, 792}, legal{612, 1008};
     const struct Case {
         const char* name;
@@ -314,6 +336,12 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
         {"a link to a plain file", {"", "", "", "", {}, QFile::encodeName(dir.filePath("plain-link"))}, letter},
         {"a file under /proc", {"", "", "", "", {}, procFile}, a4},
         {"a link to a file under /proc", {"", "", "", "", {}, QFile::encodeName(dir.filePath("proc-link"))}, a4},
+        {"a link through /proc to a plain file",
+         {"", "", "", "", {}, QFile::encodeName(dir.filePath("proc-root-link"))},
+         a4},
+        {"a link to a link through /proc",
+         {"", "", "", "", {}, QFile::encodeName(dir.filePath("link-to-proc-root-link"))},
+         a4},
         {"a file under /dev", {"", "", "", "", {}, sharedName}, a4, false, true},
         {"a link to a file under /dev",
          {"", "", "", "", {}, QFile::encodeName(dir.filePath("dev-link"))},
@@ -359,6 +387,83 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
     SetPaper held({"", "xx_HELD.UTF-8", "", "letter", {}}, dir.path(), dir.filePath("locales"));
     EXPECT_EQ(points(SystemPaper()), letter);
     EXPECT_FALSE(locale.opened());
+}
+
+// A locale's paper file is looked at where the C library looks for it: in
+// the locale's folder in a folder LOCPATH names, and inside it when it is a
+// folder (its SYS_LC_PAPER). One that lies in the system's trees, by a link
+// to a file there, through /proc and out again, or because LOCPATH itself
+// leads there, gives no paper (the paper file's then counts), as does a FIFO
+// inside such a folder, which is never opened.
+TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystemsTrees)
+{
+    const Locales& locales = madeLocales();
+    ASSERT_FALSE(locales.folder.isEmpty()) << "the test's locales could not be made: " << locales.problem;
+    const QByteArray letterPaper = kvtest::readFile(locales.folder + "/en_US.UTF-8/LC_PAPER");
+    ASSERT_FALSE(letterPaper.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTemporaryFile shared(QStringLiteral("/dev/shm/kelvara-locale-XXXXXX"));
+    const bool haveShared = shared.open() && shared.write(letterPaper) == letterPaper.size() && shared.flush();
+    const QString viaProc = "/proc/self/root" + dir.path();
+    const Points letter{612, 792}, legal{612, 1008}; // legal: the paper file's
+    struct Case {
+        const char* name;
+        // Makes the locale's paper file at the path given, in a LOCPATH
+        // folder of its own.
+        std::function<bool(const QString&)> make;
+        Points expected;
+        bool needsShared = false;
+        // LOCPATH: the folder itself, else this link to it.
+        std::function<QString(const QString&)> locpath = {};
+    };
+    const auto plain = [&](const QString& at) { return kvtest::writeFile(at, letterPaper); };
+    const auto link = [](const QString& to) { return [to](const QString& at) { return QFile::link(to, at); }; };
+    const Case cases[] = {
+        {"a plain file", plain, letter},
+        {"a folder holding a plain file",
+         [&](const QString& at) { return QDir().mkpath(at) && plain(at + "/SYS_LC_PAPER"); }, letter},
+        {"a link to a file under /dev", link(shared.fileName()), legal, true},
+        {"a folder holding a link to a file under /dev",
+         [&](const QString& at) { return QDir().mkpath(at) && QFile::link(shared.fileName(), at + "/SYS_LC_PAPER"); },
+         legal, true},
+        {"a link through /proc to a plain file", link(viaProc + "/plain-copy"), legal},
+        {"a plain file, LOCPATH a link to its folder", plain, letter, false,
+         [&](const QString& folder) {
+             const QString at = dir.filePath("plain-locpath-link");
+             return QFile::link(folder, at) ? at : QString();
+         }},
+        {"a plain file, LOCPATH a link to its folder through /proc", plain, legal, false,
+         [&](const QString& folder) {
+             const QString at = dir.filePath("proc-locpath-link");
+             return QFile::link("/proc/self/root" + folder, at) ? at : QString();
+         }},
+    };
+    ASSERT_TRUE(plain(dir.filePath("plain-copy")));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsShared && !haveShared) {
+            std::cout << "no /dev/shm here: " << c.name << " not tried\n";
+            continue;
+        }
+        const QString folder = dir.filePath("locales-" + QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder + "/xx_XX.UTF-8"));
+        ASSERT_TRUE(c.make(folder + "/xx_XX.UTF-8/LC_PAPER"));
+        const QString locpath = c.locpath ? c.locpath(folder) : folder;
+        ASSERT_FALSE(locpath.isEmpty());
+        SetPaper set({"", "xx_XX.UTF-8", "", "legal", {}}, dir.path(), locpath);
+        EXPECT_EQ(points(SystemPaper()), c.expected);
+    }
+    // A FIFO inside the folder is not opened: the C library would wait there
+    // holding a lock every thread takes.
+    const QString folder = dir.filePath("locales-fifo");
+    ASSERT_TRUE(QDir().mkpath(folder + "/xx_XX.UTF-8/LC_PAPER"));
+    kvtest::FifoTrap fifo(folder + "/xx_XX.UTF-8/LC_PAPER/SYS_LC_PAPER");
+    ASSERT_TRUE(fifo.made());
+    SetPaper set({"", "xx_XX.UTF-8", "", "legal", {}}, dir.path(), folder);
+    EXPECT_EQ(points(SystemPaper()), legal);
+    EXPECT_FALSE(fifo.opened());
 }
 
 // A report on the PDF printer is laid out on the system's paper: the

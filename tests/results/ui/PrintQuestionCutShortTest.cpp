@@ -1,12 +1,13 @@
 // A question to the print system whose thread is held up where no cancel
-// reaches: the name lookup of the scheduler's host. Once its bound has
-// answered for it, the question asks nothing more (no second lookup for a
-// reason nobody reads), and the end of the program, by Exit or by a signal,
-// does not wait for it.
+// reaches: the name lookup of the scheduler's host, or before it starts. Once
+// its bound has answered for it, the question asks nothing more (no lookup
+// for a reason nobody reads, no connection to the scheduler), and the end of
+// the program, by Exit or by a signal, does not wait for it.
 //
 // The lookup is held up by a stand-in for the system's resolver in this test
 // program: a lookup of one reserved name waits until the test lets it go,
-// and then finds nothing; every other name is looked up as usual.
+// and then finds nothing, or this machine's loopback address, where the test
+// listens as the scheduler; every other name is looked up as usual.
 
 #include "core/DetachedWork.h"
 #include "core/ProcessSignals.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -36,8 +39,11 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -49,6 +55,7 @@ struct SlowLookups {
     std::mutex m;
     std::condition_variable changed;
     bool free = false;
+    bool found = false; // once let go: the loopback address, else nothing
     int count = 0;
 };
 SlowLookups& slowLookups()
@@ -65,13 +72,15 @@ struct HeldLookups {
         SlowLookups& s = slowLookups();
         std::lock_guard lock(s.m);
         s.free = false;
+        s.found = false;
         s.count = 0;
     }
-    void letGo()
+    void letGo(bool found = false)
     {
         SlowLookups& s = slowLookups();
         std::lock_guard lock(s.m);
         s.free = true;
+        s.found = found;
         s.changed.notify_all();
     }
     int count() const
@@ -87,37 +96,108 @@ struct HeldLookups {
 // The stand-in resolver.
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** found)
 {
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
     if (node && std::strcmp(node, SlowHost) == 0) {
         SlowLookups& s = slowLookups();
         std::unique_lock lock(s.m);
         ++s.count;
         s.changed.wait(lock, [&s] { return s.free; });
-        return EAI_AGAIN;
+        if (!s.found)
+            return EAI_AGAIN;
+        addrinfo loopback{};
+        loopback.ai_family = AF_INET;
+        loopback.ai_socktype = hints ? hints->ai_socktype : 0;
+        loopback.ai_protocol = hints ? hints->ai_protocol : 0;
+        loopback.ai_flags = AI_NUMERICHOST;
+        return system("127.0.0.1", service, &loopback, found);
     }
-    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
     return system(node, service, hints, found);
 }
 
 namespace {
 
-// The question's thread is held up in the lookup when the bound answers;
-// let go afterwards, it ends without looking the name up again.
+// A listening socket on the loopback address, standing in for the
+// scheduler: it notes every connection made to it.
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int port() const { return port_; } // 0: not listening
+    // The connections made so far (each taken and closed).
+    int connections()
+    {
+        for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(fd);
+            ++connections_;
+        }
+        return connections_;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int connections_ = 0;
+};
+
+// The question's thread is held up when the bound answers: before it starts,
+// or in the lookup, which then finds nothing or finds the scheduler. Let go
+// afterwards, it ends without looking the name up again or connecting.
 TEST(PrintQueueQuestion, AQuestionCutShortAsksNothingMore)
 {
-    HeldLookups lookups;
-    kvtest::SchedulerAt slow(SlowHost);
-    AnswerPoint at;
-    std::optional<PrintQueueList> answer;
-    // Held by whatever may still answer: the question's thread and its bound.
-    auto asker = std::make_shared<int>(0);
-    AskPrintQueues(at, 500, [&answer, asker](const PrintQueueList& list) { answer = list; });
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return answer.has_value() && lookups.count() == 1; }));
-    EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
-    EXPECT_EQ(answer->error, PrintSystemSilentText);
-    lookups.letGo();
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return asker.use_count() == 1; })) << "the question's thread ended";
-    EXPECT_EQ(lookups.count(), 1) << "looked up again for a reason nobody reads";
+    enum class HeldUp { BeforeItStarts, InALookupThatFindsNothing, InALookupThatFindsTheScheduler };
+    const struct {
+        const char* name;
+        HeldUp held;
+        int lookups; // made by the question
+    } cases[] = {
+        {"before it starts", HeldUp::BeforeItStarts, 0},
+        {"in a lookup that finds nothing", HeldUp::InALookupThatFindsNothing, 1},
+        {"in a lookup that finds the scheduler", HeldUp::InALookupThatFindsTheScheduler, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldLookups lookups;
+        Listener scheduler;
+        ASSERT_NE(scheduler.port(), 0);
+        kvtest::SchedulerAt slow(QString("%1:%2").arg(SlowHost).arg(scheduler.port()));
+        AnswerPoint at;
+        std::optional<PrintQueueList> answer;
+        // Held by whatever may still answer: the question's thread and its bound.
+        auto asker = std::make_shared<int>(0);
+        // Holds the question's thread before it starts, until let go.
+        auto started = std::make_shared<std::atomic_bool>(c.held != HeldUp::BeforeItStarts);
+        AskPrintQueues(
+            at, 500, [&answer, asker](const PrintQueueList& list) { answer = list; },
+            [started] {
+                while (!started->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return answer.has_value() && lookups.count() == c.lookups; }));
+        EXPECT_EQ(answer->outcome, PrintQueueList::Outcome::Silent);
+        EXPECT_EQ(answer->error, PrintSystemSilentText);
+        // From now on a lookup of the scheduler finds it at once.
+        lookups.letGo(c.held != HeldUp::InALookupThatFindsNothing);
+        started->store(true);
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return asker.use_count() == 1; })) << "the question's thread ended";
+        EXPECT_EQ(lookups.count(), c.lookups) << "looked up for a reason nobody reads";
+        EXPECT_EQ(scheduler.connections(), 0) << "connected to the scheduler";
+    }
 }
 
 // The program ends, by File > Exit or by SIGTERM, after the bound answered

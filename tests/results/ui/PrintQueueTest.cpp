@@ -305,10 +305,11 @@ TEST(PrintQueueJob, OnlyAKindOfTwoSidedIsTakenFromTheQueue)
     }
 }
 
-// Queues whose drivers say uncommon papers: each job names its queue's own
-// media as the queue said it, also one whose size has another standard name
-// (om_postfix_114x229mm is iso_c6c5_114x229mm by its size), and the report is
-// laid out on that paper. A queue whose paper is not known, or too small for
+// Queues whose drivers say uncommon papers, or name theirs as PPDs do
+// ("Letter", "A4", "B5", which is JIS B5 there, and "letter"): each job names
+// its queue's own media as the queue said it, also one whose size has another
+// standard name (om_postfix_114x229mm is iso_c6c5_114x229mm by its size), and
+// the report is laid out on that paper. A queue whose paper is not known, or too small for
 // the report's margins and one line (3.5 x 3.5 mm), prints on the system's
 // paper (ISO B5 from PAPERSIZE=b5), named by its standard media name.
 TEST_F(PrintQueue, AJobNamesTheQueuesOwnMediaElseTheSystemsPaperByItsStandardName)
@@ -323,6 +324,10 @@ TEST_F(PrintQueue, AJobNamesTheQueuesOwnMediaElseTheSystemsPaperByItsStandardNam
         {"b5", "media iso_b5_176x250mm", "iso_b5_176x250mm", "499 x 709 pts"},
         {"hagaki", "media jpn_hagaki_100x148mm", "jpn_hagaki_100x148mm", "283 x 420 pts"},
         {"postfix", "media om_postfix_114x229mm", "om_postfix_114x229mm", "323 x 649 pts"},
+        {"ppd_letter", "media Letter", "Letter", "612 x 792 pts"},
+        {"ppd_a4", "media A4", "A4", "595 x 842 pts"},
+        {"ppd_b5", "media B5", "B5", "516 x 729 pts"},
+        {"lower_case_letter", "media letter", "letter", "612 x 792 pts"},
         {"tiny", "media om_tiny_3.5x3.5mm", "iso_b5_176x250mm", "499 x 709 pts"},
         {"unknown", nullptr, "iso_b5_176x250mm", "499 x 709 pts"},
     };
