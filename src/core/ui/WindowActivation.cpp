@@ -38,12 +38,20 @@ QWidget* shownMainWindow()
     return nullptr;
 }
 
-void giveBack(const QPointer<QWidget>& closed, const QPointer<QWidget>& opener)
+// The window shown last (a plain window or a dialog), and how many were.
+QPointer<QWidget> lastShown;
+quint64 shownCount = 0;
+
+void giveBack(const QPointer<QWidget>& closed, const QPointer<QWidget>& opener, quint64 shownBefore)
 {
     // Shown again meanwhile, or hidden only as its window manager minimised it.
     if (closed && closed->isVisible())
         return;
+    // A modal window up now has it; else a window shown since the close,
+    // which its caller opened next.
     QWidget* to = QApplication::activeModalWidget();
+    if (!to && shownCount != shownBefore && lastShown && lastShown->isVisible())
+        to = lastShown;
     if (!to && opener && opener->isVisible())
         to = opener->window();
     if (!to)
@@ -68,6 +76,11 @@ protected:
         if (!window->isWindow())
             return false;
         if (type == QEvent::Show) {
+            const Qt::WindowType kind = window->windowType();
+            if (kind == Qt::Window || kind == Qt::Dialog) {
+                lastShown = window;
+                ++shownCount;
+            }
             if (!window->isModal())
                 return false;
             QWidget* opener = QApplication::activeWindow();
@@ -82,8 +95,8 @@ protected:
         } else if (Opener* note = openerOf(*window)) {
             // Once the window's own hiding is done, and what its closing set
             // off (the next modal window opening) has run.
-            QTimer::singleShot(0, qApp, [closed = QPointer<QWidget>(window), opener = note->window] {
-                giveBack(closed, opener);
+            QTimer::singleShot(0, qApp, [closed = QPointer<QWidget>(window), opener = note->window, n = shownCount] {
+                giveBack(closed, opener, n);
             });
             delete note;
         }

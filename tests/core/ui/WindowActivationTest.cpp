@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -58,9 +59,15 @@ public:
         // the modal loops end and the test can say which it was.
         const QDeadlineTimer deadline(kvtest::TestTimeOut::remainingMs());
         bool gaveUp = false;
+        std::string activeThen;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &look, [&] {
             if (deadline.hasExpired()) {
+                if (!gaveUp)
+                    activeThen = describe(QApplication::activeWindow()) + ", on top " +
+                                 describe(QApplication::activeModalWidget()) + ", focus " +
+                                 describe(QApplication::focusWidget()) + ", popup " +
+                                 describe(QApplication::activePopupWidget());
                 gaveUp = true;
                 endShownDialogs();
                 return;
@@ -80,10 +87,18 @@ public:
         if (done && !gaveUp)
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
-                                           << steps_[next_].what;
+                                           << steps_[next_].what << " (active then: " << activeThen << ")";
     }
 
 private:
+    static std::string describe(const QWidget* w)
+    {
+        if (!w)
+            return "none";
+        return std::string(w->metaObject()->className()) + " \"" +
+               (w->isWindow() ? w->windowTitle() : w->objectName()).toStdString() + "\"";
+    }
+
     static void endShownDialogs()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -200,42 +215,59 @@ TEST(WindowActivation, AnOpenerMinimisedWhileItsChildWasOpenComesBackNormalAndAc
 }
 
 // The link-loss clean-up closes a box and the window under it at once: the
-// main window gets the activation. A window opened as a box closes keeps it.
-TEST(WindowActivation, AClosedOpenerPassesItOnAndAWindowOpenedMeanwhileKeepsIt)
+// main window gets the activation.
+TEST(WindowActivation, ABoxAndItsOpenerClosedAtOnceLeaveTheMainWindowActive)
 {
     Windows w;
     w.main.show();
     ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
     QPointer<QMessageBox> box;
-    QDialog next(&w.main);
-    next.setWindowTitle("Next");
-    bool nextShownAfterTheBox = false;
     Steps steps;
     steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
     steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
     steps.add("the box active", [&] { return shownActive(box); }, [&] { w.modal.closeEvery(); });
     steps.add("the main window active after both closed",
-              [&] { return gone(box) && !w.setup.isVisible() && w.mainActive(); }, [&] {
-                  later([&] {
-                      QMessageBox question(QMessageBox::Question, "Main", "Go on?", QMessageBox::Yes, &w.main);
-                      box = &question;
-                      w.modal.exec("Box", question);
-                      // The next window opens at once, before the box's
-                      // activation goes back.
-                      w.modal.exec("Next", next);
-                  });
-              });
-    steps.add("the question active", [&] { return shownActive(box); }, [&] { box->done(0); });
-    steps.add("the next window shown", [&] { return next.isVisible(); }, [&] {
-        later([&] { later([&] { nextShownAfterTheBox = true; }); });
-    });
-    steps.add("the box's activation gone back", [&] { return nextShownAfterTheBox; }, [&] {
-        EXPECT_TRUE(next.isActiveWindow());
-        EXPECT_FALSE(w.main.isActiveWindow());
-        next.done(0);
-    });
-    steps.add("the main window active after the next window", [&] { return w.mainActive(); });
+              [&] { return gone(box) && !w.setup.isVisible() && w.mainActive(); });
     EXPECT_TRUE(steps.run());
+}
+
+// A window its caller opens as a box closes, before the box's activation
+// goes back, keeps the activation: a modal window, or a plain one.
+TEST(WindowActivation, AWindowOpenedAsABoxClosesKeepsTheActivation)
+{
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "a modal window" : "a plain window");
+        Windows w;
+        w.main.show();
+        ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
+        QPointer<QMessageBox> box;
+        QDialog next(modal ? &w.main : nullptr);
+        next.setWindowTitle("Next");
+        bool settled = false;
+        Steps steps;
+        steps.add("the main window active", [&] { return w.mainActive(); }, [&] {
+            later([&] {
+                QMessageBox question(QMessageBox::Question, "Main", "Go on?", QMessageBox::Yes, &w.main);
+                box = &question;
+                w.modal.exec("Box", question);
+                if (modal)
+                    w.modal.exec("Next", next);
+                else
+                    next.show();
+            });
+        });
+        steps.add("the question active", [&] { return shownActive(box); }, [&] { box->done(0); });
+        steps.add("the next window shown", [&] { return next.isVisible(); },
+                  [&] { later([&] { later([&] { settled = true; }); }); });
+        steps.add("the box's activation gone back", [&] { return settled; }, [&] {
+            EXPECT_TRUE(next.isActiveWindow());
+            EXPECT_FALSE(w.main.isActiveWindow());
+            next.done(0);
+        });
+        if (modal)
+            steps.add("the main window active after the next window", [&] { return w.mainActive(); });
+        EXPECT_TRUE(steps.run());
+    }
 }
 
 namespace {
@@ -278,8 +310,9 @@ bool windowManagerRuns()
 // In the child: a setup window after its message box (closed by Return, by
 // Escape), the main window after the setup window, a save dialog after its
 // question whether to replace a file (Escape), the main window after the
-// dialog. After each close, keys typed must reach the window under it. The
-// pointer stays off the windows, so no window gets the keys by lying under it.
+// dialog (closed after a folder was opened by its name). After each close,
+// keys typed must reach the window under it. The pointer stays off the
+// windows, so no window gets the keys by lying under it.
 void typeAfterEachClose()
 {
     QTemporaryDir dir;
@@ -287,6 +320,7 @@ void typeAfterEachClose()
         QFile existing(dir.filePath("existing.pdf"));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     if (qEnvironmentVariableIsSet(UnderWindowManager)) {
         ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
     }
@@ -340,7 +374,15 @@ void typeAfterEachClose()
               [] { press("Escape"); });
     steps.add("the file dialog active after its question", [&] { return gone(box) && fileDialogActive(); },
               [] { press("q"); });
-    steps.add("the file dialog's key", [&] { return nameBox && nameBox->text().contains('q'); },
+    // A folder's name and Return open the folder; Escape then closes the
+    // dialog. (The name is set, not typed: typed, it would show the name
+    // box's completions, which take the keys first.)
+    steps.add("the file dialog's key", [&] { return nameBox && nameBox->text().contains('q'); }, [&] {
+        nameBox->setText("sub");
+        press("Return");
+    });
+    steps.add("the file dialog in the folder",
+              [&] { return fileDialog && fileDialog->directory().dirName() == "sub" && fileDialogActive(); },
               [] { press("Escape"); });
     steps.add("the main window active after the file dialog", [&] { return !fileDialog && w.mainActive(); },
               [] { press("d"); });
