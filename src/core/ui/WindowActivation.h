@@ -11,8 +11,9 @@
 // window has hidden, the window that opened it (the window active as it
 // opened, else its parent's window) is shown normal and made the active
 // window, with the keyboard focus. When another modal window is up by then,
-// that one gets it instead; when the opener has closed meanwhile, the main
-// window does.
+// that one gets it instead, and a window shown since the close (what its
+// caller opened next) keeps it; when the opener has closed meanwhile, the
+// main window gets it.
 //
 // Every window shown modally is watched, however it runs: through
 // ModalWindows, on its own exec(), or as a question Qt's own dialogs ask.
