@@ -1,10 +1,9 @@
 #include "core/ui/FileDialogs.h"
 
 #include "core/ui/ModalWindows.h"
+#include "core/ui/WindowActivation.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QChildEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -15,7 +14,6 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <optional>
 
 namespace kv {
@@ -109,39 +107,6 @@ private:
     QAbstractButton& open_;
 };
 
-// A question the dialog asks of its own (a file to be replaced, a file not
-// found) is a window of its own. As it goes, Qt leaves the activation to the
-// window system, and a window manager may give it to no window at all: the
-// dialog is on top, but keys typed next go nowhere. The dialog takes the
-// activation back once its question has closed.
-class ActiveAfterItsQuestions : public QObject {
-public:
-    explicit ActiveAfterItsQuestions(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog)
-    {
-        dialog_.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &dialog_) {
-            if (event->type() == QEvent::ChildPolished)
-                if (auto* question = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child()))
-                    question->installEventFilter(this);
-        } else if (event->type() == QEvent::Hide) {
-            // Once the question's own hiding is done.
-            QTimer::singleShot(0, this, [this] {
-                if (dialog_.isVisible() && QApplication::activeModalWidget() == &dialog_)
-                    dialog_.activateWindow();
-            });
-        }
-        return false;
-    }
-
-private:
-    QFileDialog& dialog_;
-};
-
 struct FileType {
     QString caption;
     QString nameFilter;
@@ -190,7 +155,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     // First: the dialog lists its folders from here on.
     new DialogIcons(dialog);
-    new ActiveAfterItsQuestions(dialog);
+    // A question the dialog asks of its own gives it the activation back.
+    GiveActivationBackAfterModalWindows();
     const QList<FileType> types = fileTypes(request.filter);
     if (!request.objectName.isEmpty())
         dialog.setObjectName(request.objectName);

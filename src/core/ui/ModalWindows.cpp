@@ -1,10 +1,13 @@
 #include "core/ui/ModalWindows.h"
 
 #include "core/Mailbox.h"
+#include "core/ui/WindowActivation.h"
 
 #include <QWindow>
 
 namespace kv {
+
+ModalWindows::ModalWindows() { GiveActivationBackAfterModalWindows(); }
 
 ModalWindows::Scope::Scope(ModalWindows& registry, const QString& name, QDialog& dialog)
     : registry_(registry), id_(registry.add(name, dialog))
@@ -48,6 +51,8 @@ int ModalWindows::add(const QString& name, QDialog& dialog)
             dialog.overrideWindowState(normal);
         }
     }
+    // Also for a registry made before the application was.
+    GiveActivationBackAfterModalWindows();
     entries_.append({nextId_, name, &dialog});
     return nextId_++;
 }

@@ -17,7 +17,8 @@
 //     }
 //
 // Every opening shows the window normal, never minimized as it was when it
-// last closed.
+// last closed. As a modal window closes, the window that opened it is made
+// active again (WindowActivation.h).
 //
 // A dialog that is also a MailboxWindow gets the link-loss posts through
 // post() while it is shown, even when the mailbox registry does not hold it.
@@ -33,6 +34,8 @@ namespace kv {
 
 class ModalWindows {
 public:
+    ModalWindows();
+
     // Registers the dialog as open for as long as the scope lives.
     class Scope {
     public:

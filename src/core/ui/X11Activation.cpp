@@ -1,0 +1,116 @@
+#include "core/ui/X11Activation.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+struct Atoms {
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supported = XCB_ATOM_NONE;
+    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
+};
+
+// The atoms of the application's one connection, named once.
+const Atoms& atoms(xcb_connection_t* c)
+{
+    static xcb_connection_t* named = nullptr;
+    static Atoms a;
+    if (named != c) {
+        a.activeWindow = atom(c, "_NET_ACTIVE_WINDOW");
+        a.supported = atom(c, "_NET_SUPPORTED");
+        a.supportingWmCheck = atom(c, "_NET_SUPPORTING_WM_CHECK");
+        named = c;
+    }
+    return a;
+}
+
+// The values of a 32-bit property (an error, such as a window that has gone,
+// gives none and reaches no one else).
+QList<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    const Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr));
+    QList<uint32_t> values;
+    if (!r || r->format != 32)
+        return values;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    values = QList<uint32_t>(v, v + xcb_get_property_value_length(r.get()) / 4);
+    return values;
+}
+
+// Whether a window manager runs that takes _NET_ACTIVE_WINDOW requests: its
+// check window names itself, so one that has ended is not taken for running.
+bool managerTakesActivationRequests(xcb_connection_t* c, xcb_window_t root, const Atoms& a)
+{
+    const QList<uint32_t> check = property32(c, root, a.supportingWmCheck, XCB_ATOM_WINDOW);
+    if (check.isEmpty() || check.first() == XCB_WINDOW_NONE)
+        return false;
+    const QList<uint32_t> self = property32(c, check.first(), a.supportingWmCheck, XCB_ATOM_WINDOW);
+    if (self.isEmpty() || self.first() != check.first())
+        return false;
+    return property32(c, root, a.supported, XCB_ATOM_ATOM).contains(a.activeWindow);
+}
+
+} // namespace
+
+bool RequestX11Activation(QWidget& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    QWindow* handle = window.windowHandle();
+    if (!c || !handle || !window.isVisible())
+        return false;
+    const auto id = xcb_window_t(handle->winId());
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    if (!geometry)
+        return true; // the window has gone: nothing to activate
+    const xcb_window_t root = geometry->root;
+    const Atoms& a = atoms(c);
+
+    if (managerTakesActivationRequests(c, root, a)) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = a.activeWindow;
+        event.data.data32[0] = 2; // from a pager: the user's own choice
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        event.data.data32[2] = XCB_WINDOW_NONE;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+    } else {
+        // A window not (yet) viewable refuses the focus: that error is taken
+        // here, not reported as the program's.
+        const xcb_void_cookie_t set =
+            xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        std::free(xcb_request_check(c, set));
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,437 @@
+// As a modal window, a message box or a file dialog closes, the window that
+// opened it is active again with its keyboard focus, shown normal even when
+// it was minimised meanwhile; a modal window up by then keeps the activation,
+// and an opener that has closed too passes it to the main window. Offscreen
+// for the choice of the window, under a real X server (with no window manager
+// and under evilwm) for keys typed next.
+
+#include "core/ui/FileDialogs.h"
+#include "core/ui/ModalWindows.h"
+#include "core/ui/WindowActivation.h"
+#include "support/ChildTest.h"
+#include "support/OutsideProgram.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QProcessEnvironment>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace kv;
+
+namespace {
+
+// Steps taken in order, each as soon as what it waits for holds, from a look
+// every 10 ms that goes on inside the modal windows' own loops.
+class Steps {
+public:
+    void add(std::string what, std::function<bool()> ready, std::function<void()> act = {})
+    {
+        steps_.push_back({std::move(what), std::move(ready), std::move(act)});
+    }
+
+    // Runs the steps; false, naming the step that waited in vain, when the
+    // test's time-out came first.
+    testing::AssertionResult run()
+    {
+        // A step waited for in vain ends every window still shown, so that
+        // the modal loops end and the test can say which it was.
+        const QDeadlineTimer deadline(kvtest::TestTimeOut::remainingMs());
+        bool gaveUp = false;
+        std::string activeThen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            if (deadline.hasExpired()) {
+                if (!gaveUp)
+                    activeThen = describe(QApplication::activeWindow()) + ", on top " +
+                                 describe(QApplication::activeModalWidget()) + ", focus " +
+                                 describe(QApplication::focusWidget()) + ", popup " +
+                                 describe(QApplication::activePopupWidget());
+                gaveUp = true;
+                endShownDialogs();
+                return;
+            }
+            while (next_ < steps_.size() && steps_[next_].ready()) {
+                const std::function<void()> act = steps_[next_++].act;
+                if (act)
+                    act();
+            }
+        });
+        look.start(10);
+        const bool done = QTest::qWaitFor(
+            [&] { return next_ == steps_.size() || (gaveUp && !QApplication::activeModalWidget()); },
+            kvtest::TestTimeOut::remainingMs() + 10000);
+        look.stop();
+        endShownDialogs();
+        if (done && !gaveUp)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
+                                           << steps_[next_].what << " (active then: " << activeThen << ")";
+    }
+
+private:
+    static std::string describe(const QWidget* w)
+    {
+        if (!w)
+            return "none";
+        return std::string(w->metaObject()->className()) + " \"" +
+               (w->isWindow() ? w->windowTitle() : w->objectName()).toStdString() + "\"";
+    }
+
+    static void endShownDialogs()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->done(0);
+    }
+
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+};
+
+// Runs work from the event loop, after the step that asks for it: a modal
+// window's exec() does not return until it closes.
+void later(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
+
+// The main window and a setup window over it, each with a text box that has
+// the keyboard focus while its window is active.
+struct Windows {
+    QMainWindow main;
+    QLineEdit* mainEdit = new QLineEdit;
+    QDialog setup{&main};
+    QLineEdit* setupEdit = new QLineEdit;
+    ModalWindows modal;
+
+    Windows()
+    {
+        main.setWindowTitle("Main");
+        main.setCentralWidget(mainEdit);
+        main.setGeometry(20, 40, 320, 200);
+        setup.setWindowTitle("Setup");
+        (new QVBoxLayout(&setup))->addWidget(setupEdit);
+        setup.resize(220, 80);
+    }
+
+    static bool active(QWidget& w, QLineEdit* focus)
+    {
+        return w.isVisible() && w.isActiveWindow() && (!focus || QApplication::focusWidget() == focus);
+    }
+    bool mainActive() const { return active(const_cast<QMainWindow&>(main), mainEdit); }
+    bool setupActive() const { return active(const_cast<QDialog&>(setup), setupEdit); }
+
+    // A message box over the window, shown modally until it closes.
+    void box(QWidget* parent, QPointer<QMessageBox>& shown)
+    {
+        later([this, parent, &shown] {
+            QMessageBox box(QMessageBox::Warning, "Setup", "The date is not valid.", QMessageBox::Ok, parent);
+            shown = &box;
+            modal.exec("Box", box);
+        });
+    }
+    void openSetup()
+    {
+        later([this] { modal.exec("Setup", setup); });
+    }
+};
+
+bool shownActive(const QPointer<QMessageBox>& box) { return box && box->isVisible() && box->isActiveWindow(); }
+bool gone(const QPointer<QMessageBox>& box) { return !box || !box->isVisible(); }
+
+} // namespace
+
+// A setup window after its own message box (closed by Escape, by Return,
+// by the program), then the main window after the setup window.
+TEST(WindowActivation, TheOpenerIsActiveAgainWithItsFocusAfterABoxOrWindowCloses)
+{
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
+    QPointer<QMessageBox> box;
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, [&] { QTest::keyClick(box, Qt::Key_Escape); });
+    steps.add("the setup window active after the box's Escape", [&] { return gone(box) && w.setupActive(); },
+              [&] { w.box(&w.setup, box); });
+    steps.add("the second box active", [&] { return shownActive(box); },
+              [&] { QTest::keyClick(box, Qt::Key_Return); });
+    steps.add("the setup window active after the box's Return", [&] { return gone(box) && w.setupActive(); },
+              [&] { w.box(&w.setup, box); });
+    steps.add("the third box active", [&] { return shownActive(box); }, [&] { w.modal.close("Box"); });
+    steps.add("the setup window active after the box was closed", [&] { return gone(box) && w.setupActive(); },
+              [&] { QTest::keyClick(&w.setup, Qt::Key_Escape); });
+    steps.add("the main window active after the setup window", [&] { return !w.setup.isVisible() && w.mainActive(); });
+    EXPECT_TRUE(steps.run());
+}
+
+// A window manager may minimise a modal window's whole group: the window
+// that opened it, left minimised as it closed, would block the main window
+// unseen.
+TEST(WindowActivation, AnOpenerMinimisedWhileItsChildWasOpenComesBackNormalAndActive)
+{
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
+    QPointer<QMessageBox> box;
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, [&] {
+        w.setup.setWindowState(w.setup.windowState() | Qt::WindowMinimized);
+        w.main.setWindowState(w.main.windowState() | Qt::WindowMinimized);
+    });
+    steps.add("both minimised", [&] { return w.setup.isMinimized() && w.main.isMinimized(); },
+              [&] { box->done(0); });
+    steps.add("the setup window normal and active", [&] { return !w.setup.isMinimized() && w.setupActive(); },
+              [&] { w.setup.done(0); });
+    steps.add("the main window normal and active", [&] { return !w.main.isMinimized() && w.mainActive(); });
+    EXPECT_TRUE(steps.run());
+}
+
+// The link-loss clean-up closes a box and the window under it at once: the
+// main window gets the activation.
+TEST(WindowActivation, ABoxAndItsOpenerClosedAtOnceLeaveTheMainWindowActive)
+{
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
+    QPointer<QMessageBox> box;
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, [&] { w.modal.closeEvery(); });
+    steps.add("the main window active after both closed",
+              [&] { return gone(box) && !w.setup.isVisible() && w.mainActive(); });
+    EXPECT_TRUE(steps.run());
+}
+
+// A window its caller opens as a box closes, before the box's activation
+// goes back, keeps the activation: a modal window, or a plain one.
+TEST(WindowActivation, AWindowOpenedAsABoxClosesKeepsTheActivation)
+{
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "a modal window" : "a plain window");
+        Windows w;
+        w.main.show();
+        ASSERT_TRUE(kvtest::WaitForWindowActive(&w.main));
+        QPointer<QMessageBox> box;
+        QDialog next(modal ? &w.main : nullptr);
+        next.setWindowTitle("Next");
+        bool settled = false;
+        Steps steps;
+        steps.add("the main window active", [&] { return w.mainActive(); }, [&] {
+            later([&] {
+                QMessageBox question(QMessageBox::Question, "Main", "Go on?", QMessageBox::Yes, &w.main);
+                box = &question;
+                w.modal.exec("Box", question);
+                if (modal)
+                    w.modal.exec("Next", next);
+                else
+                    next.show();
+            });
+        });
+        steps.add("the question active", [&] { return shownActive(box); }, [&] { box->done(0); });
+        steps.add("the next window shown", [&] { return next.isVisible(); },
+                  [&] { later([&] { later([&] { settled = true; }); }); });
+        steps.add("the box's activation gone back", [&] { return settled; }, [&] {
+            EXPECT_TRUE(next.isActiveWindow());
+            EXPECT_FALSE(w.main.isActiveWindow());
+            next.done(0);
+        });
+        if (modal)
+            steps.add("the main window active after the next window", [&] { return w.mainActive(); });
+        EXPECT_TRUE(steps.run());
+    }
+}
+
+namespace {
+
+// Set in a child run of this test program under an X server of its own.
+const char* const UnderX = "KELVARA_ACTIVATION_UNDER_X";
+// Set there too when a window manager runs on that server.
+const char* const UnderWindowManager = "KELVARA_ACTIVATION_WINDOW_MANAGER";
+
+// Real keys through the X server (its test extension), to the window that
+// has the X input focus, or nowhere.
+void xdotool(const QStringList& arguments)
+{
+    const kvtest::ProgramRun run = kvtest::RunProgram("xdotool", arguments);
+    EXPECT_TRUE(run.ok()) << run.problem();
+}
+void press(const char* key) { xdotool({"key", key}); }
+
+// Whether a window manager has said on the root window that it runs.
+bool windowManagerRuns()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_property_reply_t* value =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = value && xcb_get_property_value_length(value) == 4;
+    free(value);
+    free(atom);
+    return runs;
+}
+
+// In the child: a setup window after its message box (closed by Return, by
+// Escape), the main window after the setup window, a save dialog after its
+// question whether to replace a file (Escape), the main window after the
+// dialog (closed after a folder was opened by its name). After each close,
+// keys typed must reach the window under it. The pointer stays off the
+// windows, so no window gets the keys by lying under it.
+void typeAfterEachClose()
+{
+    QTemporaryDir dir;
+    {
+        QFile existing(dir.filePath("existing.pdf"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
+        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
+    }
+    xdotool({"mousemove", "1000", "740"});
+
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
+    ActivateWindow(w.main);
+    QPointer<QMessageBox> box;
+    QPointer<QFileDialog> fileDialog;
+    QLineEdit* nameBox = nullptr;
+    const auto fileDialogActive = [&] { return fileDialog && fileDialog->isVisible() && fileDialog->isActiveWindow(); };
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, [] { press("Return"); });
+    steps.add("the setup window active after the box's Return", [&] { return gone(box) && w.setupActive(); },
+              [] { press("a"); });
+    steps.add("the setup window's key", [&] { return w.setupEdit->text() == "a"; }, [&] { w.box(&w.setup, box); });
+    steps.add("the second box active", [&] { return shownActive(box); }, [] { press("Escape"); });
+    steps.add("the setup window active after the box's Escape", [&] { return gone(box) && w.setupActive(); },
+              [] { press("b"); });
+    steps.add("the setup window's second key", [&] { return w.setupEdit->text() == "ab"; },
+              [] { press("Escape"); });
+    steps.add("the main window active after the setup window", [&] { return !w.setup.isVisible() && w.mainActive(); },
+              [] { press("c"); });
+    steps.add("the main window's key", [&] { return w.mainEdit->text() == "c"; }, [&] {
+        later([&] {
+            FileDialogRequest request;
+            request.objectName = "PdfFile";
+            request.title = "PDF File";
+            request.filter = "PDF Files (*.pdf)|*.pdf|";
+            request.startPath = dir.filePath("existing.pdf");
+            request.save = true;
+            RunFileDialog(&w.main, &w.modal, request);
+        });
+    });
+    steps.add("the file dialog active",
+              [&] {
+                  fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  nameBox = fileDialog ? fileDialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                  return fileDialogActive() && nameBox && nameBox->text() == "existing.pdf";
+              },
+              [] { press("Return"); });
+    steps.add("the question to replace the file",
+              [&] {
+                  box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                  return shownActive(box);
+              },
+              [] { press("Escape"); });
+    steps.add("the file dialog active after its question", [&] { return gone(box) && fileDialogActive(); },
+              [] { press("q"); });
+    // A folder's name and Return open the folder; Escape then closes the
+    // dialog. (The name is set, not typed: typed, it would show the name
+    // box's completions, which take the keys first.)
+    steps.add("the file dialog's key", [&] { return nameBox && nameBox->text().contains('q'); }, [&] {
+        nameBox->setText("sub");
+        press("Return");
+    });
+    steps.add("the file dialog in the folder",
+              [&] { return fileDialog && fileDialog->directory().dirName() == "sub" && fileDialogActive(); },
+              [] { press("Escape"); });
+    steps.add("the main window active after the file dialog", [&] { return !fileDialog && w.mainActive(); },
+              [] { press("d"); });
+    steps.add("the main window's second key", [&] { return w.mainEdit->text() == "cd"; });
+    EXPECT_TRUE(steps.run());
+}
+
+// Runs this test in a child on an X server of its own (with the window
+// manager given), where it types after each close.
+void underX(const QString& windowManager)
+{
+    if (qEnvironmentVariableIsSet(UnderX)) {
+        typeAfterEachClose();
+        return;
+    }
+    for (const QString& program : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), windowManager}) {
+        if (!program.isEmpty() && QStandardPaths::findExecutable(program).isEmpty())
+            GTEST_SKIP() << program.toStdString() << " is not installed";
+    }
+
+    // The server picks a display number that is free and says it.
+    kvtest::OutsideProgram server("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.start()) << server.problem();
+    ASSERT_TRUE(server.waitForOutput("\n")) << server.problem();
+    const QString display = ":" + QString::fromLatin1(server.outputSoFar()).trimmed();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.remove("XAUTHORITY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert(UnderX, "1");
+    kvtest::ProgramOptions options;
+    options.environment = env;
+    std::optional<kvtest::OutsideProgram> manager;
+    if (!windowManager.isEmpty()) {
+        manager.emplace(windowManager, QStringList{"-fn", "fixed"}, options);
+        ASSERT_TRUE(manager->start()) << manager->problem();
+        env.insert(UnderWindowManager, windowManager);
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const kvtest::ProgramRun child =
+        kvtest::RunChildTest(QString("%1.%2").arg(test->test_suite_name(), test->name()), env);
+    EXPECT_TRUE(kvtest::ChildPassed(child));
+    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
+}
+
+} // namespace
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseWithNoWindowManager) { underX(QString()); }
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderEvilwm) { underX("evilwm"); }
