@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace {
@@ -66,14 +67,14 @@ TEST(OutsideProgram, InputEnvironmentAndMergedOutputReachTheProgram)
 
 // The signals a program ignores and blocks, as the system shows them
 // (hexadecimal masks, bit n-1 for signal n).
-std::pair<QByteArray, QByteArray> ignoredAndBlocked(const QByteArray& status)
+std::pair<std::string, std::string> ignoredAndBlocked(const QByteArray& status)
 {
-    QByteArray ignored, blocked;
+    std::string ignored, blocked;
     for (const QByteArray& line : status.split('\n')) {
         if (line.startsWith("SigIgn:"))
-            ignored = line.mid(7).trimmed();
+            ignored = line.mid(7).trimmed().toStdString();
         if (line.startsWith("SigBlk:"))
-            blocked = line.mid(7).trimmed();
+            blocked = line.mid(7).trimmed().toStdString();
     }
     return {ignored, blocked};
 }
@@ -106,10 +107,9 @@ TEST(OutsideProgram, AProgramStartsWithTheDefaultSignalsHoweverTheTestsWereStart
 
     ASSERT_TRUE(plain.ok()) << plain.problem();
     ASSERT_TRUE(asked.ok()) << asked.problem();
-    EXPECT_EQ(ignoredAndBlocked(plain.output),
-              std::make_pair(QByteArray("0000000000000000"), QByteArray("0000000000000000")));
-    EXPECT_EQ(ignoredAndBlocked(asked.output),
-              std::make_pair(QByteArray("0000000000000001"), QByteArray("0000000000000000")));
+    const std::string none = "0000000000000000";
+    EXPECT_EQ(ignoredAndBlocked(plain.output), std::make_pair(none, none));
+    EXPECT_EQ(ignoredAndBlocked(asked.output), std::make_pair(std::string("0000000000000001"), none));
 }
 
 TEST(OutsideProgram, AWaitForOutputTakesWhatComesLateAndSaysWhenItNeverComes)

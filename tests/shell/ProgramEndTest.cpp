@@ -418,7 +418,9 @@ TEST(ProgramEnd, ASavingAndAKeepingOnAStalledDiskEndWithinOneWait)
         EXPECT_EQ(left.size(), c.removalHeld ? 4 : 2) << everything(dir.path());
         const qint64 took = kvtest::EndTook(run.output);
         EXPECT_GE(took, 0) << output;
-        EXPECT_LE(took, EndOfProgramWaitMs + LetGoFilesRemovalMs + kvtest::UnloadRoomMs) << output;
+        // A held removal is waited for a moment past the one wait.
+        EXPECT_LE(took, EndOfProgramWaitMs + (c.removalHeld ? LetGoFilesRemovalMs : 0) + kvtest::UnloadRoomMs)
+            << output;
     }
 }
 
