@@ -28,6 +28,7 @@ struct Detached {
     std::map<int, QByteArray> unfinished; // files the work is making, by token
     int nextToken = 1;
     std::optional<std::chrono::steady_clock::time_point> deadline; // once the end waits
+    std::optional<std::chrono::steady_clock::time_point> removalsDeadline; // once it waits for removals
     int removing = 0; // removals of let-go files still running
     std::atomic<int (*)(const char*)> remove{::unlink};
 };
@@ -173,7 +174,9 @@ void EndDetachedWork()
     for (const auto& [token, path] : d.unfinished)
         startRemoval(d, path);
     d.unfinished.clear();
-    d.done.wait_for(lock, std::chrono::milliseconds(LetGoFilesRemovalMs), [&d] { return d.removing == 0; });
+    if (!d.removalsDeadline)
+        d.removalsDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LetGoFilesRemovalMs);
+    d.done.wait_until(lock, *d.removalsDeadline, [&d] { return d.removing == 0; });
 }
 
 void RemoveLetGoFile(const QByteArray& path)

@@ -72,8 +72,9 @@ QDeadlineTimer EndOfProgramDeadline();
 
 // What work the end let go leaves is removed on threads of its own, since a
 // disk that holds the work (a sync in progress) may hold the removal as
-// long. The end gives such removals this long past its deadline and then
-// goes on; what a held removal has not removed by then stays on its disk.
+// long. The end gives such removals this long once, past its deadline, and
+// then goes on; what a held removal has not removed by then stays on its
+// disk.
 constexpr int LetGoFilesRemovalMs = 500;
 
 // The end of the program: tells the work still running (DetachedWorkEnding)
@@ -95,10 +96,10 @@ void SetLetGoFileRemoval(int (*remove)(const char* path));
 
 // A file that detached work is making, a temporary one it puts in place or
 // drops: until forgotten, the end of the program removes it once its
-// deadline has passed (RemoveLetGoFile). Removing it then is safe whatever the work does
-// meanwhile: a rename that already happened left nothing at the path, and
-// one that comes later finds nothing to rename. Returns a token for
-// ForgetUnfinishedFile.
+// deadline has passed (RemoveLetGoFile). Removing it then is safe whatever
+// the work does meanwhile: a rename that already happened left nothing at
+// the path, and one that comes later finds nothing to rename. Returns a
+// token for ForgetUnfinishedFile.
 int NoteUnfinishedFile(const QByteArray& path);
 void ForgetUnfinishedFile(int token);
 
