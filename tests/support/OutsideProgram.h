@@ -9,10 +9,11 @@
 // end the test, so that a test which waited in vain says what it waited for.
 // A program dies with the test process (the parent-death signal), so a test
 // ended by its time-out leaves nothing running. It starts with every signal's
-// default action and none blocked, however the test program was started. A failure says what
-// happened: the program could not start, did not end within the test's
-// time-out, ended by a signal, failed with its code and error output, or
-// (for a wait on its output) ended without saying what was awaited.
+// default action and none blocked, however the test program was started
+// (nohup, a background job). A failure says what happened: the program could
+// not start, did not end within the test's time-out, ended by a signal,
+// failed with its code and error output, or (for a wait on its output) ended
+// without saying what was awaited.
 //
 //   const kvtest::ProgramRun run = kvtest::RunProgram("pdfinfo", {pdf});
 //   ASSERT_TRUE(run.ok()) << run.problem();
