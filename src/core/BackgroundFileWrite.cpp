@@ -1,5 +1,6 @@
 #include "core/BackgroundFileWrite.h"
 
+#include "core/DetachedWork.h"
 #include "core/ReplacingFile.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <mutex>
 #include <new>
-#include <unistd.h>
 
 namespace kv {
 
@@ -39,9 +39,11 @@ BackgroundFileWrite::~BackgroundFileWrite()
         thread_.join();
         return;
     }
-    // Held by its disk: the thread ends on its own, the file goes now. A
-    // rename that already happened left nothing at the path, and one that
-    // comes later finds nothing to rename.
+    // Held by its disk: the thread ends on its own, and the file goes on a
+    // thread of its own, since the disk that holds the writer may hold its
+    // removal as long. A rename that already happened left nothing at the
+    // path, and one that comes later finds nothing to rename; the writer,
+    // cancelled, drops the file itself when its disk lets it go.
     thread_.detach();
     QByteArray left;
     {
@@ -49,7 +51,7 @@ BackgroundFileWrite::~BackgroundFileWrite()
         left = work_->temporaryPath;
     }
     if (!left.isEmpty())
-        ::unlink(left.constData());
+        RemoveLetGoFile(left);
 }
 
 void BackgroundFileWrite::start()

@@ -36,7 +36,8 @@ public:
     BackgroundFileWrite(QString targetPath, Source source);
     // Cancels. A writing that has ended is joined; one still held by its
     // disk (the caller gave up waiting for finished()) is let go: nothing
-    // waits for its thread, its temporary file is removed now, and the
+    // waits for its thread, its temporary file is removed on a thread of its
+    // own (RemoveLetGoFile: the caller never waits on the disk), and the
     // cancel keeps it from ever putting the file in place.
     ~BackgroundFileWrite();
     BackgroundFileWrite(const BackgroundFileWrite&) = delete;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -16,8 +17,6 @@
 namespace kv {
 
 namespace {
-
-constexpr auto EndOfProgramWait = std::chrono::milliseconds(EndOfProgramWaitMs);
 
 // The work running on detached threads. Never freed: a thread may still end
 // after every static object is gone.
@@ -28,6 +27,10 @@ struct Detached {
     std::atomic_bool ending{false};
     std::map<int, QByteArray> unfinished; // files the work is making, by token
     int nextToken = 1;
+    std::optional<std::chrono::steady_clock::time_point> deadline; // once the end waits
+    std::optional<std::chrono::steady_clock::time_point> removalsDeadline; // once it waits for removals
+    int removing = 0; // removals of let-go files still running
+    std::atomic<int (*)(const char*)> remove{::unlink};
 };
 Detached& detached()
 {
@@ -42,6 +45,37 @@ struct EndOfProgram {
     EndOfProgram& operator=(const EndOfProgram&) = delete;
     ~EndOfProgram() { EndDetachedWork(); }
 };
+// Once there is work or a removal the exit of the program must see to.
+void endAtExit()
+{
+    static EndOfProgram endOfProgram;
+}
+
+// Under the lock.
+std::chrono::steady_clock::time_point deadline(Detached& d)
+{
+    if (!d.deadline)
+        d.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EndOfProgramWaitMs);
+    return *d.deadline;
+}
+
+// Under the lock: the file goes on a thread of its own, which nothing but
+// the end (for a moment) waits for. No thread to be had: the file stays
+// until the work's own thread, cancelled, drops it as it returns.
+void startRemoval(Detached& d, const QByteArray& path)
+{
+    ++d.removing;
+    try {
+        std::thread([&d, path] {
+            d.remove.load()(path.constData());
+            std::lock_guard lock(d.m);
+            --d.removing;
+            d.done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        --d.removing;
+    }
+}
 
 } // namespace
 
@@ -93,7 +127,7 @@ void DetachedHold::letGo()
 
 bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold)
 {
-    static EndOfProgram endOfProgram;
+    endAtExit();
     Detached& d = detached();
     if (!hold)
         hold = std::make_shared<DetachedHold>();
@@ -121,18 +155,39 @@ bool RunDetached(std::function<void()> work, std::shared_ptr<DetachedHold> hold)
 
 bool DetachedWorkEnding() { return detached().ending.load(); }
 
+QDeadlineTimer EndOfProgramDeadline()
+{
+    Detached& d = detached();
+    std::lock_guard lock(d.m);
+    return QDeadlineTimer(deadline(d), Qt::PreciseTimer);
+}
+
 void EndDetachedWork()
 {
     Detached& d = detached();
     d.ending = true;
     std::unique_lock lock(d.m);
-    d.done.wait_for(lock, EndOfProgramWait, [&d] { return d.held == 0; });
+    d.done.wait_until(lock, deadline(d), [&d] { return d.held == 0; });
     // Work still held (a disk that takes its time to sync) leaves no
-    // temporary file behind.
+    // temporary file behind, unless its disk holds the removal too: the end
+    // does not wait for that.
     for (const auto& [token, path] : d.unfinished)
-        ::unlink(path.constData());
+        startRemoval(d, path);
     d.unfinished.clear();
+    if (!d.removalsDeadline)
+        d.removalsDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LetGoFilesRemovalMs);
+    d.done.wait_until(lock, *d.removalsDeadline, [&d] { return d.removing == 0; });
 }
+
+void RemoveLetGoFile(const QByteArray& path)
+{
+    endAtExit();
+    Detached& d = detached();
+    std::lock_guard lock(d.m);
+    startRemoval(d, path);
+}
+
+void SetLetGoFileRemoval(int (*remove)(const char* path)) { detached().remove = remove; }
 
 int NoteUnfinishedFile(const QByteArray& path)
 {

@@ -6,6 +6,7 @@
 // seconds, and tells it to end its waits.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <functional>
 #include <memory>
 
@@ -60,20 +61,45 @@ bool DetachedWorkEnding();
 
 // How long the end of the program gives work still running on threads of
 // its own (a disk that takes its time to sync, a scheduler still answering).
+// One wait for the whole end: every wait of the end for such work shares one
+// deadline (EndOfProgramDeadline).
 constexpr int EndOfProgramWaitMs = 3000;
 
+// The end's one deadline for work on threads of its own: counted from the
+// first call, the same for every call after it (Save as Text's writer, then
+// the detached work of EndDetachedWork).
+QDeadlineTimer EndOfProgramDeadline();
+
+// What work the end let go leaves is removed on threads of its own, since a
+// disk that holds the work (a sync in progress) may hold the removal as
+// long. The end gives such removals this long once, past its deadline, and
+// then goes on; what a held removal has not removed by then stays on its
+// disk.
+constexpr int LetGoFilesRemovalMs = 500;
+
 // The end of the program: tells the work still running (DetachedWorkEnding)
-// and gives it a few seconds to finish, then removes the files such work
-// left unfinished (NoteUnfinishedFile). Runs on its own as the program
-// exits; a program ending otherwise (by a signal) calls it first.
+// and gives it what is left of the end's deadline, then lets go of what still
+// runs and removes the files such work left unfinished (NoteUnfinishedFile,
+// RemoveLetGoFile), waiting at most LetGoFilesRemovalMs for the removals.
+// Runs on its own as the program exits; a program ending otherwise (by a
+// signal) calls it first.
 void EndDetachedWork();
 
+// Removes the file on a thread of its own that may wait on its disk as long
+// as it takes; the caller never waits. For the temporary file of work that
+// was let go (cancelled first, so that it never puts the file in place).
+void RemoveLetGoFile(const QByteArray& path);
+
+// The call that removes such files (::unlink). Tests stand in a disk that
+// holds the removal.
+void SetLetGoFileRemoval(int (*remove)(const char* path));
+
 // A file that detached work is making, a temporary one it puts in place or
-// drops: until forgotten, the end of the program removes it once the few
-// seconds have passed. Removing it then is safe whatever the work does
-// meanwhile: a rename that already happened left nothing at the path, and
-// one that comes later finds nothing to rename. Returns a token for
-// ForgetUnfinishedFile.
+// drops: until forgotten, the end of the program removes it once its
+// deadline has passed (RemoveLetGoFile). Removing it then is safe whatever
+// the work does meanwhile: a rename that already happened left nothing at
+// the path, and one that comes later finds nothing to rename. Returns a
+// token for ForgetUnfinishedFile.
 int NoteUnfinishedFile(const QByteArray& path);
 void ForgetUnfinishedFile(int token);
 

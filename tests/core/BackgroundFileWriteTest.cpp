@@ -8,6 +8,7 @@
 // removed, and never puts the file in place afterwards.
 
 #include "core/BackgroundFileWrite.h"
+#include "core/DetachedWork.h"
 #include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/KeepingGate.h"
@@ -24,6 +25,7 @@
 #include <new>
 #include <atomic>
 #include <memory>
+#include <unistd.h>
 
 using namespace kv;
 
@@ -158,32 +160,57 @@ TEST(BackgroundFileWrite, CancelReachesThePieceBeingMade)
 
 // The whole report written and the disk holding its sync when the writer
 // goes (its caller waited as long as it would): nothing waits for the
-// thread, the temporary file goes at once, the old file stays, and the held
-// writing, once the disk answers, does not put the file in place.
+// thread, the temporary file goes, the old file stays, and the held
+// writing, once the disk answers, does not put the file in place. The disk
+// may hold the removal of the temporary file as long as the sync: the
+// caller does not wait for that either.
+kvtest::KeepingGate* heldRemoval = nullptr;
+int removeOnHeldDisk(const char* path)
+{
+    heldRemoval->pause()();
+    return ::unlink(path);
+}
+
 TEST(BackgroundFileWrite, AWriterHeldByItsDiskIsLetGoAndNeverReplacesTheFile)
 {
-    QTemporaryDir dir;
-    const QString target = dir.filePath("report.txt");
-    ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
-    kvtest::KeepingGate disk;
-    std::weak_ptr<int> writing; // expires once the writing thread let go of its work
-    {
-        auto held = std::make_shared<int>(0);
-        writing = held;
-        BackgroundFileWrite::Source source = tenPieces();
-        source.keepingPause = [sync = disk.pause(), held] { sync(); };
-        held.reset();
-        BackgroundFileWrite write(target, std::move(source));
-        write.start();
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return disk.held(); }));
-        EXPECT_EQ(entries(dir.path()).size(), 2) << "the whole report in its temporary file";
-        EXPECT_FALSE(write.finished());
+    for (const bool removalHeld : {false, true}) {
+        SCOPED_TRACE(removalHeld ? "the removal held too" : "the removal done at once");
+        QTemporaryDir dir;
+        const QString target = dir.filePath("report.txt");
+        ASSERT_TRUE(kvtest::writeFile(target, "the old report"));
+        kvtest::KeepingGate disk;
+        kvtest::KeepingGate removal;
+        heldRemoval = &removal;
+        if (removalHeld)
+            SetLetGoFileRemoval(removeOnHeldDisk);
+        std::weak_ptr<int> writing; // expires once the writing thread let go of its work
+        {
+            auto held = std::make_shared<int>(0);
+            writing = held;
+            BackgroundFileWrite::Source source = tenPieces();
+            source.keepingPause = [sync = disk.pause(), held] { sync(); };
+            held.reset();
+            BackgroundFileWrite write(target, std::move(source));
+            write.start();
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return disk.held(); }));
+            EXPECT_EQ(entries(dir.path()).size(), 2) << "the whole report in its temporary file";
+            EXPECT_FALSE(write.finished());
+        }
+        if (removalHeld) {
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return removal.reached(); }));
+            EXPECT_TRUE(removal.held()) << "removed on the caller's thread";
+            EXPECT_EQ(entries(dir.path()).size(), 2);
+            removal.open();
+        }
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return entries(dir.path()) == QStringList{"report.txt"}; }))
+            << entries(dir.path()).join(", ").toStdString();
+        disk.open();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return writing.expired(); }));
+        EXPECT_EQ(kvtest::readFile(target), "the old report");
+        EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
+        removal.open();
+        SetLetGoFileRemoval(::unlink);
     }
-    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
-    disk.open();
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return writing.expired(); }));
-    EXPECT_EQ(kvtest::readFile(target), "the old report");
-    EXPECT_EQ(entries(dir.path()), QStringList{"report.txt"});
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,53 @@ TEST(OutsideProgram, InputEnvironmentAndMergedOutputReachTheProgram)
     const auto run = RunProgram("/bin/sh", {"-c", "read line; echo \"$line $KV_WORD\"; echo late >&2"}, options);
     ASSERT_TRUE(run.ok()) << run.problem();
     EXPECT_EQ(run.output, "typed taken\nlate\n");
+}
+
+// The signals a program ignores and blocks, as the system shows them
+// (hexadecimal masks, bit n-1 for signal n).
+std::pair<std::string, std::string> ignoredAndBlocked(const QByteArray& status)
+{
+    std::string ignored, blocked;
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed().toStdString();
+        if (line.startsWith("SigBlk:"))
+            blocked = line.mid(7).trimmed().toStdString();
+    }
+    return {ignored, blocked};
+}
+
+// Started by nohup or as a background job, the test program ignores SIGHUP,
+// SIGINT or SIGQUIT, and it may block some signal: a program it starts has
+// every signal's default action and none blocked all the same, unless the
+// test asks otherwise in the child.
+TEST(OutsideProgram, AProgramStartsWithTheDefaultSignalsHoweverTheTestsWereStarted)
+{
+    struct sigaction was[3];
+    const int ignored[] = {SIGHUP, SIGINT, SIGQUIT};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(ignored[i], &ignore, &was[i]);
+    sigset_t usr1, wasBlocked;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &wasBlocked);
+
+    const kvtest::ProgramRun plain = RunProgram("cat", {"/proc/self/status"});
+    ProgramOptions options;
+    options.inChild = [] { ::signal(SIGHUP, SIG_IGN); };
+    const kvtest::ProgramRun asked = RunProgram("cat", {"/proc/self/status"}, options);
+
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(ignored[i], &was[i], nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &wasBlocked, nullptr);
+
+    ASSERT_TRUE(plain.ok()) << plain.problem();
+    ASSERT_TRUE(asked.ok()) << asked.problem();
+    const std::string none = "0000000000000000";
+    EXPECT_EQ(ignoredAndBlocked(plain.output), std::make_pair(none, none));
+    EXPECT_EQ(ignoredAndBlocked(asked.output), std::make_pair(std::string("0000000000000001"), none));
 }
 
 TEST(OutsideProgram, AWaitForOutputTakesWhatComesLateAndSaysWhenItNeverComes)

@@ -396,8 +396,9 @@ struct SerialUnit {
                 words << c;
         return words;
     }
-    // "hvf1" answered by "hvf0" last, and "fget" between them.
-    testing::AssertionResult toldHvf0AfterHvf1()
+    // "hvf1" answered by "hvf0" last, and with `downloaded` "fget" between
+    // them.
+    testing::AssertionResult toldHvf0AfterHvf1(bool downloaded)
     {
         const QStringList log = host.commandLog();
         const qsizetype hvf1 = log.lastIndexOf("hvf1");
@@ -406,9 +407,10 @@ struct SerialUnit {
             if (log[i].startsWith("fget"))
                 fget = i;
         const QStringList words = hvfWords();
-        if (hvf1 >= 0 && fget > hvf1 && !words.isEmpty() && words.last() == "hvf0")
+        if (hvf1 >= 0 && (!downloaded || fget > hvf1) && !words.isEmpty() && words.last() == "hvf0")
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "hvf words: " << words.join(",").toStdString();
+        return testing::AssertionFailure() << "hvf words: " << words.join(",").toStdString()
+                                           << (downloaded && fget < hvf1 ? ", no fget after hvf1" : "");
     }
     // An ESC came after the capture window's "prim".
     testing::AssertionResult stoppedAfterCapture()
@@ -448,10 +450,15 @@ TEST(EndAtTheUnit, EveryEndingDuringADownloadTellsTheUnitHvf0)
         SerialUnit unit;
         ChildProgram program;
         ASSERT_TRUE(program.startReady("serial", unit.link, how));
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
+        // Ended by a signal, the program downloads until it comes: the
+        // signal comes once the file is being read. By Exit it cancels as
+        // soon as the progress window shows, maybe before a single "fget".
+        if (how.signalNumber) {
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return unit.downloading(); }));
+        }
         program.end(how);
         EXPECT_TRUE(program.endedAs(how));
-        EXPECT_TRUE(unit.toldHvf0AfterHvf1());
+        EXPECT_TRUE(unit.toldHvf0AfterHvf1(how.signalNumber != 0));
     }
 }
 

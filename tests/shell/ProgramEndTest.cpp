@@ -11,7 +11,9 @@
 #include "core/BackgroundFileWrite.h"
 #include "core/DetachedWork.h"
 #include "core/FileDialogFolders.h"
+#include "core/FileKeeping.h"
 #include "core/ProcessSignals.h"
+#include "core/ReplacingFile.h"
 #include "pricapture/CaptureLoadingRun.h"
 #include "pricapture/PriTextReport.h"
 #include "pricapture/ui/SaveAsText.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -131,6 +134,9 @@ void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>&
         ASSERT_TRUE(app.start());
         work(app, fake.ui);
     }
+    // The end's wait for work on threads of its own, which ending by the
+    // signal does first, counts in the end's time.
+    EndDetachedWork();
     kvtest::TellEndDone();
     ending.endAsReceived();
     ADD_FAILURE() << "no signal came";
@@ -342,6 +348,80 @@ TEST(ProgramEnd, SaveAsTextOnAStalledDiskEndsByTheSignalWithinTheBound)
     const qint64 took = kvtest::EndTook(output);
     EXPECT_GE(took, 0) << output.toStdString();
     EXPECT_LE(took, EndOfProgramWaitMs + kvtest::UnloadRoomMs);
+}
+
+// A disk that holds every sync: Save as Text has written its report and a
+// file being kept (a print to a file) is written whole when the signal
+// comes. Both get one wait, the end's bound, not one each; then both are
+// dropped, the old files stay, and the process ends by the signal. When the
+// disk holds the removal of their temporary files too (as a sync in
+// progress holds its file), the end does not wait for it: the temporary
+// files are what is left.
+TEST(ProgramEnd, ASavingAndAKeepingOnAStalledDiskEndWithinOneWait)
+{
+    if (const QString folder = qEnvironmentVariable("KELVARA_STALLED_PAIR_CHILD"); !folder.isEmpty()) {
+        if (qEnvironmentVariableIsSet("KELVARA_STALLED_REMOVAL"))
+            SetLetGoFileRemoval([](const char* path) {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                return ::unlink(path);
+            });
+        runAsProgram([&folder](Application& app, kvtest::RecordingUi& ui) {
+            const auto heldSync = [](const char* said) {
+                return [said] {
+                    std::printf("\n%s\n", said);
+                    std::fflush(stdout);
+                    std::this_thread::sleep_for(std::chrono::seconds(30));
+                };
+            };
+            auto kept = std::make_unique<ReplacingFile>(ReplaceRule::ChosenFile);
+            ASSERT_TRUE(kept->begin(folder + "/kept.txt"));
+            ASSERT_TRUE(kept->write("the new kept file"));
+            FileKeeping keeping;
+            keeping.start(std::move(kept), [](int) {}, heldSync("KEEPING-HELD"));
+            saveCaptureAsText(app, ui, folder, 1000, heldSync("SAVING-HELD"));
+        });
+        return;
+    }
+    const struct {
+        const char* what;
+        bool removalHeld;
+    } cases[] = {{"the removal done at once", false}, {"the removal held too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(kvtest::writeFile(dir.filePath("report.txt"), "the old report"));
+        ASSERT_TRUE(kvtest::writeFile(dir.filePath("kept.txt"), "the old kept file"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELVARA_STALLED_PAIR_CHILD", dir.path());
+        if (c.removalHeld)
+            env.insert("KELVARA_STALLED_REMOVAL", "1");
+        kvtest::ProgramOptions options;
+        options.environment = env;
+        options.mergeOutput = true;
+        kvtest::OutsideProgram child(QCoreApplication::applicationFilePath(),
+                                     {"--gtest_filter=ProgramEnd.ASavingAndAKeepingOnAStalledDiskEndWithinOneWait"},
+                                     options);
+        ASSERT_TRUE(child.start()) << child.problem();
+        ASSERT_TRUE(child.waitForOutput("\nKEEPING-HELD\n")) << child.problem();
+        ASSERT_TRUE(child.waitForOutput("\nSAVING-HELD\n")) << child.problem();
+        child.signal(SIGINT);
+        const kvtest::ProgramRun& run = child.finish();
+        const std::string output = run.output.toStdString();
+        EXPECT_TRUE(run.finished && run.signalNumber == SIGINT) << run.problem() << output;
+        EXPECT_TRUE(run.output.contains("\nsaved 0, folder remembered 0\n")) << output;
+        EXPECT_EQ(kvtest::readFile(dir.filePath("report.txt")), "the old report");
+        EXPECT_EQ(kvtest::readFile(dir.filePath("kept.txt")), "the old kept file");
+        const QStringList left = entriesBelow(dir.path());
+        EXPECT_EQ(left.filter(QRegularExpression("^\\.(report|kept)\\.txt\\..*\\.part$")).size(),
+                  c.removalHeld ? 2 : 0)
+            << everything(dir.path());
+        EXPECT_EQ(left.size(), c.removalHeld ? 4 : 2) << everything(dir.path());
+        const qint64 took = kvtest::EndTook(run.output);
+        EXPECT_GE(took, 0) << output;
+        // A held removal is waited for a moment past the one wait.
+        EXPECT_LE(took, EndOfProgramWaitMs + (c.removalHeld ? LetGoFilesRemovalMs : 0) + kvtest::UnloadRoomMs)
+            << output;
+    }
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 // that a loaded machine could miss. The waits end a little before ctest would
 // end the test, so that a test which waited in vain says what it waited for.
 // A program dies with the test process (the parent-death signal), so a test
-// ended by its time-out leaves nothing running. A failure says what
-// happened: the program could not start, did not end within the test's
-// time-out, ended by a signal, failed with its code and error output, or
-// (for a wait on its output) ended without saying what was awaited.
+// ended by its time-out leaves nothing running. It starts with every signal's
+// default action and none blocked, however the test program was started
+// (nohup, a background job). A failure says what happened: the program could
+// not start, did not end within the test's time-out, ended by a signal,
+// failed with its code and error output, or (for a wait on its output) ended
+// without saying what was awaited.
 //
 //   const kvtest::ProgramRun run = kvtest::RunProgram("pdfinfo", {pdf});
 //   ASSERT_TRUE(run.ok()) << run.problem();
@@ -220,6 +222,14 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit(127);
+            // Every signal as a program started from a terminal has it,
+            // whatever this test program inherited (nohup or a background
+            // job ignore some) or blocks; inChild may change that.
+            for (int s = 1; s < NSIG; ++s)
+                ::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             if (inChild)
                 inChild();
         });

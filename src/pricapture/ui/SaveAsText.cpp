@@ -127,14 +127,13 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
         // the user): it stops within the frame it is on, and its answer is
         // awaited with the events going on. Not in an event loop of its own:
         // while the program ends, that would return before the writer has
-        // answered. A disk that holds the writer longer than the end gives
-        // work on threads of its own gets no more: the file is dropped and
-        // its temporary file goes.
+        // answered. A disk that holds the writer past the end's one deadline
+        // for work on threads of its own gets no more: the file is dropped
+        // and its temporary file goes.
         if (!write.finished()) {
             write.cancel();
             write.start(); // a window closed before it was shown never started it
-            RunEventsUntil([&write] { return write.finished(); },
-                           QDeadlineTimer(EndOfProgramWaitMs, Qt::PreciseTimer));
+            RunEventsUntil([&write] { return write.finished(); }, EndOfProgramDeadline());
         }
         code = write.finished() ? write.result() : ECANCELED;
     }
