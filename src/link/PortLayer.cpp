@@ -130,9 +130,10 @@ void LinkEngine::probeOpen(int baud)
         serial_.readAll();
     probe_.heard.clear();
     probe_.waiting = true;
-    writeSerial(QByteArray(1, ESC));
     ++probeStep_;
     schedule_(ProbeWaitMs, [this, at = probeStep_] { probeWaitOver(at); });
+    // Last: an answer may come as the ESC goes out.
+    writeSerial(QByteArray(1, ESC));
 }
 
 // Input while the probe owns the line: an answer ends the wait at once.

@@ -136,7 +136,7 @@ void runProgram(const QStringList& setup)
             kvtest::TellEndBegan();
             app.endInOrder();
         });
-        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(kvtest::StartProgram(app));
         if (relay) {
             app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + setup.value(1);
             app.state.shell.secrets.RelayValidationLine = QString::fromLatin1(Validation);

@@ -128,7 +128,7 @@ void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>&
             kvtest::TellEndBegan();
             app.endInOrder();
         });
-        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(kvtest::StartProgram(app));
         work(app, fake.ui);
     }
     kvtest::TellEndDone();

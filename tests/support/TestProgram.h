@@ -8,8 +8,10 @@
 #include "core/SettingsStore.h"
 #include "shell/ui/Application.h"
 #include "support/Fakes.h"
+#include "support/OutsideProgram.h"
 
 #include <QStringList>
+#include <QWidget>
 #include <QTemporaryDir>
 
 namespace kvtest {
@@ -43,12 +45,27 @@ struct FakeProgram {
         p.availableSerialDevices = [serialDevices] { return serialDevices; };
         return p;
     }
-    // Serial port 1 on a fake port (it opens).
+    // Serial port 1 on a fake port (it opens); the probe's first ESC gets the
+    // unit's prompt at once, so the probe ends at the saved rate.
     void pointAtFakeSerial()
     {
         store.setValue("Serial Settings", "CommPort", "1");
         store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+        serial.onWrite = [this, answered = false](const QByteArray& data) mutable {
+            if (answered || data != QByteArray(1, kv::ESC))
+                return;
+            answered = true;
+            serial.receive("\r\n>");
+        };
     }
 };
+
+// Starts the program and waits, to the test's own time-out, until the start
+// has gone on past the link's opening (a serial port is probed from the
+// event loop, the main window waiting meanwhile).
+inline bool StartProgram(kv::Application& app)
+{
+    return app.start() && WaitUntil([&app] { return app.mainWindow() && app.mainWindow()->isEnabled(); });
+}
 
 } // namespace kvtest

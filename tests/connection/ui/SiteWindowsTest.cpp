@@ -661,7 +661,7 @@ TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
         shown << d.objectName();
         return int(QDialog::Rejected);
     };
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(kvtest::StartProgram(app));
     app.state.connection.SiteDatabasePath = path;
     app.mainWindow()->commEntry("MCommDial");
     ASSERT_EQ(ui.platformMessages.size(), 1);

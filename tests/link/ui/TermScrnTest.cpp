@@ -34,7 +34,7 @@ struct TermScrnFixture : ::testing::Test, kvtest::FakeProgram {
     {
         app = std::make_unique<Application>(parts({"/dev/ttyS0"}));
         app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(kvtest::StartProgram(*app));
     }
     MDIMenu* main() { return app->mainWindow(); }
     QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(app->openWindow("TermScrn")); }

@@ -137,7 +137,7 @@ TEST(PrintQueueQuestion, TheEndDoesNotWaitForAQuestionCutShort)
             fake.pointAtFakeSerial();
             Application app(fake.parts({"/dev/ttyS0"}));
             QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
-            ASSERT_TRUE(app.start());
+            ASSERT_TRUE(kvtest::StartProgram(app));
             if (child.contains("question")) {
                 // The Print window, cancelled once the bound has answered.
                 slow.emplace(SlowHost);

@@ -174,7 +174,7 @@ TEST_F(StartupFixture, BusySerialPortOpensTheSettingsDialogWithoutAMessage)
     pointAtFakeSerial();
     serial.busy << "/dev/ttyS0";
     auto app = make();
-    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(kvtest::StartProgram(*app));
     EXPECT_EQ(dialogs, QStringList{"PortConfig"});
     // Start-up shows nothing itself: the dialog shows the failure once and
     // falls back to no connection.
