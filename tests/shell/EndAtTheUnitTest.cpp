@@ -30,6 +30,7 @@
 #include "support/AnsweringUi.h"
 #include "support/EndTimes.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QCoreApplication>

@@ -19,6 +19,7 @@
 #include "support/EndTimes.h"
 #include "support/FileContents.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QDir>

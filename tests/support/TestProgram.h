@@ -8,10 +8,8 @@
 #include "core/SettingsStore.h"
 #include "shell/ui/Application.h"
 #include "support/Fakes.h"
-#include "support/OutsideProgram.h"
 
 #include <QStringList>
-#include <QWidget>
 #include <QTemporaryDir>
 
 namespace kvtest {
@@ -59,13 +57,5 @@ struct FakeProgram {
         };
     }
 };
-
-// Starts the program and waits, to the test's own time-out, until the start
-// has gone on past the link's opening (a serial port is probed from the
-// event loop, the main window waiting meanwhile).
-inline bool StartProgram(kv::Application& app)
-{
-    return app.start() && WaitUntil([&app] { return app.mainWindow() && app.mainWindow()->isEnabled(); });
-}
 
 } // namespace kvtest

@@ -12,6 +12,7 @@
 #include "support/FifoTrap.h"
 #include "support/Fakes.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 #include "support/TextFits.h"
 

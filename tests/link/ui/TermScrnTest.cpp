@@ -9,6 +9,7 @@
 #include "link/ui/TermScrn.h"
 #include "support/OnePitch.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QMdiArea>

@@ -16,6 +16,7 @@
 #include "shell/ui/Application.h"
 #include "support/OutsideProgram.h"
 #include "support/SchedulerAt.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>

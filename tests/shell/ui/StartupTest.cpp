@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include "link/ui/Frontpanel.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
