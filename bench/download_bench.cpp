@@ -42,6 +42,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -111,7 +113,6 @@ public:
         t_.wrote(d);
         return inner_.write(d);
     }
-    void waitForInput(int ms) override { inner_.waitForInput(ms); }
 
 private:
     QtSerialLine inner_;
@@ -189,6 +190,14 @@ struct Rig {
             message = m;
         };
     }
+    // The configured link open, once its opening has ended (a serial port's
+    // probe runs from the event loop).
+    bool openLink()
+    {
+        auto result = std::make_shared<std::optional<bool>>();
+        return engine.OpenLink([result](bool open) { *result = open; })
+            && waitFor([&] { return result->has_value(); }, 10000) && **result;
+    }
     bool open(bool pty)
     {
         PortSettings& p = state.port;
@@ -196,7 +205,7 @@ struct Rig {
             const QString path = sim.startPty();
             p.ConnectionType = 1;
             p.SerialDevices[1] = path;
-            return !path.isEmpty() && engine.OpenLink();
+            return !path.isEmpty() && openLink();
         }
         const quint16 port = sim.startTcp();
         tcpPort = port;
@@ -204,7 +213,7 @@ struct Rig {
         p.UseServer = "NO";
         p.RemoteAddr = "127.000.000.001";
         p.RemotePort = port;
-        return port != 0 && engine.OpenLink()
+        return port != 0 && openLink()
             && waitFor([this] { return socket.state() == SocketState::Connected && sim.tcpConnectionCount() > 0; },
                        5000);
     }

@@ -207,7 +207,9 @@ void longListingOverTheLink(const QString& pdfPath)
     port.RemoteAddr = "127.000.000.001";
     port.RemotePort = sim.startTcp();
     state.timeouts.ReplyTimeoutTicks = 8;
-    if (port.RemotePort == 0 || !engine.OpenLink() ||
+    bool opened = false; // a direct connection's opening ends at once
+    engine.OpenLink([&opened](bool open) { opened = open; });
+    if (port.RemotePort == 0 || !opened ||
         !kv::bench::waitFor([&] { return socket.state() == SocketState::Connected && sim.tcpConnectionCount() > 0; },
                             5000)) {
         std::printf("\nexpanded PRI listing over the link: NO CONNECTION to the simulated unit\n");

@@ -5,6 +5,8 @@
 #include "state/LogonState.h"
 #include "link/Session.h"
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -179,18 +181,29 @@ bool PortConfigModel::changed() const
            (isSerial(c) && pending.SerialDevices.value(c) != saved_.devicePath(c).trimmed());
 }
 
-PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortApplyHooks& hooks)
+namespace {
+
+// Link establishment on the link now in force, unless the terminal holds the line.
+void restartLinkTask(LinkEngine& engine)
 {
+    ProgramState& state = engine.state();
+    if (state.windows.TerminalActive)
+        return;
+    if (state.unit.CurrentLinkState == LinkState::Up)
+        engine.HandleLinkLost();
+    engine.StartTask(Task::Link);
+}
+
+} // namespace
+
+PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortApplyHooks& hooks,
+                                                std::function<void(Outcome)> finished)
+{
+    if (applying_ != Applying::No)
+        return Outcome::Busy;
     ProgramState& state = engine.state();
     SerialLine& serial = engine.serial();
     SocketLine& socket = engine.socket();
-    auto restartLinkTask = [&] {
-        if (state.windows.TerminalActive)
-            return;
-        if (state.unit.CurrentLinkState == LinkState::Up)
-            engine.HandleLinkLost();
-        engine.StartTask(Task::Link);
-    };
 
     // 1, 2. Nothing changed: a direct link whose socket closed is connected again.
     if (!changed()) {
@@ -203,6 +216,9 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
         }
         return Outcome::Unchanged;
     }
+    // A probe of another window (or of the program's start) owns the serial line.
+    if (engine.SerialProbeRunning())
+        return Outcome::Busy;
 
     // 3. A new session: the login and the state of the last one go.
     // The login window of the last one closes first: its Cancel belongs to it.
@@ -224,41 +240,66 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
 
     // 6 to 9. The new link.
     const int c = pending.ConnectionType;
-    const QMap<int, QString> savedDevices = saved_.SerialDevices;
-    int error = 0;
+    savedDevices_ = saved_.SerialDevices;
     if (isSerial(c)) {
-        if (hooks.holdControls)
-            hooks.holdControls();
         saved_.SerialDevices = withoutEmptyPaths(pending.SerialDevices);
-        const int probe = engine.ProbeSerialPort(c, false);
-        error = probe > 0 ? probe : 0;
-    } else if (c == TcpConnection && pending.UseServer == "NO") {
+        std::weak_ptr<int> alive = alive_;
+        const bool started = engine.ProbeSerialPort(c, false, [this, alive, &engine, hooks](int probe) {
+            if (!alive.expired() && applying_ == Applying::Probing)
+                probeEnded(engine, hooks, probe > 0 ? probe : 0);
+        });
+        if (started) {
+            applying_ = Applying::Probing;
+            finished_ = std::move(finished);
+            if (hooks.holdControls)
+                hooks.holdControls();
+            return Outcome::Probing;
+        }
+        return failNow(engine, hooks, 0, std::move(finished));
+    }
+    int error = 0;
+    if (c == TcpConnection && pending.UseServer == "NO") {
         const QString host = HostFromRemoteAddr(pending.RemoteAddr);
         error = host.isEmpty() ? SocketError::AddressNotAvailable : socket.connectTo(host, pending.RemotePort);
     }
+    if (error)
+        return failNow(engine, hooks, error, std::move(finished));
+    putInForce(engine, hooks);
+    return Outcome::Applied;
+}
 
-    // 11. A failure: the old link again, and the copies back to the saved settings.
-    if (error) {
-        saved_.SerialDevices = savedDevices;
-        if (c == TcpConnection)
-            socket.close();
-        engine.ShowPortOpenError(error, c, pending.RemoteAddr);
-        const int reopened = engine.OpenPort();
-        if (reopened > 0) {
-            engine.ShowPortOpenError(reopened, saved_.ConnectionType, saved_.RemoteAddr);
-            if (c == TcpConnection)
-                socket.close();
-            saved_.ConnectionType = 0;
-        }
-        revertToSaved();
-        buildList();
-        if (hooks.recaptionEntries && saved_.ConnectionType != 0)
-            hooks.recaptionEntries();
-        restartLinkTask();
+// A failure found inside apply: Failed when the old link is back already, or
+// Probing while its serial port is probed (finished tells the end).
+PortConfigModel::Outcome PortConfigModel::failNow(LinkEngine& engine, const PortApplyHooks& hooks, int error,
+                                                  std::function<void(Outcome)> finished)
+{
+    finished_ = {};
+    fallBack(engine, hooks, error);
+    if (applying_ == Applying::No)
         return Outcome::Failed;
-    }
+    finished_ = std::move(finished);
+    if (hooks.holdControls)
+        hooks.holdControls();
+    return Outcome::Probing;
+}
 
-    // 12, 10. The new settings in force, and the entries that go with them.
+void PortConfigModel::probeEnded(LinkEngine& engine, const PortApplyHooks& hooks, int error)
+{
+    applying_ = Applying::No;
+    if (error) {
+        fallBack(engine, hooks, error);
+        return;
+    }
+    putInForce(engine, hooks);
+    if (auto finished = std::exchange(finished_, {}))
+        finished(Outcome::Applied);
+}
+
+// 12, 10, 13. The new settings in force, the entries that go with them, and
+// link establishment on the new link.
+void PortConfigModel::putInForce(LinkEngine& engine, const PortApplyHooks& hooks)
+{
+    const int c = pending.ConnectionType;
     saved_.ConnectionType = c;
     saved_.RemoteAddr = pending.RemoteAddr;
     saved_.RemotePort = pending.RemotePort;
@@ -267,10 +308,60 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
     saved_.PortOpenError = 0;
     if (c != 0 && hooks.recaptionEntries)
         hooks.recaptionEntries();
-    // 13. Link establishment on the new link.
     if (c != 0)
-        restartLinkTask();
-    return Outcome::Applied;
+        restartLinkTask(engine);
+}
+
+// 11. A failure (error) or a stop (0): the old link again, and the copies back
+// to the saved settings. Opening the old link may probe a serial port again;
+// what follows that probe needs only the engine and the saved settings, so it
+// ends well also when the window is gone by then.
+void PortConfigModel::fallBack(LinkEngine& engine, const PortApplyHooks& hooks, int error)
+{
+    const int c = pending.ConnectionType;
+    saved_.SerialDevices = savedDevices_;
+    if (c == TcpConnection)
+        engine.socket().close();
+    if (error)
+        engine.ShowPortOpenError(error, c, pending.RemoteAddr);
+    PortSettings& saved = saved_;
+    std::weak_ptr<int> alive = alive_;
+    PortApplyHooks kept;
+    kept.recaptionEntries = hooks.recaptionEntries;
+    auto reopened = [this, alive, &engine, &saved, kept, c](int result) {
+        if (result > 0) {
+            engine.ShowPortOpenError(result, saved.ConnectionType, saved.RemoteAddr);
+            if (c == TcpConnection)
+                engine.socket().close();
+            saved.ConnectionType = 0;
+        }
+        if (kept.recaptionEntries && saved.ConnectionType != 0)
+            kept.recaptionEntries();
+        restartLinkTask(engine);
+        if (alive.expired())
+            return;
+        const bool told = applying_ == Applying::Reopening;
+        applying_ = Applying::No;
+        revertToSaved();
+        buildList();
+        if (auto finished = std::exchange(finished_, {}); finished && told)
+            finished(Outcome::Failed);
+    };
+    applying_ = Applying::Reopening;
+    if (!engine.OpenPort(reopened))
+        reopened(0);
+}
+
+void PortConfigModel::stopApply(LinkEngine& engine, const PortApplyHooks& hooks)
+{
+    finished_ = {};
+    if (applying_ == Applying::Probing) {
+        engine.StopSerialProbe();
+        fallBack(engine, hooks, 0);
+    }
+    // The old link's opening goes on without the window.
+    if (applying_ == Applying::Reopening)
+        applying_ = Applying::Detached;
 }
 
 } // namespace kv

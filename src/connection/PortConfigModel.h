@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -63,8 +64,9 @@ inline const QString PortRangeText = "The port must be a number from 1 to 65535.
 struct PortApplyHooks {
     // The remote login window is open and must go.
     std::function<void()> unloadRemoteLogin;
-    // The baud-rate probe holds the user interface: OK, Cancel and the boxes
-    // are disabled (and repainted) until the apply ends.
+    // The serial probe runs (or the old link's, after a failure): the window
+    // shows it is busy and holds OK and the boxes until the apply ends;
+    // Cancel stays, and stops it.
     std::function<void()> holdControls;
     // The main window's Communications entries for the connection now in force.
     std::function<void()> recaptionEntries;
@@ -102,15 +104,31 @@ public:
     bool takeOpenError(LinkEngine& engine);
 
     bool changed() const;
-    enum class Outcome { Unchanged, Applied, Failed };
+    // Probing: a serial port is probed, and `finished` gets Applied or Failed
+    // once that ends (from the event loop). Busy: a probe runs already
+    // (another window's, or the program's start), nothing was done.
+    enum class Outcome { Unchanged, Applied, Failed, Probing, Busy };
     // OK: compares, takes the engine off the old link, opens the new one and
     // stores the settings. On a failure the old link is opened again and the
     // copies go back to the saved settings; nothing is stored.
-    Outcome apply(LinkEngine& engine, const PortApplyHooks& hooks);
+    Outcome apply(LinkEngine& engine, const PortApplyHooks& hooks, std::function<void(Outcome)> finished = {});
+    // An apply is waiting for a probe.
+    bool applying() const { return applying_ == Applying::Probing || applying_ == Applying::Reopening; }
+    // Cancel while applying: the probe of the new port stops, and the settings
+    // stay as they were, the old link opened again as after a failure. An
+    // opening of the old link goes on without the window; `finished` is
+    // never called.
+    void stopApply(LinkEngine& engine, const PortApplyHooks& hooks);
     // The copies from the saved settings again.
     void revertToSaved();
 
 private:
+    enum class Applying { No, Probing, Reopening, Detached };
+    Outcome failNow(LinkEngine& engine, const PortApplyHooks& hooks, int error,
+                    std::function<void(Outcome)> finished);
+    void probeEnded(LinkEngine& engine, const PortApplyHooks& hooks, int error);
+    void putInForce(LinkEngine& engine, const PortApplyHooks& hooks);
+    void fallBack(LinkEngine& engine, const PortApplyHooks& hooks, int error);
     void examine(int port);
     void buildList();
     QString text(int port) const;
@@ -119,6 +137,12 @@ private:
     Examiner examine_;
     QMap<int, QString> status_;
     QList<PortListEntry> entries_;
+    Applying applying_ = Applying::No;
+    std::function<void(Outcome)> finished_;
+    // The device paths as saved before the apply, back on a failure.
+    QMap<int, QString> savedDevices_;
+    // Steps that end after the model is gone do nothing of the model's.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace kv

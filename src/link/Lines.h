@@ -47,9 +47,6 @@ public:
     virtual std::optional<QByteArray> readAll() = 0;
     // True when the port took the bytes (they leave as onBytesWritten tells).
     virtual bool write(const QByteArray& data) = 0;
-    // Gathers input for the given time without raising receive events (the
-    // baud probe's wait).
-    virtual void waitForInput(int ms) = 0;
 
     // Raised by the line: data received (CommEvent::DataReceived) or a line error.
     std::function<void(int commEvent)> onCommEvent;

@@ -4,6 +4,8 @@
 #include "core/SecretStore.h"
 
 #include <QList>
+#include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -11,9 +13,11 @@
 namespace kv {
 
 LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui)
-    : state_(state), serial_(serial), socket_(socket), ui_(ui)
+    : state_(state), serial_(serial), socket_(socket), ui_(ui), timerOwner_(std::make_unique<QObject>())
 {
-    sleep_ = [](int) {};
+    schedule_ = [owner = timerOwner_.get()](int ms, std::function<void()> step) {
+        QTimer::singleShot(ms, Qt::PreciseTimer, owner, std::move(step));
+    };
     SetHandler(Task::Wait, [this](int f) { WaitTask(f); });
     SetHandler(Task::WaitAfterRefresh, [this](int f) { WaitTask(f); });
     serial_.onCommEvent = [this](int e) { OnComm(e); };
@@ -25,6 +29,8 @@ LinkEngine::LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& sock
     socket_.onClose = [this] { OnSocketClose(); };
     socket_.onError = [this](int n, const QString& d) { OnSocketError(n, d); };
 }
+
+LinkEngine::~LinkEngine() = default;
 
 void LinkEngine::SetHandler(int code, TaskHandler handler)
 {
@@ -212,6 +218,11 @@ int LinkEngine::ReceivedFlags()
 
 void LinkEngine::OnComm(int commEvent)
 {
+    if (probe_.running) {
+        if (commEvent == CommEvent::DataReceived)
+            probeInput();
+        return;
+    }
     outsideEvent([&] { takeCommEvent(commEvent); });
 }
 
@@ -261,7 +272,7 @@ void LinkEngine::OnDataArrival()
 // serial port is opened again by the next send, as after any close.
 void LinkEngine::OnLineLost()
 {
-    if (!state_.unit.LinkEstablished)
+    if (!state_.unit.LinkEstablished || probe_.running)
         return;
     // A task that ends the connection itself (the relay server's disconnect,
     // the modem's hang-up) or a dialogue in progress owns what follows.
@@ -302,6 +313,12 @@ void LinkEngine::OnTick()
 void LinkEngine::takeTick()
 {
     ++TicksTaken;
+    // The serial probe owns the line: no task times out meanwhile.
+    if (probe_.running) {
+        BlinkPhase = !BlinkPhase;
+        paintLamps();
+        return;
+    }
     if (TimeoutTicks > 0)
         ++TickCount;
     if (RestartTickCount) {

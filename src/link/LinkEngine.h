@@ -5,8 +5,8 @@
 // every text goes to the unit.
 //
 // Nothing here sleeps or reads a clock: ticks come from the program's timer (or
-// the test), and the baud probe's pauses go through the injectable sleeper and
-// the serial line's input wait.
+// the test), and the serial probe's waits are steps run later through the
+// injectable scheduler (a precise one-shot timer unless a test gives its own).
 
 #include "state/ProgramState.h"
 #include "core/UiServices.h"
@@ -17,7 +17,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QObject;
 
 namespace kv {
 
@@ -96,6 +99,9 @@ QString HostFromRemoteAddr(const QString& remoteAddr);
 class LinkEngine {
 public:
     LinkEngine(ProgramState& state, SerialLine& serial, SocketLine& socket, UiServices& ui);
+    ~LinkEngine();
+    LinkEngine(const LinkEngine&) = delete;
+    LinkEngine& operator=(const LinkEngine&) = delete;
 
     ProgramState& state() { return state_; }
     SerialLine& serial() { return serial_; }
@@ -103,7 +109,10 @@ public:
     UiServices& ui() { return ui_; }
     void setDisplay(LinkDisplay* display) { display_ = display; }
     LinkDisplay* display() const { return display_; }
-    void setSleeper(std::function<void(int ms)> sleeper) { sleep_ = std::move(sleeper); }
+    // Runs `step` from the event loop once `ms` have passed (0: as soon as
+    // the current event is done), never inside the call.
+    using Scheduler = std::function<void(int ms, std::function<void()> step)>;
+    void setScheduler(Scheduler scheduler) { schedule_ = std::move(scheduler); }
 
     // ---- engine state ----
     int CurrentTask = -1;
@@ -197,8 +206,15 @@ public:
     void OnSocketError(int number, const QString& description);
 
     // ---- port layer ----
-    bool OpenLink();
-    int OpenPort();
+    // Opening ends with a call of `done`: at once for no connection and
+    // TCP/IP, once the serial probe has ended for a serial port. False (and
+    // `done` never called) when the serial probe runs already.
+    // OpenPort's result: -1, an open error number, or 0 (nothing to open).
+    bool OpenPort(std::function<void(int result)> done);
+    // Whether the configured link is open (a serial port open, a socket
+    // connecting or connected, the relay server configured).
+    bool OpenLink(std::function<void(bool open)> done);
+    // Closes the serial port or the socket; a running serial probe stops.
     void CloseLink();
     // True when the line took the text; it has gone to the unit only once
     // HasLeft(LastSend) says so.
@@ -220,8 +236,19 @@ public:
     // used names `remoteAddr` (the one of the settings when null).
     void ShowPortOpenError(int errorNumber, int portNumber, const QString& remoteAddr = QString());
     static int BaudRateOf(int baudRateIndex);
-    // The serial probe on the given port: returns -1 or an open error number.
-    int ProbeSerialPort(int portNumber, bool keepsErrorNumber);
+    // The serial probe on the given port: at each rate in turn it sends ESC
+    // and waits up to a second for the unit's prompt, ending the wait as soon
+    // as the prompt came; without an answer the port stays open at 57600.
+    // Everything runs from the event loop. `done` gets -1 or an open error
+    // number, from the event loop, unless the probe is stopped first. False
+    // (nothing started) when a probe runs already. While it runs the probe
+    // owns the serial line: no task time-out is counted, no other text goes
+    // out, and what the line receives is the probe's.
+    bool ProbeSerialPort(int portNumber, bool keepsErrorNumber, std::function<void(int result)> done);
+    bool SerialProbeRunning() const { return probe_.running; }
+    // Stops a running probe: the port it opened is closed and its `done` is
+    // never called.
+    void StopSerialProbe();
 
     // ---- link loss (the clean-up is installed by the link-loss code) ----
     void HandleLinkLost();
@@ -256,7 +283,14 @@ private:
     void lineOpened();
     // Runs the receive hooks, then returns the events of the text received.
     int ReceivedFlags();
-    bool ProbeAnswered();
+    // The probe's steps.
+    void probeRate();
+    void probeOpen(int baud);
+    void probeInput();
+    void probeWaitOver(std::uint64_t step);
+    void probeAnswered();
+    void probeEnd(int result);
+    void probeLater(int ms, void (LinkEngine::*step)());
     void paintLamps();
 
     ProgramState& state_;
@@ -273,7 +307,23 @@ private:
     QByteArray heardTail_;
     std::uint64_t taskStarts_ = 0;
     LinkDisplay* display_ = nullptr;
-    std::function<void(int)> sleep_;
+    Scheduler schedule_;
+    // What the default scheduler's timers belong to: they go with the engine.
+    std::unique_ptr<QObject> timerOwner_;
+    struct SerialProbe {
+        bool running = false;
+        int port = 0;
+        bool keepsErrorNumber = false;
+        // 0: the saved rate; 1 to 3: the rates by index; 4: the fall-back to 57600.
+        int stage = 0;
+        // Waiting for the answer to the ESC sent at this stage.
+        bool waiting = false;
+        QByteArray heard;
+        std::function<void(int)> done;
+    } probe_;
+    // Counts the probe's steps: a step scheduled before a later one began
+    // (the answer came, the probe stopped) does nothing.
+    std::uint64_t probeStep_ = 0;
     std::array<TaskHandler, Task::Count> handlers_;
     std::vector<std::function<void()>> handOverHooks_;
     std::vector<std::function<void()>> receiveHooks_;

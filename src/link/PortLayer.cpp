@@ -49,87 +49,188 @@ int LinkEngine::SetupSerialPort(int portNumber, int baud)
     return err;
 }
 
-bool LinkEngine::ProbeAnswered()
+namespace {
+// The unit answers ESC with its prompt CR LF ">": the first ">" is the third
+// character. Once a ">" came the answer is decided, whatever follows.
+bool probeAnswer(const QByteArray& heard)
 {
-    FlushPortInput();
-    SendEscape();
-    serial_.waitForInput(ProbeWaitMs);
-    const QByteArray answer = ReadPortInput();
-    // The unit answers ESC with its prompt CR LF ">": the first ">" is the third character.
-    return answer.indexOf('>') == 2;
+    return heard.indexOf('>') == 2;
+}
+constexpr int ProbeStages = 4; // the saved rate, then indexes 1 to 3
+} // namespace
+
+bool LinkEngine::ProbeSerialPort(int portNumber, bool keepsErrorNumber, std::function<void(int)> done)
+{
+    if (probe_.running)
+        return false;
+    probe_ = SerialProbe{};
+    probe_.running = true;
+    probe_.port = portNumber;
+    probe_.keepsErrorNumber = keepsErrorNumber;
+    probe_.done = std::move(done);
+    ++probeStep_;
+    probeLater(0, &LinkEngine::probeRate);
+    return true;
 }
 
-int LinkEngine::ProbeSerialPort(int portNumber, bool keepsErrorNumber)
+void LinkEngine::probeLater(int ms, void (LinkEngine::*step)())
 {
-    PortSettings& p = state_.port;
-    auto reopen = [&](int baud) {
-        if (serial_.isOpen()) {
-            serial_.close();
-            sleep_(ReopenPauseMs);
-        }
-        const int err = SetupSerialPort(portNumber, baud);
-        if (keepsErrorNumber)
-            p.PortOpenError = err;
-        return err;
-    };
+    schedule_(ms, [this, step, at = probeStep_] {
+        if (probe_.running && at == probeStep_)
+            (this->*step)();
+    });
+}
 
-    if (int err = reopen(BaudRateOf(p.BaudRateIndex)))
-        return err;
-    if (ProbeAnswered())
-        return -1;
-    for (int index = 1; index <= 3; ++index) {
-        if (int err = reopen(BaudRateOf(index)))
-            return err;
-        if (ProbeAnswered()) {
-            p.BaudRateIndex = index;
-            return -1;
-        }
+void LinkEngine::StopSerialProbe()
+{
+    if (!probe_.running)
+        return;
+    probe_ = SerialProbe{};
+    ++probeStep_;
+    if (serial_.isOpen()) {
+        serial_.setRts(false);
+        serial_.close();
     }
-    p.BaudRateIndex = 1;
-    if (int err = reopen(BaudRateOf(1)))
-        return err;
-    return -1;
 }
 
-int LinkEngine::OpenPort()
+// The next rate: the port, when open, is closed and gets its pause first.
+void LinkEngine::probeRate()
 {
+    const int stage = probe_.stage;
+    const int baud = stage == 0 ? BaudRateOf(state_.port.BaudRateIndex) : BaudRateOf(stage < ProbeStages ? stage : 1);
+    if (stage == ProbeStages)
+        state_.port.BaudRateIndex = 1;
+    if (!serial_.isOpen()) {
+        probeOpen(baud);
+        return;
+    }
+    serial_.close();
+    ++probeStep_;
+    schedule_(ReopenPauseMs, [this, baud, at = probeStep_] {
+        if (probe_.running && at == probeStep_)
+            probeOpen(baud);
+    });
+}
+
+void LinkEngine::probeOpen(int baud)
+{
+    const int err = SetupSerialPort(probe_.port, baud);
+    if (probe_.keepsErrorNumber)
+        state_.port.PortOpenError = err;
+    if (err) {
+        probeEnd(err);
+        return;
+    }
+    if (probe_.stage == ProbeStages) {
+        // No unit answered: the port stays open at 57600.
+        probeEnd(-1);
+        return;
+    }
+    if (serial_.bytesWaiting() > 0)
+        serial_.readAll();
+    probe_.heard.clear();
+    probe_.waiting = true;
+    ++probeStep_;
+    schedule_(ProbeWaitMs, [this, at = probeStep_] { probeWaitOver(at); });
+    // Last: an answer may come as the ESC goes out.
+    writeSerial(QByteArray(1, ESC));
+}
+
+// Input while the probe owns the line: an answer ends the wait at once.
+void LinkEngine::probeInput()
+{
+    const QByteArray data = serial_.readAll().value_or(QByteArray());
+    if (!probe_.waiting)
+        return;
+    probe_.heard += data;
+    if (!probeAnswer(probe_.heard))
+        return;
+    probe_.waiting = false;
+    ++probeStep_;
+    probeLater(0, &LinkEngine::probeAnswered);
+}
+
+void LinkEngine::probeWaitOver(std::uint64_t step)
+{
+    if (!probe_.running || step != probeStep_ || !probe_.waiting)
+        return;
+    probe_.waiting = false;
+    if (serial_.isOpen())
+        probe_.heard += serial_.readAll().value_or(QByteArray());
+    if (probeAnswer(probe_.heard)) {
+        probeAnswered();
+        return;
+    }
+    ++probe_.stage;
+    probeRate();
+}
+
+void LinkEngine::probeAnswered()
+{
+    // The port stays open at this rate; a rate tried after the saved one is kept.
+    if (probe_.stage > 0)
+        state_.port.BaudRateIndex = probe_.stage;
+    probeEnd(-1);
+}
+
+void LinkEngine::probeEnd(int result)
+{
+    std::function<void(int)> done = std::move(probe_.done);
+    probe_ = SerialProbe{};
+    ++probeStep_;
+    // Told from the event loop of its own, never inside a receive event.
+    schedule_(0, [done = std::move(done), result] {
+        if (done)
+            done(result);
+    });
+}
+
+bool LinkEngine::OpenPort(std::function<void(int)> done)
+{
+    if (probe_.running)
+        return false;
     PortSettings& p = state_.port;
+    int result = 0;
     if (p.ConnectionType == 0) {
         p.PortOpenError = 0;
-        return -1;
-    }
-    if (p.ConnectionType >= 1 && p.ConnectionType <= 99)
-        return ProbeSerialPort(p.ConnectionType, true);
-    if (p.ConnectionType == 100 && p.UseServer == "NO") {
+        result = -1;
+    } else if (p.ConnectionType >= 1 && p.ConnectionType <= 99) {
+        return ProbeSerialPort(p.ConnectionType, true, std::move(done));
+    } else if (p.ConnectionType == 100 && p.UseServer == "NO") {
         const QString host = HostFromRemoteAddr(p.RemoteAddr);
         const int err = host.isEmpty() ? SocketError::AddressNotAvailable : socket_.connectTo(host, p.RemotePort);
         p.PortOpenError = err;
-        return err ? err : -1;
+        result = err ? err : -1;
     }
-    return 0;
+    if (done)
+        done(result);
+    return true;
 }
 
-bool LinkEngine::OpenLink()
+bool LinkEngine::OpenLink(std::function<void(bool)> done)
 {
-    OpenPort();
-    PortSettings& p = state_.port;
-    if (p.ConnectionType >= 1 && p.ConnectionType <= 99)
-        return serial_.isOpen();
-    if (p.ConnectionType == 100) {
-        const int s = socket_.state();
-        return s == SocketState::Connecting || s == SocketState::Connected || p.UseServer == "YES";
-    }
-    if (p.ConnectionType == 0)
-        return false;
-    ui_.SetPointer(Pointer::Arrow);
-    ShowPortOpenError(0, p.ConnectionType);
-    ui_.SetPointer(Pointer::Hourglass);
-    p.ConnectionType = 0;
-    return false;
+    return OpenPort([this, done = std::move(done)](int) {
+        PortSettings& p = state_.port;
+        bool open = false;
+        if (p.ConnectionType >= 1 && p.ConnectionType <= 99) {
+            open = serial_.isOpen();
+        } else if (p.ConnectionType == 100) {
+            const int s = socket_.state();
+            open = s == SocketState::Connecting || s == SocketState::Connected || p.UseServer == "YES";
+        } else if (p.ConnectionType != 0) {
+            ui_.SetPointer(Pointer::Arrow);
+            ShowPortOpenError(0, p.ConnectionType);
+            ui_.SetPointer(Pointer::Hourglass);
+            p.ConnectionType = 0;
+        }
+        if (done)
+            done(open);
+    });
 }
 
 void LinkEngine::CloseLink()
 {
+    StopSerialProbe();
     if (serial_.isOpen()) {
         SetRts(false);
         serial_.close();
@@ -144,6 +245,8 @@ void LinkEngine::CloseLink()
 // DSR line is down, or whose waiting input cannot be read, counts as a lost link.
 bool LinkEngine::WriteToOpenLine(const QByteArray& text, bool discardWaiting)
 {
+    if (probe_.running)
+        return false;
     if (serial_.isOpen()) {
         if (!serial_.dsrHolding()) {
             HandleLinkLost();
@@ -206,6 +309,9 @@ bool LinkEngine::sendSocket(const QByteArray& text)
 bool LinkEngine::SendCommand(const QByteArray& text)
 {
     const PortSettings& p = state_.port;
+    // The serial probe owns the line: nothing else goes out meanwhile.
+    if (probe_.running)
+        return false;
     if (!serial_.isOpen() && p.ConnectionType >= 1 && p.ConnectionType <= 99) {
         const QString device = lastDevice_.isEmpty() ? p.devicePath(p.ConnectionType) : lastDevice_;
         if (device.isEmpty() || serial_.open(device, lastBaud_) != 0)
@@ -234,6 +340,8 @@ void LinkEngine::SetRts(bool on)
 
 void LinkEngine::FlushPortInput()
 {
+    if (probe_.running)
+        return;
     if (serial_.isOpen())
         serial_.readAll();
     else if (socket_.state() == SocketState::Connected)
@@ -243,6 +351,8 @@ void LinkEngine::FlushPortInput()
 void LinkEngine::SendEscape()
 {
     const QByteArray esc(1, ESC);
+    if (probe_.running)
+        return;
     if (serial_.isOpen())
         writeSerial(esc);
     else if (socket_.state() == SocketState::Connected)
@@ -251,6 +361,8 @@ void LinkEngine::SendEscape()
 
 QByteArray LinkEngine::ReadPortInput()
 {
+    if (probe_.running)
+        return {};
     if (serial_.isOpen())
         return serial_.readAll().value_or(QByteArray());
     if (socket_.state() == SocketState::Connected)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 
@@ -169,6 +170,17 @@ struct ApplyFixture : ::testing::Test {
         model->load();
         return *model;
     }
+    // OK's apply; a serial port's probe runs to its end on the test's clock.
+    PortConfigModel::Outcome applied()
+    {
+        std::optional<PortConfigModel::Outcome> ended;
+        const PortConfigModel::Outcome outcome =
+            model->apply(rig.engine, hooks, [&ended](PortConfigModel::Outcome o) { ended = o; });
+        if (outcome != PortConfigModel::Outcome::Probing)
+            return outcome;
+        rig.timers.runUntil([&] { return ended.has_value(); });
+        return ended.value_or(PortConfigModel::Outcome::Probing);
+    }
     int linkStarts() const
     {
         int n = 0;
@@ -184,7 +196,7 @@ TEST_F(ApplyFixture, NothingChangedReconnectsAClosedDirectSocketOnly)
     p.ConnectionType = 100;
     p.UseServer = "NO";
     load();
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Unchanged);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Unchanged);
     EXPECT_EQ(rig.socket.host, "192.168.1.10");
     EXPECT_EQ(rig.socket.port, 4001);
     EXPECT_EQ(linkStarts(), 0);
@@ -193,10 +205,12 @@ TEST_F(ApplyFixture, NothingChangedReconnectsAClosedDirectSocketOnly)
     // Connected already, or on the relay server: nothing at all.
     rig.socket.host.clear();
     rig.socket.socketState = SocketState::Connected;
-    EXPECT_EQ(load().apply(rig.engine, hooks), PortConfigModel::Outcome::Unchanged);
+    load();
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Unchanged);
     rig.socket.socketState = SocketState::Closed;
     p.UseServer = "YES";
-    EXPECT_EQ(load().apply(rig.engine, hooks), PortConfigModel::Outcome::Unchanged);
+    load();
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Unchanged);
     EXPECT_TRUE(rig.socket.host.isEmpty());
     EXPECT_EQ(linkStarts(), 0);
 }
@@ -210,7 +224,7 @@ TEST_F(ApplyFixture, NoneClosesTheOldLinkAndStartsNothingNew)
     rig.state.access.RemoteLoginShown = true;
     rig.state.access.LocalLoginDone = true;
     load().selectRow(0);
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Applied);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Applied);
     EXPECT_FALSE(rig.serial.isOpen());
     EXPECT_EQ(p.ConnectionType, 0);
     // The old link's task ended with one start of link establishment, before the close.
@@ -228,7 +242,7 @@ TEST_F(ApplyFixture, ANewDevicePathIsProbedStoredAndLinkedUp)
     model->setDevicePath(2, "/tmp/pty-b"); // the spare number
     rig.serial.devices << "/tmp/pty-b";
     model->selectRow(model->rowOf(2));
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Applied);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Applied);
     const PortSettings& p = rig.state.port;
     EXPECT_EQ(p.ConnectionType, 2);
     EXPECT_EQ(p.devicePath(2), "/tmp/pty-b");
@@ -248,7 +262,7 @@ TEST_F(ApplyFixture, ChangingOnlyTheServerChoiceStartsANewSession)
     rig.state.access.RemoteLoginRequired = false;
     rig.state.access.RemoteLoginAttempts = 2;
     load().pending.UseServer = "YES";
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Applied);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Applied);
     EXPECT_EQ(p.UseServer, "YES");
     EXPECT_EQ(rig.socket.socketState, SocketState::Closed) << "the relay link waits for Connect";
     EXPECT_TRUE(rig.state.access.RemoteLoginRequired);
@@ -265,7 +279,7 @@ TEST_F(ApplyFixture, ABusyPortFallsBackToTheOldLink)
     rig.socket.socketState = SocketState::Connected;
     load().selectRow(model->rowOf(4));
     model->pending.RemotePort = 5000;
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Failed);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Failed);
     ASSERT_EQ(rig.ui.boxes.size(), 1);
     EXPECT_EQ(rig.ui.boxes[0].text, "Serial port COM4 is already in use.");
     // The old direct link is connected again and the copies are the saved settings.
@@ -287,12 +301,81 @@ TEST_F(ApplyFixture, WhenTheOldLinkCannotOpenEitherTheConnectionBecomesNone)
     ASSERT_EQ(rig.serial.open("/dev/ttyS0", 57600), 0);
     rig.serial.devices.removeAll("/dev/ttyS0"); // gone meanwhile
     load().selectRow(model->rowOf(4));
-    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Failed);
+    EXPECT_EQ(applied(), PortConfigModel::Outcome::Failed);
     ASSERT_EQ(rig.ui.boxes.size(), 2);
     EXPECT_EQ(rig.ui.boxes[0].text, "Serial port COM4 is already in use.");
     EXPECT_EQ(rig.ui.boxes[1].text, "Serial port COM1 is not present in this system.");
     EXPECT_EQ(p.ConnectionType, 0);
     EXPECT_EQ(model->pending.ConnectionType, 0);
+}
+
+// Cancel while the new port is probed: the probe stops, the old link opens
+// again as after a failure, and nothing is stored.
+TEST_F(ApplyFixture, StoppedWhileProbingTheSettingsStayAsTheyWere)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 100;
+    p.UseServer = "NO";
+    rig.socket.socketState = SocketState::Connected;
+    load().selectRow(model->rowOf(1));
+    bool told = false;
+    ASSERT_EQ(model->apply(rig.engine, hooks, [&](PortConfigModel::Outcome) { told = true; }),
+              PortConfigModel::Outcome::Probing);
+    EXPECT_TRUE(model->applying());
+    EXPECT_EQ(holds, 1);
+    rig.timers.advance(500);
+    ASSERT_TRUE(rig.serial.isOpen());
+    model->stopApply(rig.engine, hooks);
+    EXPECT_FALSE(model->applying());
+    EXPECT_FALSE(rig.serial.isOpen());
+    EXPECT_FALSE(rig.engine.SerialProbeRunning());
+    EXPECT_EQ(p.ConnectionType, 100);
+    EXPECT_EQ(p.devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(rig.socket.host, "192.168.1.10") << "the old direct link connects again";
+    EXPECT_EQ(model->pending.ConnectionType, 100);
+    EXPECT_TRUE(rig.ui.boxes.isEmpty()) << "a stop is no failure to tell";
+    rig.timers.advance(10000);
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(rig.serial.isOpen());
+}
+
+// An old serial link is probed again after the stop; that goes on, and ends
+// well, after the window and its model are gone.
+TEST_F(ApplyFixture, AnOldSerialLinkOpensAgainAfterTheWindowIsGone)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 20;
+    p.BaudRateIndex = 2;
+    rig.serial.onWrite = [this](const QByteArray& data) {
+        if (data == QByteArray(1, ESC) && rig.serial.device == "/tmp/pty-a" && rig.serial.baud == 115200)
+            rig.timers.schedule(10, [this] { rig.serial.receive("\r\n>"); });
+    };
+    ASSERT_EQ(rig.serial.open("/tmp/pty-a", 115200), 0);
+    load().selectRow(model->rowOf(1));
+    ASSERT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Probing);
+    rig.timers.advance(200);
+    model->stopApply(rig.engine, hooks);
+    model.reset();
+    EXPECT_TRUE(rig.engine.SerialProbeRunning()) << "the old port is probed";
+    rig.timers.runUntil([&] { return !rig.engine.SerialProbeRunning(); });
+    rig.timers.runDue();
+    EXPECT_EQ(p.ConnectionType, 20);
+    EXPECT_EQ(rig.serial.device, "/tmp/pty-a");
+    EXPECT_EQ(rig.serial.baud, 115200);
+    EXPECT_TRUE(rig.serial.isOpen());
+    EXPECT_EQ(rig.engine.CurrentTask, Task::Link) << "link establishment on the old link";
+}
+
+TEST_F(ApplyFixture, AnotherProbeRunningRefusesTheApply)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 1;
+    ASSERT_TRUE(rig.engine.OpenPort([](int) {}));
+    load().selectRow(model->rowOf(20));
+    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Busy);
+    EXPECT_EQ(p.ConnectionType, 1);
+    EXPECT_EQ(holds, 0);
+    EXPECT_TRUE(rig.engine.SerialProbeRunning());
 }
 
 } // namespace

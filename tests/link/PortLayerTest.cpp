@@ -1,23 +1,30 @@
-// The port layer on fake lines: the baud probe, the direct connection, the send
-// routine's rules and the open-failure messages.
+// The port layer on fake lines and the test's own clock: the baud probe, the
+// direct connection, the send routine's rules and the open-failure messages.
 
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 using kvtest::EngineRig;
 
 namespace {
 
-// A unit at the given rate answers ESC with its prompt; at any other rate it
-// stays silent.
-void unitAt(EngineRig& rig, int unitBaud)
+constexpr int AnswerAfterMs = 30;
+
+// A unit at the given rate answers ESC with its prompt after a moment; at any
+// other rate it stays silent.
+void unitAt(EngineRig& rig, int unitBaud, QList<QByteArray> pieces = {"\r\n>"})
 {
-    rig.serial.onWait = [&rig, unitBaud](int) {
-        if (!rig.serial.written.isEmpty() && rig.serial.written.last() == QByteArray(1, ESC)
-            && rig.serial.baud == unitBaud)
-            rig.serial.input += "\r\n>";
+    rig.serial.onWrite = [&rig, unitBaud, pieces](const QByteArray& data) {
+        if (data != QByteArray(1, ESC) || rig.serial.baud != unitBaud)
+            return;
+        int at = AnswerAfterMs;
+        for (const QByteArray& piece : pieces) {
+            rig.timers.schedule(at, [&rig, piece] { rig.serial.receive(piece); });
+            at += 5;
+        }
     };
 }
 
@@ -27,27 +34,54 @@ QList<int> escRates(const EngineRig& rig)
     return rig.serial.openedAt;
 }
 
+// OpenPort on the test's clock: its result once the opening ended (-2 when
+// it never told one).
+int openPort(EngineRig& rig)
+{
+    std::optional<int> result;
+    EXPECT_TRUE(rig.engine.OpenPort([&result](int r) { result = r; }));
+    rig.timers.runUntil([&] { return result.has_value(); });
+    return result.value_or(-2);
+}
+
+bool openLink(EngineRig& rig)
+{
+    std::optional<bool> open;
+    EXPECT_TRUE(rig.engine.OpenLink([&open](bool o) { open = o; }));
+    rig.timers.runUntil([&] { return open.has_value(); });
+    EXPECT_TRUE(open.has_value());
+    return open.value_or(false);
+}
+
+void serialPort(EngineRig& rig, int savedIndex = 1)
+{
+    rig.state.port.ConnectionType = 1;
+    rig.state.port.SerialDevices[1] = "/dev/ttyS0";
+    rig.state.port.BaudRateIndex = savedIndex;
+}
+
 } // namespace
 
 TEST(BaudProbe, NoUnitTriesEveryRateAndStaysOpenAt57600)
 {
     EngineRig rig;
-    rig.state.port.ConnectionType = 1;
-    rig.state.port.SerialDevices[1] = "/dev/ttyS0";
-    rig.state.port.BaudRateIndex = 1;
-    EXPECT_EQ(rig.engine.OpenPort(), -1);
+    serialPort(rig);
+    EXPECT_EQ(openPort(rig), -1);
     EXPECT_EQ(escRates(rig), (QList<int>{57600, 57600, 115200, 19200, 57600}));
-    EXPECT_EQ(rig.serial.waits, (QList<int>{1000, 1000, 1000, 1000}));
     EXPECT_EQ(rig.serial.written.count(QByteArray(1, ESC)), 4);
     EXPECT_TRUE(rig.serial.isOpen());
     EXPECT_TRUE(rig.serial.rts);
     EXPECT_EQ(rig.serial.baud, 57600);
     EXPECT_EQ(rig.state.port.BaudRateIndex, 1);
     EXPECT_EQ(rig.state.port.PortOpenError, 0);
-    EXPECT_EQ(rig.sleeps, (QList<int>{50, 50, 50, 50}));
+    // Four waits of a second for an answer, and a pause of 50 ms before each
+    // reopening, each a step of the event loop of its own.
+    EXPECT_EQ(rig.timers.asked.count(1000), 4);
+    EXPECT_EQ(rig.timers.asked.count(50), 4);
+    EXPECT_EQ(rig.timers.now, 4 * 1000 + 4 * 50);
 }
 
-TEST(BaudProbe, FindsTheUnitsRate)
+TEST(BaudProbe, FindsTheUnitsRateAndEndsAsSoonAsItAnswers)
 {
     const struct { int savedIndex, unitBaud; QList<int> opens; int index; } cases[] = {
         {1, 19200, {57600, 57600, 115200, 19200}, 3},
@@ -59,33 +93,46 @@ TEST(BaudProbe, FindsTheUnitsRate)
     for (const auto& c : cases) {
         EngineRig rig;
         unitAt(rig, c.unitBaud);
-        rig.state.port.ConnectionType = 1;
-        rig.state.port.SerialDevices[1] = "/dev/ttyS0";
-        rig.state.port.BaudRateIndex = c.savedIndex;
-        EXPECT_EQ(rig.engine.OpenPort(), -1);
+        serialPort(rig, c.savedIndex);
+        EXPECT_EQ(openPort(rig), -1);
         EXPECT_EQ(escRates(rig), c.opens) << c.unitBaud;
         EXPECT_EQ(rig.state.port.BaudRateIndex, c.index);
         EXPECT_EQ(rig.serial.baud, c.unitBaud);
+        EXPECT_TRUE(rig.serial.isOpen());
+        // The silent rates each took their second and pause; the answering
+        // one only until its answer came.
+        const qint64 silent = c.opens.size() - 1;
+        EXPECT_EQ(rig.timers.now, silent * 1050 + AnswerAfterMs) << c.unitBaud;
+        // What the probe had still planned does nothing.
+        const qsizetype writes = rig.serial.written.size();
+        rig.timers.advance(10000);
+        EXPECT_EQ(rig.serial.written.size(), writes);
+        EXPECT_EQ(rig.serial.baud, c.unitBaud);
+        EXPECT_EQ(escRates(rig), c.opens);
     }
 }
 
 TEST(BaudProbe, AnswerMustHaveThePromptAsThirdCharacter)
 {
-    const struct { QByteArray answer; bool found; } cases[] = {
-        {"\r\n>", true},
-        {"\r\n>junk", true},
-        {">", false},
-        {"\r\n", false},
-        {"xx\r\n>", false},
-        {"", false},
+    const struct { QList<QByteArray> pieces; bool found; } cases[] = {
+        {{"\r\n>"}, true},
+        {{"\r\n>junk"}, true},
+        {{"\r", "\n", ">"}, true}, // the prompt in pieces ends the wait at its last one
+        {{">"}, false},
+        {{"\r\n"}, false},
+        {{"xx\r\n>"}, false},
+        {{"\r\n", "x", ">"}, false},
+        {{}, false},
     };
     for (const auto& c : cases) {
         EngineRig rig;
-        rig.serial.onWait = [&](int) { rig.serial.input += c.answer; };
-        rig.state.port.ConnectionType = 1;
-        rig.state.port.SerialDevices[1] = "/dev/ttyS0";
-        rig.engine.OpenPort();
-        EXPECT_EQ(rig.serial.openedAt.size() == 1, c.found) << c.answer.toStdString();
+        unitAt(rig, 57600, c.pieces);
+        serialPort(rig);
+        EXPECT_EQ(openPort(rig), -1);
+        EXPECT_EQ(rig.serial.openedAt.size() == 1, c.found) << c.pieces.join('|').toStdString();
+        if (c.found) {
+            EXPECT_EQ(rig.timers.now, AnswerAfterMs + 5 * (c.pieces.size() - 1));
+        }
     }
 }
 
@@ -103,11 +150,68 @@ TEST(BaudProbe, OpenFailureStopsAtTheFirstOpen)
         rig.state.port.ConnectionType = 4;
         if (!c.device.isEmpty())
             rig.state.port.SerialDevices[4] = c.device;
-        EXPECT_EQ(rig.engine.OpenPort(), c.error);
+        EXPECT_EQ(openPort(rig), c.error);
         EXPECT_EQ(rig.state.port.PortOpenError, c.error);
         EXPECT_TRUE(rig.serial.written.isEmpty());
-        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_FALSE(openLink(rig));
         EXPECT_TRUE(rig.ui.boxes.isEmpty()) << "OpenLink shows no message for a serial open failure";
+    }
+}
+
+// While the probe owns the line nothing else uses it: no text goes out, no
+// task times out, what arrives is the probe's; a second probe is refused.
+TEST(BaudProbe, OwnsTheLineWhileItRuns)
+{
+    EngineRig rig;
+    rig.record(Task::Link);
+    serialPort(rig);
+    rig.engine.StartTask(Task::Link);
+    rig.engine.TimeoutTicks = 2;
+    rig.events.clear();
+    std::optional<int> result;
+    ASSERT_TRUE(rig.engine.OpenPort([&](int r) { result = r; }));
+    rig.timers.runDue();
+    ASSERT_TRUE(rig.serial.isOpen());
+    EXPECT_TRUE(rig.engine.SerialProbeRunning());
+    EXPECT_FALSE(rig.engine.OpenPort([](int) {}));
+    EXPECT_FALSE(rig.engine.ProbeSerialPort(1, false, [](int) {}));
+    EXPECT_FALSE(rig.engine.SendCommand("vers\r"));
+    EXPECT_FALSE(rig.engine.SendRaw("x"));
+    rig.ticks(12);
+    rig.serial.receive("stray");
+    EXPECT_TRUE(rig.events.isEmpty()) << "no task heard anything while the probe ran";
+    EXPECT_EQ(rig.serial.written, (QList<QByteArray>{QByteArray(1, ESC)}));
+    rig.timers.runUntil([&] { return result.has_value(); });
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(rig.engine.SerialProbeRunning());
+    EXPECT_TRUE(rig.engine.SendCommand("vers\r"));
+}
+
+TEST(BaudProbe, StoppedItClosesThePortAndNeverTells)
+{
+    for (const bool byCloseLink : {false, true}) {
+        EngineRig rig;
+        serialPort(rig);
+        bool told = false;
+        ASSERT_TRUE(rig.engine.ProbeSerialPort(1, false, [&](int) { told = true; }));
+        rig.timers.advance(1020); // into the second rate's pause
+        if (byCloseLink)
+            rig.engine.CloseLink();
+        else
+            rig.engine.StopSerialProbe();
+        EXPECT_FALSE(rig.serial.isOpen());
+        EXPECT_FALSE(rig.engine.SerialProbeRunning());
+        rig.timers.advance(10000);
+        EXPECT_FALSE(told);
+        EXPECT_FALSE(rig.serial.isOpen()) << "no later step opened the port again";
+        EXPECT_EQ(rig.serial.written.size(), 1);
+        // A new probe starts afresh.
+        unitAt(rig, 57600);
+        std::optional<int> result;
+        ASSERT_TRUE(rig.engine.ProbeSerialPort(1, false, [&](int r) { result = r; }));
+        rig.timers.runUntil([&] { return result.has_value(); });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(rig.serial.baud, 57600);
     }
 }
 
@@ -115,23 +219,23 @@ TEST(OpenLink, ConnectionKinds)
 {
     {
         EngineRig rig; // no connection
-        EXPECT_EQ(rig.engine.OpenPort(), -1);
-        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_EQ(openPort(rig), -1);
+        EXPECT_FALSE(openLink(rig));
         EXPECT_TRUE(rig.ui.boxes.isEmpty());
     }
     {
         EngineRig rig; // relay server: nothing opened, the link counts as open
         rig.state.port.ConnectionType = 100;
         rig.state.port.UseServer = "YES";
-        EXPECT_EQ(rig.engine.OpenPort(), 0);
-        EXPECT_TRUE(rig.engine.OpenLink());
+        EXPECT_EQ(openPort(rig), 0);
+        EXPECT_TRUE(openLink(rig));
         EXPECT_TRUE(rig.socket.host.isEmpty());
     }
     {
         EngineRig rig; // neither exactly "YES" nor "NO"
         rig.state.port.ConnectionType = 100;
         rig.state.port.UseServer = "yes";
-        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_FALSE(openLink(rig));
         EXPECT_TRUE(rig.socket.host.isEmpty());
     }
     {
@@ -139,7 +243,7 @@ TEST(OpenLink, ConnectionKinds)
         rig.state.port.ConnectionType = 100;
         rig.state.port.RemoteAddr = "192.168.001.010";
         rig.state.port.RemotePort = 3000;
-        EXPECT_TRUE(rig.engine.OpenLink());
+        EXPECT_TRUE(openLink(rig));
         EXPECT_EQ(rig.socket.host, "192.168.1.10");
         EXPECT_EQ(rig.socket.port, 3000);
     }
@@ -147,8 +251,8 @@ TEST(OpenLink, ConnectionKinds)
         EngineRig rig; // an address that is no address is a failed connect, not a crash
         rig.state.port.ConnectionType = 100;
         rig.state.port.RemoteAddr = "999.abc.001.001";
-        EXPECT_NE(rig.engine.OpenPort(), -1);
-        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_NE(openPort(rig), -1);
+        EXPECT_FALSE(openLink(rig));
     }
 }
 
@@ -157,7 +261,7 @@ TEST(OpenLink, InvalidConnectionTypeShowsTheGeneralMessageAndResets)
     for (int type : {-3, 101, 250}) {
         EngineRig rig;
         rig.state.port.ConnectionType = type;
-        EXPECT_FALSE(rig.engine.OpenLink());
+        EXPECT_FALSE(openLink(rig));
         ASSERT_EQ(rig.ui.boxes.size(), 1);
         EXPECT_EQ(rig.ui.boxes[0].text, "Win Kelvara cannot open serial port COM" + QString::number(type) + ".");
         EXPECT_EQ(rig.ui.boxes[0].width, 6330);

@@ -30,6 +30,7 @@
 #include "support/AnsweringUi.h"
 #include "support/EndTimes.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ void runProgram(const QStringList& setup)
             kvtest::TellEndBegan();
             app.endInOrder();
         });
-        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(kvtest::StartProgram(app));
         if (relay) {
             app.state.shell.secrets.RelayServerAddress = "127.0.0.1:" + setup.value(1);
             app.state.shell.secrets.RelayValidationLine = QString::fromLatin1(Validation);

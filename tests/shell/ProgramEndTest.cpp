@@ -21,6 +21,7 @@
 #include "support/EndTimes.h"
 #include "support/FileContents.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QDir>
@@ -131,7 +132,7 @@ void runAsProgram(const std::function<void(Application&, kvtest::RecordingUi&)>&
             kvtest::TellEndBegan();
             app.endInOrder();
         });
-        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(kvtest::StartProgram(app));
         work(app, fake.ui);
     }
     // The end's wait for work on threads of its own, which ending by the

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace kvtest {
 
@@ -51,11 +52,8 @@ public:
     QByteArray input;                 // waiting to be read
     QList<QByteArray> written;        // everything written, one entry a write
     QList<int> openedAt;              // rates of every successful open
-    QList<int> waits;                 // every input wait
     // Called on every write: a scripted unit can put an answer into input.
     std::function<void(const QByteArray&)> onWrite;
-    // Called by waitForInput: the probe's wait.
-    std::function<void(int ms)> onWait;
 
     int open(const QString& dev, int rate) override
     {
@@ -95,12 +93,6 @@ public:
             onWrite(data);
         outgoing.take(data.size(), onBytesWritten);
         return true;
-    }
-    void waitForInput(int ms) override
-    {
-        waits << ms;
-        if (onWait)
-            onWait(ms);
     }
     // Delivers bytes as the port would: into the input, then a receive event.
     void receive(const QByteArray& data)
@@ -238,6 +230,60 @@ public:
     void setRestartButtonVisible(bool v) override { restartVisible = v; }
 };
 
+// The engine's scheduler with the test's own clock: a step asked for runs
+// when the test moves the clock past its time.
+struct FakeTimers {
+    qint64 now = 0;
+    // Every delay asked for, in order.
+    QList<int> asked;
+
+    void schedule(int ms, std::function<void()> step)
+    {
+        asked << ms;
+        due_.push_back({now + ms, next_++, std::move(step)});
+    }
+    // Moves the clock on by ms, running in time order every step due by then,
+    // those the steps themselves ask for included.
+    void advance(qint64 ms)
+    {
+        const qint64 until = now + ms;
+        while (true) {
+            auto first = std::min_element(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
+                return a.at != b.at ? a.at < b.at : a.order < b.order;
+            });
+            if (first == due_.end() || first->at > until)
+                break;
+            Due step = std::move(*first);
+            due_.erase(first);
+            now = step.at;
+            step.step();
+        }
+        now = until;
+    }
+    // Runs every step due now (the zero-time ones).
+    void runDue() { advance(0); }
+    // Runs steps in time order until none is left or `done` says so.
+    void runUntil(const std::function<bool()>& done, qint64 limitMs = 600000)
+    {
+        const qint64 until = now + limitMs;
+        while (!done() && !due_.empty() && now < until) {
+            qint64 at = until;
+            for (const Due& d : due_)
+                at = std::min(at, d.at);
+            advance(at - now);
+        }
+    }
+
+private:
+    struct Due {
+        qint64 at;
+        std::uint64_t order;
+        std::function<void()> step;
+    };
+    std::vector<Due> due_;
+    std::uint64_t next_ = 0;
+};
+
 // An engine over fake lines with a recording handler for any task code.
 struct EngineRig {
     kv::ProgramState state;
@@ -246,14 +292,14 @@ struct EngineRig {
     RecordingUi ui;
     FakeDisplay display;
     kv::LinkEngine engine{state, serial, socket, ui};
-    QList<int> sleeps;
+    FakeTimers timers;
     // (task code, flags) of every handler call made through record().
     QList<std::pair<int, int>> events;
 
     EngineRig()
     {
         engine.setDisplay(&display);
-        engine.setSleeper([this](int ms) { sleeps << ms; });
+        engine.setScheduler([this](int ms, std::function<void()> step) { timers.schedule(ms, std::move(step)); });
         engine.StartTaskTimer();
     }
     // Installs a handler for the code that only records its events.

@@ -16,7 +16,6 @@ struct NullSerialLine : kv::SerialLine {
     int bytesWaiting() override { return 0; }
     std::optional<QByteArray> readAll() override { return QByteArray(); }
     bool write(const QByteArray&) override { return true; }
-    void waitForInput(int) override {}
 };
 
 struct NullSocketLine : kv::SocketLine {

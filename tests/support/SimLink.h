@@ -13,8 +13,21 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace kvtest {
+
+// Opens the configured link and waits, to the test's own time-out, for the
+// opening to end (a serial port's probe runs from the event loop): whether
+// the link is open.
+inline bool OpenLinkAndWait(kv::LinkEngine& engine)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    if (!engine.OpenLink([result](bool open) { *result = open; }))
+        return false;
+    return kvtest::WaitUntil([&] { return result->has_value(); }) && **result;
+}
 
 // Direct TCP/IP to the simulated unit; waits until the socket is connected
 // and the unit has taken the connection.
@@ -28,7 +41,7 @@ inline testing::AssertionResult ConnectToSimTcp(kv::LinkEngine& engine, kvsim::S
     p.UseServer = "NO";
     p.RemoteAddr = "127.000.000.001";
     p.RemotePort = port;
-    if (!engine.OpenLink())
+    if (!OpenLinkAndWait(engine))
         return testing::AssertionFailure() << "OpenLink refused the direct connection";
     if (!kvtest::WaitUntil([&] { return engine.socket().state() == kv::SocketState::Connected; }))
         return testing::AssertionFailure() << "no connection to the simulated unit";
@@ -47,7 +60,7 @@ inline testing::AssertionResult OpenSimPty(kv::LinkEngine& engine, kvsim::SimHos
     kv::PortSettings& p = engine.state().port;
     p.ConnectionType = 1;
     p.SerialDevices[1] = path;
-    if (!engine.OpenLink())
+    if (!OpenLinkAndWait(engine))
         return testing::AssertionFailure() << "the pseudo-terminal did not open";
     return testing::AssertionSuccess();
 }

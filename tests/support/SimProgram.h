@@ -21,6 +21,7 @@
 #include "sim/SimScenario.h"
 #include "support/Fakes.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/SimLink.h"
 #include "support/TestProgram.h"
 

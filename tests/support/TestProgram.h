@@ -43,11 +43,18 @@ struct FakeProgram {
         p.availableSerialDevices = [serialDevices] { return serialDevices; };
         return p;
     }
-    // Serial port 1 on a fake port (it opens).
+    // Serial port 1 on a fake port (it opens); the probe's first ESC gets the
+    // unit's prompt at once, so the probe ends at the saved rate.
     void pointAtFakeSerial()
     {
         store.setValue("Serial Settings", "CommPort", "1");
         store.setValue("Serial Settings", "Com1", "/dev/ttyS0");
+        serial.onWrite = [this, answered = false](const QByteArray& data) mutable {
+            if (answered || data != QByteArray(1, kv::ESC))
+                return;
+            answered = true;
+            serial.receive("\r\n>");
+        };
     }
 };
 

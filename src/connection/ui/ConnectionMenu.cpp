@@ -58,8 +58,15 @@ void dialEntry(MainMenu& menu)
         if (state.access.RemoteLoginShown && menu.closeWindow)
             menu.closeWindow(WindowName::RemoteLoginForm);
         StartNewConnection(state);
-        if (menu.engine.OpenPort() != 0)
-            menu.engine.StartTask(Task::Link);
+        LinkEngine& engine = menu.engine;
+        // A direct connection opens at once; only a serial port is probed.
+        const bool opening = engine.OpenPort([&engine](int result) {
+            if (result != 0)
+                engine.StartTask(Task::Link);
+        });
+        if (!opening)
+            menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                        "The serial port is being probed: try again once the probe has ended.");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -25,7 +26,6 @@ const QColor Red(255, 0, 0);
 const QString Unknown = "--";
 const QString Available = "Server Available";
 const QString NoConnectivity = "No Connectivity";
-constexpr int ProbeTimeoutMs = 3000;
 constexpr int TcpConnection = 100;
 constexpr int ExamineBaud = 19200;
 
@@ -213,7 +213,7 @@ void PortConfig::directClicked()
 
 void PortConfig::startProbe()
 {
-    timer_.start(ProbeTimeoutMs);
+    timer_.start(serverProbeTimeoutMs_);
     socket_.abort();
     QString host;
     int port = 0;
@@ -289,19 +289,36 @@ bool PortConfig::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// While a probe runs the window says it is busy; OK, the list, the boxes and
+// the connection choice wait for its end, Cancel stops it.
 void PortConfig::setHeld(bool held)
 {
-    for (QWidget* w : {static_cast<QWidget*>(butOK), static_cast<QWidget*>(butCancel),
-                       static_cast<QWidget*>(cboCommPort), static_cast<QWidget*>(mskRmtAddr),
-                       static_cast<QWidget*>(mskRmtPort), static_cast<QWidget*>(txtDevice)}) {
-        w->setEnabled(!held);
-        if (held)
-            w->repaint();
+    held_ = held;
+    if (held) {
+        enabledBefore_.clear();
+        for (QWidget* w : heldControls())
+            enabledBefore_.append(w->isEnabled());
     }
+    const QList<QWidget*> controls = heldControls();
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        controls[i]->setEnabled(held ? false : enabledBefore_.value(i, true));
+    if (held) {
+        setCursor(Qt::BusyCursor);
+        butCancel->setFocus();
+    } else {
+        unsetCursor();
+    }
+}
+
+QList<QWidget*> PortConfig::heldControls() const
+{
+    return {butOK, cboCommPort, txtDevice, lblDevice, ssoUseServer0, ssoUseServer1, mskRmtAddr, mskRmtPort};
 }
 
 void PortConfig::okClicked()
 {
+    if (held_)
+        return;
     // What the boxes hold counts even when the focus never left them.
     const int c = model_.pending.ConnectionType;
     if (c >= 1 && c <= 99)
@@ -313,10 +330,22 @@ void PortConfig::okClicked()
     }
     PortApplyHooks hooks = s_.hooks;
     hooks.holdControls = [this] { setHeld(true); };
-    const PortConfigModel::Outcome outcome = model_.apply(s_.engine, hooks);
-    if (outcome == PortConfigModel::Outcome::Failed) {
-        // The dialog stays open on the saved settings, its controls usable again.
+    const QPointer<PortConfig> window(this);
+    const PortConfigModel::Outcome outcome = model_.apply(s_.engine, hooks, [window](PortConfigModel::Outcome o) {
+        if (window)
+            window->applyEnded(o);
+    });
+    if (outcome != PortConfigModel::Outcome::Probing)
+        applyEnded(outcome);
+}
+
+void PortConfig::applyEnded(PortConfigModel::Outcome outcome)
+{
+    if (held_)
         setHeld(false);
+    switch (outcome) {
+    case PortConfigModel::Outcome::Failed: {
+        // The dialog stays open on the saved settings, its controls usable again.
         const bool server = model_.pending.UseServer == "YES";
         ssoUseServer0->setChecked(server);
         ssoUseServer1->setChecked(!server);
@@ -324,11 +353,29 @@ void PortConfig::okClicked()
         fillList();
         return;
     }
+    case PortConfigModel::Outcome::Busy:
+        s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
+                                  "The serial port is being probed: try again once the probe has ended.");
+        return;
+    case PortConfigModel::Outcome::Probing:
+        return;
+    case PortConfigModel::Outcome::Unchanged:
+    case PortConfigModel::Outcome::Applied:
+        break;
+    }
     done(QDialog::Accepted);
 }
 
 void PortConfig::done(int result)
 {
+    // Closed while a probe runs (Cancel, the close box, the program's clean-up):
+    // the settings stay as they were.
+    if (model_.applying()) {
+        PortApplyHooks hooks = s_.hooks;
+        model_.stopApply(s_.engine, hooks);
+        setHeld(false);
+        result = QDialog::Rejected;
+    }
     timer_.stop();
     socket_.abort();
     QDialog::done(result);

@@ -65,6 +65,13 @@ public:
 
     // The probe's time-out and socket.
     QTimer& probeTimer() { return timer_; }
+    // How long the server probe waits for the greeting before it says "No
+    // Connectivity" (a greeting that comes later still counts): 3 s, or what
+    // a test sets before the probe starts.
+    static constexpr int ServerProbeTimeoutMs = 3000;
+    void setServerProbeTimeout(int ms) { serverProbeTimeoutMs_ = ms; }
+    // OK's serial probe (or the old link's, after a failure) runs.
+    bool busy() const { return held_; }
     QTcpSocket& probeSocket() { return socket_; }
     QColor connectivityColour() const { return connectivityColour_; }
 
@@ -93,6 +100,8 @@ private:
     void probeAnswered();
     void probeFailed();
     void setHeld(bool held);
+    QList<QWidget*> heldControls() const;
+    void applyEnded(PortConfigModel::Outcome outcome);
 
     PortConfigServices s_;
     PortConfigModel model_;
@@ -100,6 +109,9 @@ private:
     QTcpSocket socket_;
     QColor connectivityColour_;
     bool filling_ = false;
+    int serverProbeTimeoutMs_ = ServerProbeTimeoutMs;
+    bool held_ = false;
+    QList<bool> enabledBefore_;
 };
 
 } // namespace kv

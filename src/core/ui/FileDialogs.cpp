@@ -14,6 +14,7 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <optional>
 
 namespace kv {
@@ -214,8 +215,21 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     }
 }
 
+void KeepFileDialogSettingsOffDisk()
+{
+    static const bool kept = [] {
+        // A file under a device is never there and never made: reading finds
+        // nothing, and a write is refused before any file is touched.
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)kept;
+}
+
 QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, FileDialogRequest& request)
 {
+    KeepFileDialogSettingsOffDisk();
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, request);
     int result = QDialog::Rejected;

@@ -1,8 +1,5 @@
 #include "link/ui/QtLines.h"
 
-#include <QDeadlineTimer>
-#include <QSignalBlocker>
-
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -177,20 +174,6 @@ bool QtSerialLine::write(const QByteArray& data)
     port_.flush();
     tellLeft();
     return taken == data.size();
-}
-
-void QtSerialLine::waitForInput(int ms)
-{
-    if (!port_.isOpen())
-        return;
-    const QSignalBlocker quiet(&port_);
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && port_.isOpen()) {
-        const int left = int(deadline.remainingTime());
-        if (left <= 0)
-            break;
-        port_.waitForReadyRead(left);
-    }
 }
 
 // ---------------------------------------------------------------- socket

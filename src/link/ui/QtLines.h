@@ -62,7 +62,6 @@ public:
     int bytesWaiting() override;
     std::optional<QByteArray> readAll() override;
     bool write(const QByteArray& data) override;
-    void waitForInput(int ms) override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

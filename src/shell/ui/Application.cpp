@@ -398,7 +398,30 @@ bool Application::start()
 
     loadMainWindowAndSplash();
     showFixedPanels();
+    // The rest of the start follows once the link is open: at once, or when
+    // the serial probe has ended.
     openLinkAtStart();
+    return true;
+}
+
+void Application::linkOpenedAtStart(bool open)
+{
+    if (ending_ || unloaded_)
+        return;
+    main_->setEnabled(true);
+    // 9. No link: the communication settings.
+    if (!open) {
+        ui_->SetPointer(Pointer::Default);
+        showWindow(WindowName::PortConfig);
+        ui_->SetPointer(Pointer::Hourglass);
+    }
+    // 10.
+    if (state.port.ConnectionType == 0)
+        front_->setLinkCaption("No Serial Port Assigned");
+
+    // 11. The link timer.
+    engine_->TimeoutTicks = 0;
+    front_->startTimer1();
     closeSplash();
 
     // 13. The first link establishment scans the daisy chain.
@@ -406,7 +429,6 @@ bool Application::start()
     state.logon.ScanSitesPending = true;
 
     runStartupOptions();
-    return true;
 }
 
 bool Application::acquireInstance()
@@ -456,19 +478,10 @@ void Application::openLinkAtStart()
     // 8. Captions of the dial entries on TCP/IP.
     main_->captionForConnection();
 
-    // 9. Open the link, or ask for the communication settings.
-    if (!engine_->OpenLink()) {
-        ui_->SetPointer(Pointer::Default);
-        showWindow(WindowName::PortConfig);
-        ui_->SetPointer(Pointer::Hourglass);
-    }
-    // 10.
-    if (state.port.ConnectionType == 0)
-        front_->setLinkCaption("No Serial Port Assigned");
-
-    // 11. The link timer.
-    engine_->TimeoutTicks = 0;
-    front_->startTimer1();
+    // 9. Open the link. A serial port's probe runs from the event loop: the
+    // main window, busy under its hourglass, takes no input meanwhile.
+    main_->setEnabled(false);
+    engine_->OpenLink([this](bool open) { linkOpenedAtStart(open); });
 }
 
 void Application::closeSplash()

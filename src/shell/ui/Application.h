@@ -139,6 +139,8 @@ private:
     void loadMainWindowAndSplash();
     void showFixedPanels();
     void openLinkAtStart();
+    // The start's steps after the link opened (or did not).
+    void linkOpenedAtStart(bool open);
     void closeSplash();
     // The start-up options: terminal, modem initialization, dialling or the link.
     void runStartupOptions();

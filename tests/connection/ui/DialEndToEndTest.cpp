@@ -65,7 +65,7 @@ struct DialEndToEnd : ::testing::Test, kvtest::SimProgramWith<SeenWaitBoxUi> {
         script.onSample = [this] {
             largestModemText = std::max(largestModemText, int(app->state.connection.ModemReplyBuffer.size()));
         };
-        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(kvtest::StartProgram(*app));
         ASSERT_TRUE(addSites({{"Depot", "5551234", ""}, {"Busy Site", "5550000", ""}, {"Noisy Line", "5559999", ""}}));
     }
     void TearDown() override { closeProgram(); }

@@ -2,8 +2,9 @@
 // the simulated unit and the simulated relay server: a typed TCP/IP address
 // and a typed pseudo-terminal path link up, a device the test holds open reads
 // "(In Use)" and refuses OK until freed, the relay probe reads the server's
-// greeting, and a relay connect chosen in the dialog goes on through the
-// remote login.
+// greeting, a relay connect chosen in the dialog goes on through the remote
+// login, and the serial probe of a port with no unit behind it keeps the
+// program answering, at start and from the dialog, where Cancel stops it.
 #include "connection/ui/PasswordWindows.h"
 #include "connection/ui/PortConfig.h"
 #include "connection/SiteDatabase.h"
@@ -13,7 +14,9 @@
 #include "link/ui/Frontpanel.h"
 #include "link/ui/QtLines.h"
 #include "sim/SimPasswords.h"
+#include "sim/SimPty.h"
 #include "sim/SimRelay.h"
+#include "support/LoopPauses.h"
 #include "support/OutsideProgram.h"
 #include "support/SimProgram.h"
 
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <cstdio>
 
 using namespace kv;
 
@@ -80,6 +84,17 @@ struct PortConfigEndToEnd : ::testing::Test {
             }
         ADD_FAILURE() << "no entry " << prefix.toStdString();
     }
+    // A serial port with no unit behind it; counts the ESCs the probe sends.
+    struct SilentPort {
+        kvsim::SimPty pty;
+        QString path;
+        int escapes = 0;
+        SilentPort()
+        {
+            pty.onReceived = [this](const QByteArray& data) { escapes += int(data.count(char(0x1b))); };
+            path = pty.open("silent-port");
+        }
+    };
     // A link to a new pseudo-terminal of the simulated unit, in the test's folder.
     QString ptyLink()
     {
@@ -132,6 +147,7 @@ TEST_F(PortConfigEndToEnd, ATypedPtyPathIsInUseWhileHeldThenLinksUp)
         w.deviceLeft();
         listedWhileHeld = w.cboCommPort->currentText();
         QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !w.busy(); }));
         stayedOpen = w.result() != QDialog::Accepted && w.butOK->isEnabled();
         QTest::mouseClick(w.butCancel, Qt::LeftButton);
     });
@@ -150,6 +166,7 @@ TEST_F(PortConfigEndToEnd, ATypedPtyPathIsInUseWhileHeldThenLinksUp)
         w.deviceLeft();
         listedFree = w.cboCommPort->currentText();
         QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !w.busy(); }));
         modemEntriesBack = main->entryEnabled("MCommDial") && main->entryEnabled("MCommInit");
     });
     EXPECT_EQ(listedFree, "Com1  ");
@@ -193,6 +210,11 @@ TEST_F(PortConfigEndToEnd, TheServerProbeReadsTheGreeting)
         QColor colour;
         bool timerOff = false, socketKept = false;
         openSettings([&](PortConfig& w) {
+            // A loaded machine may take longer than the product's 3 s to
+            // connect and read: an answer is awaited to the test's own
+            // time-out; only silence is left to the product's.
+            if (!c.knobs.silent)
+                w.setServerProbeTimeout(kvtest::TestTimeOut::remainingMs());
             choose(w, "TCP/IP");
             QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
             EXPECT_EQ(w.lblConnectivity->text(), "--");
@@ -240,6 +262,9 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
 
     QString probe;
     openSettings([&](PortConfig& w) {
+        // The server's greeting is awaited to the test's own time-out, not
+        // the product's 3 s, which a loaded machine may not meet.
+        w.setServerProbeTimeout(kvtest::TestTimeOut::remainingMs());
         choose(w, "TCP/IP");
         QTest::mouseClick(w.ssoUseServer0, Qt::LeftButton);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return w.lblConnectivity->text() != "--"; }));
@@ -289,3 +314,97 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
 }
 
 } // namespace
+
+// OK on a port where no unit answers: the probe tries its four rates, a
+// second each, and the program answers all the while; no unit is no
+// failure, the port stays open at 57600.
+TEST_F(PortConfigEndToEnd, ProbingASilentPortNeverHoldsTheProgram)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    ASSERT_TRUE(prog.app->start());
+    qint64 longest = -1, longestWall = -1;
+    bool accepted = false;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(silent.path);
+        w.deviceLeft();
+        kvtest::LoopPauses pauses(10);
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !w.busy(); }));
+        longest = pauses.longestMs();
+        longestWall = pauses.longestWallMs();
+        accepted = w.result() == QDialog::Accepted;
+    });
+    std::printf("longest pause of the event loop during the probe: %lld ms (plain time %lld ms)\n",
+                static_cast<long long>(longest), static_cast<long long>(longestWall));
+    EXPECT_LT(longest, 100) << "plain time " << longestWall << " ms";
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(silent.escapes, 4);
+    const PortSettings& p = prog.app->state.port;
+    EXPECT_EQ(p.ConnectionType, 1);
+    EXPECT_EQ(p.BaudRateIndex, 1);
+    EXPECT_TRUE(prog.app->engine().serial().isOpen());
+}
+
+// Cancel while the new port is probed: the probe stops, the dialog closes,
+// and the program is back on its old link with its settings as they were.
+TEST_F(PortConfigEndToEnd, CancelDuringTheProbeLeavesTheSettingsAsTheyWere)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    prog.store.setValue("Serial Settings", "CommPort", "100");
+    prog.store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
+    prog.store.setValue("Serial Settings", "RemotePort", simPort);
+    ASSERT_TRUE(prog.app->start());
+    ASSERT_TRUE(prog.linkUp());
+    const PortSettings before = prog.app->state.port;
+    bool closed = false;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(silent.path);
+        w.deviceLeft();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 0; }));
+        QTest::mouseClick(w.butCancel, Qt::LeftButton);
+        closed = !w.isVisible() && w.result() == QDialog::Rejected;
+    });
+    EXPECT_TRUE(closed);
+    const PortSettings& p = prog.app->state.port;
+    EXPECT_EQ(p.ConnectionType, 100);
+    EXPECT_EQ(p.RemoteAddr, before.RemoteAddr);
+    EXPECT_EQ(p.RemotePort, before.RemotePort);
+    EXPECT_EQ(p.devicePath(1), before.devicePath(1));
+    EXPECT_FALSE(prog.app->engine().serial().isOpen());
+    EXPECT_FALSE(prog.app->engine().SerialProbeRunning());
+    ASSERT_TRUE(prog.linkUp()) << prog.app->frontpanel()->linkCaption().toStdString();
+    EXPECT_EQ(prog.app->engine().socket().state(), SocketState::Connected);
+}
+
+// At start the saved port is probed from the event loop: start() returns at
+// once, the program answers meanwhile, and the start goes on once the probe
+// has ended.
+TEST_F(PortConfigEndToEnd, AtStartASilentPortIsProbedWhileTheProgramAnswers)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    prog.store.setValue("Serial Settings", "CommPort", "1");
+    prog.store.setValue("Serial Settings", "Com1", silent.path);
+    ASSERT_TRUE(prog.app->start());
+    LinkEngine& engine = prog.app->engine();
+    EXPECT_TRUE(engine.SerialProbeRunning()) << "the probe runs on after start() returned";
+    EXPECT_FALSE(prog.app->mainWindow()->isEnabled()) << "the main window waits for the probe";
+    kvtest::LoopPauses pauses(10);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return prog.app->mainWindow()->isEnabled(); }));
+    const qint64 longest = pauses.longestMs();
+    std::printf("longest pause of the event loop during the probe at start: %lld ms (plain time %lld ms)\n",
+                static_cast<long long>(longest), static_cast<long long>(pauses.longestWallMs()));
+    EXPECT_LT(longest, 100) << "plain time " << pauses.longestWallMs() << " ms";
+    EXPECT_FALSE(engine.SerialProbeRunning());
+    EXPECT_EQ(silent.escapes, 4);
+    EXPECT_TRUE(engine.serial().isOpen());
+    EXPECT_EQ(prog.app->state.port.BaudRateIndex, 1);
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 1);
+    // The start went on: link establishment runs on the port.
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 4; }));
+}

@@ -148,7 +148,9 @@ TEST_F(PortConfigWindow, AnUnusableAddressIsSaidToBeOne)
     p.ConnectionType = 100;
     p.UseServer = "NO";
     p.RemoteAddr = "192.168.001.9x9";
-    EXPECT_EQ(rig.engine.OpenPort(), SocketError::AddressNotAvailable);
+    int opened = 0;
+    ASSERT_TRUE(rig.engine.OpenPort([&opened](int result) { opened = result; }));
+    EXPECT_EQ(opened, SocketError::AddressNotAvailable);
     auto w = open();
     ASSERT_EQ(rig.ui.boxes.size(), 1);
     EXPECT_EQ(rig.ui.boxes[0].text,
@@ -161,17 +163,23 @@ TEST_F(PortConfigWindow, AFailedApplyOnABusyPortLeavesTheWindowUsable)
     ASSERT_EQ(rig.serial.open("/dev/ttyS0", 57600), 0);
     auto w = open();
     EXPECT_EQ(w->cboCommPort->currentText(), "Com1 (Current)");
+    // The old port is probed again after the failure; the window is busy
+    // meanwhile, Cancel still usable.
     QStringList heldWhileProbing;
-    rig.serial.onWait = [&](int) {
-        if (!heldWhileProbing.isEmpty())
+    bool cancelUsable = false, busyPointer = false;
+    rig.serial.onWrite = [&](const QByteArray& data) {
+        if (data != QByteArray(1, ESC) || !heldWhileProbing.isEmpty())
             return;
-        for (QWidget* c : {static_cast<QWidget*>(w->butOK), static_cast<QWidget*>(w->butCancel),
-                           static_cast<QWidget*>(w->cboCommPort)})
+        for (QWidget* c : {static_cast<QWidget*>(w->butOK), static_cast<QWidget*>(w->cboCommPort),
+                           static_cast<QWidget*>(w->txtDevice)})
             if (!c->isEnabled())
                 heldWhileProbing << c->objectName();
+        cancelUsable = w->butCancel->isEnabled();
+        busyPointer = w->cursor().shape() == Qt::BusyCursor;
     };
     choose(*w, "Com2");
     QTest::mouseClick(w->butOK, Qt::LeftButton);
+    rig.timers.runUntil([&] { return !w->busy(); });
     ASSERT_EQ(rig.ui.boxes.size(), 1);
     EXPECT_EQ(rig.ui.boxes[0].text, "Serial port COM2 is already in use.");
     EXPECT_TRUE(w->isVisible());
@@ -179,14 +187,53 @@ TEST_F(PortConfigWindow, AFailedApplyOnABusyPortLeavesTheWindowUsable)
     EXPECT_EQ(w->cboCommPort->currentText(), "Com1 (Current)");
     EXPECT_TRUE(rig.serial.isOpen());
     EXPECT_EQ(rig.serial.device, "/dev/ttyS0");
-    EXPECT_EQ(heldWhileProbing, (QStringList{"butOK", "butCancel", "cboCommPort"}))
+    EXPECT_EQ(heldWhileProbing, (QStringList{"butOK", "cboCommPort", "txtDevice"}))
         << "the old port's reopening probe ran with the controls held";
+    EXPECT_TRUE(cancelUsable);
+    EXPECT_TRUE(busyPointer);
+    EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
     for (QWidget* c : {static_cast<QWidget*>(w->butOK), static_cast<QWidget*>(w->butCancel),
                        static_cast<QWidget*>(w->cboCommPort), static_cast<QWidget*>(w->txtDevice)})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
     QTest::mouseClick(w->butCancel, Qt::LeftButton);
     EXPECT_EQ(w->result(), int(QDialog::Rejected));
     EXPECT_EQ(rig.state.port.ConnectionType, 1);
+}
+
+// Cancel or the close box while OK's probe runs: the probe stops, the window
+// closes, and the old link is back with the settings as they were.
+TEST_F(PortConfigWindow, ClosedDuringTheProbeTheSettingsStayAsTheyWere)
+{
+    for (const bool byCloseBox : {false, true}) {
+        PortSettings& p = rig.state.port;
+        p.ConnectionType = 100;
+        p.UseServer = "NO";
+        rig.socket.socketState = SocketState::Connected;
+        rig.socket.host.clear();
+        auto w = open();
+        choose(*w, "Com1");
+        QTest::mouseClick(w->butOK, Qt::LeftButton);
+        rig.timers.advance(300);
+        ASSERT_TRUE(w->busy());
+        ASSERT_TRUE(rig.serial.isOpen());
+        EXPECT_FALSE(w->butOK->isEnabled());
+        EXPECT_FALSE(w->cboCommPort->isEnabled());
+        EXPECT_TRUE(w->butCancel->isEnabled());
+        if (byCloseBox)
+            w->close();
+        else
+            QTest::mouseClick(w->butCancel, Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), int(QDialog::Rejected));
+        EXPECT_FALSE(rig.serial.isOpen());
+        EXPECT_FALSE(rig.engine.SerialProbeRunning());
+        EXPECT_EQ(p.ConnectionType, 100);
+        EXPECT_EQ(rig.socket.host, "192.168.1.10") << "the old direct link connects again";
+        rig.timers.advance(10000);
+        EXPECT_FALSE(rig.serial.isOpen());
+        EXPECT_EQ(p.ConnectionType, 100);
+        EXPECT_TRUE(rig.ui.boxes.isEmpty());
+    }
 }
 
 TEST_F(PortConfigWindow, CancelStoresNothingAndEndsTheProbe)

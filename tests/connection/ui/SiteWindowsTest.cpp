@@ -12,6 +12,7 @@
 #include "support/FifoTrap.h"
 #include "support/Fakes.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 #include "support/TextFits.h"
 
@@ -661,7 +662,7 @@ TEST(SiteWindowFromTheMenu, AJunkDatabaseIsReportedAndManualEntryFollows)
         shown << d.objectName();
         return int(QDialog::Rejected);
     };
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(kvtest::StartProgram(app));
     app.state.connection.SiteDatabasePath = path;
     app.mainWindow()->commEntry("MCommDial");
     ASSERT_EQ(ui.platformMessages.size(), 1);

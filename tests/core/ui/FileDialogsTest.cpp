@@ -5,6 +5,8 @@
 // save dialog: where its caller wrote the file); a save dialog adds the
 // suffix of the type chosen to a name typed without one.
 
+#include "core/PrivateFolders.h"
+#include "core/QSettingsStore.h"
 #include "core/ui/FileDialogs.h"
 #include "support/FifoTrap.h"
 #include "support/FileDialogAnswer.h"
@@ -12,7 +14,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QIcon>
@@ -20,6 +24,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -222,6 +227,52 @@ TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)
     EXPECT_EQ(RunFileDialog(nullptr, nullptr, request), QStringList{dir.filePath("reports")});
     EXPECT_EQ(answer.startFolder, dir.path());
     EXPECT_FALSE(answer.save);
+}
+
+// Qt's file dialog keeps its own settings (history, sidebar, view) nowhere:
+// opening and closing dialogs, cancelled or with a file chosen, changes
+// nothing in the settings folder, so a disk that stalls cannot hold the
+// program as a dialog closes. The program's own settings are still written
+// to their file.
+TEST(FileDialogs, ADialogKeepsNothingOfItsOwnInTheSettingsFolder)
+{
+    QTemporaryDir dir;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile::remove(config + "/QtProject.conf");
+    auto listing = [&config] {
+        QStringList out;
+        QDirIterator it(config, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            out << f.filePath() + " " + QString::number(f.size()) + " " +
+                       f.lastModified().toString(Qt::ISODateWithMs);
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = listing();
+    for (const QString& chosen : {QString(), dir.filePath("report.txt")}) {
+        FileDialogRequest request;
+        request.title = "Save";
+        request.save = true;
+        request.filter = "Text Documents (*.txt)|*.txt";
+        request.startPath = dir.path();
+        FileDialogAnswer answer(chosen);
+        EXPECT_EQ(RunFileDialog(nullptr, nullptr, request).join("|"), chosen);
+    }
+    EXPECT_FALSE(QFile::exists(config + "/QtProject.conf"));
+    EXPECT_EQ(listing(), before);
+
+    {
+        QSettingsStore own;
+        own.setValue("General", "Port", "2");
+        own.sync();
+    }
+    QFile ini(ProgramConfigFolder() + "/Kelvara II.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("Port=2"));
 }
 
 // A question the file dialog asks of its own (a file to be replaced, a file

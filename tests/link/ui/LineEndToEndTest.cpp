@@ -188,7 +188,7 @@ TEST(LineEndToEnd, RefusedConnectionShowsTheSocketError)
     rig.state.port.ConnectionType = 100;
     rig.state.port.RemoteAddr = "127.000.000.001";
     rig.state.port.RemotePort = port == 65535 ? 65534 : port + 1; // nobody listens there
-    rig.engine.OpenLink();
+    rig.engine.OpenLink({});
     EXPECT_TRUE(rig.waitFor([&] { return !rig.ui.platformMessages.isEmpty(); }));
     ASSERT_FALSE(rig.ui.platformMessages.isEmpty());
     EXPECT_TRUE(rig.ui.platformMessages[0].startsWith("Kelvara II|Error: 10061\r\nTCP/IP "));

@@ -9,6 +9,7 @@
 #include "link/ui/TermScrn.h"
 #include "support/OnePitch.h"
 #include "support/OutsideProgram.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QMdiArea>
@@ -34,7 +35,7 @@ struct TermScrnFixture : ::testing::Test, kvtest::FakeProgram {
     {
         app = std::make_unique<Application>(parts({"/dev/ttyS0"}));
         app->execDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(kvtest::StartProgram(*app));
     }
     MDIMenu* main() { return app->mainWindow(); }
     QMdiSubWindow* frame() { return qobject_cast<QMdiSubWindow*>(app->openWindow("TermScrn")); }

@@ -38,7 +38,7 @@ struct TerminalModem : ::testing::Test, kvtest::SimProgram {
         // The site list dials "Depot"; the dial window runs; anything else is cancelled.
         script.siteToChoose = "Depot";
         app->execDialog = [this](QDialog& d) { return script.answer(d); };
-        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(kvtest::StartProgram(*app));
         ASSERT_TRUE(addSites({{"Depot", "5551234", ""}}));
     }
     void TearDown() override { closeProgram(); }

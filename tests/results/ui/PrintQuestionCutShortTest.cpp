@@ -17,6 +17,7 @@
 #include "shell/ui/Application.h"
 #include "support/OutsideProgram.h"
 #include "support/SchedulerAt.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
@@ -217,7 +218,7 @@ TEST(PrintQueueQuestion, TheEndDoesNotWaitForAQuestionCutShort)
             fake.pointAtFakeSerial();
             Application app(fake.parts({"/dev/ttyS0"}));
             QObject::connect(&ending, &EndingSignals::received, &app, [&app] { app.endInOrder(); });
-            ASSERT_TRUE(app.start());
+            ASSERT_TRUE(kvtest::StartProgram(app));
             if (child.contains("question")) {
                 // The Print window, cancelled once the bound has answered.
                 slow.emplace(SlowHost);

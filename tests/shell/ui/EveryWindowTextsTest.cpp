@@ -112,7 +112,7 @@ struct EveryWindowTexts : ::testing::Test, kvtest::SimProgramWith<QtUiServices> 
     {
         ASSERT_TRUE(make(true));
         app->execDialog = [](QDialog& d) { return d.exec(); };
-        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(kvtest::StartProgram(*app));
         app->state.timeouts.TimerIntervalMs = 50;
         app->frontpanel()->startTimer1();
         ASSERT_TRUE(linkUp());

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include "link/ui/Frontpanel.h"
+#include "support/ProgramStart.h"
 #include "support/TestProgram.h"
 
 #include <QApplication>
@@ -174,7 +175,7 @@ TEST_F(StartupFixture, BusySerialPortOpensTheSettingsDialogWithoutAMessage)
     pointAtFakeSerial();
     serial.busy << "/dev/ttyS0";
     auto app = make();
-    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(kvtest::StartProgram(*app));
     EXPECT_EQ(dialogs, QStringList{"PortConfig"});
     // Start-up shows nothing itself: the dialog shows the failure once and
     // falls back to no connection.
