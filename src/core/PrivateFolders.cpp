@@ -60,16 +60,4 @@ QString FileDialogSettingsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/QtProject.conf";
 }
 
-bool MakeFileDialogSettingsPrivate()
-{
-    const QString path = FileDialogSettingsPath();
-    if (!MakePrivateFolder(QFileInfo(path).absolutePath(), false))
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return ::close(fd) == 0;
-    return errno == EEXIST && MakePrivateFile(path);
-}
-
 } // namespace kv

@@ -23,11 +23,7 @@ bool MakePrivateFolder(const QString& folder, bool narrow);
 bool MakePrivateFile(const QString& path);
 
 // "QtProject.conf" in the per-user settings folder, where Qt's file dialogs
-// keep the folders last visited.
+// would keep the folders last visited (the program keeps them nowhere).
 QString FileDialogSettingsPath();
-// Makes that file (and a missing settings folder) the user's alone: made
-// empty with mode 0600 when missing, narrowed to 0600 when it is this user's.
-// Qt then keeps the mode as it rewrites the file.
-bool MakeFileDialogSettingsPrivate();
 
 } // namespace kv

@@ -1,8 +1,7 @@
 // The program's own folders and files are the user's alone whatever the
 // umask: under umask 000 its settings folder and file, its data folder, key
 // and site database are made 0700 and 0600, and a folder of its own left open
-// by an earlier run is narrowed. So is the file in which Qt's file dialogs
-// keep the folders last visited.
+// by an earlier run is narrowed. Qt's file dialogs keep no file of their own.
 
 #include "connection/SiteDatabase.h"
 #include "core/QSettingsStore.h"
@@ -96,7 +95,7 @@ TEST(OwnFiles, AreTheUsersAloneUnderAnOpenUmask)
     EXPECT_EQ(modeOf(dir.path() + "/data/Kelvara II"), mode_t(0700));
 }
 
-TEST(OwnFiles, TheFileDialogsSettingsAreTheUsersAloneUnderAnOpenUmask)
+TEST(OwnFiles, TheFileDialogsKeepNothingOfTheirOwnOnceTheProgramStarts)
 {
     QTemporaryDir dir;
     QtSettingsFolderAfter after;
@@ -107,21 +106,29 @@ TEST(OwnFiles, TheFileDialogsSettingsAreTheUsersAloneUnderAnOpenUmask)
     {
         kvtest::FakeProgram fake;
         Application app(fake.parts());
-        QFileDialog dialog(nullptr, "Open", dir.path()); // writes its settings as it goes
+        // Any file dialog, also one the program's own dialogs do not run,
+        // would write its settings as it goes.
+        QFileDialog dialog(nullptr, "Open", dir.path());
     }
-    QFile written(conf);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains("[FileDialog]"));
-    EXPECT_EQ(modeOf(dir.path() + "/config"), mode_t(0700));
-    EXPECT_EQ(modeOf(conf), mode_t(0600));
+    EXPECT_FALSE(QFile::exists(conf));
 
-    // One an earlier run left open is narrowed at the next start.
-    ::chmod(QFile::encodeName(conf).constData(), 0666);
+    // One another program keeps there is left as it was.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/config"));
+    {
+        QFile other(conf);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        ASSERT_EQ(other.write("[FileDialog]\nlastVisited=file:///elsewhere\n"), 43);
+    }
+    ::chmod(QFile::encodeName(conf).constData(), 0644);
     {
         kvtest::FakeProgram fake;
         Application app(fake.parts());
+        QFileDialog dialog(nullptr, "Open", dir.path());
     }
-    EXPECT_EQ(modeOf(conf), mode_t(0600));
+    QFile kept(conf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[FileDialog]\nlastVisited=file:///elsewhere\n"));
+    EXPECT_EQ(modeOf(conf), mode_t(0644));
 }
 
 } // namespace

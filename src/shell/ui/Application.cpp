@@ -18,6 +18,7 @@
 #include "shell/ui/Results.h"
 #include "shell/ui/ShellViews.h"
 #include "connection/ui/PortConfig.h"
+#include "core/ui/FileDialogs.h"
 #include "core/ui/Support.h"
 #include "core/ui/TextFit.h"
 #include "link/CommandListTask.h"
@@ -61,9 +62,9 @@ QStringList systemSerialDevices()
 Application::Application(ApplicationParts parts)
     : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(QStringList{parts.lockFilePath}))
 {
-    // The folders the file dialogs last visited are the user's alone, like
-    // the program's own settings, whatever the umask.
-    MakeFileDialogSettingsPrivate();
+    // Qt's file dialogs keep no settings of their own: nothing about the
+    // folders they visited is written, and no disk is waited on for it.
+    KeepFileDialogSettingsOffDisk();
     if (!parts.store)
         ownStore_ = std::make_unique<QSettingsStore>();
     if (!parts.secrets)
@@ -591,7 +592,6 @@ void Application::unload()
         ui_->ShowPlatformMessage(MessageIcon::Exclamation, QString(), keyMessage);
     if (auto* ini = dynamic_cast<QSettingsStore*>(store_))
         ini->sync();
-    MakeFileDialogSettingsPrivate();
     closeWindow(WindowName::TermScrn);
 }
 
