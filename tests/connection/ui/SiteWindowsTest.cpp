@@ -754,6 +754,14 @@ TEST_F(SiteFixture, ALongUnbrokenRunIsLaidOutWrappingAnywhere)
     };
     EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 
+    laidOut.clear();
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(w->Text1->toPlainText(), unbroken);
+    EXPECT_EQ(each(), anywhere);
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), words);
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
     w->Text1->setFocus();
     QTest::keyClick(w->Text1, Qt::Key_End, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(unbroken);
@@ -761,14 +769,10 @@ TEST_F(SiteFixture, ALongUnbrokenRunIsLaidOutWrappingAnywhere)
     QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w->Text1->toPlainText(), words + unbroken);
     EXPECT_EQ(each(), anywhere);
-
+    // Notes without a long run bring the word wrap back once shown.
     w->Text1->selectAll();
     QTest::keyClicks(w->Text1, "short");
-    laidOut.clear();
     w->DBList1->setCurrentRow(1);
-    EXPECT_EQ(w->Text1->toPlainText(), unbroken);
-    EXPECT_EQ(each(), anywhere);
-
     w->DBList1->setCurrentRow(0);
     EXPECT_EQ(w->Text1->toPlainText(), "short");
     EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
