@@ -36,8 +36,8 @@ constexpr int MaxSiteRows = 100000;
 constexpr int MaxSiteTextLength = 1024;
 constexpr int MaxSiteNotesLength = 65536;
 
-// The characters (code points) of notes: a surrogate pair counts once, a
-// lone surrogate once (it is stored as one replacement character).
+// The characters (code points) of notes: a surrogate pair counts once, any
+// other unit (a lone surrogate too) once, never fewer than SQLite counts.
 qsizetype SiteNotesLength(QStringView notes);
 
 // "KELVARA.MDB" in the per-user data location.
