@@ -62,8 +62,13 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.start(ms);
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < ms) {
+        // A coarse timer may fire a little early: the loop would then sleep
+        // for good. Another one waits out the rest.
+        if (!deadline.isActive())
+            deadline.start(int(std::max<qint64>(1, ms - t.elapsed())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return done();
 }
 

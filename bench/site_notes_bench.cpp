@@ -13,7 +13,10 @@
 // box has been drawn (median and worst of the runs, and the worst step's CPU
 // time, which a busy machine does not inflate), and for a paste whether the
 // box then holds the text whole or refused it with a message. Neither may
-// hold the program for more than 100 ms on a quiet machine.
+// hold the program for more than 100 ms on a quiet machine: a step whose CPU
+// time passes that is named, and the benchmark ends with status 1. (Laid out
+// at word boundaries, one unbroken word of the most the notes hold takes
+// several times that: the box wraps such notes anywhere.)
 
 #include "BenchSupport.h"
 #include "connection/SiteDatabase.h"
@@ -64,12 +67,17 @@ bench::MeteredApplication::Step longestStep(bench::MeteredApplication& app, QObj
     }
 }
 
-void report(const char* what, std::vector<double> ms, std::vector<double> cpuMs, const QString& outcome)
+constexpr double BoundMs = 100;
+
+// Prints the figures; whether the worst step's CPU time is within the bound.
+bool report(const char* what, std::vector<double> ms, std::vector<double> cpuMs, const QString& outcome)
 {
     std::sort(ms.begin(), ms.end());
     std::sort(cpuMs.begin(), cpuMs.end());
-    std::printf("%-40s longest step: median %8.1f ms   worst %8.1f ms (CPU %6.1f ms)%s\n", what, ms[ms.size() / 2],
-                ms.back(), cpuMs.back(), qPrintable(outcome));
+    const bool within = cpuMs.back() <= BoundMs;
+    std::printf("%-40s longest step: median %8.1f ms   worst %8.1f ms (CPU %6.1f ms)%s%s\n", what, ms[ms.size() / 2],
+                ms.back(), cpuMs.back(), qPrintable(outcome), within ? "" : "   OVER THE BOUND");
+    return within;
 }
 
 } // namespace
@@ -111,6 +119,7 @@ int main(int argc, char** argv)
         {"paste 1 MB, no blank", 1 << 20, 0},
         {"paste 1 MB, words of 7", 1 << 20, 7},
     };
+    bool within = true;
     for (const Case& c : cases) {
         std::vector<double> ms, cpuMs;
         qsizetype held = 0;
@@ -129,8 +138,8 @@ int main(int argc, char** argv)
             held = window.Text1->toPlainText().size();
             refused += messages > before ? 1 : 0;
         }
-        report(c.what, ms, cpuMs,
-               QString("   box holds %1 characters%2").arg(held).arg(refused ? "   (refused with a message)" : ""));
+        within &= report(c.what, ms, cpuMs,
+                         QString("   box holds %1 characters%2").arg(held).arg(refused ? "   (refused with a message)" : ""));
     }
 
     window.Text1->clear();
@@ -141,6 +150,10 @@ int main(int argc, char** argv)
             ms.push_back(step.ms);
             cpuMs.push_back(step.cpuMs);
         }
-    report("choose 65,536 unbroken, then another", ms, cpuMs, QString());
+    within &= report("choose 65,536 unbroken, then another", ms, cpuMs, QString());
+    if (!within) {
+        std::printf("a step held the program for more than %.0f ms of CPU time\n", BoundMs);
+        return 1;
+    }
     return 0;
 }

@@ -241,8 +241,10 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
     // each text only up to its bound.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), substr(Notes, 1, %2), "
-                                "length(Notes) > %2 FROM "
+    // The notes are read as text whatever another program stored them as, so
+    // that their start and their length are counted in characters.
+    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), "
+                                "substr(CAST(Notes AS TEXT), 1, %2), length(CAST(Notes AS TEXT)) > %2 FROM "
                                 "(SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT %3) "
                                 "ORDER BY Site COLLATE NOCASE, Site")
                             .arg(MaxSiteTextLength)
@@ -258,14 +260,31 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
             error_ = QString("it holds more than %1 sites").arg(MaxSiteRows);
             return std::nullopt;
         }
-        list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0});
+        SiteEntry e{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0};
+        // The start shown of longer notes ends on a whole character.
+        if (e.notesCut && !e.notes.isEmpty() && e.notes.back().isHighSurrogate())
+            e.notes.chop(1);
+        list.append(std::move(e));
     }
     return list;
 }
 
+qsizetype SiteNotesLength(QStringView notes)
+{
+    const char16_t* const units = notes.utf16();
+    const qsizetype size = notes.size();
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        if (QChar::isHighSurrogate(units[i]) && QChar::isLowSurrogate(units[i + 1])) {
+            ++pairs;
+            ++i;
+        }
+    return size - pairs;
+}
+
 bool SiteDatabase::notesFit(const QString& notes)
 {
-    if (notes.size() <= MaxSiteNotesLength)
+    if (SiteNotesLength(notes) <= MaxSiteNotesLength)
         return true;
     error_ = QString("the notes have more than %1 characters").arg(GroupedNumber(MaxSiteNotesLength));
     return false;

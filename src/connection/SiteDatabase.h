@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 class QSqlDatabase;
@@ -28,10 +29,16 @@ constexpr int SiteNameLength = 24;
 constexpr int SiteNumberLength = 48;
 // What is read from a file at most: rows (one more and the list is refused),
 // characters of a site name or address, characters of the notes. Longer
-// notes are never written, so what is written is read back whole.
+// notes are never written, so what is written is read back whole. The
+// notes' characters are code points, as SQLite counts them: a character
+// outside the Basic Multilingual Plane (an emoji) is one, not two.
 constexpr int MaxSiteRows = 100000;
 constexpr int MaxSiteTextLength = 1024;
 constexpr int MaxSiteNotesLength = 65536;
+
+// The characters (code points) of notes: a surrogate pair counts once, any
+// other unit (a lone surrogate too) once, never fewer than SQLite counts.
+qsizetype SiteNotesLength(QStringView notes);
 
 // "KELVARA.MDB" in the per-user data location.
 QString DefaultSiteDatabasePath();

@@ -66,26 +66,40 @@ bool SiteSelection::reread()
     return true;
 }
 
+namespace {
+QString notesTooLong(const QString& site, qsizetype length)
+{
+    return QString("The notes of %1 would have %2 characters, more than the %3 a site's notes hold: they were not "
+                   "written.")
+        .arg(site, GroupedNumber(length), GroupedNumber(MaxSiteNotesLength));
+}
+} // namespace
+
 bool SiteSelection::commitEdits()
 {
     if (adding || current < 0 || current >= rows.size())
         return true;
     SiteEntry& e = rows[current];
     const bool numberEdited = e.number != number;
-    // Notes shown cut are never written back: the stored ones stay whole.
-    const bool notesEdited = e.notes != notes && !e.notesCut;
-    if (numberEdited || notesEdited) {
+    const bool notesEdited = e.notes != notes;
+    // Notes shown cut are never written back, and notes past the limit never
+    // written: the stored ones stay whole, and an edited address is written
+    // all the same.
+    const qsizetype notesLength = notesEdited ? SiteNotesLength(notes) : 0;
+    const bool notesWritten = notesEdited && !e.notesCut && notesLength <= MaxSiteNotesLength;
+    if (numberEdited || notesWritten) {
         if (!db_.update(e.site, numberEdited ? std::optional(number) : std::nullopt,
-                        notesEdited ? std::optional(notes) : std::nullopt))
+                        notesWritten ? std::optional(notes) : std::nullopt))
             return fail();
         e.number = number;
-        if (notesEdited)
+        if (notesWritten)
             e.notes = notes;
     }
-    if (e.notes != notes) {
-        error_ = QString("The notes of %1 are longer than %2 characters and only their start is shown: they were "
-                         "kept as they are.")
-                     .arg(e.site, GroupedNumber(MaxSiteNotesLength));
+    if (notesEdited && !notesWritten) {
+        error_ = e.notesCut ? QString("The notes of %1 are longer than %2 characters and only their start is shown: "
+                                      "they were kept as they are.")
+                                  .arg(e.site, GroupedNumber(MaxSiteNotesLength))
+                            : notesTooLong(e.site, notesLength);
         notes = e.notes;
         return false;
     }
@@ -117,6 +131,10 @@ SiteSelection::AddOutcome SiteSelection::add()
         return AddOutcome::Failed;
     if (indexOf(site) >= 0)
         return AddOutcome::Exists;
+    if (const qsizetype length = SiteNotesLength(notes); length > MaxSiteNotesLength) {
+        error_ = notesTooLong(site, length);
+        return AddOutcome::Failed;
+    }
     if (!db_.insert({site, number, notes})) {
         fail();
         return AddOutcome::Failed;

@@ -51,12 +51,27 @@ trap tidy EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
+# The stand-ins wait with the real sleep, found before the folder goes first
+# in PATH: a stand-in for sleep itself must not call itself.
+if ! sleeper="$(command -v -- sleep)" || [ "${sleeper#/}" = "$sleeper" ]; then
+  echo "slow-standins.sh: no sleep program to wait with" >&2; exit 2
+fi
 if [ -n "$keep" ]; then
   folder="$keep"
-  mkdir -p "$folder"
+  if ! mkdir -p -- "$folder"; then
+    echo "slow-standins.sh: cannot make the folder $keep for the stand-ins" >&2; exit 2
+  fi
 else
   folder="$(mktemp -d "${TMPDIR:-/tmp}/slow-standins.XXXXXX")"
 fi
+# PATH holds the folder by its absolute name: a relative one would find no
+# stand-in once the command changes its working folder.
+if ! folder="$(cd -- "$folder" && pwd -P)"; then
+  echo "slow-standins.sh: cannot reach the folder for the stand-ins" >&2; exit 2
+fi
+case "$folder" in
+  *:*) echo "slow-standins.sh: the folder $folder cannot go into PATH (it holds a colon)" >&2; exit 2 ;;
+esac
 for entry in "${slow[@]}"; do
   name="${entry%%=*}" seconds="${entry#*=}"
   case "$name:$seconds" in
@@ -66,8 +81,10 @@ for entry in "${slow[@]}"; do
     echo "slow-standins.sh: no program $name to stand in for; left out" >&2
     continue
   fi
-  printf '#!/bin/sh\nsleep %s\nexec %q "$@"\n' "$seconds" "$real" > "$folder/$name"
-  chmod +x "$folder/$name"
+  if ! { printf '#!/bin/sh\n%q %s\nexec %q "$@"\n' "$sleeper" "$seconds" "$real" > "$folder/$name" \
+         && chmod +x -- "$folder/$name"; }; then
+    echo "slow-standins.sh: cannot put the stand-in for $name into $folder" >&2; exit 2
+  fi
   echo "slow-standins.sh: $name answers after ${seconds} s ($real)" >&2
 done
 

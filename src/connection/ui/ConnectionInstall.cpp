@@ -42,7 +42,11 @@ public:
 
 ConnectionParts* partsOf(ProgramHost& app)
 {
-    return app.findChild<ConnectionParts*>(QString(), Qt::FindDirectChildrenOnly);
+    // Not a Q_OBJECT class: findChild would take any child for it.
+    for (QObject* child : app.children())
+        if (auto* parts = dynamic_cast<ConnectionParts*>(child))
+            return parts;
+    return nullptr;
 }
 
 void openSiteWindow(ProgramHost& app)

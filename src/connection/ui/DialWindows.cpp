@@ -25,7 +25,8 @@
 namespace kv {
 
 // The site's notes. They hold at most what the site database reads back of
-// them (MaxSiteNotesLength), so what is kept is read back whole: typing or
+// them (MaxSiteNotesLength characters, counted as code points the way the
+// database counts them), so what is kept is read back whole: typing or
 // pasting past that is refused whole and `refused` is told how long the
 // notes would have been. The box wraps at word boundaries until its text
 // holds a run without a blank longer than LongestWrappedWord; then it wraps
@@ -132,20 +133,22 @@ private:
     {
         if (text.isEmpty())
             return true;
+        // Counted in characters (code points), as the site database counts
+        // the notes.
         const QTextCursor cursor = textCursor();
-        const qsizetype length = document()->characterCount() - 1;
+        const QString now = toPlainText();
+        const qsizetype start = cursor.selectionStart(), end = cursor.selectionEnd();
+        const qsizetype length = SiteNotesLength(now);
         // CR LF comes in as one line end.
-        const qsizetype added = text.size() - text.count(QStringLiteral("\r\n"));
-        const qsizetype after = length - (cursor.selectionEnd() - cursor.selectionStart()) + added;
+        const qsizetype added = SiteNotesLength(text) - text.count(QStringLiteral("\r\n"));
+        const qsizetype after = length - SiteNotesLength(QStringView(now).sliced(start, end - start)) + added;
         if (after > MaxSiteNotesLength && after > length) {
             if (refused_)
                 refused_(after);
             return false;
         }
-        if (!anywhere_) {
-            const QString now = toPlainText();
-            fitWrapTo(QString(now.left(cursor.selectionStart()) + text + now.mid(cursor.selectionEnd())));
-        }
+        if (!anywhere_)
+            fitWrapTo(QString(now.left(start) + text + now.mid(end)));
         return true;
     }
 

@@ -4,6 +4,7 @@
 // remote session, a busy number, line noise, and the hang-up.
 #include "connection/ModemTasks.h"
 #include "connection/SiteDatabase.h"
+#include "connection/ui/ConnectionInstall.h"
 #include "connection/ui/DialWindows.h"
 #include "core/ProgramSettings.h"
 #include "core/SecretStore.h"
@@ -156,7 +157,15 @@ TEST_F(DialEndToEnd, BusyNumberFailsAndCancelStartsLinkEstablishment)
 
 TEST_F(DialEndToEnd, AMegabyteOfNoiseKeepsTheModemTextBounded)
 {
-    script.cancelWhen = [](DialProc& w) { return w.lblStatus->text().startsWith("Failed:"); };
+    // A loaded machine may take longer than the dial's countdown to pass a
+    // megabyte through the pseudo-terminal: the countdown's clock stands
+    // still, so the result after the noise is read however long it takes.
+    ModemTasks* modemTasks = modemTasksOf(*app);
+    ASSERT_NE(modemTasks, nullptr);
+    modemTasks->hooks().secondsSinceMidnight = [] { return 0; };
+    script.cancelWhen = [](DialProc& w) {
+        return w.lblStatus->text().startsWith("Failed:") || kvtest::TestTimeOut::remainingMs() == 0;
+    };
     dial("Noisy Line");
     EXPECT_EQ(script.statuses.last(), "Failed: BUSY") << script.statuses.join('|').toStdString();
     EXPECT_LE(largestModemText, ModemReplyLimit);

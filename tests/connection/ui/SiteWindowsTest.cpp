@@ -33,6 +33,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -568,6 +569,223 @@ TEST_F(SiteFixture, NotesShownCutAreNeverWrittenBack)
               "as they are.");
     w->DBList1->setCurrentRow(0);
     EXPECT_EQ(w->Text1->toPlainText(), QString(MaxSiteNotesLength, 'n'));
+}
+
+// The notes are counted in characters (code points) everywhere, as SQLite
+// counts them: an emoji is one character, though two UTF-16 units.
+QString emoji(qsizetype count)
+{
+    return QString::fromUcs4(U"\U0001F600").repeated(count);
+}
+
+// The length in characters SQLite itself gives the stored notes (also when
+// stored as a blob), through the sqlite3 tool.
+qsizetype storedNotesLength(const QString& path, const QString& site)
+{
+    QByteArray json;
+    EXPECT_TRUE(sqliteRan(path, QString("SELECT length(CAST(Notes AS TEXT)) AS n FROM \"Phone Numbers\" WHERE Site = '%1'").arg(site),
+                          &json));
+    return qsizetype(QJsonDocument::fromJson(json).array().at(0).toObject()["n"].toInteger(-1));
+}
+
+TEST_F(SiteFixture, NotesOfWideCharactersHoldAsManyCharactersAsAnyOther)
+{
+    fill({{"Alpha", "5551000", ""}, {"Bravo", "5552000", ""}});
+    auto w = window();
+    w->Text1->setFocus();
+    auto paste = [&](const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        w->Text1->selectAll();
+        QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
+    };
+    auto refusal = [](const char* wouldHave) {
+        return QString("|The notes of a site hold at most 65,536 characters; with this text they would have %1, so it "
+                       "was not added.")
+            .arg(wouldHave);
+    };
+    const QString accent = QString::fromUtf8("\u00e9\u20ac"); // two characters of the BMP
+    struct Case {
+        const char* what;
+        QString text;
+        const char* refusedAs; // null: taken whole
+    } const cases[] = {
+        {"the most, all emoji", emoji(MaxSiteNotesLength), nullptr},
+        {"one emoji more", emoji(MaxSiteNotesLength + 1), "65,537"},
+        {"mixed, the most", "a\r\n" + accent + emoji(MaxSiteNotesLength - 5) + "z", nullptr},
+        {"mixed, one more", accent + emoji(MaxSiteNotesLength - 2) + "z", "65,537"},
+        {"half of them emoji, twice the most", emoji(MaxSiteNotesLength) + QString(MaxSiteNotesLength, 'n'),
+         "131,072"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->Text1->clear();
+        ui.platformMessages.clear();
+        paste(c.text);
+        const QString held = w->Text1->toPlainText();
+        if (c.refusedAs) {
+            EXPECT_EQ(ui.platformMessages.join('\n'), refusal(c.refusedAs));
+            EXPECT_TRUE(held.isEmpty()) << held.size();
+            continue;
+        }
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+        const QString expected = QString(c.text).replace("\r\n", "\n");
+        EXPECT_EQ(held.size(), expected.size());
+        EXPECT_TRUE(held == expected);
+        // Full: one more key is refused, counted in characters.
+        QTest::keyClick(w->Text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w->Text1, Qt::Key_X);
+        EXPECT_EQ(ui.platformMessages.join('\n'), refusal("65,537"));
+        // Written whole: SQLite counts the most the notes hold.
+        w->DBList1->setCurrentRow(1);
+        EXPECT_EQ(storedNotesLength(path, "Alpha"), MaxSiteNotesLength);
+        EXPECT_TRUE(stored().value(0).notes == expected);
+        w->DBList1->setCurrentRow(0);
+        EXPECT_TRUE(w->Text1->toPlainText() == expected);
+    }
+
+    EXPECT_TRUE(db.update("Bravo", std::nullopt, emoji(MaxSiteNotesLength))) << db.errorText().toStdString();
+    EXPECT_FALSE(db.update("Bravo", std::nullopt, emoji(MaxSiteNotesLength + 1)));
+    EXPECT_EQ(db.errorText().toStdString(), "the notes have more than 65,536 characters");
+}
+
+// Notes of wide characters that another program stored are edited like any
+// other: within the limit they are shown whole, an edit of the address keeps
+// them as stored and an edit of them is written; past it the start shown
+// ends on a whole character and the stored notes stay whole.
+TEST_F(SiteFixture, WideNotesStoredByAnotherProgramStayEditable)
+{
+    fill({{"Alpha", "5551000", ""}, {"Bravo", "5552000", "b"}});
+    struct Case {
+        const char* what;
+        const char* notes; // SQL for what the other program stores
+        qsizetype characters;
+        bool cut;
+    } const cases[] = {
+        {"40,000 emoji as text", "replace(printf('%.*c', 40000, 'x'), 'x', char(128512))", 40000, false},
+        {"40,000 emoji as a blob", "CAST(replace(printf('%.*c', 40000, 'x'), 'x', char(128512)) AS BLOB)", 40000,
+         false},
+        {"one emoji past the limit", "replace(printf('%.*c', 65537, 'x'), 'x', char(128512))", 65537, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sqliteRan(path, QString("UPDATE \"Phone Numbers\" SET Number = '5551000', Notes = %1 "
+                                            "WHERE Site = 'Alpha'")
+                                        .arg(c.notes)));
+        ASSERT_EQ(storedNotesLength(path, "Alpha"), c.characters);
+        ui.platformMessages.clear();
+        auto w = window();
+        w->DBList1->setCurrentRow(0);
+        const QString shown = emoji(std::min<qsizetype>(c.characters, MaxSiteNotesLength));
+        EXPECT_EQ(w->Text1->toPlainText().size(), shown.size());
+        EXPECT_TRUE(w->Text1->toPlainText() == shown);
+
+        // The address alone.
+        type(w->txtNumber, "5551001");
+        w->DBList1->setCurrentRow(1);
+        EXPECT_EQ(stored().value(0).number, "5551001");
+        EXPECT_EQ(storedNotesLength(path, "Alpha"), c.characters);
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+
+        // The address and the notes: the first character deleted, and
+        // (within the limit) one typed at their end.
+        w->DBList1->setCurrentRow(0);
+        type(w->txtNumber, "5551002");
+        w->Text1->setFocus();
+        QTest::keyClick(w->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(w->Text1, Qt::Key_Delete);
+        if (!c.cut) {
+            QTest::keyClick(w->Text1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(w->Text1, '!');
+        }
+        w->DBList1->setCurrentRow(1);
+        EXPECT_EQ(stored().value(0).number, "5551002");
+        if (c.cut) {
+            EXPECT_EQ(ui.platformMessages.join('\n').toStdString(),
+                      "|The notes of Alpha are longer than 65,536 characters and only their start is shown: they were "
+                      "kept as they are.");
+            EXPECT_EQ(storedNotesLength(path, "Alpha"), c.characters);
+        } else {
+            EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+            EXPECT_EQ(storedNotesLength(path, "Alpha"), c.characters);
+            EXPECT_TRUE(stored().value(0).notes == emoji(c.characters - 1) + "!");
+        }
+    }
+}
+
+// Notes past the limit that reach the site window without passing the box
+// are said by their own length and dropped; the address edited with them is
+// written.
+TEST_F(SiteFixture, NotesPastTheLimitAreSaidAndTheAddressIsKept)
+{
+    fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
+    auto w = window();
+    type(w->txtNumber, "5551001");
+    w->Text1->setPlainText(emoji(MaxSiteNotesLength + 1));
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(ui.platformMessages.join('\n').toStdString(),
+              "|The notes of Alpha would have 65,537 characters, more than the 65,536 a site's notes hold: they "
+              "were not written.");
+    EXPECT_EQ(stored().value(0), (SiteEntry{"Alpha", "5551001", "a"}));
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), "a");
+    EXPECT_EQ(w->txtNumber->text(), "5551001");
+}
+
+// A run without a blank longer than the box wraps at word boundaries makes
+// the box wrap anywhere before it is laid out, pasted or chosen (the wrap
+// in force as the text changes is what lays it out); notes without one bring
+// the word wrap back.
+TEST_F(SiteFixture, ALongUnbrokenRunIsLaidOutWrappingAnywhere)
+{
+    const QString words = QString("word ").repeated(400);
+    const QString unbroken(2000, 'x');
+    fill({{"Alpha", "5551000", words}, {"Bravo", "5552000", unbroken}});
+    auto w = window();
+    QList<QTextOption::WrapMode> laidOut;
+    QObject::connect(w->Text1->document(), &QTextDocument::contentsChange, w.get(),
+                     [&] { laidOut << w->Text1->wordWrapMode(); });
+    const QList<QTextOption::WrapMode> anywhere{QTextOption::WrapAnywhere};
+    // The wraps the changes since the last look were laid out with.
+    auto each = [&] {
+        QList<QTextOption::WrapMode> modes;
+        for (const QTextOption::WrapMode m : std::exchange(laidOut, {}))
+            if (!modes.contains(m))
+                modes << m;
+        return modes;
+    };
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    laidOut.clear();
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(w->Text1->toPlainText(), unbroken);
+    EXPECT_EQ(each(), anywhere);
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), words);
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    w->Text1->setFocus();
+    QTest::keyClick(w->Text1, Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(unbroken);
+    laidOut.clear();
+    QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->Text1->toPlainText(), words + unbroken);
+    EXPECT_EQ(each(), anywhere);
+    // Notes without a long run bring the word wrap back once shown.
+    w->Text1->selectAll();
+    QTest::keyClicks(w->Text1, "short");
+    w->DBList1->setCurrentRow(1);
+    w->DBList1->setCurrentRow(0);
+    EXPECT_EQ(w->Text1->toPlainText(), "short");
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // A blank deleted between two long words joins them.
+    w->Text1->setPlainText(QString(600, 'y') + " " + QString(600, 'y'));
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextCursor at = w->Text1->textCursor();
+    at.setPosition(600);
+    w->Text1->setTextCursor(at);
+    QTest::keyClick(w->Text1, Qt::Key_Delete);
+    EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 // ---------------------------------------------------------------- manual entry, modem settings
