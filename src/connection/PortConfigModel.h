@@ -59,6 +59,8 @@ struct PortOnLeave {
 };
 PortOnLeave PortBoxOnLeave(const QString& boxText, int savedPort);
 inline const QString PortRangeText = "The port must be a number from 1 to 65535.";
+// Said when a connection is asked for while the serial probe runs.
+inline const QString SerialProbeRunningText = "The serial port is being probed: try again once the probe has ended.";
 
 // What the apply needs of the windows around it.
 struct PortApplyHooks {

@@ -1,4 +1,5 @@
 #include "connection/ui/ConnectionMenu.h"
+#include "connection/PortConfigModel.h"
 #include "core/MenuNames.h"
 #include "core/WindowNames.h"
 
@@ -65,8 +66,7 @@ void dialEntry(MainMenu& menu)
                 engine.StartTask(Task::Link);
         });
         if (!opening)
-            menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                                        "The serial port is being probed: try again once the probe has ended.");
+            menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
     }
 }
 

@@ -354,8 +354,7 @@ void PortConfig::applyEnded(PortConfigModel::Outcome outcome)
         return;
     }
     case PortConfigModel::Outcome::Busy:
-        s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(),
-                                  "The serial port is being probed: try again once the probe has ended.");
+        s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
         return;
     case PortConfigModel::Outcome::Probing:
         return;
