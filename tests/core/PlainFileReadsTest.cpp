@@ -87,8 +87,8 @@ TEST(PlainFileReads, APlainFileIsReadThroughABlockingDescriptor)
 // Every place a path passes on its way counts, as the system follows it:
 // also a link whose target runs through /proc and out again
 // (/proc/self/root/...), a link to such a link, a folder on the way that is
-// one, and a relative link. A loop of links ends the walk (the system opens
-// nothing there).
+// one, and a relative link. A loop of links cannot be followed: where it
+// leads is not known, so it counts as in them.
 TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
 {
     QTemporaryDir dir;
@@ -138,7 +138,7 @@ TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
         // Cleaned by its names alone it is <folder>/real/plain; the system
         // goes up from where the link leads.
         {d + "/folder-link/../real/plain", true},
-        {d + "/loop-a", false},
+        {d + "/loop-a", true},
         {QString(), false},
     };
     for (const auto& c : cases) {
