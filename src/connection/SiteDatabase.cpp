@@ -25,6 +25,35 @@ const QString Driver = "QSQLITE";
 const QString TableName = "Phone Numbers";
 const QString InUse = "it is in use by another program";
 
+// The first octets of the notes read: enough for one character more than the
+// notes hold, each of up to four octets.
+constexpr qint64 NotesReadOctets = 4 * (qint64(MaxSiteNotesLength) + 1);
+
+// The notes shown of those read (`start`, all of the stored ones unless
+// `more` are stored): up to a NUL, and at most the most characters the notes
+// hold, ending on a whole character. `cut` tells whether that is less than
+// the stored notes.
+QString shownNotes(QString start, bool more, bool& cut)
+{
+    if (more) {
+        // The last character read may be part of one.
+        start.chop(1);
+        if (!start.isEmpty() && start.back().isHighSurrogate())
+            start.chop(1);
+    }
+    const QChar* const units = start.constData();
+    const qsizetype size = start.size();
+    qsizetype end = 0;
+    for (qsizetype characters = 0; end < size && !units[end].isNull() && characters < MaxSiteNotesLength; ++characters)
+        end += end + 1 < size && units[end].isHighSurrogate() && units[end + 1].isLowSurrogate() ? 2 : 1;
+    cut = more || end < size;
+    if (cut) {
+        start.truncate(end);
+        start.squeeze();
+    }
+    return start;
+}
+
 // How long a statement waits for another program's lock before it gives up:
 // the program waits on its user-interface thread.
 constexpr int BusyWaitMs = 300;
@@ -238,17 +267,21 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
     }
     // A file written by someone else may hold any number of rows and texts of
     // any length: at most one row past the limit is read (and sorted), and
-    // each text only up to its bound.
+    // each text only up to its bound (the notes' length, in octets, is read
+    // whole: stored notes longer than what is shown stay as they are).
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    // The notes are read as text whatever another program stored them as, so
-    // that their start and their length are counted in characters.
+    // The notes are read through their stored octets (SQLite's text functions
+    // end a text at its first NUL): their whole length in octets, and at most
+    // as many of their first octets as the most characters the notes hold,
+    // and one more, can take, turned into text as SQLite reads it whatever
+    // another program stored them as. Their characters are counted here.
     const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), "
-                                "substr(CAST(Notes AS TEXT), 1, %2), length(CAST(Notes AS TEXT)) > %2 FROM "
+                                "CAST(substr(CAST(Notes AS BLOB), 1, %2) AS TEXT), length(CAST(Notes AS BLOB)) FROM "
                                 "(SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT %3) "
                                 "ORDER BY Site COLLATE NOCASE, Site")
                             .arg(MaxSiteTextLength)
-                            .arg(MaxSiteNotesLength)
+                            .arg(NotesReadOctets)
                             .arg(MaxSiteRows + 1);
     if (!q.exec(sql)) {
         error_ = sqlError(q.lastError());
@@ -260,10 +293,8 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
             error_ = QString("it holds more than %1 sites").arg(MaxSiteRows);
             return std::nullopt;
         }
-        SiteEntry e{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0};
-        // The start shown of longer notes ends on a whole character.
-        if (e.notesCut && !e.notes.isEmpty() && e.notes.back().isHighSurrogate())
-            e.notes.chop(1);
+        SiteEntry e{q.value(0).toString(), q.value(1).toString(), QString(), false};
+        e.notes = shownNotes(q.value(2).toString(), q.value(3).toLongLong() > NotesReadOctets, e.notesCut);
         list.append(std::move(e));
     }
     return list;

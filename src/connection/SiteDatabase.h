@@ -19,8 +19,9 @@ struct SiteEntry {
     QString site;    // at most 24 characters
     QString number;  // at most 48 characters: a telephone number or a unit's serial number
     QString notes;
-    // The stored notes are longer than what was read of them (another
-    // program wrote them): they are kept as stored, never written back cut.
+    // The stored notes are more than what is shown of them (another program
+    // wrote them longer than the notes hold, or with a NUL inside, where
+    // what is shown ends): they are kept as stored, never written back cut.
     bool notesCut = false;
     bool operator==(const SiteEntry&) const = default;
 };

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kv {
 
@@ -92,19 +96,26 @@ bool InSystemTree(const QString& path)
         if (underSystemTree(here))
             return true;
         struct stat st;
-        if (::lstat(here.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            // Not there (the rest is as written) or not a link.
+        if (::lstat(here.constData(), &st) != 0) {
+            // Not there: the rest is as written. Any other failure (a place
+            // too long to name, one that cannot be looked at) leaves where
+            // the path leads unknown.
+            if (errno == ENOENT || errno == ENOTDIR) {
+                reached = here;
+                continue;
+            }
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
             reached = here;
             continue;
         }
         if (++links > MaxLinksFollowed)
-            return false; // a loop: the system opens nothing there
+            return true; // a loop, or more links than the system follows
         QByteArray target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(here.constData(), target.data(), size_t(target.size()));
-        if (n <= 0 || n >= target.size()) {
-            reached = here;
-            continue;
-        }
+        if (n <= 0 || n >= target.size())
+            return true; // the link changed, or cannot be read
         target.truncate(n);
         if (target.startsWith('/'))
             reached.clear();
@@ -113,6 +124,126 @@ bool InSystemTree(const QString& path)
         left += names;
     }
     return false;
+}
+
+namespace {
+
+// Whether one of the file systems the mount table lists as devtmpfs (the
+// kernel's own tree of devices, whose type is tmpfs's or ramfs's to fstatfs)
+// is device `device`. True when the table cannot be read whole.
+bool isDevtmpfs(dev_t device)
+{
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    constexpr qsizetype MaxTable = qsizetype(16) << 20;
+    constexpr qsizetype Piece = qsizetype(64) << 10;
+    QByteArray table;
+    for (;;) {
+        const qsizetype had = table.size();
+        table.resize(had + Piece);
+        const qsizetype n = ReadUpTo(fd, table.data() + had, Piece);
+        if (n < 0 || had + n > MaxTable) {
+            ::close(fd);
+            return true;
+        }
+        table.truncate(had + n);
+        if (n < Piece)
+            break;
+    }
+    ::close(fd);
+    // "<id> <parent> <major>:<minor> <root> <mount point> <options...> - <type> <source> <options>"
+    for (const QByteArray& line : table.split('\n')) {
+        const qsizetype dash = line.indexOf(" - ");
+        if (dash < 0)
+            continue;
+        const QList<QByteArray> before = line.left(dash).split(' ');
+        const QList<QByteArray> after = line.mid(dash + 3).split(' ');
+        if (before.size() < 3 || after.isEmpty() || after[0] != "devtmpfs")
+            continue;
+        const QList<QByteArray> numbers = before[2].split(':');
+        bool majorOk = false, minorOk = false;
+        const uint major = numbers.value(0).toUInt(&majorOk);
+        const uint minor = numbers.value(1).toUInt(&minorOk);
+        if (numbers.size() == 2 && majorOk && minorOk && makedev(major, minor) == device)
+            return true;
+    }
+    return false;
+}
+
+std::function<void(const QString&)>& betweenCheckAndOpen()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+bool OnKernelFileSystem(int fd)
+{
+    struct statfs fs {};
+    struct stat st {};
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0)
+        return true;
+    // The file systems whose files the kernel makes up as they are read (or
+    // that hold its devices, its settings and its objects), not a store of
+    // files someone wrote. configfs has no name in the headers.
+    constexpr decltype(fs.f_type) ConfigfsMagic = 0x62656570;
+    switch (fs.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case AAFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case RDTGROUP_SUPER_MAGIC:
+    case ConfigfsMagic:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case NSFS_MAGIC:
+    case USBDEVICE_SUPER_MAGIC:
+    case XENFS_SUPER_MAGIC:
+    case OPENPROM_SUPER_MAGIC:
+        return true;
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+        return isDevtmpfs(st.st_dev);
+    default:
+        return false;
+    }
+}
+
+int OpenOutsideSystemTrees(const QString& path, struct stat& st)
+{
+    if (InSystemTree(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    if (const auto& hook = betweenCheckAndOpen())
+        hook(path);
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0)
+        return -1;
+    // What the name led to then is what counts: it may lead elsewhere now,
+    // or a tree of the kernel's may be mounted where no name says so.
+    if (OnKernelFileSystem(fd)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+void SetBetweenCheckAndOpenForTests(std::function<void(const QString&)> hook)
+{
+    betweenCheckAndOpen() = std::move(hook);
 }
 
 bool OpenPlainFile(const QString& path, QFile& file, struct stat* st)

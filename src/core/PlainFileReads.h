@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QFile;
 struct stat;
 
@@ -29,8 +31,30 @@ int OpenPlainFile(const QString& path, struct stat& st);
 // /proc/self/root/...), lies under /proc, /sys or /dev: the system's own
 // trees, whose files are made up as they are read (a read there can wait for
 // ever, or take from the system what it reads). Only the kinds of the names
-// on the way and the links' targets are read.
+// on the way and the links' targets are read. A path that cannot be followed
+// so (a place whose name grows too long, one that cannot be looked at, a
+// link that cannot be read, more links than the system follows) counts as
+// lying there: where it leads is not known.
 bool InSystemTree(const QString& path);
+
+// Whether the open file lies on one of the kernel's own file systems: proc,
+// sysfs, devtmpfs (found in the mount table), debugfs, tracefs, securityfs,
+// selinuxfs, smackfs, apparmorfs, cgroup and cgroup2, resctrl, configfs,
+// pstore, efivarfs, bpf, binfmt_misc, devpts, nsfs, usbfs, xenfs, openprom.
+// True when that cannot be told.
+bool OnKernelFileSystem(int fd);
+
+// Opens a file the system's settings name (a paper file) as OpenPlainFile
+// does, when it is none of the system's own: refused with errno EACCES when
+// its path lies in the system's trees (InSystemTree) and when the file opened
+// lies on a kernel file system, so a path changed between the check and the
+// open, or a kernel tree mounted elsewhere, reaches none either.
+int OpenOutsideSystemTrees(const QString& path, struct stat& st);
+
+// For tests: called with the path between OpenOutsideSystemTrees's check of
+// the path and its open (none when empty), where another program may change
+// what the path leads to.
+void SetBetweenCheckAndOpenForTests(std::function<void(const QString&)> hook);
 
 // The same into `file`, which then reads the descriptor and closes it. `st`,
 // when given, is filled from the open descriptor. False with errno set as

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,8 +89,8 @@ TEST(PlainFileReads, APlainFileIsReadThroughABlockingDescriptor)
 // Every place a path passes on its way counts, as the system follows it:
 // also a link whose target runs through /proc and out again
 // (/proc/self/root/...), a link to such a link, a folder on the way that is
-// one, and a relative link. A loop of links ends the walk (the system opens
-// nothing there).
+// one, and a relative link. A loop of links cannot be followed: where it
+// leads is not known, so it counts as in them.
 TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
 {
     QTemporaryDir dir;
@@ -138,7 +140,7 @@ TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
         // Cleaned by its names alone it is <folder>/real/plain; the system
         // goes up from where the link leads.
         {d + "/folder-link/../real/plain", true},
-        {d + "/loop-a", false},
+        {d + "/loop-a", true},
         {QString(), false},
     };
     for (const auto& c : cases) {
@@ -152,6 +154,48 @@ TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
     EXPECT_TRUE(InSystemTree("./folder-link/plain"));
     EXPECT_FALSE(InSystemTree("relative-link"));
     ASSERT_TRUE(QDir::setCurrent(was));
+}
+
+// The file system an open file lies on: the kernel's trees (procfs, sysfs,
+// devtmpfs, cgroup, ...) count wherever they are, a plain file system and
+// tmpfs (/dev/shm too) do not.
+TEST(PlainFileReads, TheKernelsFileSystemsAreToldByTheOpenFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile(dir.filePath("plain")).open(QIODevice::WriteOnly));
+    // The kinds of file system mounted here, from the mount table.
+    QFile table("/proc/self/mountinfo");
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    QSet<QByteArray> mounted; // "<kind> <mount point>"
+    for (const QByteArray& line : table.readAll().split('\n'))
+        if (const qsizetype dash = line.indexOf(" - "); dash >= 0)
+            mounted.insert(line.mid(dash + 3).split(' ').value(0) + ' ' + line.left(dash).split(' ').value(4));
+    const struct {
+        QByteArray path;
+        const char* kind; // tried only where one of this kind is mounted there
+        bool kernels;
+    } cases[] = {
+        {"/proc/self/comm", nullptr, true},
+        {"/proc", nullptr, true},
+        {"/sys", "sysfs", true},
+        {"/dev", "devtmpfs", true},
+        {"/dev/pts", "devpts", true},
+        {"/sys/fs/cgroup/unified", "cgroup2", true},
+        {QFile::encodeName(dir.filePath("plain")), nullptr, false},
+        {QFile::encodeName(dir.path()), nullptr, false},
+        {"/dev/shm", "tmpfs", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.kind && !mounted.contains(c.kind + (' ' + c.path))) {
+            std::cout << "no " << c.kind << " at " << c.path.constData() << " here: not tried\n";
+            continue;
+        }
+        const int fd = ::open(c.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(OnKernelFileSystem(fd), c.kernels);
+        ::close(fd);
+    }
 }
 
 } // namespace

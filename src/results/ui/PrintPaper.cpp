@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cups/cups.h> // before its media tables
@@ -68,7 +69,15 @@ bool openableLocaleFile(const QString& path, bool inFolder = false)
         return false;
     if (S_ISDIR(st.st_mode) && !inFolder)
         return openableLocaleFile(path + QStringLiteral("/SYS_LC_PAPER"), true);
-    return S_ISREG(st.st_mode);
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // The file it would open, on the file system it lies on.
+    const int fd = OpenPlainFile(path, st);
+    if (fd < 0)
+        return errno != EINVAL; // not a plain file now; else it opens nothing either
+    const bool kernels = OnKernelFileSystem(fd);
+    ::close(fd);
+    return !kernels;
 }
 
 // Whether loading a locale's paper cannot wait. The C library looks for it
@@ -130,11 +139,10 @@ QByteArray paperFileName()
     if (path.isEmpty())
         path = QStringLiteral("/etc/papersize");
     // The system's own trees hold no paper file: a read there can wait for
-    // ever or consume what it reads (the kernel's log).
-    if (InSystemTree(path))
-        return QByteArray();
+    // ever or consume what it reads (the kernel's log). That counts for the
+    // file opened, wherever its name led.
     struct stat st;
-    const int fd = OpenPlainFile(path, st);
+    const int fd = OpenOutsideSystemTrees(path, st);
     if (fd < 0)
         return QByteArray();
     QByteArray text(PaperFileMaxBytes, '\0');

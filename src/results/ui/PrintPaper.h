@@ -18,10 +18,13 @@
 // What the system says of its paper is read without waiting, on the thread
 // that asks: the paper file as an outside file (a plain file, opened without
 // blocking, a bounded read), and none under /proc, /sys or /dev, also
-// through a link or a link's own target on the way; a locale only when none
-// of the locale folders LOCPATH names holds a paper file that is not a plain
-// file (the C library opens it with a blocking open while it holds its
-// locale lock, which every thread waits for) or lies in those trees.
+// through a link or a link's own target on the way, nor one whose way cannot
+// be followed or whose opened file lies on one of the kernel's file systems
+// (proc, sysfs, devtmpfs and their like, wherever mounted); a locale only
+// when none of the locale folders LOCPATH names holds a paper file that is
+// not a plain file (the C library opens it with a blocking open while it
+// holds its locale lock, which every thread waits for) or lies in those
+// trees or on those file systems.
 
 #include <QByteArray>
 #include <QPageSize>

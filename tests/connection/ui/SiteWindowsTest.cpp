@@ -712,6 +712,86 @@ TEST_F(SiteFixture, WideNotesStoredByAnotherProgramStayEditable)
     }
 }
 
+// Notes another program stored with a NUL inside are shown up to it and count
+// as longer than what is shown, whether stored as text or as a blob, short or
+// past the limit after the NUL: an edited address leaves them as stored, to
+// the octet and of the same kind, and an edit of what is shown of them is
+// said and dropped.
+TEST_F(SiteFixture, NotesWithANulInsideAreNeverWrittenBackCut)
+{
+    fill({{"Alpha", "5551000", ""}, {"Bravo", "5552000", "b"}});
+    struct Case {
+        const char* what;
+        const char* notes; // SQL for what the other program stores
+        QString shown;
+    } const cases[] = {
+        {"400 octets as text", "CAST(printf('BEFORE%.*c', 194, 'b') || x'00' || printf('AFTER%.*c', 194, 'a') AS TEXT)",
+         "BEFORE" + QString(194, 'b')},
+        {"400 octets as a blob",
+         "CAST(printf('BEFORE%.*c', 194, 'b') || x'00' || printf('AFTER%.*c', 194, 'a') AS BLOB)",
+         "BEFORE" + QString(194, 'b')},
+        {"65,600 octets as text, the NUL at 100",
+         "CAST(printf('%.*c', 99, 'b') || x'00' || printf('%.*c', 65500, 'a') AS TEXT)", QString(99, 'b')},
+        {"65,600 octets as a blob, the NUL at 100",
+         "CAST(printf('%.*c', 99, 'b') || x'00' || printf('%.*c', 65500, 'a') AS BLOB)", QString(99, 'b')},
+    };
+    // The stored notes' kind and octets, and the address, as the sqlite3 tool
+    // gives them.
+    struct Stored {
+        std::string kind, number;
+        QString octets; // in hexadecimal
+    };
+    auto storedAlpha = [&] {
+        QByteArray json;
+        EXPECT_TRUE(sqliteRan(path,
+                              "SELECT typeof(Notes) AS kind, hex(Notes) AS octets, Number FROM \"Phone Numbers\" "
+                              "WHERE Site = 'Alpha'",
+                              &json));
+        const QJsonObject r = QJsonDocument::fromJson(json).array().at(0).toObject();
+        return Stored{r["kind"].toString().toStdString(), r["Number"].toString().toStdString(), r["octets"].toString()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sqliteRan(path, QString("UPDATE \"Phone Numbers\" SET Number = '5551000', Notes = %1 "
+                                            "WHERE Site = 'Alpha'")
+                                        .arg(c.notes)));
+        const Stored before = storedAlpha();
+        ASSERT_EQ(before.kind, QString(c.what).contains("blob") ? "blob" : "text");
+        ASSERT_EQ(before.octets.size() / 2, QString(c.what).startsWith("400") ? 400 : 65600);
+        auto kept = [&](const char* number) {
+            const Stored now = storedAlpha();
+            EXPECT_EQ(now.number, number);
+            EXPECT_EQ(now.kind, before.kind);
+            EXPECT_EQ(now.octets.size() / 2, before.octets.size() / 2);
+            EXPECT_TRUE(now.octets == before.octets) << "the stored notes' octets changed";
+        };
+        ui.platformMessages.clear();
+        auto w = window();
+        w->DBList1->setCurrentRow(0);
+        EXPECT_EQ(w->Text1->toPlainText().toStdString(), c.shown.toStdString());
+
+        // The address alone.
+        type(w->txtNumber, "5551001");
+        w->DBList1->setCurrentRow(1);
+        kept("5551001");
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+
+        // The address and the notes' first character deleted.
+        w->DBList1->setCurrentRow(0);
+        type(w->txtNumber, "5551002");
+        w->Text1->setFocus();
+        QTest::keyClick(w->Text1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(w->Text1, Qt::Key_Delete);
+        w->DBList1->setCurrentRow(1);
+        kept("5551002");
+        EXPECT_EQ(ui.platformMessages.join('\n').toStdString(),
+                  "|The notes of Alpha are longer than 65,536 characters and only their start is shown: they were "
+                  "kept as they are.");
+        w->DBList1->setCurrentRow(0);
+        EXPECT_EQ(w->Text1->toPlainText().toStdString(), c.shown.toStdString());
+    }
+}
+
 // Notes past the limit that reach the site window without passing the box
 // are said by their own length and dropped; the address edited with them is
 // written.

@@ -7,6 +7,7 @@
 // never used.
 
 #include "core/EventRecord.h"
+#include "core/PlainFileReads.h"
 #include "results/ui/PrintPaper.h"
 #include "support/EnvironmentValue.h"
 #include "support/FifoTrap.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,6 +31,11 @@
 #include <paper.h>
 #include <set>
 #include <string>
+#include <cstring>
+#include <vector>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -387,6 +395,128 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
     SetPaper held({"", "xx_HELD.UTF-8", "", "letter", {}}, dir.path(), dir.filePath("locales"));
     EXPECT_EQ(points(SystemPaper()), letter);
     EXPECT_FALSE(locale.opened());
+}
+
+// A folder chain deeper than the longest path the system names, reached by
+// a short path through links: <folder>/deep leads, link by link, to
+// "paper" seventeen folders of 250-character names down, a link to `target`.
+// Made and removed through folder descriptors (no name of it fits a path).
+struct DeepLinks {
+    static constexpr int Depth = 17;
+    DeepLinks(const QString& folder, const QByteArray& target)
+        : root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        fds.push_back(root);
+        for (int i = 1; i <= Depth && fds.back() >= 0; ++i) {
+            const std::string name = level(i);
+            if (::mkdirat(fds.back(), name.c_str(), 0700) != 0)
+                return;
+            fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (fds.size() != Depth + 1 || fds.back() < 0)
+            return;
+        std::string first, second;
+        for (int i = 1; i <= 8; ++i)
+            first += level(i) + "/";
+        for (int i = 9; i <= Depth; ++i)
+            second += level(i) + "/";
+        made = ::symlinkat(target.constData(), fds[Depth], "paper") == 0
+               && ::symlinkat((second + "paper").c_str(), fds[8], "next") == 0
+               && ::symlinkat((first + "next").c_str(), root, "deep") == 0;
+    }
+    ~DeepLinks()
+    {
+        if (root < 0)
+            return;
+        ::unlinkat(root, "deep", 0);
+        if (fds.size() > 8)
+            ::unlinkat(fds[8], "next", 0);
+        if (fds.size() == Depth + 1)
+            ::unlinkat(fds[Depth], "paper", 0);
+        for (size_t i = fds.size() - 1; i >= 1; --i) {
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], level(int(i)).c_str(), AT_REMOVEDIR);
+        }
+        ::close(root);
+    }
+    static std::string level(int i) { return std::string(249, 'd') + char('a' + i); }
+    int root;
+    std::vector<int> fds;
+    bool made = false;
+};
+
+// The paper file counts for the file opened, whatever its name led to when
+// it was looked at: a link turned to a file under /proc between the look and
+// the open, a short path whose way passes the longest path the system names
+// before it reaches /proc, and a procfs mounted elsewhere than /proc give the
+// system's paper (A4 here), never what the kernel's file reads ("letter").
+TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
+{
+    const Points a4{595, 842}, legal{612, 1008};
+    ThreadName named("letter"); // what this process's comm under a procfs reads
+    if (const QString mounted = qEnvironmentVariable("KELVARA_TEST_PROC_AT"); !mounted.isEmpty()) {
+        // In a mount namespace of its own, a procfs at `mounted`.
+        ASSERT_EQ(kvtest::readFile(mounted + "/self/comm"), "letter\n");
+        SetPaper set({"", "", "", "", {}, QFile::encodeName(mounted + "/self/comm")}, mounted + "/..", mounted + "/..");
+        EXPECT_EQ(points(SystemPaper()), a4);
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray procFile = "/proc/" + QByteArray::number(::getpid()) + "/comm";
+    ASSERT_EQ(kvtest::readFile(procFile), "letter\n");
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("plain"), "legal\n"));
+
+    {
+        SCOPED_TRACE("a link turned between the look and the open");
+        const QString turning = dir.filePath("turning");
+        ASSERT_TRUE(QFile::link(dir.filePath("plain"), turning));
+        SetPaper set({"", "", "", "", {}, QFile::encodeName(turning)}, dir.path(), dir.path());
+        EXPECT_EQ(points(SystemPaper()), legal);
+        int turned = 0;
+        SetBetweenCheckAndOpenForTests([&](const QString& path) {
+            if (path == turning && QFile::remove(path) && QFile::link(QFile::decodeName(procFile), path))
+                ++turned;
+        });
+        EXPECT_EQ(points(SystemPaper()), a4);
+        SetBetweenCheckAndOpenForTests({});
+        EXPECT_EQ(turned, 1);
+    }
+    {
+        SCOPED_TRACE("a way longer than the longest path, then /proc");
+        DeepLinks deep(dir.path(), procFile);
+        ASSERT_TRUE(deep.made) << std::strerror(errno);
+        const QString path = dir.filePath("deep");
+        ASSERT_EQ(kvtest::readFile(path), "letter\n") << "the system follows the way to the file under /proc";
+        SetPaper set({"", "", "", "", {}, QFile::encodeName(path)}, dir.path(), dir.path());
+        EXPECT_EQ(points(SystemPaper()), a4);
+    }
+    {
+        SCOPED_TRACE("a procfs mounted elsewhere");
+        // Mounted in a mount namespace of the child's own, which goes with it;
+        // that takes the right to mount.
+        const QString at = dir.filePath("kernel");
+        ASSERT_TRUE(QDir().mkpath(at));
+        const QByteArray atName = QFile::encodeName(at);
+        kvtest::ProgramOptions options;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELVARA_TEST_PROC_AT", at);
+        options.environment = env;
+        options.mergeOutput = true;
+        options.inChild = [atName] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("proc", atName.constData(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ::_exit(77);
+        };
+        const kvtest::ProgramRun child = kvtest::RunProgram(
+            QCoreApplication::applicationFilePath(), {"--gtest_filter=PrintPaper.ThePaperFileCountsWhereItIsOpened"},
+            options);
+        if (child.finished && child.exitedNormally && child.exitCode == 77)
+            std::cout << "no right to mount a procfs here: a procfs mounted elsewhere not tried (the link turned "
+                         "between the look and the open reaches /proc's files past the look all the same)\n";
+        else
+            EXPECT_TRUE(child.ok()) << child.problem();
+    }
 }
 
 // A locale's paper file is looked at where the C library looks for it: in
