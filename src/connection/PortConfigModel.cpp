@@ -224,6 +224,7 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
     // A serial port while the old link is not on the serial line: the old
     // link stays up until the probe has found the new port usable.
     oldLinkKept_ = isSerial(c) && !engine.serial().isOpen() && !isSerial(saved_.ConnectionType);
+    oldSocketConnected_ = socket.state() == SocketState::Connected;
     if (!oldLinkKept_)
         leaveOldLink(engine, hooks);
 
@@ -329,10 +330,17 @@ void PortConfigModel::probeEnded(LinkEngine& engine, const PortApplyHooks& hooks
         engine.ShowPortOpenError(error, pending.ConnectionType, pending.RemoteAddr);
         revertToSaved();
         buildList();
+        keptLinkLostMeanwhile(engine);
         end(Outcome::Failed);
         return;
     }
     fallBack(engine, hooks, error);
+}
+
+void PortConfigModel::keptLinkLostMeanwhile(LinkEngine& engine)
+{
+    if (oldLinkKept_ && oldSocketConnected_ && engine.socket().state() == SocketState::Closed)
+        engine.OnLineLost();
 }
 
 // 12, 10, 13. The new settings in force, the entries that go with them, and
@@ -409,6 +417,8 @@ void PortConfigModel::stopApply(LinkEngine& engine, const PortApplyHooks& hooks,
         // again, unless the program ends.
         if (!oldLinkKept_ && why == StopReason::Cancel)
             reopenOldLink(engine, hooks, true);
+        if (why == StopReason::Cancel)
+            keptLinkLostMeanwhile(engine);
         revertToSaved();
         buildList();
         end(Outcome::Stopped);
@@ -429,6 +439,7 @@ void PortConfigModel::end(Outcome outcome)
 {
     stage_ = Stage::Done;
     oldLinkKept_ = false;
+    oldSocketConnected_ = false;
     if (auto finished = std::exchange(finished_, {}))
         finished(outcome);
 }

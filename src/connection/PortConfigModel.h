@@ -152,6 +152,9 @@ private:
     // an old link that cannot open is told and the connection becomes none)
     // or after a stop (nothing is told, the settings stay).
     void reopenOldLink(LinkEngine& engine, const PortApplyHooks& hooks, bool afterStop);
+    // The kept old link's socket closed while the probe owned the line: the
+    // loss is taken now.
+    void keptLinkLostMeanwhile(LinkEngine& engine);
     void end(Outcome outcome);
     void examine(int port);
     void buildList();
@@ -164,8 +167,10 @@ private:
     Stage stage_ = Stage::Idle;
     // Counts the applies: a step of an earlier one does nothing to a later one.
     std::uint64_t applies_ = 0;
-    // While probing: the old link was left as it was.
+    // While probing: the old link was left as it was, and its socket was
+    // connected then.
     bool oldLinkKept_ = false;
+    bool oldSocketConnected_ = false;
     std::function<void(Outcome)> finished_;
     // The device paths as saved before the apply, back on a failure.
     QMap<int, QString> savedDevices_;

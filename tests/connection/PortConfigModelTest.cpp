@@ -415,6 +415,27 @@ TEST_F(ApplyFixture, AnOldDirectLinkStaysUntilTheProbeHasEnded)
     }
 }
 
+// The unit closed the kept direct link while the probe owned the line: Cancel
+// takes that loss at once (link establishment starts again).
+TEST_F(ApplyFixture, AKeptLinkLostDuringTheProbeIsTakenAtCancel)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 100;
+    p.UseServer = "NO";
+    rig.socket.socketState = SocketState::Connected;
+    rig.state.unit.LinkEstablished = true;
+    load().selectRow(model->rowOf(1));
+    ASSERT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Probing);
+    rig.timers.advance(300);
+    rig.socket.socketState = SocketState::Closed;
+    rig.engine.OnSocketClose();
+    EXPECT_EQ(linkStarts(), 0) << "the probe owns the line";
+    model->stopApply(rig.engine, hooks);
+    EXPECT_EQ(linkStarts(), 1);
+    EXPECT_FALSE(rig.state.unit.LinkEstablished);
+    EXPECT_EQ(p.ConnectionType, 100);
+}
+
 // The program's end while an apply waits for a probe (the new port's, or the
 // old serial port's after a failure): the probe stops and no old link comes
 // back; nothing more is written to any port.

@@ -443,6 +443,7 @@ TEST_F(PortConfigEndToEnd, EnterDuringTheProbeNeverCancels)
     bool stillProbing = false, accepted = false;
     QWidget* focused = nullptr;
     openSettings([&](PortConfig& w) {
+        w.show(); // Enter reaches a shown window's focused button
         choose(w, "Com1");
         w.txtDevice->setText(silent.path);
         w.deviceLeft();
