@@ -199,11 +199,12 @@ void restartLinkTask(LinkEngine& engine)
 PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortApplyHooks& hooks,
                                                 std::function<void(Outcome)> finished)
 {
-    if (applying_ != Applying::No)
+    // A probe owns the serial line (this window's, another window's or the
+    // program's start): nothing at all is done meanwhile.
+    if (applying() || engine.SerialProbeRunning())
         return Outcome::Busy;
-    ProgramState& state = engine.state();
-    SerialLine& serial = engine.serial();
     SocketLine& socket = engine.socket();
+    finished_ = {};
 
     // 1, 2. Nothing changed: a direct link whose socket closed is connected again.
     if (!changed()) {
@@ -216,44 +217,26 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
         }
         return Outcome::Unchanged;
     }
-    // A probe of another window (or of the program's start) owns the serial line.
-    if (engine.SerialProbeRunning())
-        return Outcome::Busy;
 
-    // 3. A new session: the login and the state of the last one go.
-    // The login window of the last one closes first: its Cancel belongs to it.
-    if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
-        hooks.unloadRemoteLogin();
-    StartNewConnection(state);
-    state.logon.ScanSitesPending = true;
-
-    // 4, 5. The engine leaves the old link.
-    const int s = socket.state();
-    if ((serial.isOpen() || s == SocketState::Connected) && !state.windows.TerminalActive) {
-        if (state.unit.CurrentLinkState == LinkState::Up)
-            engine.HandleLinkLost();
-        engine.StartTask(Task::Link);
-    }
-    if (serial.isOpen() || socket.state() == SocketState::Connected ||
-        socket.state() == SocketState::Connecting)
-        engine.CloseLink();
-
-    // 6 to 9. The new link.
+    ++applies_;
     const int c = pending.ConnectionType;
     savedDevices_ = saved_.SerialDevices;
+    // A serial port while the old link is not on the serial line: the old
+    // link stays up until the probe has found the new port usable.
+    oldLinkKept_ = isSerial(c) && !engine.serial().isOpen() && !isSerial(saved_.ConnectionType);
+    oldSocketConnected_ = socket.state() == SocketState::Connected;
+    if (!oldLinkKept_)
+        leaveOldLink(engine, hooks);
+
+    // 6 to 9. The new link.
     if (isSerial(c)) {
-        saved_.SerialDevices = withoutEmptyPaths(pending.SerialDevices);
-        std::weak_ptr<int> alive = alive_;
-        const bool started = engine.ProbeSerialPort(c, false, [this, alive, &engine, hooks](int probe) {
-            if (!alive.expired() && applying_ == Applying::Probing)
-                probeEnded(engine, hooks, probe > 0 ? probe : 0);
-        });
-        if (started) {
-            applying_ = Applying::Probing;
+        if (startProbe(engine, hooks, c)) {
             finished_ = std::move(finished);
-            if (hooks.holdControls)
-                hooks.holdControls();
             return Outcome::Probing;
+        }
+        if (oldLinkKept_) {
+            saved_.SerialDevices = savedDevices_;
+            return Outcome::Busy;
         }
         return failNow(engine, hooks, 0, std::move(finished));
     }
@@ -265,7 +248,48 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
     if (error)
         return failNow(engine, hooks, error, std::move(finished));
     putInForce(engine, hooks);
+    stage_ = Stage::Done;
     return Outcome::Applied;
+}
+
+// 3, 4, 5. A new session: the login and the state of the last one go (the
+// login window of the last one closes first: its Cancel belongs to it), and
+// the engine leaves the old link.
+void PortConfigModel::leaveOldLink(LinkEngine& engine, const PortApplyHooks& hooks)
+{
+    ProgramState& state = engine.state();
+    SerialLine& serial = engine.serial();
+    SocketLine& socket = engine.socket();
+    if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
+        hooks.unloadRemoteLogin();
+    StartNewConnection(state);
+    state.logon.ScanSitesPending = true;
+    const int s = socket.state();
+    if ((serial.isOpen() || s == SocketState::Connected) && !state.windows.TerminalActive) {
+        if (state.unit.CurrentLinkState == LinkState::Up)
+            engine.HandleLinkLost();
+        engine.StartTask(Task::Link);
+    }
+    if (serial.isOpen() || socket.state() == SocketState::Connected ||
+        socket.state() == SocketState::Connecting)
+        engine.CloseLink();
+}
+
+bool PortConfigModel::startProbe(LinkEngine& engine, const PortApplyHooks& hooks, int port)
+{
+    saved_.SerialDevices = withoutEmptyPaths(pending.SerialDevices);
+    std::weak_ptr<int> alive = alive_;
+    const std::uint64_t apply = applies_;
+    const bool started = engine.ProbeSerialPort(port, false, [this, alive, apply, &engine, hooks](int probe) {
+        if (!alive.expired() && stage_ == Stage::Probing && applies_ == apply)
+            probeEnded(engine, hooks, probe > 0 ? probe : 0);
+    });
+    if (!started)
+        return false;
+    stage_ = Stage::Probing;
+    if (hooks.holdControls)
+        hooks.holdControls();
+    return true;
 }
 
 // A failure found inside apply: Failed when the old link is back already, or
@@ -273,9 +297,8 @@ PortConfigModel::Outcome PortConfigModel::apply(LinkEngine& engine, const PortAp
 PortConfigModel::Outcome PortConfigModel::failNow(LinkEngine& engine, const PortApplyHooks& hooks, int error,
                                                   std::function<void(Outcome)> finished)
 {
-    finished_ = {};
     fallBack(engine, hooks, error);
-    if (applying_ == Applying::No)
+    if (stage_ != Stage::FallingBack)
         return Outcome::Failed;
     finished_ = std::move(finished);
     if (hooks.holdControls)
@@ -285,14 +308,39 @@ PortConfigModel::Outcome PortConfigModel::failNow(LinkEngine& engine, const Port
 
 void PortConfigModel::probeEnded(LinkEngine& engine, const PortApplyHooks& hooks, int error)
 {
-    applying_ = Applying::No;
-    if (error) {
-        fallBack(engine, hooks, error);
+    if (!error) {
+        if (oldLinkKept_) {
+            // The switch-over: the old link goes with its session only now
+            // (the new port is open already and stays so).
+            ProgramState& state = engine.state();
+            if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
+                hooks.unloadRemoteLogin();
+            StartNewConnection(state);
+            state.logon.ScanSitesPending = true;
+            if (engine.socket().state() != SocketState::Closed)
+                engine.socket().close();
+        }
+        putInForce(engine, hooks);
+        end(Outcome::Applied);
         return;
     }
-    putInForce(engine, hooks);
-    if (auto finished = std::exchange(finished_, {}))
-        finished(Outcome::Applied);
+    if (oldLinkKept_) {
+        // The old link never went: only the failure is told.
+        saved_.SerialDevices = savedDevices_;
+        engine.ShowPortOpenError(error, pending.ConnectionType, pending.RemoteAddr);
+        revertToSaved();
+        buildList();
+        keptLinkLostMeanwhile(engine);
+        end(Outcome::Failed);
+        return;
+    }
+    fallBack(engine, hooks, error);
+}
+
+void PortConfigModel::keptLinkLostMeanwhile(LinkEngine& engine)
+{
+    if (oldLinkKept_ && oldSocketConnected_ && engine.socket().state() == SocketState::Closed)
+        engine.OnLineLost();
 }
 
 // 12, 10, 13. The new settings in force, the entries that go with them, and
@@ -312,10 +360,8 @@ void PortConfigModel::putInForce(LinkEngine& engine, const PortApplyHooks& hooks
         restartLinkTask(engine);
 }
 
-// 11. A failure (error) or a stop (0): the old link again, and the copies back
-// to the saved settings. Opening the old link may probe a serial port again;
-// what follows that probe needs only the engine and the saved settings, so it
-// ends well also when the window is gone by then.
+// 11. A failure: the failure told, the old link again, and the copies back to
+// the saved settings.
 void PortConfigModel::fallBack(LinkEngine& engine, const PortApplyHooks& hooks, int error)
 {
     const int c = pending.ConnectionType;
@@ -324,44 +370,78 @@ void PortConfigModel::fallBack(LinkEngine& engine, const PortApplyHooks& hooks, 
         engine.socket().close();
     if (error)
         engine.ShowPortOpenError(error, c, pending.RemoteAddr);
+    reopenOldLink(engine, hooks, false);
+}
+
+// Opening the old link may probe a serial port again; what follows that probe
+// needs only the engine and the saved settings, so it ends well also when the
+// window is gone by then.
+void PortConfigModel::reopenOldLink(LinkEngine& engine, const PortApplyHooks& hooks, bool afterStop)
+{
+    const int c = pending.ConnectionType;
     PortSettings& saved = saved_;
     std::weak_ptr<int> alive = alive_;
-    PortApplyHooks kept;
-    kept.recaptionEntries = hooks.recaptionEntries;
-    auto reopened = [this, alive, &engine, &saved, kept, c](int result) {
-        if (result > 0) {
+    const std::uint64_t apply = applies_;
+    auto recaption = hooks.recaptionEntries;
+    auto reopened = [this, alive, apply, &engine, &saved, recaption, c, afterStop](int result) {
+        // After a stop an old port that cannot open is noted, as at start,
+        // and told when the settings are opened next; the settings stay.
+        if (result > 0 && !afterStop) {
             engine.ShowPortOpenError(result, saved.ConnectionType, saved.RemoteAddr);
             if (c == TcpConnection)
                 engine.socket().close();
             saved.ConnectionType = 0;
         }
-        if (kept.recaptionEntries && saved.ConnectionType != 0)
-            kept.recaptionEntries();
+        if (recaption && saved.ConnectionType != 0)
+            recaption();
         restartLinkTask(engine);
-        if (alive.expired())
+        if (alive.expired() || stage_ != Stage::FallingBack || applies_ != apply)
             return;
-        const bool told = applying_ == Applying::Reopening;
-        applying_ = Applying::No;
         revertToSaved();
         buildList();
-        if (auto finished = std::exchange(finished_, {}); finished && told)
-            finished(Outcome::Failed);
+        end(Outcome::Failed);
     };
-    applying_ = Applying::Reopening;
+    if (!afterStop)
+        stage_ = Stage::FallingBack;
     if (!engine.OpenPort(reopened))
         reopened(0);
 }
 
-void PortConfigModel::stopApply(LinkEngine& engine, const PortApplyHooks& hooks)
+void PortConfigModel::stopApply(LinkEngine& engine, const PortApplyHooks& hooks, StopReason why)
 {
-    finished_ = {};
-    if (applying_ == Applying::Probing) {
+    switch (stage_) {
+    case Stage::Probing:
         engine.StopSerialProbe();
-        fallBack(engine, hooks, 0);
+        saved_.SerialDevices = savedDevices_;
+        // An old link left up stays as it is; one the apply took down opens
+        // again, unless the program ends.
+        if (!oldLinkKept_ && why == StopReason::Cancel)
+            reopenOldLink(engine, hooks, true);
+        if (why == StopReason::Cancel)
+            keptLinkLostMeanwhile(engine);
+        revertToSaved();
+        buildList();
+        end(Outcome::Stopped);
+        return;
+    case Stage::FallingBack:
+        // The old link's opening goes on without the window; the end stops it.
+        if (why == StopReason::Ending)
+            engine.StopSerialProbe();
+        end(Outcome::Stopped);
+        return;
+    case Stage::Idle:
+    case Stage::Done:
+        return;
     }
-    // The old link's opening goes on without the window.
-    if (applying_ == Applying::Reopening)
-        applying_ = Applying::Detached;
+}
+
+void PortConfigModel::end(Outcome outcome)
+{
+    stage_ = Stage::Done;
+    oldLinkKept_ = false;
+    oldSocketConnected_ = false;
+    if (auto finished = std::exchange(finished_, {}))
+        finished(outcome);
 }
 
 } // namespace kv

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -106,31 +107,55 @@ public:
     bool takeOpenError(LinkEngine& engine);
 
     bool changed() const;
-    // Probing: a serial port is probed, and `finished` gets Applied or Failed
-    // once that ends (from the event loop). Busy: a probe runs already
-    // (another window's, or the program's start), nothing was done.
-    enum class Outcome { Unchanged, Applied, Failed, Probing, Busy };
+    // Probing: a serial port is probed, and `finished` gets Applied, Failed or
+    // Stopped once that ends (from the event loop, or inside stopApply).
+    // Busy: a probe runs already (another window's, or the program's start),
+    // nothing was done. `finished` is called exactly once for an apply that
+    // returned Probing, and never for the others: their outcome is returned.
+    enum class Outcome { Unchanged, Applied, Failed, Probing, Busy, Stopped };
     // OK: compares, takes the engine off the old link, opens the new one and
     // stores the settings. On a failure the old link is opened again and the
-    // copies go back to the saved settings; nothing is stored.
+    // copies go back to the saved settings; nothing is stored. A serial port
+    // is probed first while an old link that does not use the serial line
+    // (TCP/IP, the relay server, none) stays as it is: the switch to the new
+    // port, with its new session, happens once the probe has found the port
+    // usable, and a failure or a stop leaves the old link untouched.
     Outcome apply(LinkEngine& engine, const PortApplyHooks& hooks, std::function<void(Outcome)> finished = {});
-    // An apply is waiting for a probe.
-    bool applying() const { return applying_ == Applying::Probing || applying_ == Applying::Reopening; }
-    // Cancel while applying: the probe of the new port stops, and the settings
-    // stay as they were, the old link opened again as after a failure. An
-    // opening of the old link goes on without the window; `finished` is
-    // never called.
-    void stopApply(LinkEngine& engine, const PortApplyHooks& hooks);
+    // An apply is waiting for a probe (the new port's, or the old link's
+    // after a failure).
+    bool applying() const { return stage_ == Stage::Probing || stage_ == Stage::FallingBack; }
+    // Why an apply is stopped: Cancel or the close box, or the program's end.
+    enum class StopReason { Cancel, Ending };
+    // Stops an apply that waits for a probe; `finished` gets Stopped. The
+    // settings stay as they were and no failure is told. After Cancel an old
+    // serial link the apply had closed is opened again, on its own (the
+    // window may be gone meanwhile); the program's end stops every probe of
+    // the apply and brings no old link back.
+    void stopApply(LinkEngine& engine, const PortApplyHooks& hooks, StopReason why = StopReason::Cancel);
     // The copies from the saved settings again.
     void revertToSaved();
 
 private:
-    enum class Applying { No, Probing, Reopening, Detached };
+    // The apply: Idle before the first, Probing while the new serial port is
+    // probed, FallingBack while the old link opens again after a failure, and
+    // Done once `finished` has been called.
+    enum class Stage { Idle, Probing, FallingBack, Done };
     Outcome failNow(LinkEngine& engine, const PortApplyHooks& hooks, int error,
                     std::function<void(Outcome)> finished);
+    bool startProbe(LinkEngine& engine, const PortApplyHooks& hooks, int port);
     void probeEnded(LinkEngine& engine, const PortApplyHooks& hooks, int error);
+    // A new session, and the engine off the old link.
+    void leaveOldLink(LinkEngine& engine, const PortApplyHooks& hooks);
     void putInForce(LinkEngine& engine, const PortApplyHooks& hooks);
     void fallBack(LinkEngine& engine, const PortApplyHooks& hooks, int error);
+    // The old link opened again: after a failure (the window hears the end,
+    // an old link that cannot open is told and the connection becomes none)
+    // or after a stop (nothing is told, the settings stay).
+    void reopenOldLink(LinkEngine& engine, const PortApplyHooks& hooks, bool afterStop);
+    // The kept old link's socket closed while the probe owned the line: the
+    // loss is taken now.
+    void keptLinkLostMeanwhile(LinkEngine& engine);
+    void end(Outcome outcome);
     void examine(int port);
     void buildList();
     QString text(int port) const;
@@ -139,7 +164,13 @@ private:
     Examiner examine_;
     QMap<int, QString> status_;
     QList<PortListEntry> entries_;
-    Applying applying_ = Applying::No;
+    Stage stage_ = Stage::Idle;
+    // Counts the applies: a step of an earlier one does nothing to a later one.
+    std::uint64_t applies_ = 0;
+    // While probing: the old link was left as it was, and its socket was
+    // connected then.
+    bool oldLinkKept_ = false;
+    bool oldSocketConnected_ = false;
     std::function<void(Outcome)> finished_;
     // The device paths as saved before the apply, back on a failure.
     QMap<int, QString> savedDevices_;

@@ -246,8 +246,9 @@ public:
     // out, and what the line receives is the probe's.
     bool ProbeSerialPort(int portNumber, bool keepsErrorNumber, std::function<void(int result)> done);
     bool SerialProbeRunning() const { return probe_.running; }
-    // Stops a running probe: the port it opened is closed and its `done` is
-    // never called.
+    // Stops a running probe (also one whose end is still to be told): the
+    // port it opened is closed, its `done` is never called and BaudRateIndex
+    // stays as it was.
     void StopSerialProbe();
 
     // ---- link loss (the clean-up is installed by the link-loss code) ----
@@ -289,7 +290,7 @@ private:
     void probeInput();
     void probeWaitOver(std::uint64_t step);
     void probeAnswered();
-    void probeEnd(int result);
+    void probeEnd(int result, int baudRateIndex);
     void probeLater(int ms, void (LinkEngine::*step)());
     void paintLamps();
 
@@ -318,6 +319,8 @@ private:
         int stage = 0;
         // Waiting for the answer to the ESC sent at this stage.
         bool waiting = false;
+        // Ended: the end is still to be told (a stop meanwhile changes nothing).
+        bool ending = false;
         QByteArray heard;
         std::function<void(int)> done;
     } probe_;

@@ -98,8 +98,6 @@ void LinkEngine::probeRate()
 {
     const int stage = probe_.stage;
     const int baud = stage == 0 ? BaudRateOf(state_.port.BaudRateIndex) : BaudRateOf(stage < ProbeStages ? stage : 1);
-    if (stage == ProbeStages)
-        state_.port.BaudRateIndex = 1;
     if (!serial_.isOpen()) {
         probeOpen(baud);
         return;
@@ -118,12 +116,12 @@ void LinkEngine::probeOpen(int baud)
     if (probe_.keepsErrorNumber)
         state_.port.PortOpenError = err;
     if (err) {
-        probeEnd(err);
+        probeEnd(err, 0);
         return;
     }
     if (probe_.stage == ProbeStages) {
         // No unit answered: the port stays open at 57600.
-        probeEnd(-1);
+        probeEnd(-1, 1);
         return;
     }
     if (serial_.bytesWaiting() > 0)
@@ -139,6 +137,9 @@ void LinkEngine::probeOpen(int baud)
 // Input while the probe owns the line: an answer ends the wait at once.
 void LinkEngine::probeInput()
 {
+    // Once the probe has ended, what comes is left to the link.
+    if (probe_.ending)
+        return;
     const QByteArray data = serial_.readAll().value_or(QByteArray());
     if (!probe_.waiting)
         return;
@@ -168,18 +169,26 @@ void LinkEngine::probeWaitOver(std::uint64_t step)
 void LinkEngine::probeAnswered()
 {
     // The port stays open at this rate; a rate tried after the saved one is kept.
-    if (probe_.stage > 0)
-        state_.port.BaudRateIndex = probe_.stage;
-    probeEnd(-1);
+    probeEnd(-1, probe_.stage > 0 ? probe_.stage : 0);
 }
 
-void LinkEngine::probeEnd(int result)
+// The end is told from the event loop of its own, never inside a receive
+// event. Until it is told the probe still owns the line, so a stop meanwhile
+// closes the port and keeps the saved rate: only an end that is told changes
+// BaudRateIndex (to baudRateIndex, when not 0).
+void LinkEngine::probeEnd(int result, int baudRateIndex)
 {
-    std::function<void(int)> done = std::move(probe_.done);
-    probe_ = SerialProbe{};
+    probe_.waiting = false;
+    probe_.ending = true;
     ++probeStep_;
-    // Told from the event loop of its own, never inside a receive event.
-    schedule_(0, [done = std::move(done), result] {
+    schedule_(0, [this, result, baudRateIndex, at = probeStep_] {
+        if (!probe_.running || at != probeStep_)
+            return;
+        if (baudRateIndex > 0)
+            state_.port.BaudRateIndex = baudRateIndex;
+        std::function<void(int)> done = std::move(probe_.done);
+        probe_ = SerialProbe{};
+        ++probeStep_;
         if (done)
             done(result);
     });

@@ -271,27 +271,61 @@ TEST_F(ApplyFixture, ChangingOnlyTheServerChoiceStartsANewSession)
     EXPECT_EQ(linkStarts(), 2);
 }
 
-TEST_F(ApplyFixture, ABusyPortFallsBackToTheOldLink)
+// A serial port that fails while the old link is not on the serial line: the
+// old link never went, so only the failure is told.
+TEST_F(ApplyFixture, ABusyPortLeavesAnOldDirectLinkAsItWas)
 {
     PortSettings& p = rig.state.port;
     p.ConnectionType = 100;
     p.UseServer = "NO";
     rig.socket.socketState = SocketState::Connected;
+    rig.state.access.RemoteLoginDone = true;
     load().selectRow(model->rowOf(4));
     model->pending.RemotePort = 5000;
     EXPECT_EQ(applied(), PortConfigModel::Outcome::Failed);
     ASSERT_EQ(rig.ui.boxes.size(), 1);
     EXPECT_EQ(rig.ui.boxes[0].text, "Serial port COM4 is already in use.");
-    // The old direct link is connected again and the copies are the saved settings.
-    EXPECT_EQ(rig.socket.host, "192.168.1.10");
-    EXPECT_EQ(rig.socket.socketState, SocketState::Connecting);
+    EXPECT_EQ(rig.socket.socketState, SocketState::Connected);
+    EXPECT_TRUE(rig.socket.host.isEmpty()) << "not connected again";
+    EXPECT_TRUE(rig.state.access.RemoteLoginDone) << "no new session";
     EXPECT_EQ(p.ConnectionType, 100);
     EXPECT_EQ(p.RemotePort, 4001);
     EXPECT_EQ(model->pending.ConnectionType, 100);
     EXPECT_EQ(model->pending.RemotePort, 4001);
     EXPECT_EQ(model->selectedRow(), model->entries().size() - 1);
     EXPECT_EQ(holds, 1);
-    EXPECT_EQ(linkStarts(), 2);
+    EXPECT_EQ(linkStarts(), 0);
+    EXPECT_EQ(loginUnloads, 0);
+}
+
+// A failure after the old link was taken down (a direct address that cannot
+// be used, the old link serial): the old link is opened again.
+TEST_F(ApplyFixture, AFailedOpeningFallsBackToTheOldLink)
+{
+    PortSettings& p = rig.state.port;
+    p.ConnectionType = 20;
+    p.BaudRateIndex = 2;
+    rig.serial.onWrite = [this](const QByteArray& data) {
+        if (data == QByteArray(1, ESC) && rig.serial.device == "/tmp/pty-a" && rig.serial.baud == 115200)
+            rig.timers.schedule(10, [this] { rig.serial.receive("\r\n>"); });
+    };
+    ASSERT_EQ(rig.serial.open("/tmp/pty-a", 115200), 0);
+    load().selectRow(model->entries().size() - 1);
+    model->pending.UseServer = "NO";
+    model->pending.RemoteAddr = "999.1.2";
+    int told = 0;
+    std::optional<PortConfigModel::Outcome> ended;
+    ASSERT_EQ(model->apply(rig.engine, hooks, [&](PortConfigModel::Outcome o) { ended = o, ++told; }),
+              PortConfigModel::Outcome::Probing) << "the old port is probed";
+    rig.timers.runUntil([&] { return ended.has_value(); });
+    EXPECT_EQ(ended, PortConfigModel::Outcome::Failed);
+    EXPECT_EQ(p.ConnectionType, 20);
+    EXPECT_TRUE(rig.serial.isOpen());
+    EXPECT_EQ(rig.serial.device, "/tmp/pty-a");
+    EXPECT_EQ(model->pending.ConnectionType, 20);
+    ASSERT_EQ(rig.ui.boxes.size(), 1);
+    rig.timers.advance(10000);
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ApplyFixture, WhenTheOldLinkCannotOpenEitherTheConnectionBecomesNone)
@@ -309,34 +343,129 @@ TEST_F(ApplyFixture, WhenTheOldLinkCannotOpenEitherTheConnectionBecomesNone)
     EXPECT_EQ(model->pending.ConnectionType, 0);
 }
 
-// Cancel while the new port is probed: the probe stops, the old link opens
-// again as after a failure, and nothing is stored.
-TEST_F(ApplyFixture, StoppedWhileProbingTheSettingsStayAsTheyWere)
+// OK to a serial port while the old link is a direct one, live or failed:
+// the old link stays as it is while the port is probed. Cancel stops the
+// probe and leaves everything as it was: no new session, no connection made
+// again (so no failure of it told again); the probe's end switches over.
+TEST_F(ApplyFixture, AnOldDirectLinkStaysUntilTheProbeHasEnded)
+{
+    const struct {
+        const char* name;
+        int socket;
+        bool stop;
+    } cases[] = {
+        {"live, Cancel", SocketState::Connected, true},
+        {"failed, Cancel", SocketState::Closed, true},
+        {"live, probe ends", SocketState::Connected, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        rig.events.clear();
+        rig.ui.boxes.clear();
+        loginUnloads = holds = recaptions = 0;
+        PortSettings& p = rig.state.port;
+        p.ConnectionType = 100;
+        p.UseServer = "NO";
+        p.BaudRateIndex = 2;
+        rig.socket.socketState = c.socket;
+        rig.socket.host.clear();
+        rig.state.unit.CurrentLinkState = c.socket == SocketState::Connected ? LinkState::Up : LinkState::Resetting;
+        rig.state.access.RemoteLoginShown = false;
+        rig.state.access.RemoteLoginRequired = false;
+        rig.state.access.RemoteLoginDone = true;
+        load().selectRow(model->rowOf(1));
+        std::vector<PortConfigModel::Outcome> told;
+        ASSERT_EQ(model->apply(rig.engine, hooks, [&](PortConfigModel::Outcome o) { told.push_back(o); }),
+                  PortConfigModel::Outcome::Probing) << c.name;
+        EXPECT_TRUE(model->applying());
+        EXPECT_EQ(holds, 1);
+        rig.timers.advance(4170); // in the fall-back's pause
+        EXPECT_EQ(rig.socket.socketState, c.socket) << c.name << ": the old link is untouched meanwhile";
+        EXPECT_TRUE(rig.state.access.RemoteLoginDone) << c.name;
+        if (c.stop) {
+            model->stopApply(rig.engine, hooks);
+            EXPECT_FALSE(model->applying());
+            EXPECT_FALSE(rig.engine.SerialProbeRunning());
+            EXPECT_FALSE(rig.serial.isOpen());
+            rig.timers.advance(10000);
+            EXPECT_EQ(told, std::vector{PortConfigModel::Outcome::Stopped}) << c.name;
+            EXPECT_EQ(p.ConnectionType, 100);
+            EXPECT_EQ(p.BaudRateIndex, 2) << c.name;
+            EXPECT_EQ(p.devicePath(1), "/dev/ttyS0");
+            EXPECT_EQ(rig.socket.socketState, c.socket) << c.name;
+            EXPECT_TRUE(rig.socket.host.isEmpty()) << c.name << ": not connected again";
+            EXPECT_TRUE(rig.ui.boxes.isEmpty()) << c.name << ": a stop is no failure to tell";
+            EXPECT_TRUE(rig.state.access.RemoteLoginDone) << c.name << ": no new session";
+            EXPECT_FALSE(rig.state.access.RemoteLoginRequired) << c.name;
+            EXPECT_EQ(linkStarts(), 0) << c.name;
+            EXPECT_EQ(model->pending.ConnectionType, 100);
+            EXPECT_FALSE(rig.serial.isOpen()) << c.name;
+        } else {
+            rig.timers.advance(10000);
+            EXPECT_EQ(told, std::vector{PortConfigModel::Outcome::Applied}) << c.name;
+            EXPECT_EQ(p.ConnectionType, 1);
+            EXPECT_EQ(p.BaudRateIndex, 1) << "the fall-back's rate is kept";
+            EXPECT_TRUE(rig.serial.isOpen());
+            EXPECT_EQ(rig.socket.socketState, SocketState::Closed) << "the old link went at the switch-over";
+            EXPECT_TRUE(rig.state.access.RemoteLoginRequired) << "a new session";
+            EXPECT_FALSE(rig.state.access.RemoteLoginDone);
+            EXPECT_EQ(recaptions, 1);
+            EXPECT_EQ(linkStarts(), 1);
+        }
+    }
+}
+
+// The unit closed the kept direct link while the probe owned the line: Cancel
+// takes that loss at once (link establishment starts again).
+TEST_F(ApplyFixture, AKeptLinkLostDuringTheProbeIsTakenAtCancel)
 {
     PortSettings& p = rig.state.port;
     p.ConnectionType = 100;
     p.UseServer = "NO";
     rig.socket.socketState = SocketState::Connected;
+    rig.state.unit.LinkEstablished = true;
     load().selectRow(model->rowOf(1));
-    bool told = false;
-    ASSERT_EQ(model->apply(rig.engine, hooks, [&](PortConfigModel::Outcome) { told = true; }),
-              PortConfigModel::Outcome::Probing);
-    EXPECT_TRUE(model->applying());
-    EXPECT_EQ(holds, 1);
-    rig.timers.advance(500);
-    ASSERT_TRUE(rig.serial.isOpen());
+    ASSERT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Probing);
+    rig.timers.advance(300);
+    rig.socket.socketState = SocketState::Closed;
+    rig.engine.OnSocketClose();
+    EXPECT_EQ(linkStarts(), 0) << "the probe owns the line";
     model->stopApply(rig.engine, hooks);
-    EXPECT_FALSE(model->applying());
-    EXPECT_FALSE(rig.serial.isOpen());
-    EXPECT_FALSE(rig.engine.SerialProbeRunning());
+    EXPECT_EQ(linkStarts(), 1);
+    EXPECT_FALSE(rig.state.unit.LinkEstablished);
     EXPECT_EQ(p.ConnectionType, 100);
-    EXPECT_EQ(p.devicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(rig.socket.host, "192.168.1.10") << "the old direct link connects again";
-    EXPECT_EQ(model->pending.ConnectionType, 100);
-    EXPECT_TRUE(rig.ui.boxes.isEmpty()) << "a stop is no failure to tell";
-    rig.timers.advance(10000);
-    EXPECT_FALSE(told);
-    EXPECT_FALSE(rig.serial.isOpen());
+}
+
+// The program's end while an apply waits for a probe (the new port's, or the
+// old serial port's after a failure): the probe stops and no old link comes
+// back; nothing more is written to any port.
+TEST_F(ApplyFixture, TheEndStopsTheProbeAndBringsNoOldLinkBack)
+{
+    for (const bool fallingBack : {false, true}) {
+        SetUp();
+        PortSettings& p = rig.state.port;
+        p.ConnectionType = 20;
+        p.BaudRateIndex = 2;
+        ASSERT_EQ(rig.serial.open("/tmp/pty-a", 115200), 0);
+        load().selectRow(model->rowOf(fallingBack ? 4 : 1)); // Com4 is busy
+        std::vector<PortConfigModel::Outcome> told;
+        ASSERT_EQ(model->apply(rig.engine, hooks, [&](PortConfigModel::Outcome o) { told.push_back(o); }),
+                  PortConfigModel::Outcome::Probing);
+        rig.timers.advance(200);
+        ASSERT_TRUE(rig.engine.SerialProbeRunning());
+        ASSERT_EQ(rig.serial.device, fallingBack ? "/tmp/pty-a" : "/dev/ttyS0");
+        const qsizetype opens = rig.serial.openedAt.size();
+        model->stopApply(rig.engine, hooks, PortConfigModel::StopReason::Ending);
+        EXPECT_EQ(told, std::vector{PortConfigModel::Outcome::Stopped}) << fallingBack;
+        EXPECT_FALSE(rig.engine.SerialProbeRunning()) << fallingBack;
+        EXPECT_FALSE(rig.serial.isOpen()) << fallingBack;
+        rig.timers.advance(10000);
+        EXPECT_EQ(rig.serial.openedAt.size(), opens) << fallingBack << ": no port opened again";
+        EXPECT_FALSE(rig.serial.isOpen()) << fallingBack;
+        EXPECT_EQ(p.ConnectionType, fallingBack ? 20 : 20);
+        EXPECT_EQ(p.BaudRateIndex, 2) << fallingBack;
+        EXPECT_EQ(told.size(), 1u) << fallingBack;
+    }
 }
 
 // An old serial link is probed again after the stop; that goes on, and ends
@@ -366,6 +495,9 @@ TEST_F(ApplyFixture, AnOldSerialLinkOpensAgainAfterTheWindowIsGone)
     EXPECT_EQ(rig.engine.CurrentTask, Task::Link) << "link establishment on the old link";
 }
 
+// While any probe owns the serial line (another window's, the start's) an
+// apply is refused before anything is done, also when nothing changed: no
+// socket is connected beside the probed port.
 TEST_F(ApplyFixture, AnotherProbeRunningRefusesTheApply)
 {
     PortSettings& p = rig.state.port;
@@ -375,6 +507,16 @@ TEST_F(ApplyFixture, AnotherProbeRunningRefusesTheApply)
     EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Busy);
     EXPECT_EQ(p.ConnectionType, 1);
     EXPECT_EQ(holds, 0);
+    EXPECT_TRUE(rig.engine.SerialProbeRunning());
+
+    // The unchanged direct setting of a second window.
+    p.ConnectionType = 100;
+    p.UseServer = "NO";
+    rig.socket.socketState = SocketState::Closed;
+    load();
+    EXPECT_EQ(model->apply(rig.engine, hooks), PortConfigModel::Outcome::Busy);
+    EXPECT_TRUE(rig.socket.host.isEmpty());
+    EXPECT_EQ(rig.socket.socketState, SocketState::Closed);
     EXPECT_TRUE(rig.engine.SerialProbeRunning());
 }
 

@@ -215,6 +215,36 @@ TEST(BaudProbe, StoppedItClosesThePortAndNeverTells)
     }
 }
 
+// A stop changes no setting: the saved rate stays, whether the probe was in
+// the fall-back's pause before 57600 or had just ended with its end not yet
+// told; the port is closed and the end never told.
+TEST(BaudProbe, AStoppedProbeKeepsTheSavedRate)
+{
+    // The last open, at 57600, comes at 4200 ms, after the fourth rate's pause.
+    for (const bool endedAlready : {false, true}) {
+        EngineRig rig;
+        serialPort(rig, 2);
+        bool told = false;
+        ASSERT_TRUE(rig.engine.ProbeSerialPort(1, false, [&](int) { told = true; }));
+        rig.timers.advance(4160);
+        ASSERT_EQ(escRates(rig).size(), 4) << "in the fall-back's pause";
+        if (endedAlready) {
+            // Runs right after the last open, before the end is told.
+            rig.timers.schedule(40, [&rig] {
+                EXPECT_EQ(escRates(rig).size(), 5);
+                rig.engine.StopSerialProbe();
+            });
+        } else {
+            rig.engine.StopSerialProbe();
+        }
+        rig.timers.advance(10000);
+        EXPECT_EQ(rig.state.port.BaudRateIndex, 2) << endedAlready;
+        EXPECT_FALSE(rig.serial.isOpen()) << endedAlready;
+        EXPECT_FALSE(rig.engine.SerialProbeRunning()) << endedAlready;
+        EXPECT_FALSE(told) << endedAlready;
+    }
+}
+
 TEST(OpenLink, ConnectionKinds)
 {
     {

@@ -31,6 +31,7 @@ public:
             while (QTcpSocket* s = server_->nextPendingConnection()) {
                 s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 clients_.append(s);
+                ++accepted_;
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { received(s->readAll(), s); });
                 connect(s, &QTcpSocket::disconnected, this, [this, s] {
                     clients_.removeAll(s);
@@ -66,6 +67,7 @@ public:
     }
 
     int clientCount() const { return int(clients_.size()); }
+    int acceptedCount() const { return accepted_; }
 
     void startBabble(int everyMs)
     {
@@ -208,6 +210,7 @@ private:
     QPointer<QTcpSocket> streamSocket_;
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
+    int accepted_ = 0;
     SimPty* pty_ = nullptr;
     QElapsedTimer clock_;
     qint64 nextFree_ = 0;
@@ -286,6 +289,13 @@ int SimHost::tcpConnectionCount()
 {
     int n = 0;
     QMetaObject::invokeMethod(worker_, [&] { n = worker_->clientCount(); }, Qt::BlockingQueuedConnection);
+    return n;
+}
+
+int SimHost::tcpConnectionsAccepted()
+{
+    int n = 0;
+    QMetaObject::invokeMethod(worker_, [&] { n = worker_->acceptedCount(); }, Qt::BlockingQueuedConnection);
     return n;
 }
 

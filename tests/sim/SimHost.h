@@ -42,6 +42,8 @@ public:
     // The unit babbles: a chunk every everyMs on the open line until it receives ESC.
     void startBabble(int everyMs, const QByteArray& chunk = "BABBLE ");
     int tcpConnectionCount();
+    // Every TCP connection taken since the start, those closed since included.
+    int tcpConnectionsAccepted();
 
 private:
     friend class SimWorker;

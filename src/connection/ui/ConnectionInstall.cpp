@@ -93,6 +93,7 @@ void openPortConfig(ProgramHost& app)
     services.mainWindow = app.mainWindow();
     services.examine = [&app](const QString& device) { return app.examineSerialDevice(device); };
     services.hooks.unloadRemoteLogin = [&app] { app.closeWindow(WindowName::RemoteLoginForm); };
+    services.ending = [&app] { return app.ending(); };
     services.hooks.recaptionEntries = [&app] {
         const PortSettings& p = app.state.port;
         app.captionMenuForConnection();

@@ -41,6 +41,11 @@ void scanPending(MainMenu& menu)
 void dialEntry(MainMenu& menu)
 {
     ProgramState& state = menu.state;
+    // The serial probe owns the line: nothing is done, whatever the connection.
+    if (menu.engine.SerialProbeRunning()) {
+        menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
+        return;
+    }
     const Connections c = connectionsOf(state.port);
     if (c.serial || c.relay) {
         menu.ui.SetPointer(Pointer::Hourglass);
@@ -60,13 +65,11 @@ void dialEntry(MainMenu& menu)
             menu.closeWindow(WindowName::RemoteLoginForm);
         StartNewConnection(state);
         LinkEngine& engine = menu.engine;
-        // A direct connection opens at once; only a serial port is probed.
-        const bool opening = engine.OpenPort([&engine](int result) {
+        // A direct connection opens at once (no probe runs, see above).
+        engine.OpenPort([&engine](int result) {
             if (result != 0)
                 engine.StartTask(Task::Link);
         });
-        if (!opening)
-            menu.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
     }
 }
 

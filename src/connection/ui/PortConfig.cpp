@@ -101,6 +101,7 @@ PortConfig::PortConfig(PortConfigServices services)
     connect(butCancel, &QPushButton::clicked, this, &PortConfig::cancelClicked);
     for (QLineEdit* e : {mskRmtAddr, mskRmtPort, txtDevice})
         e->installEventFilter(this);
+    butCancel->installEventFilter(this);
 
     // Load.
     PlaceDialog(this, s_.mainWindow);
@@ -274,6 +275,12 @@ void PortConfig::deviceLeft()
 
 bool PortConfig::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter while the probe runs does what OK does then: it is refused with
+    // the message, and never presses Cancel, which holds the focus.
+    if (held_ && isEnter(event)) {
+        probeRunningSaid();
+        return true;
+    }
     if (watched == mskRmtAddr && isEnter(event)) {
         butOK->setFocus();
         return true;
@@ -287,6 +294,20 @@ bool PortConfig::eventFilter(QObject* watched, QEvent* event)
             deviceLeft();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void PortConfig::keyPressEvent(QKeyEvent* event)
+{
+    if (held_ && isEnter(event)) {
+        probeRunningSaid();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void PortConfig::probeRunningSaid()
+{
+    s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
 }
 
 // While a probe runs the window says it is busy; OK, the list, the boxes and
@@ -354,9 +375,10 @@ void PortConfig::applyEnded(PortConfigModel::Outcome outcome)
         return;
     }
     case PortConfigModel::Outcome::Busy:
-        s_.ui.ShowPlatformMessage(MessageIcon::Exclamation, QString(), SerialProbeRunningText);
+        probeRunningSaid();
         return;
     case PortConfigModel::Outcome::Probing:
+    case PortConfigModel::Outcome::Stopped:
         return;
     case PortConfigModel::Outcome::Unchanged:
     case PortConfigModel::Outcome::Applied:
@@ -371,7 +393,9 @@ void PortConfig::done(int result)
     // the settings stay as they were.
     if (model_.applying()) {
         PortApplyHooks hooks = s_.hooks;
-        model_.stopApply(s_.engine, hooks);
+        const bool ending = s_.ending && s_.ending();
+        model_.stopApply(s_.engine, hooks,
+                         ending ? PortConfigModel::StopReason::Ending : PortConfigModel::StopReason::Cancel);
         setHeld(false);
         result = QDialog::Rejected;
     }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -33,6 +34,8 @@ struct PortConfigServices {
     PortConfigModel::Examiner examine{};
     // unloadRemoteLogin and recaptionEntries; the dialog adds holdControls.
     PortApplyHooks hooks{};
+    // The program is ending: a probe the window stops brings no old link back.
+    std::function<bool()> ending{};
 };
 
 // Opens a serial device at 19200 bit/s on a port of its own and closes it:
@@ -90,6 +93,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fillList();
@@ -102,6 +106,8 @@ private:
     void setHeld(bool held);
     QList<QWidget*> heldControls() const;
     void applyEnded(PortConfigModel::Outcome outcome);
+    // Said for OK or Enter while a serial probe owns the line.
+    void probeRunningSaid();
 
     PortConfigServices s_;
     PortConfigModel model_;

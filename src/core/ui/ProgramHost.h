@@ -60,6 +60,9 @@ public:
     virtual bool taskAvailable(int code) const = 0;
     // Opens a serial device and closes it again: 0 or the open error number.
     virtual int examineSerialDevice(const QString& device) const = 0;
+    // The program is ending (Exit or an ending signal): windows closed from
+    // now on close for the end.
+    virtual bool ending() const = 0;
 
     // ---- windows, by control name ----
     // The parent of the program's windows; null before it exists.

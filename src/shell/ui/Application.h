@@ -81,7 +81,7 @@ public:
     // the first of Exit and the signal.
     void endInOrder();
     static constexpr int UnitWorkAtEndMs = 5000;
-    bool ending() const { return ending_; }
+    bool ending() const override { return ending_; }
 
     LinkEngine& engine() override { return *engine_; }
     UiServices& ui() override { return *ui_; }

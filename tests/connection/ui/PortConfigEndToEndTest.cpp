@@ -348,8 +348,146 @@ TEST_F(PortConfigEndToEnd, ProbingASilentPortNeverHoldsTheProgram)
 }
 
 // Cancel while the new port is probed: the probe stops, the dialog closes,
-// and the program is back on its old link with its settings as they were.
+// and the program is on its old link as it was: the live TCP/IP link was
+// never dropped (no new connection, no new session, so no remote login asked
+// again), and the settings, the saved rate included, are as they were.
 TEST_F(PortConfigEndToEnd, CancelDuringTheProbeLeavesTheSettingsAsTheyWere)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    prog.store.setValue("Serial Settings", "CommPort", "100");
+    prog.store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
+    prog.store.setValue("Serial Settings", "RemotePort", simPort);
+    prog.store.setValue("Serial Settings", "CommBaudRate", "2");
+    ASSERT_TRUE(prog.app->start());
+    ASSERT_TRUE(prog.linkUp());
+    const PortSettings before = prog.app->state.port;
+    const AccessState access = prog.app->state.access;
+    const int connections = prog.host.tcpConnectionsAccepted();
+    const qsizetype messages = prog.ui.platformMessages.size();
+    bool closed = false, linkKeptMeanwhile = false;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(silent.path);
+        w.deviceLeft();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 0; }));
+        linkKeptMeanwhile = prog.app->engine().socket().state() == SocketState::Connected;
+        QTest::mouseClick(w.butCancel, Qt::LeftButton);
+        closed = !w.isVisible() && w.result() == QDialog::Rejected;
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(linkKeptMeanwhile);
+    const PortSettings& p = prog.app->state.port;
+    EXPECT_EQ(p.ConnectionType, 100);
+    EXPECT_EQ(p.RemoteAddr, before.RemoteAddr);
+    EXPECT_EQ(p.RemotePort, before.RemotePort);
+    EXPECT_EQ(p.devicePath(1), before.devicePath(1));
+    EXPECT_EQ(p.BaudRateIndex, 2);
+    EXPECT_FALSE(prog.app->engine().serial().isOpen());
+    EXPECT_FALSE(prog.app->engine().SerialProbeRunning());
+    ASSERT_TRUE(prog.linkUp()) << prog.app->frontpanel()->linkCaption().toStdString();
+    EXPECT_EQ(prog.app->engine().socket().state(), SocketState::Connected);
+    EXPECT_EQ(prog.host.tcpConnectionsAccepted(), connections) << "the link was never made again";
+    const AccessState& now = prog.app->state.access;
+    EXPECT_EQ(now.RemoteLoginRequired, access.RemoteLoginRequired);
+    EXPECT_EQ(now.RemoteLoginDone, access.RemoteLoginDone);
+    EXPECT_EQ(now.LocalLoginDone, access.LocalLoginDone);
+    EXPECT_EQ(prog.ui.platformMessages.size(), messages);
+}
+
+// The old link is a direct one that failed (nobody listens on its port):
+// Cancel of the probe leaves it as it was and brings no failure box back.
+TEST_F(PortConfigEndToEnd, CancelAfterAFailedDirectLinkBringsNoFailureBack)
+{
+    QTcpServer closed; // a port where nothing listens
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    prog.store.setValue("Serial Settings", "CommPort", "100");
+    prog.store.setValue("Serial Settings", "RemoteAddr", "127.000.000.001");
+    prog.store.setValue("Serial Settings", "RemotePort", QString::number(refusedPort));
+    const auto refusals = [this] {
+        return prog.ui.platformMessages.filter("Connection refused").size();
+    };
+    ASSERT_TRUE(prog.app->start());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return refusals() == 1; }));
+    ASSERT_EQ(prog.app->engine().socket().state(), SocketState::Closed);
+    int socketAfterCancel = -1;
+    openSettings([&](PortConfig& w) {
+        choose(w, "Com1");
+        w.txtDevice->setText(silent.path);
+        w.deviceLeft();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 0; }));
+        QTest::mouseClick(w.butCancel, Qt::LeftButton);
+        socketAfterCancel = prog.app->engine().socket().state();
+    });
+    EXPECT_EQ(socketAfterCancel, SocketState::Closed) << "nothing connected again";
+    // A refusal on the loopback comes at once; a moment lets one show.
+    QTest::qWait(300);
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 100);
+    EXPECT_FALSE(prog.app->engine().serial().isOpen());
+}
+
+// While the probe owns the line, Enter in the window does what OK does then:
+// it is refused with the message, and the probe and the window go on.
+TEST_F(PortConfigEndToEnd, EnterDuringTheProbeNeverCancels)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    ASSERT_TRUE(prog.app->start());
+    bool stillProbing = false, accepted = false;
+    QWidget* focused = nullptr;
+    openSettings([&](PortConfig& w) {
+        w.show(); // Enter reaches a shown window's focused button
+        choose(w, "Com1");
+        w.txtDevice->setText(silent.path);
+        w.deviceLeft();
+        QTest::mouseClick(w.butOK, Qt::LeftButton);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 0; }));
+        focused = w.focusWidget();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(focused ? focused : static_cast<QWidget*>(&w), key);
+        stillProbing = w.busy() && prog.app->engine().SerialProbeRunning();
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return !w.busy(); }));
+        accepted = w.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(stillProbing);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(prog.ui.platformMessages.filter(SerialProbeRunningText).size(), 2);
+    EXPECT_EQ(prog.app->state.port.ConnectionType, 1) << "the probe ended and the port was taken";
+}
+
+// Connect while the serial probe owns the line (here the start's, on the
+// saved serial port) is refused with the message before anything is done:
+// no site list, no dial window.
+TEST_F(PortConfigEndToEnd, ConnectDuringTheProbeIsRefused)
+{
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    prog.store.setValue("Serial Settings", "CommPort", "1");
+    prog.store.setValue("Serial Settings", "Com1", silent.path);
+    QStringList shown;
+    otherWindows = [&](QDialog& d) {
+        shown << d.objectName();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(prog.app->start());
+    ASSERT_TRUE(prog.app->engine().SerialProbeRunning());
+    prog.app->mainWindow()->commEntry("MCommDial");
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(',').toStdString();
+    EXPECT_EQ(prog.ui.platformMessages.filter(SerialProbeRunningText).size(), 1);
+    EXPECT_FALSE(prog.app->state.windows.DialWindowOpen);
+    EXPECT_TRUE(prog.app->engine().SerialProbeRunning());
+}
+
+// The program's end while the probe runs from a live TCP/IP link: the probe
+// stops and the old link is not made again on the way out.
+TEST_F(PortConfigEndToEnd, TheEndDuringTheProbeBringsNoOldLinkBack)
 {
     SilentPort silent;
     ASSERT_FALSE(silent.path.isEmpty());
@@ -358,27 +496,23 @@ TEST_F(PortConfigEndToEnd, CancelDuringTheProbeLeavesTheSettingsAsTheyWere)
     prog.store.setValue("Serial Settings", "RemotePort", simPort);
     ASSERT_TRUE(prog.app->start());
     ASSERT_TRUE(prog.linkUp());
-    const PortSettings before = prog.app->state.port;
-    bool closed = false;
+    const int connections = prog.host.tcpConnectionsAccepted();
+    int escapesAtEnd = -1;
     openSettings([&](PortConfig& w) {
         choose(w, "Com1");
         w.txtDevice->setText(silent.path);
         w.deviceLeft();
         QTest::mouseClick(w.butOK, Qt::LeftButton);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return silent.escapes > 0; }));
-        QTest::mouseClick(w.butCancel, Qt::LeftButton);
-        closed = !w.isVisible() && w.result() == QDialog::Rejected;
+        prog.app->endInOrder();
+        escapesAtEnd = silent.escapes;
     });
-    EXPECT_TRUE(closed);
-    const PortSettings& p = prog.app->state.port;
-    EXPECT_EQ(p.ConnectionType, 100);
-    EXPECT_EQ(p.RemoteAddr, before.RemoteAddr);
-    EXPECT_EQ(p.RemotePort, before.RemotePort);
-    EXPECT_EQ(p.devicePath(1), before.devicePath(1));
-    EXPECT_FALSE(prog.app->engine().serial().isOpen());
     EXPECT_FALSE(prog.app->engine().SerialProbeRunning());
-    ASSERT_TRUE(prog.linkUp()) << prog.app->frontpanel()->linkCaption().toStdString();
-    EXPECT_EQ(prog.app->engine().socket().state(), SocketState::Connected);
+    EXPECT_FALSE(prog.app->engine().serial().isOpen());
+    // A connection on the loopback is taken at once; a moment lets one come.
+    QTest::qWait(300);
+    EXPECT_EQ(prog.host.tcpConnectionsAccepted(), connections) << "no old link made again";
+    EXPECT_EQ(silent.escapes, escapesAtEnd);
 }
 
 // At start the saved port is probed from the event loop: start() returns at

@@ -201,7 +201,8 @@ TEST_F(PortConfigWindow, AFailedApplyOnABusyPortLeavesTheWindowUsable)
 }
 
 // Cancel or the close box while OK's probe runs: the probe stops, the window
-// closes, and the old link is back with the settings as they were.
+// closes, and the old direct link, left up meanwhile, is as it was, with the
+// settings.
 TEST_F(PortConfigWindow, ClosedDuringTheProbeTheSettingsStayAsTheyWere)
 {
     for (const bool byCloseBox : {false, true}) {
@@ -228,7 +229,8 @@ TEST_F(PortConfigWindow, ClosedDuringTheProbeTheSettingsStayAsTheyWere)
         EXPECT_FALSE(rig.serial.isOpen());
         EXPECT_FALSE(rig.engine.SerialProbeRunning());
         EXPECT_EQ(p.ConnectionType, 100);
-        EXPECT_EQ(rig.socket.host, "192.168.1.10") << "the old direct link connects again";
+        EXPECT_EQ(rig.socket.socketState, SocketState::Connected);
+        EXPECT_TRUE(rig.socket.host.isEmpty()) << "the old direct link is not connected again";
         rig.timers.advance(10000);
         EXPECT_FALSE(rig.serial.isOpen());
         EXPECT_EQ(p.ConnectionType, 100);
