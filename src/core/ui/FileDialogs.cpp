@@ -15,7 +15,6 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <optional>
 
 namespace kv {
@@ -261,21 +260,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     }
 }
 
-void KeepFileDialogSettingsOffDisk()
-{
-    static const bool kept = [] {
-        // A file under a device is never there and never made: reading finds
-        // nothing, and a write is refused before any file is touched.
-        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
-        return true;
-    }();
-    (void)kept;
-}
-
 QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, FileDialogRequest& request)
 {
-    KeepFileDialogSettingsOffDisk();
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, request);
     int result = QDialog::Rejected;
