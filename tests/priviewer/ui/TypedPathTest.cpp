@@ -1,9 +1,10 @@
-// A whole path typed into a file dialog's name box key by key, faster than
-// the dialog lists the folders it names (a user typing ahead on a loaded
-// machine), is the file the dialog gives: File > Open opens that capture,
-// by Return or by the Open button, and Save as Text writes its report there.
+// A whole path typed into a file dialog's name box key by key before the
+// dialog is the active window (a user typing ahead of a loaded machine or a
+// slow window manager) is the file the dialog gives: File > Open opens that
+// capture, by Return or by the Open button, and Save as Text writes its
+// report there. Before, the name box was left with the last part of the
+// name, and accepting took the dialog to "/" and opened nothing.
 #include "ViewerTestRig.h"
-#include "pricapture/PriReportFile.h"
 #include "support/FileDialogAnswer.h"
 
 #include <QDialogButtonBox>
@@ -85,11 +86,11 @@ TEST_F(TypedPath, FileOpenOpensTheCaptureTyped)
         look.start();
         app->mainWindow()->action("MFileOpen")->trigger();
         ASSERT_TRUE(answer.seen);
-        EXPECT_EQ(type.nameBoxBeforeAccept, type.typed);
+        EXPECT_EQ(type.nameBoxBeforeAccept.toStdString(), type.typed.toStdString());
         EXPECT_TRUE(answer.closedWhileShown) << "the dialog did not take the typed path";
-        EXPECT_EQ(app->state.shell.OpenFileNames, type.typed);
-        EXPECT_EQ(fileShown, "KVA_0007.DAT");
-        EXPECT_EQ(siteShown, "Typed Site");
+        EXPECT_EQ(app->state.shell.OpenFileNames.toStdString(), type.typed.toStdString());
+        EXPECT_EQ(fileShown.toStdString(), "KVA_0007.DAT");
+        EXPECT_EQ(siteShown.toStdString(), "Typed Site");
         EXPECT_EQ(rows, 4);
         EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join("\n").toStdString();
     }
@@ -110,7 +111,7 @@ TEST_F(TypedPath, SaveAsTextWritesWhereThePathTyped)
             kvtest::FileDialogAnswer answer([&type](QFileDialog& d) { type(d); });
             QTest::mouseClick(v.butSaveAsText, Qt::LeftButton);
             ASSERT_TRUE(answer.seen);
-            EXPECT_EQ(type.nameBoxBeforeAccept, target);
+            EXPECT_EQ(type.nameBoxBeforeAccept.toStdString(), target.toStdString());
             EXPECT_TRUE(answer.closedWhileShown) << "the dialog did not take the typed path";
             EXPECT_TRUE(QFile::exists(target));
         }
