@@ -11,6 +11,24 @@
 
 namespace kv {
 
+// Changes, for the whole process and for good, where every QSettings in the
+// native format keeps its file: from the call on, their per-user and
+// system places are under a device, where no file is ever found or made
+// (a read finds nothing, a write is refused before any file is touched).
+// Called at the program's start. What it is for: Qt's file dialogs keep
+// their own settings (the folders visited, sidebar and view) in the native
+// format, in "QtProject.conf" of the user's settings folder, read as a dialog
+// opens and rewritten with a sync as it closes, on the thread that shows it,
+// so a stalled disk would hold the program there; the program remembers its
+// folders itself, and that file, which other programs share, is neither made
+// nor changed. The program's own settings are in the INI format, whose places
+// stay as they are; nothing of the program may use the native format.
+inline void KeepProcessNativeSettingsOffDisk()
+{
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+}
+
 class QSettingsStore : public SettingsStore {
 public:
     QSettingsStore() : settings_(QSettings::IniFormat, QSettings::UserScope, "Kelvara II", "Kelvara II")

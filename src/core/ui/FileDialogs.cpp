@@ -4,6 +4,7 @@
 #include "core/ui/WindowActivation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -14,7 +15,6 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <optional>
 
 namespace kv {
@@ -108,6 +108,49 @@ private:
     QAbstractButton& open_;
 };
 
+// Qt's dialog tells a name typed into its name box from one picked in its
+// list by whether the box has the application's focus: without it, each
+// part of a path typed that names an existing folder or file is selected in
+// the list and kept selected, the box is given the last name selected, and
+// accepting takes the first selection ("/"), so the dialog goes to the root
+// folder and opens nothing. Keys that reach the box before the window system
+// has made the dialog the active window (typed ahead while it opens, on a
+// loaded machine or under a slow window manager) are such keys. A key that
+// reaches the box makes the dialog the active window with the box focused
+// first, as the window system's own activation would have.
+class TypedKeysFocusTheNameBox : public QObject {
+public:
+    TypedKeysFocusTheNameBox(QFileDialog& dialog, QLineEdit& name) : QObject(&dialog), dialog_(dialog), name_(name)
+    {
+        name_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == &name_ && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress ||
+                                  type == QEvent::InputMethod))
+            focusNameBox();
+        return false;
+    }
+
+private:
+    void focusNameBox()
+    {
+        // Never over a question the dialog asks, nor a list the box shows.
+        if (name_.hasFocus() || !dialog_.isVisible() || QApplication::activePopupWidget() ||
+            QApplication::activeModalWidget() != &dialog_)
+            return;
+        if (QApplication::activeWindow() != &dialog_)
+            QApplication::setActiveWindow(&dialog_);
+        name_.setFocus(Qt::OtherFocusReason);
+    }
+
+    QFileDialog& dialog_;
+    QLineEdit& name_;
+};
+
 struct FileType {
     QString caption;
     QString nameFilter;
@@ -196,8 +239,10 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixFor);
     }
 
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
+        new TypedKeysFocusTheNameBox(dialog, *name);
     if (!request.save && !request.folder) {
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QAbstractButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (name && open)
@@ -215,21 +260,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     }
 }
 
-void KeepFileDialogSettingsOffDisk()
-{
-    static const bool kept = [] {
-        // A file under a device is never there and never made: reading finds
-        // nothing, and a write is refused before any file is touched.
-        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
-        return true;
-    }();
-    (void)kept;
-}
-
 QStringList RunFileDialog(QWidget* parent, ModalWindows* modal, FileDialogRequest& request)
 {
-    KeepFileDialogSettingsOffDisk();
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, request);
     int result = QDialog::Rejected;

@@ -57,16 +57,6 @@ QStringList FileDialogNameFilters(const QString& filter);
 // Sets the dialog up for the request (title, mode, types, start folder).
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// Qt's file dialog reads its own settings (the folders it visited, its
-// sidebar and view) as it opens and rewrites them with a sync as it closes,
-// on the thread that shows it: a disk that stalls would hold the program
-// there. The program remembers its folders itself, so from the first call on
-// those settings are kept nowhere: Qt opens them in the native settings
-// format, whose per-user and system places become ones where no file can be
-// read or made. The program's own settings are in the INI format, whose
-// places stay as they are.
-void KeepFileDialogSettingsOffDisk();
-
 // Shows the dialog modally, registered in `modal` (the program's modal
 // windows) while shown; the chosen paths, none when it was cancelled or
 // closed by the program.

@@ -18,7 +18,6 @@
 #include "shell/ui/Results.h"
 #include "shell/ui/ShellViews.h"
 #include "connection/ui/PortConfig.h"
-#include "core/ui/FileDialogs.h"
 #include "core/ui/Support.h"
 #include "core/ui/TextFit.h"
 #include "link/CommandListTask.h"
@@ -62,9 +61,9 @@ QStringList systemSerialDevices()
 Application::Application(ApplicationParts parts)
     : instance_(parts.lockFilePath.isEmpty() ? SingleInstance() : SingleInstance(QStringList{parts.lockFilePath}))
 {
-    // Qt's file dialogs keep no settings of their own: nothing about the
-    // folders they visited is written, and no disk is waited on for it.
-    KeepFileDialogSettingsOffDisk();
+    // No native-format settings of the process touch a disk: Qt's file
+    // dialogs keep nothing of their own, and their file stays as it was.
+    KeepProcessNativeSettingsOffDisk();
     if (!parts.store)
         ownStore_ = std::make_unique<QSettingsStore>();
     if (!parts.secrets)

@@ -229,13 +229,15 @@ TEST(FileDialogs, AFolderDialogGivesTheFolderChosen)
     EXPECT_FALSE(answer.save);
 }
 
-// Qt's file dialog keeps its own settings (history, sidebar, view) nowhere:
-// opening and closing dialogs, cancelled or with a file chosen, changes
-// nothing in the settings folder, so a disk that stalls cannot hold the
-// program as a dialog closes. The program's own settings are still written
-// to their file.
+// With the process's native-format settings kept off disk, as the program
+// does at its start, Qt's file dialog keeps its own settings (history,
+// sidebar, view) nowhere: opening and closing dialogs, cancelled or with a
+// file chosen, changes nothing in the settings folder, so a disk that stalls
+// cannot hold the program as a dialog closes. The program's own settings are
+// still written to their file.
 TEST(FileDialogs, ADialogKeepsNothingOfItsOwnInTheSettingsFolder)
 {
+    KeepProcessNativeSettingsOffDisk();
     QTemporaryDir dir;
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     ASSERT_TRUE(QDir().mkpath(config));
