@@ -32,8 +32,8 @@ constexpr qint64 NotesReadOctets = 4 * (qint64(MaxSiteNotesLength) + 1);
 // The notes shown of those read (`start`, all of the stored ones unless
 // `more` are stored): up to a NUL, and at most the most characters the notes
 // hold, ending on a whole character. `cut` tells whether that is less than
-// the stored notes.
-QString shownNotes(QString start, bool more, bool& cut)
+// the stored notes, `atNul` whether it ends at a NUL.
+QString shownNotes(QString start, bool more, bool& cut, bool& atNul)
 {
     if (more) {
         // The last character read may be part of one.
@@ -46,6 +46,7 @@ QString shownNotes(QString start, bool more, bool& cut)
     qsizetype end = 0;
     for (qsizetype characters = 0; end < size && !units[end].isNull() && characters < MaxSiteNotesLength; ++characters)
         end += end + 1 < size && units[end].isHighSurrogate() && units[end + 1].isLowSurrogate() ? 2 : 1;
+    atNul = end < size && units[end].isNull();
     cut = more || end < size;
     if (cut) {
         start.truncate(end);
@@ -294,7 +295,8 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
             return std::nullopt;
         }
         SiteEntry e{q.value(0).toString(), q.value(1).toString(), QString(), false};
-        e.notes = shownNotes(q.value(2).toString(), q.value(3).toLongLong() > NotesReadOctets, e.notesCut);
+        e.notes = shownNotes(q.value(2).toString(), q.value(3).toLongLong() > NotesReadOctets, e.notesCut,
+                             e.notesEndAtNul);
         list.append(std::move(e));
     }
     return list;

@@ -23,6 +23,8 @@ struct SiteEntry {
     // wrote them longer than the notes hold, or with a NUL inside, where
     // what is shown ends): they are kept as stored, never written back cut.
     bool notesCut = false;
+    // What is shown of them ends at a NUL they hold.
+    bool notesEndAtNul = false;
     bool operator==(const SiteEntry&) const = default;
 };
 

@@ -96,10 +96,16 @@ bool SiteSelection::commitEdits()
             e.notes = notes;
     }
     if (notesEdited && !notesWritten) {
-        error_ = e.notesCut ? QString("The notes of %1 are longer than %2 characters and only their start is shown: "
-                                      "they were kept as they are.")
-                                  .arg(e.site, GroupedNumber(MaxSiteNotesLength))
-                            : notesTooLong(e.site, notesLength);
+        if (!e.notesCut)
+            error_ = notesTooLong(e.site, notesLength);
+        else if (e.notesEndAtNul)
+            error_ = QString("The notes of %1 hold a NUL character and only their start before it is shown: they were "
+                             "kept as they are.")
+                         .arg(e.site);
+        else
+            error_ = QString("The notes of %1 are longer than %2 characters and only their start is shown: they were "
+                             "kept as they are.")
+                         .arg(e.site, GroupedNumber(MaxSiteNotesLength));
         notes = e.notes;
         return false;
     }

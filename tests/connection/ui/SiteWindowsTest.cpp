@@ -785,8 +785,8 @@ TEST_F(SiteFixture, NotesWithANulInsideAreNeverWrittenBackCut)
         w->DBList1->setCurrentRow(1);
         kept("5551002");
         EXPECT_EQ(ui.platformMessages.join('\n').toStdString(),
-                  "|The notes of Alpha are longer than 65,536 characters and only their start is shown: they were "
-                  "kept as they are.");
+                  "|The notes of Alpha hold a NUL character and only their start before it is shown: they were kept "
+                  "as they are.");
         w->DBList1->setCurrentRow(0);
         EXPECT_EQ(w->Text1->toPlainText().toStdString(), c.shown.toStdString());
     }
