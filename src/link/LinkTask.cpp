@@ -73,14 +73,14 @@ void LinkTask::OnEvent(int flags)
         break;
     case LinkState::Resetting:
         s.logon.UnitResponding = false;
-        if (reply)
+        if (reply) {
             resetReply();
-        else if (giveUp) {
+        } else if (giveUp) {
             endAwaitedLink();
             loss_.DisableLinkForErrors();
-        }
-        else if (timeout)
+        } else if (timeout) {
             resetTimeout();
+        }
         break;
     case LinkState::ScanSite:
     case LinkState::ScanPass:
@@ -127,14 +127,14 @@ void LinkTask::OnEvent(int flags)
         awaitReply(flags, [this] { versionReply(); });
         break;
     case LinkState::InitialReads:
-        if (reply)
+        if (reply) {
             initListReply();
-        else if (giveUp) {
+        } else if (giveUp) {
             endAwaitedLink();
             loss_.DisableLinkForErrors();
-        }
-        else if (timeout)
+        } else if (timeout) {
             initListTimeout();
+        }
         break;
     default:
         // Up, disabled or refused: only a new start of the task leaves these.
