@@ -26,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)kv::RefusalMessage(state.logon, result);
         return 0;
     }
-    static const char* const words[] = {"site\r", "iopt\r", "waev\r"};
-    state.cmd.CommandList[0] = words[choice - 1];
-    state.cmd.CommandListIndex = 0;
-    const int result = kv::ParseLogonReply(state, nullptr, reply);
+    static const char* const words[] = {"site", "iopt", "waev"};
+    const int result = kv::ParseLogonReply(state, nullptr, words[choice - 1], reply);
     if (result < -2 || result > 0 || state.events.EventCount < 0 || state.events.EventCount > 200
         || state.logon.SiteName.size() > reply.size())
         std::abort();

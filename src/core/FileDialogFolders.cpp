@@ -29,6 +29,16 @@ bool isFolder(const QString& path)
     // A file dialog looking into the system's own trees can block for minutes.
     return QFileInfo(path).isDir() && !InSystemTree(path);
 }
+// Before a dialog used a folder: the download directory, else home.
+QString firstStartFolder(const GeneralSettings& settings, const QString& home)
+{
+    QString downloads = ResolveDownloadDirectory(settings.DownloadDirectory, home);
+    if (downloads.isEmpty())
+        downloads = DefaultDownloadDirectory();
+    if (isFolder(downloads))
+        return downloads;
+    return home;
+}
 } // namespace
 
 QString FileDialogStartFolder(const GeneralSettings& settings, FileDialogKind kind)
@@ -37,12 +47,16 @@ QString FileDialogStartFolder(const GeneralSettings& settings, FileDialogKind ki
     const QString& last = settings.*folderOf(kind);
     if (isFolder(last))
         return QDir::cleanPath(last);
-    QString downloads = ResolveDownloadDirectory(settings.DownloadDirectory, home);
-    if (downloads.isEmpty())
-        downloads = DefaultDownloadDirectory();
-    if (isFolder(downloads))
-        return downloads;
-    return home;
+    return firstStartFolder(settings, home);
+}
+
+QString DownloadFolderPickerStart(const GeneralSettings& settings, const QString& shown)
+{
+    const QString home = QDir::homePath();
+    const QString folder = ResolveDownloadDirectory(shown, home);
+    if (isFolder(folder))
+        return QDir::cleanPath(folder);
+    return firstStartFolder(settings, home);
 }
 
 QString FileDialogStartPath(const GeneralSettings& settings, FileDialogKind kind, const QString& name)

@@ -22,6 +22,11 @@ QString FileDialogStartFolder(const GeneralSettings& settings, FileDialogKind ki
 // The start folder with the name proposed in it; the folder alone without
 // a name.
 QString FileDialogStartPath(const GeneralSettings& settings, FileDialogKind kind, const QString& name);
+// Where the download folder's picker starts: in the folder the download
+// directory box shows ("~" and a relative path taken from the home
+// directory) when it exists, else where a dialog starts before it used a
+// folder (the download directory of the settings, then the home directory).
+QString DownloadFolderPickerStart(const GeneralSettings& settings, const QString& shown);
 // Notes the folder of the file as the one that kind of dialog used last
 // (nothing for an empty path).
 void RememberFileDialogFolder(GeneralSettings& settings, FileDialogKind kind, const QString& chosenFile);

@@ -65,6 +65,12 @@ void LinkEngine::RemoveQueuedTask(int code)
     std::fill(kept, TaskQueue.end(), -1);
 }
 
+void LinkEngine::DropQueuedTasks()
+{
+    TaskQueue.fill(-1);
+    RequestedWorkWaits = false;
+}
+
 void LinkEngine::NextTask()
 {
     if (TaskQueue[0] == -1) {

@@ -159,6 +159,8 @@ public:
     int QueueTask(int code);
     // Takes every waiting entry of the code out of the queue, keeping the
     // order of the others.
+    // Empties the queue: the work waiting there goes with the link.
+    void DropQueuedTasks();
     void RemoveQueuedTask(int code);
     void NextTask();
     // Runs at every hand-over (NextTask), once the next task left the queue and

@@ -45,6 +45,7 @@ void LinkLoss::HandleLinkLost()
 {
     ProgramState& state = engine_.state();
     LinkLossView& v = panels();
+    state.unit.EntriesAheadOfLink = false;
 
     if (v.windowOpen(WindowName::PrintFrm))
         v.postMailbox(WindowName::PrintFrm, mailboxString(PrintFrmCode::LinkLost));
@@ -154,6 +155,7 @@ void LinkLoss::ShowLinkUpState()
         v.setMenuEnabled(m, true);
     v.setMenuEnabled(UnitMenu::MCommDial, false);
     state.unit.LinkEstablished = true;
+    state.unit.EntriesAheadOfLink = false;
 
     if (IsRemoteSession(state)) {
         const bool data = access.RemoteMayAccessData;

@@ -19,6 +19,9 @@ constexpr int MaxExtensions = 10;
 constexpr int MaxInitRetries = 2;
 // Reply time-outs the reset waits for late text to end before it asks again.
 constexpr int MaxDrainSpans = 10;
+// Resets a window opened ahead of the link waits through: as many as the
+// unanswered time-outs that end a link that is up.
+constexpr int MaxAwaitedResets = 6;
 
 // The last reply in the text is the prompt alone.
 bool lastReplyIsBarePrompt(QByteArray text)
@@ -70,12 +73,14 @@ void LinkTask::OnEvent(int flags)
         break;
     case LinkState::Resetting:
         s.logon.UnitResponding = false;
-        if (reply)
+        if (reply) {
             resetReply();
-        else if (giveUp)
+        } else if (giveUp) {
+            endAwaitedLink();
             loss_.DisableLinkForErrors();
-        else if (timeout)
+        } else if (timeout) {
             resetTimeout();
+        }
         break;
     case LinkState::ScanSite:
     case LinkState::ScanPass:
@@ -122,12 +127,14 @@ void LinkTask::OnEvent(int flags)
         awaitReply(flags, [this] { versionReply(); });
         break;
     case LinkState::InitialReads:
-        if (reply)
+        if (reply) {
             initListReply();
-        else if (giveUp)
+        } else if (giveUp) {
+            endAwaitedLink();
             loss_.DisableLinkForErrors();
-        else if (timeout)
+        } else if (timeout) {
             initListTimeout();
+        }
         break;
     default:
         // Up, disabled or refused: only a new start of the task leaves these.
@@ -141,6 +148,7 @@ void LinkTask::start()
     if (LinkDisplay* display = engine_.display())
         display->setRestartButtonVisible(false);
     engine_.TimeoutTicks = s.timeouts.LinkStartTicks;
+    awaitedResets_ = 0;
     if (s.port.ConnectionType == 100)
         s.timeouts.ReplyTimeoutTicks =
             s.port.UseServer == "YES" ? s.timeouts.ServerReplyTicks : s.timeouts.StreamTicks;
@@ -155,6 +163,25 @@ void LinkTask::start()
     if (!IsRemoteSession(s))
         s.logon.OldFirmwareWarningPending = false;
     loginDeclined_ = false;
+}
+
+// The remote login enabled the unit's entries before the link was up, and a
+// window opened since waits for the link with its work queued behind this
+// task. When the link does not come up, that work goes with the link and the
+// windows close as on link loss, the link display saying why; establishment
+// itself goes on.
+void LinkTask::endAwaitedLink()
+{
+    if (!state().unit.EntriesAheadOfLink)
+        return;
+    engine_.DropQueuedTasks();
+    loss_.HandleLinkLost();
+}
+
+void LinkTask::refuseUnit(int code, const QByteArray& expectedSerial)
+{
+    endAwaitedLink();
+    RefuseUnit(engine_, code, expectedSerial, loss_.view());
 }
 
 // ---------------------------------------------------------------- sending routines
@@ -214,7 +241,12 @@ LinkTask::SlowReply LinkTask::gatherAtTimeout()
 void LinkTask::ResetLink()
 {
     ProgramState& s = state();
-    if (s.unit.CurrentLinkState != LinkState::Resetting) {
+    // Windows waiting for the link end as on link loss, which leaves the
+    // display as a link that went down.
+    const bool awaitedLinkEnded = s.unit.EntriesAheadOfLink && ++awaitedResets_ > MaxAwaitedResets;
+    if (awaitedLinkEnded)
+        endAwaitedLink();
+    if (awaitedLinkEnded || s.unit.CurrentLinkState != LinkState::Resetting) {
         if (LinkDisplay* display = engine_.display()) {
             display->setLinkCaption(s.logon.AwaitingRemoteUnit ? "Waiting..." : "Link Down");
             display->setLinkBevel(1);
@@ -327,10 +359,8 @@ void LinkTask::StartLinkAfterPrompt()
         logon.SelectedSite = 0;
         logon.SiteCount = 0;
         s.unit.CurrentLinkState = LinkState::ScanSite;
-        s.cmd.CommandList[0] = "site\r";
-        s.cmd.CommandListLast = 0;
-        s.cmd.CommandListIndex = 0;
-        send(s.cmd.CommandList[0]);
+        logonWord_ = "site";
+        send("site\r");
     } else if (laterUnit) {
         s.unit.CurrentLinkState = LinkState::SelectPass;
         send("ignr\r");
@@ -392,12 +422,12 @@ void LinkTask::StartConnecting()
     engine_.ui().SetPointer(Pointer::Hourglass);
     engine_.TaskErrorCount = 0;
     s.cmd.RetryCount = 0;
-    PresetInitList(s.cmd);
     WipeSecret(engine_.ReplyBuffer);
     engine_.RestartTickCount = true;
-    s.cmd.CommandListIndex = 0;
+    initIndex_ = 0;
+    logonWord_ = InitListWords[0];
     extensions_ = 0; // every run starts with the full allowance
-    send(s.cmd.CommandList[0]);
+    resendInitCommand();
 }
 
 void LinkTask::StartPolling()
@@ -414,7 +444,7 @@ void LinkTask::scanSiteReply()
 {
     ProgramState& s = state();
     LogonState& logon = s.logon;
-    if (ParseLogonReply(s, loss_.view(), engine_.ReceiveBuffer) < 0)
+    if (ParseLogonReply(s, loss_.view(), logonWord_, engine_.ReceiveBuffer) < 0)
         return; // refused: the time-out ends the scan
     if (logon.SiteCount >= 0 && logon.SiteCount < int(logon.SiteNames.size()))
         logon.SiteNames[logon.SiteCount] = logon.SiteName;
@@ -437,6 +467,7 @@ void LinkTask::scanPassReply()
         // The unit passed the line on to a further unit.
         s.unit.CurrentLinkState = LinkState::ScanSite;
         engine_.RestartTickCount = true;
+        logonWord_ = "site";
         send("site\r");
     } else {
         s.logon.ScanSitesPending = false;
@@ -650,7 +681,7 @@ void LinkTask::versionReply()
         engine_.ConsecutiveTimeouts = 0;
         engine_.RestartTickCount = true;
     } else {
-        RefuseUnit(engine_, result, {}, loss_.view());
+        refuseUnit(result);
     }
 }
 
@@ -679,7 +710,7 @@ bool LinkTask::relayUnitAccepted()
     const qlonglong wanted = expected.trimmed().toLongLong(&ok, 10);
     if (!ok || wanted != s.logon.UnitSerialNumber) {
         checkedRelayLine_.reset();
-        RefuseUnit(engine_, VersionCheck::WrongUnit, expected, loss_.view());
+        refuseUnit(VersionCheck::WrongUnit, expected);
         return false;
     }
     if (atAttachedUnit_)
@@ -691,10 +722,7 @@ bool LinkTask::relayUnitAccepted()
 
 void LinkTask::resendInitCommand()
 {
-    const CommandListState& cmd = state().cmd;
-    const int index = cmd.CommandListIndex;
-    if (index >= 0 && index < CommandListState::Capacity)
-        send(cmd.CommandList[index]);
+    send(logonWord_ + "\r");
 }
 
 void LinkTask::initListReply()
@@ -703,7 +731,7 @@ void LinkTask::initListReply()
     CommandListState& cmd = s.cmd;
     engine_.ReplyBuffer += engine_.ReceiveBuffer;
     engine_.KeepLastReply();
-    if (ParseLogonReply(s, loss_.view(), engine_.ReplyBuffer) < 0) {
+    if (ParseLogonReply(s, loss_.view(), logonWord_, engine_.ReplyBuffer) < 0) {
         if (cmd.RetryCount >= MaxInitRetries) {
             ResetLink();
         } else {
@@ -712,10 +740,10 @@ void LinkTask::initListReply()
             ++cmd.RetryCount;
             resendInitCommand();
         }
-    } else if (cmd.CommandListIndex < cmd.CommandListLast) {
+    } else if (initIndex_ + 1 < int(InitListWords.size())) {
         engine_.RestartTickCount = true;
         engine_.ConsecutiveTimeouts = 0;
-        ++cmd.CommandListIndex;
+        logonWord_ = InitListWords[++initIndex_];
         WipeSecret(engine_.ReplyBuffer);
         engine_.TimeoutTicks = s.timeouts.ReplyTimeoutTicks;
         extensions_ = 0;

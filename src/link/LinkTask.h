@@ -103,11 +103,21 @@ private:
     enum class SlowReply { Complete, Arriving, Lost };
     SlowReply gatherAtTimeout();
     void recordReply(int linkState);
+    // Link establishment gives up on the link that windows opened ahead of
+    // it wait for: they end as on link loss.
+    void endAwaitedLink();
+    void refuseUnit(int code, const QByteArray& expectedSerial = {});
 
     LinkEngine& engine_;
     LinkLoss& loss_;
     LinkTaskHooks hooks_;
     int hops_ = 0;        // "ignr" sent during the current selection
+    // The logon read under way ("site", or a word of the init list) and the
+    // init list's place: the link's own, never the windows' command list.
+    QByteArray logonWord_;
+    int initIndex_ = 0;
+    // Resets in this run while windows wait for the link.
+    int awaitedResets_ = 0;
     int extensions_ = 0;  // time-outs with data that extended the current logon read
     // The remote login was cancelled: this run goes on to the version query
     // without asking again.

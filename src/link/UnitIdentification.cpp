@@ -321,20 +321,8 @@ void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial, 
     }
 }
 
-void PresetInitList(CommandListState& cmd)
+int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& word, const QByteArray& text)
 {
-    cmd.CommandList[0] = "iopt\r";
-    cmd.CommandList[1] = "waev\r";
-    cmd.CommandListLast = 1;
-}
-
-int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& text)
-{
-    const CommandListState& cmd = state.cmd;
-    if (cmd.CommandListIndex < 0 || cmd.CommandListIndex >= CommandListState::Capacity)
-        return LogonReply::Malformed;
-    QByteArray word = cmd.CommandList[cmd.CommandListIndex];
-    word.chop(1);
     // A view, not a copy: the reply may hold the local password.
     const QByteArrayView reply = QByteArrayView(text).chopped(std::min<qsizetype>(3, text.size()));
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 
 namespace kv {
 
@@ -46,13 +47,15 @@ QString RefusalMessage(const LogonState& logon, int code, const QByteArray& expe
 // The clear buttons of view (when given) are disabled: nothing may be asked of the unit.
 void RefuseUnit(LinkEngine& engine, int code, const QByteArray& expectedSerial = {}, LinkLossView* view = nullptr);
 
-// The init list: "iopt", "waev".
-void PresetInitList(CommandListState& cmd);
+// The init list: "iopt", "waev". Link establishment keeps it apart from the
+// windows' command list, so a list a window asked for while the link was
+// coming up is still whole when its turn comes.
+inline constexpr std::array<const char*, 2> InitListWords{"iopt", "waev"};
 
-// Checks and stores the reply to the current command, entry CommandListIndex of
-// CommandList ("site", "iopt" or "waev"). text is the whole reply with its final
-// prompt. Returns a LogonReply code. view may be null.
-int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& text);
+// Checks and stores the reply to a logon command word ("site", "iopt" or
+// "waev"). text is the whole reply with its final prompt. Returns a
+// LogonReply code. view may be null.
+int ParseLogonReply(ProgramState& state, LinkLossView* view, const QByteArray& word, const QByteArray& text);
 
 // True on a modem call or a TCP/IP link.
 inline bool IsRemoteSession(const ProgramState& state)

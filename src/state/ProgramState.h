@@ -77,6 +77,10 @@ struct WindowFlags {
 // What the status poll and link establishment know of the unit.
 struct UnitStatus {
     bool LinkEstablished = false;
+    // The remote login enabled the unit's entries before the link is up: a
+    // window opened meanwhile waits for the link, and ends as on link loss
+    // when it does not come up.
+    bool EntriesAheadOfLink = false;
     std::uint16_t StatusWord = 0;
     std::array<QByteArray, 4> BerStatusLines;
     int CurrentLinkState = 0;

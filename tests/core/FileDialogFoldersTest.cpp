@@ -74,6 +74,51 @@ TEST(FileDialogFolders, EachKindStartsWhereItLastChoseAFileElseInTheDownloadsEls
     }
 }
 
+// The download folder's picker starts in the folder its box shows when that
+// exists, whatever folder another dialog used last; else as a dialog starts
+// before it used a folder.
+TEST(FileDialogFolders, TheDownloadFolderPickerStartsInTheFolderItsBoxShows)
+{
+    QTemporaryDir dir;
+    const QString home = QDir::homePath();
+    const QString downloads = made(dir.path() + "/downloads");
+    const QString shown = made(dir.path() + "/shown");
+    const QString gone = dir.path() + "/gone";
+    made(home + "/kv-shown");
+    const QString intoProc = dir.path() + "/proc-link";
+    ASSERT_TRUE(QFile::link("/proc/self", intoProc));
+    const QString toShown = dir.path() + "/shown-link";
+    ASSERT_TRUE(QFile::link(shown, toShown));
+    struct Case {
+        const char* what;
+        QString box;
+        QString downloadSetting;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the folder shown", shown, downloads, shown},
+        {"the folder shown, written untidily", " " + shown + "/./ ", downloads, shown},
+        {"a folder typed from home", "~/kv-shown", downloads, home + "/kv-shown"},
+        {"a link to a folder", toShown, downloads, toShown},
+        {"a folder that is not there", gone, downloads, downloads},
+        {"an empty box", "", downloads, downloads},
+        {"a file, not a folder", "/dev/null", downloads, downloads},
+        {"under /proc", "/proc/self", downloads, downloads},
+        {"under /sys", "/sys/kernel", downloads, downloads},
+        {"/dev", "/dev", downloads, downloads},
+        {"a link into /proc", intoProc, downloads, downloads},
+        {"neither there", gone, gone, home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeneralSettings g;
+        g.DownloadDirectory = c.downloadSetting;
+        // The folder Print To File used last plays no part.
+        RememberFileDialogFolder(g, FileDialogKind::PrintToFile, home + "/a.pdf");
+        EXPECT_EQ(DownloadFolderPickerStart(g, c.box), c.expected);
+    }
+}
+
 TEST(FileDialogFolders, TheFoldersLastUsedAreKeptFromOneStartToTheNext)
 {
     QTemporaryDir dir;

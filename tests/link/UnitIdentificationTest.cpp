@@ -168,9 +168,7 @@ struct LogonFixture : ::testing::Test {
 
     int parse(const QByteArray& word, const QByteArray& text)
     {
-        state.cmd.CommandList[0] = word + "\r";
-        state.cmd.CommandListIndex = 0;
-        return ParseLogonReply(state, &view, text);
+        return ParseLogonReply(state, &view, word, text);
     }
 };
 
@@ -178,10 +176,8 @@ struct LogonFixture : ::testing::Test {
 
 TEST_F(LogonFixture, PresetInitListAndSiteReply)
 {
-    PresetInitList(state.cmd);
-    EXPECT_EQ(state.cmd.CommandList[0], "iopt\r");
-    EXPECT_EQ(state.cmd.CommandList[1], "waev\r");
-    EXPECT_EQ(state.cmd.CommandListLast, 1);
+    EXPECT_EQ(QByteArray(InitListWords[0]), "iopt");
+    EXPECT_EQ(QByteArray(InitListWords[1]), "waev");
 
     EXPECT_EQ(parse("site", "NORTH EXCHANGE\r\n>"), 0);
     EXPECT_EQ(state.logon.SiteName, "NORTH EXCHANGE");

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QChartView>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPieSeries>
@@ -503,6 +504,39 @@ TEST_F(RemoteData, LinkLossClosesTheFolderPickerWithTheWindow)
         EXPECT_FALSE(f.isVisible());
     });
     host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
+}
+
+// Browse starts in the folder the download directory box shows, not in the
+// folder Qt's dialogs used last; when that folder is not there (or lies in
+// the system's trees), in the download directory of the settings.
+TEST_F(RemoteData, BrowseStartsInTheFolderTheBoxShows)
+{
+    start();
+    const QString shown = dir.path() + "/shown";
+    ASSERT_TRUE(QDir().mkpath(shown));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/downloads"));
+    struct Case {
+        QString box;
+        QString start;
+    };
+    const Case cases[] = {
+        {shown, shown},
+        {dir.path() + "/gone", dir.path() + "/downloads"},
+        {"/proc/self", dir.path() + "/downloads"},
+    };
+    openRemoteData([&](RemoteDirForm& f) {
+        ASSERT_TRUE(listed(f)) << f.lblFileCount->text().toStdString();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.box.toStdString());
+            f.txtDir->setText(c.box);
+            kvtest::FileDialogAnswer picker{QString()};
+            QTest::mouseClick(f.sscBrowse, Qt::LeftButton);
+            ASSERT_TRUE(picker.seen);
+            EXPECT_EQ(picker.startFolder, c.start);
+            EXPECT_EQ(f.txtDir->text(), c.box) << "cancelled: the box stays";
+        }
+        QTest::mouseClick(f.butCancel, Qt::LeftButton);
+    });
 }
 
 TEST_P(RemoteDataLines, FlashDriveWindowShowsTheDriveScansAndClosesWhenTheDriveGoes)

@@ -451,6 +451,8 @@ void RemoteLoginForm::okClicked()
     case RemoteLoginStep::Accepted: {
         const AccessState& a = s_.state.access;
         s_.engine.QueueTask(Task::Link);
+        // The entries open windows before the link is up: they wait for it.
+        s_.state.unit.EntriesAheadOfLink = !s_.state.unit.LinkEstablished;
         if (LinkLossView* v = s_.view) {
             v->setMenuEnabled(UnitMenu::MSUnitPwrd, false);
             v->setMenuEnabled(UnitMenu::MRemotePass, a.RemoteMayChangePassword);

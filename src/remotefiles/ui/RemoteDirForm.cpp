@@ -2,6 +2,7 @@
 #include "core/WindowNames.h"
 
 #include "state/ProgramState.h"
+#include "core/FileDialogFolders.h"
 #include "core/ProgramSettings.h"
 #include "core/SharedHelpers.h"
 #include "core/UiServices.h"
@@ -676,6 +677,7 @@ void RemoteDirForm::browseClicked()
         request.objectName = WindowName::BrowseForFolder;
         request.title = QStringLiteral("Please select directory to save downloaded files to:");
         request.folder = true;
+        request.startPath = DownloadFolderPickerStart(state_.shell.general, txtDir->text());
         path = RunFileDialog(this, modalWindows, request).value(0);
     }
     if (!path.isEmpty())

@@ -1,0 +1,187 @@
+// Unit windows opened at once after the remote login over TCP/IP: its OK
+// enables the unit's entries while the link it queued is still coming up. A
+// window opened in that gap waits for the link and then does its work; when
+// the link does not come up, it closes as on link loss, the link display
+// saying why.
+
+#include "connection/ui/PasswordWindows.h"
+#include "core/NumberText.h"
+#include "core/ProgramSettings.h"
+#include "link/ui/Frontpanel.h"
+#include "remotefiles/ui/FileDownloadForm.h"
+#include "remotefiles/ui/FlashDrive.h"
+#include "remotefiles/ui/RemoteDirForm.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MDIMenu.h"
+#include "sim/SimDownload.h"
+#include "sim/SimFlash.h"
+#include "sim/SimLogon.h"
+#include "sim/SimPasswords.h"
+#include "support/AnsweringUi.h"
+#include "support/FileContents.h"
+#include "support/OutsideProgram.h"
+#include "support/SimProgram.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+using kvtest::AnsweringUi;
+using kvtest::shownWindow;
+
+struct UnitWindowsAtLogin : ::testing::Test, kvtest::SimProgramWith<AnsweringUi> {
+    std::shared_ptr<kvsim::SimFlash> flash;
+    QString downloads;
+    QTimer loginAnswer;
+    // At the login's OK: whether the link was up and Remote Data enabled.
+    bool upAtOk = true;
+    bool entryAtOk = false;
+
+    void SetUp() override
+    {
+        installUnits([&](kvsim::SimChain& chain) {
+            kvsim::SimProfile p = kvsim::defaultProfile(0);
+            p.record1 = kvsim::scrambledTestRecord(true, true, "Alpha123");
+            p.record2 = kvsim::scrambledTestRecord(false, false, "Bravo456");
+            kvsim::installProfile(chain.unit(0), p);
+            flash = kvsim::installFlashDrive(chain, 0, kvsim::installStatusReplies(chain.unit(0)));
+            kvsim::installDownload(chain, 0, flash);
+        });
+        ASSERT_TRUE(pointAtSim(false));
+        downloads = dir.path() + "/downloads";
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        store.setValue("General", "DownloadDirectory", downloads);
+        const kvsim::SimScramblerKey& k = kvsim::testScramblerKey();
+        ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerKey", QString::fromLatin1(k.key)));
+        ASSERT_TRUE(StoreProtectedSetting(store, secrets, "ScramblerPermutation", k.permutationText));
+        build();
+        ui.mailboxes = &app->mailboxes;
+    }
+    void TearDown() override
+    {
+        loginAnswer.stop();
+        closeProgram();
+    }
+
+    // Starts the program; the remote login is answered with the password of
+    // full access, and `atOk` runs from the event loop right after its OK.
+    void startAndLogIn(std::function<void()> atOk)
+    {
+        QObject::connect(&loginAnswer, &QTimer::timeout, [this, atOk] {
+            auto* login = shownWindow<RemoteLoginForm>();
+            if (!login)
+                return;
+            loginAnswer.stop();
+            login->txtPwrd->setText("Alpha123");
+            login->butOK->click();
+            upAtOk = app->state.unit.LinkEstablished;
+            entryAtOk = app->mainWindow()->entryEnabled("MDownload");
+            QTimer::singleShot(0, qApp, atOk);
+        });
+        loginAnswer.start(20);
+        ASSERT_TRUE(app->start());
+    }
+    QStringList log() { return host.commandLog(); }
+};
+
+} // namespace
+
+TEST_F(UnitWindowsAtLogin, RemoteDataOpenedAtTheOkListsTheFilesAndADownloadCompletes)
+{
+    QStringList listedLines;
+    bool clicked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        RemoteDirForm* f = shownWindow<RemoteDirForm>();
+        if (clicked || !f || !f->butDownload->isEnabled() || !f->lblFileCount->text().endsWith("Data Files"))
+            return;
+        clicked = true;
+        for (int row = 0; row < f->lstFiles->count(); ++row) {
+            listedLines << f->lstFiles->item(row)->text();
+            f->lstFiles->item(row)->setSelected(f->lstFiles->item(row)->text().startsWith("KVA_0002.DAT"));
+        }
+        QTest::mouseClick(f->butDownload, Qt::LeftButton);
+    });
+    user.start(5);
+    startAndLogIn([this] { app->mainWindow()->remoteDataEntry(); });
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return clicked; }))
+        << "no list: " << log().join(' ').toStdString() << " alerts " << ui.alerts.join('|').toStdString();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !shownWindow<RemoteDirForm>() && !shownWindow<FileDownloadForm>(); }));
+    user.stop();
+    EXPECT_FALSE(upAtOk);
+    EXPECT_TRUE(entryAtOk);
+    ASSERT_EQ(listedLines.size(), 2);
+    EXPECT_TRUE(listedLines[0].startsWith("KVA_0001.DAT  "));
+    EXPECT_TRUE(listedLines[1].startsWith("KVA_0002.DAT  "));
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.alerts.isEmpty()) << ui.alerts.join('|').toStdString();
+    const QByteArray held = host.withChain([&](kvsim::SimChain&) { return flash->file("KVA_0002.DAT")->content; });
+    EXPECT_EQ(kvtest::readFile(downloads + "/KVA_0002.DAT"), held);
+    // The window's drive status went out once the link was up, after the logon reads.
+    const QStringList l = log();
+    EXPECT_GT(l.indexOf("gtfs"), l.lastIndexOf("waev"));
+    EXPECT_TRUE(app->state.unit.LinkEstablished);
+}
+
+TEST_F(UnitWindowsAtLogin, FlashDriveSpaceOpenedAtTheOkShowsTheSpace)
+{
+    QString capacity, free;
+    bool chart = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        FlashDrive* f = shownWindow<FlashDrive>();
+        if (!f || !f->butClose->isEnabled())
+            return;
+        capacity = f->lblCapacityResp->text();
+        free = f->lblFreeResp->text();
+        chart = f->MSChart1->isVisible();
+        QTest::mouseClick(f->butClose, Qt::LeftButton);
+    });
+    user.start(5);
+    startAndLogIn([this] { app->showWindow("FlashDrive"); });
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !capacity.isEmpty() && !shownWindow<FlashDrive>(); }));
+    user.stop();
+    EXPECT_FALSE(upAtOk);
+    EXPECT_EQ(capacity, "2,000,000,000");
+    const std::int64_t used = host.withChain([&](kvsim::SimChain&) { return flash->usedBytes(); });
+    EXPECT_EQ(free, GroupedNumber(2000000000 - used));
+    EXPECT_TRUE(chart);
+}
+
+// The unit falls silent at the OK: the window waits while establishment
+// tries, then closes as on link loss (the link display says the link is
+// down, the unit's entries are disabled); its work never reaches the unit,
+// not even once the link is back.
+TEST_F(UnitWindowsAtLogin, ALinkThatNeverComesUpClosesTheWaitingWindowAsOnLinkLoss)
+{
+    bool shown = false;
+    startAndLogIn([this, &shown] {
+        host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
+        QTimer::singleShot(0, qApp, [&shown] { shown = shownWindow<RemoteDirForm>() != nullptr; });
+        app->mainWindow()->remoteDataEntry();
+    });
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return shown; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !shownWindow<RemoteDirForm>(); }));
+    EXPECT_EQ(app->frontpanel()->linkCaption(), "Link Down");
+    EXPECT_FALSE(app->mainWindow()->entryEnabled("MDownload"));
+    EXPECT_FALSE(app->state.cmd.neighbours.RemoteDirActive);
+    EXPECT_FALSE(app->state.unit.LinkEstablished);
+
+    host.withChain([](kvsim::SimChain& c) { c.knobs.silent = false; });
+    ASSERT_TRUE(linkUp());
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return app->mainWindow()->entryEnabled("MDownload"); }));
+    QTest::qWait(500);
+    EXPECT_EQ(log().count("gtfs"), 0);
+    EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
+}
