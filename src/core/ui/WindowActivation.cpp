@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -38,28 +39,6 @@ QWidget* shownMainWindow()
     return nullptr;
 }
 
-// The window shown last (a plain window or a dialog), and how many were.
-QPointer<QWidget> lastShown;
-quint64 shownCount = 0;
-
-void giveBack(const QPointer<QWidget>& closed, const QPointer<QWidget>& opener, quint64 shownBefore)
-{
-    // Shown again meanwhile, or hidden only as its window manager minimised it.
-    if (closed && closed->isVisible())
-        return;
-    // A modal window up now has it; else a window shown since the close,
-    // which its caller opened next.
-    QWidget* to = QApplication::activeModalWidget();
-    if (!to && shownCount != shownBefore && lastShown && lastShown->isVisible())
-        to = lastShown;
-    if (!to && opener && opener->isVisible())
-        to = opener->window();
-    if (!to)
-        to = shownMainWindow();
-    if (to)
-        ActivateWindow(*to);
-}
-
 class ModalWindowWatch : public QObject {
 public:
     using QObject::QObject;
@@ -78,8 +57,8 @@ protected:
         if (type == QEvent::Show) {
             const Qt::WindowType kind = window->windowType();
             if (kind == Qt::Window || kind == Qt::Dialog) {
-                lastShown = window;
-                ++shownCount;
+                lastShown_ = window;
+                ++shownCount_;
             }
             if (!window->isModal())
                 return false;
@@ -93,15 +72,69 @@ protected:
             else
                 new Opener(*window, opener);
         } else if (Opener* note = openerOf(*window)) {
-            // Once the window's own hiding is done, and what its closing set
-            // off (the next modal window opening) has run.
-            QTimer::singleShot(0, qApp, [closed = QPointer<QWidget>(window), opener = note->window, n = shownCount] {
-                giveBack(closed, opener, n);
-            });
+            // Only while the user works in the program (one of its windows
+            // has the window system's focus, as when they close the window
+            // themselves): a window the program closes while they type in
+            // another program leaves the keyboard there. (Qt's active window
+            // is already none as the active window hides; the focus window
+            // changes only as the window system says.)
+            if (QGuiApplication::focusWindow()) {
+                // Once the window's own hiding is done, and what its closing
+                // set off (the next modal window opening) has run.
+                QTimer::singleShot(0, this, [this, closed = QPointer<QWidget>(window), opener = note->window,
+                                             n = shownCount_] { giveBack(closed, opener, n); });
+            }
             delete note;
         }
         return false;
     }
+
+private:
+    void giveBack(const QPointer<QWidget>& closed, const QPointer<QWidget>& opener, quint64 shownBefore)
+    {
+        // Shown again meanwhile, or hidden only as its window manager minimised it.
+        if (closed && closed->isVisible())
+            return;
+        // A modal window up now has it; else a window shown since the close,
+        // which its caller opened next.
+        QWidget* to = QApplication::activeModalWidget();
+        if (!to && shownCount_ != shownBefore && lastShown_ && lastShown_->isVisible())
+            to = lastShown_;
+        if (!to && opener && opener->isVisible())
+            to = opener->window();
+        if (!to)
+            to = shownMainWindow();
+        if (!to)
+            return;
+        ActivateWindow(*to);
+        followXFocus(*to);
+    }
+
+    // A window manager may have focused the window already, before the
+    // request: the request then changes nothing, and when Qt did not take
+    // that focus-in (it came while the closed window still blocked its
+    // target), Qt's active window stays none and keys typed go nowhere. A
+    // few looks, paced by a timer, until the window is active for Qt too.
+    void followXFocus(QWidget& to)
+    {
+        auto* looks = new QTimer(this);
+        looks->setInterval(100);
+        connect(looks, &QTimer::timeout, looks,
+                [looks, window = QPointer<QWidget>(&to), shown = shownCount_, left = 10, this]() mutable {
+                    // Another window shown since, or this one gone: its own affair.
+                    if (!window || !window->isVisible() || shown != shownCount_ || --left < 0) {
+                        looks->deleteLater();
+                        return;
+                    }
+                    if (QApplication::activeWindow() != window)
+                        TakeX11FocusIntoQt(*window);
+                });
+        looks->start();
+    }
+
+    // The window shown last (a plain window or a dialog), and how many were.
+    QPointer<QWidget> lastShown_;
+    quint64 shownCount_ = 0;
 };
 
 } // namespace

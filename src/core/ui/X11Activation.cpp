@@ -74,16 +74,47 @@ bool managerTakesActivationRequests(xcb_connection_t* c, xcb_window_t root, cons
     return property32(c, root, a.supported, XCB_ATOM_ATOM).contains(a.activeWindow);
 }
 
-} // namespace
-
-bool RequestX11Activation(QWidget& window)
+// The application's X connection and the shown window's id, or null.
+xcb_connection_t* connectionFor(QWidget& window, xcb_window_t& id)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     QWindow* handle = window.windowHandle();
     if (!c || !handle || !window.isVisible())
+        return nullptr;
+    id = xcb_window_t(handle->winId());
+    return c;
+}
+
+} // namespace
+
+void TakeX11FocusIntoQt(QWidget& window)
+{
+    xcb_window_t id = XCB_WINDOW_NONE;
+    xcb_connection_t* c = connectionFor(window, id);
+    if (!c)
+        return;
+    const Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus != id)
+        return;
+    // The focus-in the server sent as the focus came, sent again to the
+    // program alone (no event mask: to the window's own client).
+    xcb_focus_in_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_FOCUS_IN;
+    event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    event.event = id;
+    event.mode = XCB_NOTIFY_MODE_NORMAL;
+    xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+bool RequestX11Activation(QWidget& window)
+{
+    xcb_window_t id = XCB_WINDOW_NONE;
+    xcb_connection_t* c = connectionFor(window, id);
+    if (!c)
         return false;
-    const auto id = xcb_window_t(handle->winId());
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
     if (!geometry)
         return true; // the window has gone: nothing to activate

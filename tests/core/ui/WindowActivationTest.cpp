@@ -390,12 +390,117 @@ void typeAfterEachClose()
     EXPECT_TRUE(steps.run());
 }
 
-// Runs this test in a child on an X server of its own (with the window
-// manager given), where it types after each close.
-void underX(const QString& windowManager)
+// Another program's window: a client of its own on the X server, which
+// counts the keys it is given.
+class OtherProgram {
+public:
+    OtherProgram() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 420, 240, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~OtherProgram() { xcb_disconnect(c_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool viewable()
+    {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window_), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return shown;
+    }
+    xcb_window_t id() const { return window_; }
+    // It takes the focus.
+    void focus()
+    {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+    uint32_t focused()
+    {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const uint32_t id = f ? f->focus : 0;
+        free(f);
+        return id;
+    }
+    bool hasFocus()
+    {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const bool has = f && f->focus == window_;
+        free(f);
+        return has;
+    }
+    int keys()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++keys_;
+            free(e);
+        }
+        return keys_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+    int keys_ = 0;
+};
+
+// In the child: the user works in another program while a box is up over
+// the setup window; the link-loss clean-up closes both. Keys typed next stay
+// in the other program, and the program's windows stay inactive.
+void keysStayInTheOtherProgram()
+{
+    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
+        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
+    }
+    xdotool({"mousemove", "1000", "740"});
+    OtherProgram other;
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
+    ActivateWindow(w.main);
+    QPointer<QMessageBox> box;
+    bool settled = false;
+    Steps steps;
+    steps.add("the other program's window shown and the main window active",
+              [&] { return other.viewable() && w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    // The user picks the other window (through the window manager, as a
+    // task bar would ask it; with none, the other program takes the focus).
+    steps.add("the box active", [&] { return shownActive(box); }, [&] {
+        if (qEnvironmentVariableIsSet(UnderWindowManager))
+            xdotool({"windowactivate", QString::number(other.id())});
+        else
+            other.focus();
+    });
+    steps.add("the program inactive, the other program focused",
+              [&] { return !QApplication::activeWindow() && other.hasFocus(); }, [&] { w.modal.closeEvery(); });
+    steps.add("the box and the setup window closed", [&] { return gone(box) && !w.setup.isVisible(); },
+              [&] { later([&] { later([&] { settled = true; }); }); });
+    steps.add("the clean-up's activation settled", [&] { return settled; }, [] { press("x"); });
+    steps.add("the key typed", [&] { return other.keys() > 0 || !w.mainEdit->text().isEmpty(); }, [&] {
+        EXPECT_EQ(other.keys(), 1);
+        EXPECT_EQ(w.mainEdit->text(), "");
+        EXPECT_TRUE(other.hasFocus()) << "the X focus is on " << other.focused();
+        EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    });
+    EXPECT_TRUE(steps.run());
+}
+
+// Runs the child's part of the test in a child on an X server of its own
+// (with the window manager given).
+void underX(const QString& windowManager, void (*inChild)())
 {
     if (qEnvironmentVariableIsSet(UnderX)) {
-        typeAfterEachClose();
+        inChild();
         return;
     }
     for (const QString& program : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), windowManager}) {
@@ -432,6 +537,19 @@ void underX(const QString& windowManager)
 
 } // namespace
 
-TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseWithNoWindowManager) { underX(QString()); }
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseWithNoWindowManager)
+{
+    underX(QString(), typeAfterEachClose);
+}
 
-TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderEvilwm) { underX("evilwm"); }
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderEvilwm) { underX("evilwm", typeAfterEachClose); }
+
+TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxWithNoWindowManager)
+{
+    underX(QString(), keysStayInTheOtherProgram);
+}
+
+TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderEvilwm)
+{
+    underX("evilwm", keysStayInTheOtherProgram);
+}
