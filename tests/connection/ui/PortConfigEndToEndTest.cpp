@@ -315,6 +315,12 @@ TEST_F(PortConfigEndToEnd, RelayChosenInTheDialogConnectsAndTheRemoteLoginGoesPa
 
 } // namespace
 
+// A probe that held the event loop for one of its waits would pause it for a
+// second at least (four seconds for a silent port). What the loop's own work
+// takes on a loaded machine stays far below; the speed of that work is no
+// matter of these tests.
+constexpr qint64 ProbeHeldTheLoopMs = 500;
+
 // OK on a port where no unit answers: the probe tries its four rates, a
 // second each, and the program answers all the while; no unit is no
 // failure, the port stays open at 57600.
@@ -338,7 +344,7 @@ TEST_F(PortConfigEndToEnd, ProbingASilentPortNeverHoldsTheProgram)
     });
     std::printf("longest pause of the event loop during the probe: %lld ms (plain time %lld ms)\n",
                 static_cast<long long>(longest), static_cast<long long>(longestWall));
-    EXPECT_LT(longest, 100) << "plain time " << longestWall << " ms";
+    EXPECT_LT(longest, ProbeHeldTheLoopMs) << "plain time " << longestWall << " ms";
     EXPECT_TRUE(accepted);
     EXPECT_EQ(silent.escapes, 4);
     const PortSettings& p = prog.app->state.port;
@@ -533,7 +539,7 @@ TEST_F(PortConfigEndToEnd, AtStartASilentPortIsProbedWhileTheProgramAnswers)
     const qint64 longest = pauses.longestMs();
     std::printf("longest pause of the event loop during the probe at start: %lld ms (plain time %lld ms)\n",
                 static_cast<long long>(longest), static_cast<long long>(pauses.longestWallMs()));
-    EXPECT_LT(longest, 100) << "plain time " << pauses.longestWallMs() << " ms";
+    EXPECT_LT(longest, ProbeHeldTheLoopMs) << "plain time " << pauses.longestWallMs() << " ms";
     EXPECT_FALSE(engine.SerialProbeRunning());
     EXPECT_EQ(silent.escapes, 4);
     EXPECT_TRUE(engine.serial().isOpen());
