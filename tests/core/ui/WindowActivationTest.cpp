@@ -8,6 +8,7 @@
 #include "core/ui/FileDialogs.h"
 #include "core/ui/ModalWindows.h"
 #include "core/ui/WindowActivation.h"
+#include "core/ui/X11Activation.h"
 #include "support/ChildTest.h"
 #include "support/OutsideProgram.h"
 
@@ -37,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace kv;
 
@@ -472,6 +474,48 @@ void typeAfterAFolderAndEscape()
     EXPECT_TRUE(steps.run());
 }
 
+// In the child, with no window manager: Qt has let the main window's
+// activation go (a focus-out, as when a focus-in came while a modal window
+// blocked it) though the X input focus stayed on the window. Handing the
+// focus over makes it Qt's active window again, and a key typed reaches it;
+// the X focus is not moved.
+void takeTheXFocusIntoQt()
+{
+    xdotool({"mousemove", "1000", "740"});
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
+    ActivateWindow(w.main);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = x11->connection();
+    const auto id = xcb_window_t(w.main.windowHandle()->winId());
+    const auto xFocus = [c] {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
+        free(f);
+        return on;
+    };
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive() && xFocus() == id; }, [&] {
+        xcb_focus_out_event_t out;
+        std::memset(&out, 0, sizeof out);
+        out.response_type = XCB_FOCUS_OUT;
+        out.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        out.event = id;
+        out.mode = XCB_NOTIFY_MODE_NORMAL;
+        xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&out));
+        xcb_flush(c);
+    });
+    steps.add("Qt's activation gone, the X focus still on the window",
+              [&] { return !QApplication::activeWindow() && xFocus() == id; },
+              [&] { TakeX11FocusIntoQt(w.main); });
+    steps.add("the main window active again", [&] { return w.mainActive(); }, [] { press("f"); });
+    steps.add("the main window's key", [&] { return w.mainEdit->text() == "f"; });
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(xFocus(), id);
+}
+
 // Another program's window: a client of its own on the X server, which
 // counts the keys it is given.
 class OtherProgram {
@@ -657,6 +701,11 @@ TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxWi
 TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderEvilwm)
 {
     underX("evilwm", keysStayInTheOtherProgram);
+}
+
+TEST(WindowActivationUnderX, AWindowTheXFocusStayedOnIsActiveForQtAgainAndTakesTheKeys)
+{
+    underX(QString(), takeTheXFocusIntoQt);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderOpenbox) { underX("openbox", typeAfterEachClose); }
