@@ -8,6 +8,7 @@
 #include "core/ui/FileDialogs.h"
 #include "core/ui/ModalWindows.h"
 #include "core/ui/WindowActivation.h"
+#include "core/ui/X11Activation.h"
 #include "support/ChildTest.h"
 #include "support/OutsideProgram.h"
 
@@ -37,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace kv;
 
@@ -60,14 +62,17 @@ public:
         const QDeadlineTimer deadline(kvtest::TestTimeOut::remainingMs());
         bool gaveUp = false;
         std::string activeThen;
+        std::string waitedFor;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &look, [&] {
             if (deadline.hasExpired()) {
-                if (!gaveUp)
+                if (!gaveUp) {
+                    waitedFor = next_ < steps_.size() ? steps_[next_].what : "the modal windows left to close";
                     activeThen = describe(QApplication::activeWindow()) + ", on top " +
                                  describe(QApplication::activeModalWidget()) + ", focus " +
                                  describe(QApplication::focusWidget()) + ", popup " +
                                  describe(QApplication::activePopupWidget());
+                }
                 gaveUp = true;
                 endShownDialogs();
                 return;
@@ -87,7 +92,7 @@ public:
         if (done && !gaveUp)
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
-                                           << steps_[next_].what << " (active then: " << activeThen << ")";
+                                           << waitedFor << " (active then: " << activeThen << ")";
     }
 
 private:
@@ -390,6 +395,127 @@ void typeAfterEachClose()
     EXPECT_TRUE(steps.run());
 }
 
+// In the child: a file dialog over a setup window (as Browse... over the
+// printer choice); a folder's whole path typed into its name box and Return
+// open the folder, Escape closes the dialog. The setup window is then Qt's
+// active window and takes the keys typed next. (A window manager that
+// focuses the setup window itself as the dialog goes, openbox, leaves the
+// activation request nothing to change.)
+void typeAfterAFolderAndEscape()
+{
+    QTemporaryDir dir;
+    // Folders in it, which the name box offers as its name is typed.
+    for (const char* name : {"sub", "sub/one", "sub/two"})
+        ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    const QString folder = QDir(dir.filePath("sub")).canonicalPath();
+    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
+        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
+    }
+    xdotool({"mousemove", "1000", "740"});
+
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
+    ActivateWindow(w.main);
+    QPointer<QFileDialog> fileDialog;
+    QLineEdit* nameBox = nullptr;
+    const auto fileDialogActive = [&] { return fileDialog && fileDialog->isVisible() && fileDialog->isActiveWindow(); };
+    // The printer choice over the print setup, each modal.
+    QDialog select(&w.setup);
+    select.setWindowTitle("Select Printer");
+    auto* selectEdit = new QLineEdit;
+    (new QVBoxLayout(&select))->addWidget(selectEdit);
+    select.resize(240, 90);
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); },
+              [&] { later([&] { w.modal.exec("Select", select); }); });
+    steps.add("the printer choice active", [&] { return Windows::active(select, selectEdit); }, [&] {
+        later([&] {
+            FileDialogRequest request;
+            request.objectName = "PdfFile";
+            request.title = "PDF File";
+            request.filter = "PDF Files (*.pdf)|*.pdf|";
+            request.startPath = dir.filePath("out.pdf");
+            request.save = true;
+            RunFileDialog(&select, &w.modal, request);
+        });
+    });
+    steps.add("the file dialog active",
+              [&] {
+                  fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  nameBox = fileDialog ? fileDialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                  return fileDialogActive() && nameBox && nameBox->text() == "out.pdf";
+              },
+              [&] {
+                  nameBox->selectAll();
+                  xdotool({"type", "--delay", "20", folder + "/"});
+              });
+    // Return as the user gives it, with the name box's list of the folder's
+    // folders up: it opens the folder. A first Escape closes the list the
+    // name box offers then, a second one the dialog.
+    steps.add("the folder typed and its folders offered",
+              [&] { return nameBox && nameBox->text() == folder + "/" && QApplication::activePopupWidget(); },
+              [] { press("Return"); });
+    steps.add("the file dialog in the folder",
+              [&] { return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive(); },
+              [] {
+                  if (QApplication::activePopupWidget())
+                      press("Escape");
+              });
+    steps.add("the file dialog's list closed", [&] { return fileDialogActive() && !QApplication::activePopupWidget(); },
+              [] { press("Escape"); });
+    steps.add("the printer choice active after the file dialog",
+              [&] { return !fileDialog && Windows::active(select, selectEdit); }, [] { press("e"); });
+    steps.add("the printer choice's key", [&] { return selectEdit->text() == "e"; }, [&] {
+        select.done(0);
+        w.setup.done(0);
+    });
+    EXPECT_TRUE(steps.run());
+}
+
+// In the child, with no window manager: Qt has let the main window's
+// activation go (a focus-out, as when a focus-in came while a modal window
+// blocked it) though the X input focus stayed on the window. Handing the
+// focus over makes it Qt's active window again, and a key typed reaches it;
+// the X focus is not moved.
+void takeTheXFocusIntoQt()
+{
+    xdotool({"mousemove", "1000", "740"});
+    Windows w;
+    w.main.show();
+    ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
+    ActivateWindow(w.main);
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = x11->connection();
+    const auto id = xcb_window_t(w.main.windowHandle()->winId());
+    const auto xFocus = [c] {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
+        free(f);
+        return on;
+    };
+    Steps steps;
+    steps.add("the main window active", [&] { return w.mainActive() && xFocus() == id; }, [&] {
+        xcb_focus_out_event_t out;
+        std::memset(&out, 0, sizeof out);
+        out.response_type = XCB_FOCUS_OUT;
+        out.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        out.event = id;
+        out.mode = XCB_NOTIFY_MODE_NORMAL;
+        xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&out));
+        xcb_flush(c);
+    });
+    steps.add("Qt's activation gone, the X focus still on the window",
+              [&] { return !QApplication::activeWindow() && xFocus() == id; },
+              [&] { TakeX11FocusIntoQt(w.main); });
+    steps.add("the main window active again", [&] { return w.mainActive(); }, [] { press("f"); });
+    steps.add("the main window's key", [&] { return w.mainEdit->text() == "f"; });
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(xFocus(), id);
+}
+
 // Another program's window: a client of its own on the X server, which
 // counts the keys it is given.
 class OtherProgram {
@@ -523,8 +649,31 @@ void underX(const QString& windowManager, void (*inChild)())
     kvtest::ProgramOptions options;
     options.environment = env;
     std::optional<kvtest::OutsideProgram> manager;
+    QTemporaryDir managerHome;
     if (!windowManager.isEmpty()) {
-        manager.emplace(windowManager, QStringList{"-fn", "fixed"}, options);
+        ASSERT_TRUE(managerHome.isValid());
+        QStringList arguments{"-fn", "fixed"};
+        if (windowManager == "openbox") {
+            // A configuration of its own that starts nothing else, and a home
+            // and folders of its own for what it reads and writes.
+            arguments = QStringList{"--sm-disable", "--config-file", managerHome.filePath("rc.xml")};
+            QFile rc(managerHome.filePath("rc.xml"));
+            ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+            ASSERT_GT(rc.write("<?xml version=\"1.0\"?>\n"
+                               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                               "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+                               "  <desktops><number>1</number></desktops>\n"
+                               "</openbox_config>\n"),
+                      0);
+            ASSERT_TRUE(rc.flush());
+            QProcessEnvironment own = env;
+            own.insert("HOME", managerHome.path());
+            for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                     "XDG_CONFIG_DIRS"})
+                own.insert(name, managerHome.path());
+            options.environment = own;
+        }
+        manager.emplace(windowManager, arguments, options);
         ASSERT_TRUE(manager->start()) << manager->problem();
         env.insert(UnderWindowManager, windowManager);
     }
@@ -552,4 +701,31 @@ TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxWi
 TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderEvilwm)
 {
     underX("evilwm", keysStayInTheOtherProgram);
+}
+
+TEST(WindowActivationUnderX, AWindowTheXFocusStayedOnIsActiveForQtAgainAndTakesTheKeys)
+{
+    underX(QString(), takeTheXFocusIntoQt);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderOpenbox) { underX("openbox", typeAfterEachClose); }
+
+TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderOpenbox)
+{
+    underX("openbox", keysStayInTheOtherProgram);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderOpenbox)
+{
+    underX("openbox", typeAfterAFolderAndEscape);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderEvilwm)
+{
+    underX("evilwm", typeAfterAFolderAndEscape);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeWithNoWindowManager)
+{
+    underX(QString(), typeAfterAFolderAndEscape);
 }
