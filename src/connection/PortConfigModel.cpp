@@ -260,10 +260,7 @@ void PortConfigModel::leaveOldLink(LinkEngine& engine, const PortApplyHooks& hoo
     ProgramState& state = engine.state();
     SerialLine& serial = engine.serial();
     SocketLine& socket = engine.socket();
-    if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
-        hooks.unloadRemoteLogin();
-    StartNewConnection(state);
-    state.logon.ScanSitesPending = true;
+    startNewSession(state, hooks);
     const int s = socket.state();
     if ((serial.isOpen() || s == SocketState::Connected) && !state.windows.TerminalActive) {
         if (state.unit.CurrentLinkState == LinkState::Up)
@@ -273,6 +270,14 @@ void PortConfigModel::leaveOldLink(LinkEngine& engine, const PortApplyHooks& hoo
     if (serial.isOpen() || socket.state() == SocketState::Connected ||
         socket.state() == SocketState::Connecting)
         engine.CloseLink();
+}
+
+void PortConfigModel::startNewSession(ProgramState& state, const PortApplyHooks& hooks)
+{
+    if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
+        hooks.unloadRemoteLogin();
+    StartNewConnection(state);
+    state.logon.ScanSitesPending = true;
 }
 
 bool PortConfigModel::startProbe(LinkEngine& engine, const PortApplyHooks& hooks, int port)
@@ -312,11 +317,7 @@ void PortConfigModel::probeEnded(LinkEngine& engine, const PortApplyHooks& hooks
         if (oldLinkKept_) {
             // The switch-over: the old link goes with its session only now
             // (the new port is open already and stays so).
-            ProgramState& state = engine.state();
-            if (state.access.RemoteLoginShown && hooks.unloadRemoteLogin)
-                hooks.unloadRemoteLogin();
-            StartNewConnection(state);
-            state.logon.ScanSitesPending = true;
+            startNewSession(engine.state(), hooks);
             if (engine.socket().state() != SocketState::Closed)
                 engine.socket().close();
         }

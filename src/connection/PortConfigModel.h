@@ -146,6 +146,9 @@ private:
     void probeEnded(LinkEngine& engine, const PortApplyHooks& hooks, int error);
     // A new session, and the engine off the old link.
     void leaveOldLink(LinkEngine& engine, const PortApplyHooks& hooks);
+    // The login window of the last session closes (its Cancel belongs to
+    // it) and a new session starts.
+    static void startNewSession(ProgramState& state, const PortApplyHooks& hooks);
     void putInForce(LinkEngine& engine, const PortApplyHooks& hooks);
     void fallBack(LinkEngine& engine, const PortApplyHooks& hooks, int error);
     // The old link opened again: after a failure (the window hears the end,
