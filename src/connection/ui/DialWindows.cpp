@@ -8,6 +8,7 @@
 #include "core/Twips.h"
 #include "core/UiServices.h"
 #include "core/ui/DialogSupport.h"
+#include "core/ui/PlainTextBox.h"
 #include "link/LinkEngine.h"
 
 #include <QEvent>
@@ -34,12 +35,12 @@ namespace kv {
 // the whole rest of such a run for every line it lays out: a pasted run of
 // 70,000 characters held the program for seconds, one of a megabyte for
 // minutes.
-class SiteNotesBox : public QPlainTextEdit {
+class SiteNotesBox : public PlainTextBox {
 public:
     static constexpr qsizetype LongestWrappedWord = 1000;
 
     SiteNotesBox(QWidget* parent, std::function<void(qsizetype)> refused)
-        : QPlainTextEdit(parent), refused_(std::move(refused))
+        : PlainTextBox(parent), refused_(std::move(refused))
     {
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // A blank deleted between two long runs joins them.
@@ -63,11 +64,11 @@ public:
     }
 
 protected:
-    void insertFromMimeData(const QMimeData* source) override
+    void insertPasted(const QMimeData& source) override
     {
-        if (source->hasText() && !admit(source->text()))
+        if (source.hasText() && !admit(source.text()))
             return;
-        QPlainTextEdit::insertFromMimeData(source);
+        PlainTextBox::insertPasted(source);
     }
 
     void keyPressEvent(QKeyEvent* event) override

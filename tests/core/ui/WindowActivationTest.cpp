@@ -9,8 +9,8 @@
 #include "core/ui/ModalWindows.h"
 #include "core/ui/WindowActivation.h"
 #include "core/ui/X11Activation.h"
-#include "support/ChildTest.h"
 #include "support/OutsideProgram.h"
+#include "support/UnderX.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -23,15 +23,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QProcessEnvironment>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -277,10 +274,7 @@ TEST(WindowActivation, AWindowOpenedAsABoxClosesKeepsTheActivation)
 
 namespace {
 
-// Set in a child run of this test program under an X server of its own.
-const char* const UnderX = "KELVARA_ACTIVATION_UNDER_X";
-// Set there too when a window manager runs on that server.
-const char* const UnderWindowManager = "KELVARA_ACTIVATION_WINDOW_MANAGER";
+using kvtest::UnderWindowManager;
 
 // Real keys through the X server (its test extension), to the window that
 // has the X input focus, or nowhere.
@@ -625,63 +619,7 @@ void keysStayInTheOtherProgram()
 // (with the window manager given).
 void underX(const QString& windowManager, void (*inChild)())
 {
-    if (qEnvironmentVariableIsSet(UnderX)) {
-        inChild();
-        return;
-    }
-    for (const QString& program : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), windowManager}) {
-        if (!program.isEmpty() && QStandardPaths::findExecutable(program).isEmpty())
-            GTEST_SKIP() << program.toStdString() << " is not installed";
-    }
-
-    // The server picks a display number that is free and says it.
-    kvtest::OutsideProgram server("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.start()) << server.problem();
-    ASSERT_TRUE(server.waitForOutput("\n")) << server.problem();
-    const QString display = ":" + QString::fromLatin1(server.outputSoFar()).trimmed();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.remove("XAUTHORITY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert(UnderX, "1");
-    kvtest::ProgramOptions options;
-    options.environment = env;
-    std::optional<kvtest::OutsideProgram> manager;
-    QTemporaryDir managerHome;
-    if (!windowManager.isEmpty()) {
-        ASSERT_TRUE(managerHome.isValid());
-        QStringList arguments{"-fn", "fixed"};
-        if (windowManager == "openbox") {
-            // A configuration of its own that starts nothing else, and a home
-            // and folders of its own for what it reads and writes.
-            arguments = QStringList{"--sm-disable", "--config-file", managerHome.filePath("rc.xml")};
-            QFile rc(managerHome.filePath("rc.xml"));
-            ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
-            ASSERT_GT(rc.write("<?xml version=\"1.0\"?>\n"
-                               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                               "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
-                               "  <desktops><number>1</number></desktops>\n"
-                               "</openbox_config>\n"),
-                      0);
-            ASSERT_TRUE(rc.flush());
-            QProcessEnvironment own = env;
-            own.insert("HOME", managerHome.path());
-            for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                                     "XDG_CONFIG_DIRS"})
-                own.insert(name, managerHome.path());
-            options.environment = own;
-        }
-        manager.emplace(windowManager, arguments, options);
-        ASSERT_TRUE(manager->start()) << manager->problem();
-        env.insert(UnderWindowManager, windowManager);
-    }
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const kvtest::ProgramRun child =
-        kvtest::RunChildTest(QString("%1.%2").arg(test->test_suite_name(), test->name()), env);
-    EXPECT_TRUE(kvtest::ChildPassed(child));
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
+    kvtest::RunUnderX(windowManager, inChild, {"xdotool"});
 }
 
 } // namespace
