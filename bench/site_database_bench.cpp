@@ -62,6 +62,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", qPrintable(path));
         return 1;
     }
+    const auto read = db.entries();
+    if (!read || read->isEmpty()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const SiteRowKey alpha = read->front().key;
 
     for (const bool held : {false, true}) {
         if (held) {
@@ -88,7 +94,7 @@ int main(int argc, char** argv)
                held && inUse);
         inUse = true;
         report("  write an entry's edits", timed(runs, [&] {
-                   db.update("Alpha", "5551001", "");
+                   db.update(alpha, "5551001", "");
                    inUse = inUse && db.inUse();
                }),
                held && inUse);

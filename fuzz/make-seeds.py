@@ -434,6 +434,12 @@ def site_database():
                                 'CREATE TRIGGER tr AFTER INSERT ON "Phone Numbers" BEGIN INSERT INTO log VALUES (1); END;'))
     seed(t, "missing-column", database('CREATE TABLE "Phone Numbers" (Site TEXT, Number TEXT);', insert=[]))
     seed(t, "other-table", database("CREATE TABLE sites (name TEXT);", insert=[]))
+    # Names another program stored with a NUL inside, as a blob, or both in a
+    # table without row ids.
+    nul_names = [("SNUL", "111", "n"), ("SNUL\0X", "222", None), (b"BSITE", "444", ""), ("Alpha\0x", "5\0 5", "a")]
+    seed(t, "nul-names", database(create, insert=nul_names))
+    seed(t, "without-rowid", database('CREATE TABLE "Phone Numbers" (Site TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, '
+                                      'Number TEXT, Notes TEXT) WITHOUT ROWID;', insert=nul_names))
     seed(t, "cut-short", valid[:700])
     seed(t, "not-a-database", b"Microsoft Jet DB\x00" + b"\x00" * 200)
 

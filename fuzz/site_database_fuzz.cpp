@@ -1,6 +1,6 @@
 // libFuzzer target over opening a site database: the input is written as the
-// file and opened; when it is accepted, its sites are listed and a site is
-// added, changed and removed. A file is either refused with a reason or read
+// file and opened; when it is accepted, its sites are listed, a site is
+// added, and it and the file's first site are changed and removed. A file is either refused with a reason or read
 // within its bounds; nothing crashes or runs away.
 
 #include "connection/SiteDatabase.h"
@@ -53,7 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
     }
     (void)db.insert({"Fuzz Site", "5551234", "notes"});
-    (void)db.update("Fuzz Site", "5559876", "changed");
-    (void)db.remove("Fuzz Site");
+    // The file's first row and the one added are changed and removed by the
+    // rows they were read from; a row removed is found no more.
+    if (const auto list = db.entries())
+        for (const kv::SiteEntry& e : *list)
+            if (&e == &list->front() || e.site == "Fuzz Site") {
+                (void)db.update(e.key, "5559876", "changed");
+                if (db.remove(e.key) == kv::SiteDatabase::Change::Done
+                    && db.update(e.key, "5550000", std::nullopt) == kv::SiteDatabase::Change::Done)
+                    std::abort();
+            }
     return 0;
 }

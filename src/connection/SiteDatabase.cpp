@@ -26,14 +26,16 @@ const QString TableName = "Phone Numbers";
 const QString InUse = "it is in use by another program";
 
 // The first octets of the notes read: enough for one character more than the
-// notes hold, each of up to four octets.
+// notes hold, each of up to four octets; and of a name or an address, enough
+// for one character more than is read of them.
 constexpr qint64 NotesReadOctets = 4 * (qint64(MaxSiteNotesLength) + 1);
+constexpr qint64 TextReadOctets = 4 * (qint64(MaxSiteTextLength) + 1);
 
-// The notes shown of those read (`start`, all of the stored ones unless
-// `more` are stored): up to a NUL, and at most the most characters the notes
-// hold, ending on a whole character. `cut` tells whether that is less than
-// the stored notes, `atNul` whether it ends at a NUL.
-QString shownNotes(QString start, bool more, bool& cut, bool& atNul)
+// What is shown of a text read through its first octets (`start`, all of the
+// stored ones unless `more` are stored): up to a NUL, and at most `most`
+// characters, ending on a whole character. `cut` tells whether that is less
+// than the stored text, `atNul` whether it ends at a NUL.
+QString shownText(QString start, bool more, qsizetype most, bool& cut, bool& atNul)
 {
     if (more) {
         // The last character read may be part of one.
@@ -44,7 +46,7 @@ QString shownNotes(QString start, bool more, bool& cut, bool& atNul)
     const QChar* const units = start.constData();
     const qsizetype size = start.size();
     qsizetype end = 0;
-    for (qsizetype characters = 0; end < size && !units[end].isNull() && characters < MaxSiteNotesLength; ++characters)
+    for (qsizetype characters = 0; end < size && !units[end].isNull() && characters < most; ++characters)
         end += end + 1 < size && units[end].isHighSurrogate() && units[end + 1].isLowSurrogate() ? 2 : 1;
     atNul = end < size && units[end].isNull();
     cut = more || end < size;
@@ -53,6 +55,29 @@ QString shownNotes(QString start, bool more, bool& cut, bool& atNul)
         start.squeeze();
     }
     return start;
+}
+
+// What tells a row's stored name, read and matched through the same
+// expressions: its kind, its length in octets and its first octets.
+QString siteKeyValues()
+{
+    return QString("typeof(Site), ifnull(length(CAST(Site AS BLOB)), -1), "
+                   "ifnull(substr(CAST(Site AS BLOB), 1, %1), x'')")
+        .arg(TextReadOctets);
+}
+
+QString siteKeyMatch()
+{
+    return QString("typeof(Site) = ? AND ifnull(length(CAST(Site AS BLOB)), -1) = ? AND "
+                   "ifnull(substr(CAST(Site AS BLOB), 1, %1), x'') = ?")
+        .arg(TextReadOctets);
+}
+
+QVariantList siteKeyBound(const SiteRowKey& row)
+{
+    // An empty QByteArray that is null would be bound as NULL.
+    const QByteArray start = row.siteStart.isNull() ? QByteArray("") : row.siteStart;
+    return {row.siteKind, row.siteOctets, start};
 }
 
 // How long a statement waits for another program's lock before it gives up:
@@ -93,6 +118,7 @@ void SiteDatabase::close()
         QSqlDatabase::removeDatabase(connection_);
     }
     open_ = false;
+    rowidName_.clear();
 }
 
 bool SiteDatabase::inUse() const
@@ -126,6 +152,36 @@ bool SiteDatabase::exec(const QString& sql, const QList<QString>& values)
         return false;
     }
     return true;
+}
+
+SiteDatabase::Change SiteDatabase::change(const QString& sql, QVariantList values, const SiteRowKey& row)
+{
+    // The row by its id, while it holds the name it was read with. A table
+    // without row ids finds it by that name, and only when no other row
+    // holds the same.
+    QString where;
+    if (row.rowid && !rowidName_.isEmpty()) {
+        where = rowidName_ + " = ? AND " + siteKeyMatch();
+        values << *row.rowid << siteKeyBound(row);
+    } else {
+        where = siteKeyMatch() + " AND (SELECT count(*) FROM \"Phone Numbers\" WHERE " + siteKeyMatch() + ") = 1";
+        values << siteKeyBound(row) << siteKeyBound(row);
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.prepare(sql + " WHERE " + where)) {
+        error_ = sqlError(q.lastError());
+        return Change::Failed;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        error_ = sqlError(q.lastError());
+        return Change::Failed;
+    }
+    if (q.numRowsAffected() > 0)
+        return Change::Done;
+    error_ = "the site is no longer stored as it was read";
+    return Change::Gone;
 }
 
 bool SiteDatabase::createTable()
@@ -203,6 +259,37 @@ bool SiteDatabase::openConnection(const QString& path, bool readOnly, bool* empt
     return !emptyDatabase || checkSchema(db, *emptyDatabase);
 }
 
+bool SiteDatabase::findRowIds()
+{
+    // A column of the table may take a name of the row id; the first name
+    // none takes is the row id, unless the table has none.
+    rowidName_.clear();
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QStringList columns;
+    {
+        QSqlQuery q(db);
+        if (!q.exec("PRAGMA table_info(\"Phone Numbers\")")) {
+            error_ = sqlError(q.lastError());
+            return false;
+        }
+        while (q.next())
+            columns << q.value(1).toString().toLower();
+    }
+    for (const QString name : {"rowid", "oid", "_rowid_"}) {
+        if (columns.contains(name))
+            continue;
+        QSqlQuery q(db);
+        if (q.prepare("SELECT " + name + " FROM \"Phone Numbers\" LIMIT 0")) {
+            rowidName_ = name;
+        } else if (const QString why = sqlError(q.lastError()); why == InUse) {
+            error_ = why;
+            return false;
+        }
+        break;
+    }
+    return true;
+}
+
 SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
 {
     close();
@@ -230,6 +317,7 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
         }
         // The sites and their numbers are the user's alone, whatever the umask.
         MakePrivateFile(path);
+        rowidName_ = "rowid";
         open_ = true;
         return OpenResult::Created;
     }
@@ -256,6 +344,8 @@ SiteDatabase::OpenResult SiteDatabase::open(const QString& path)
         return failed();
     if (emptyDatabase && !createTable())
         return failed();
+    if (!findRowIds())
+        return failed();
     open_ = true;
     return OpenResult::Opened;
 }
@@ -272,17 +362,21 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
     // whole: stored notes longer than what is shown stay as they are).
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    // The notes are read through their stored octets (SQLite's text functions
-    // end a text at its first NUL): their whole length in octets, and at most
-    // as many of their first octets as the most characters the notes hold,
-    // and one more, can take, turned into text as SQLite reads it whatever
-    // another program stored them as. Their characters are counted here.
-    const QString sql = QString("SELECT substr(Site, 1, %1), substr(Number, 1, %1), "
-                                "CAST(substr(CAST(Notes AS BLOB), 1, %2) AS TEXT), length(CAST(Notes AS BLOB)) FROM "
-                                "(SELECT Site, Number, Notes FROM \"Phone Numbers\" LIMIT %3) "
+    // Every text is read through its stored octets (SQLite's text functions
+    // end a text at its first NUL), whatever another program stored it as:
+    // its whole length in octets, and at most as many of its first octets as
+    // the most characters read of it, and one more, can take, turned into
+    // text as SQLite reads it. Their characters are counted here. With each
+    // row comes what finds it again (its row id and its name's octets).
+    const QString sql = QString("SELECT k, %1, CAST(substr(CAST(Site AS BLOB), 1, %2) AS TEXT), "
+                                "CAST(substr(CAST(Number AS BLOB), 1, %2) AS TEXT), length(CAST(Number AS BLOB)), "
+                                "CAST(substr(CAST(Notes AS BLOB), 1, %3) AS TEXT), length(CAST(Notes AS BLOB)) FROM "
+                                "(SELECT %4 AS k, Site, Number, Notes FROM \"Phone Numbers\" LIMIT %5) "
                                 "ORDER BY Site COLLATE NOCASE, Site")
-                            .arg(MaxSiteTextLength)
+                            .arg(siteKeyValues())
+                            .arg(TextReadOctets)
                             .arg(NotesReadOctets)
+                            .arg(rowidName_.isEmpty() ? QString("NULL") : rowidName_)
                             .arg(MaxSiteRows + 1);
     if (!q.exec(sql)) {
         error_ = sqlError(q.lastError());
@@ -294,12 +388,29 @@ std::optional<QList<SiteEntry>> SiteDatabase::entries()
             error_ = QString("it holds more than %1 sites").arg(MaxSiteRows);
             return std::nullopt;
         }
-        SiteEntry e{q.value(0).toString(), q.value(1).toString(), QString(), false};
-        e.notes = shownNotes(q.value(2).toString(), q.value(3).toLongLong() > NotesReadOctets, e.notesCut,
-                             e.notesEndAtNul);
+        SiteEntry e;
+        if (!q.isNull(0))
+            e.key.rowid = q.value(0).toLongLong();
+        e.key.siteKind = q.value(1).toString();
+        e.key.siteOctets = q.value(2).toLongLong();
+        e.key.siteStart = q.value(3).toByteArray();
+        bool atNul = false;
+        e.site = shownText(q.value(4).toString(), e.key.siteOctets > TextReadOctets, MaxSiteTextLength, e.siteCut,
+                           atNul);
+        e.number = shownText(q.value(5).toString(), q.value(6).toLongLong() > TextReadOctets, MaxSiteTextLength,
+                             e.numberCut, e.numberEndAtNul);
+        // The address box holds no more: an edit of a longer one would cut it.
+        e.numberCut = e.numberCut || e.number.size() > SiteNumberLength;
+        e.notes = shownText(q.value(7).toString(), q.value(8).toLongLong() > NotesReadOctets, MaxSiteNotesLength,
+                            e.notesCut, e.notesEndAtNul);
         list.append(std::move(e));
     }
     return list;
+}
+
+QString ShownSiteName(const SiteEntry& entry)
+{
+    return entry.siteCut ? entry.site + QChar(0x2026) : entry.site;
 }
 
 qsizetype SiteNotesLength(QStringView notes)
@@ -334,17 +445,17 @@ bool SiteDatabase::insert(const SiteEntry& e)
     return exec("INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES (?, ?, ?)", {e.site, e.number, e.notes});
 }
 
-bool SiteDatabase::update(const QString& site, const std::optional<QString>& number,
-                          const std::optional<QString>& notes)
+SiteDatabase::Change SiteDatabase::update(const SiteRowKey& row, const std::optional<QString>& number,
+                                          const std::optional<QString>& notes)
 {
     if (number && number->size() > SiteNumberLength) {
         error_ = "the address has more than 48 characters";
-        return false;
+        return Change::Failed;
     }
     if (notes && !notesFit(*notes))
-        return false;
+        return Change::Failed;
     QStringList columns;
-    QList<QString> values;
+    QVariantList values;
     if (number) {
         columns << "Number = ?";
         values << *number;
@@ -354,14 +465,13 @@ bool SiteDatabase::update(const QString& site, const std::optional<QString>& num
         values << *notes;
     }
     if (columns.isEmpty())
-        return true;
-    values << site;
-    return exec("UPDATE \"Phone Numbers\" SET " + columns.join(", ") + " WHERE Site = ? COLLATE NOCASE", values);
+        return Change::Done;
+    return change("UPDATE \"Phone Numbers\" SET " + columns.join(", "), values, row);
 }
 
-bool SiteDatabase::remove(const QString& site)
+SiteDatabase::Change SiteDatabase::remove(const SiteRowKey& row)
 {
-    return exec("DELETE FROM \"Phone Numbers\" WHERE Site = ? COLLATE NOCASE", {site});
+    return change("DELETE FROM \"Phone Numbers\"", {}, row);
 }
 
 } // namespace kv

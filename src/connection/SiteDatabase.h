@@ -6,14 +6,27 @@
 // A file that exists but is not a usable site database is never written: it
 // stays as it is and the open reports why.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariantList>
 #include <optional>
 
 class QSqlDatabase;
 
 namespace kv {
+
+// Where an entry was read from: its row, found again only while it holds
+// the name it was read with (the name's kind, stored length and first
+// octets, as stored). Entries made here and not read carry none.
+struct SiteRowKey {
+    std::optional<qint64> rowid; // none in a table without row ids
+    QString siteKind;            // "text", "blob", ... as SQLite types it
+    qint64 siteOctets = -1;      // the stored name's length in octets
+    QByteArray siteStart;        // its first octets: all of them unless it is longer than a name is read
+    bool operator==(const SiteRowKey&) const = default;
+};
 
 struct SiteEntry {
     QString site;    // at most 24 characters
@@ -25,8 +38,26 @@ struct SiteEntry {
     bool notesCut = false;
     // What is shown of them ends at a NUL they hold.
     bool notesEndAtNul = false;
-    bool operator==(const SiteEntry&) const = default;
+    // The same for the name (shown up to a NUL or as far as a name is read)
+    // and the address (also when longer than an address holds): a name is
+    // never written, and an address not shown whole is never written back.
+    bool siteCut = false;
+    bool numberCut = false;
+    bool numberEndAtNul = false;
+    SiteRowKey key = {};
+    // Entries are equal when they show the same; where they are stored is
+    // not compared.
+    bool operator==(const SiteEntry& o) const
+    {
+        return site == o.site && number == o.number && notes == o.notes && notesCut == o.notesCut
+               && notesEndAtNul == o.notesEndAtNul && siteCut == o.siteCut && numberCut == o.numberCut
+               && numberEndAtNul == o.numberEndAtNul;
+    }
 };
+
+// The name as the list shows it: a name not shown whole ends in an
+// ellipsis, so that it never looks like another entry's whole name.
+QString ShownSiteName(const SiteEntry& entry);
 
 constexpr int SiteNameLength = 24;
 constexpr int SiteNumberLength = 48;
@@ -75,13 +106,21 @@ public:
     // Every entry, ordered by site name ignoring case.
     std::optional<QList<SiteEntry>> entries();
     bool insert(const SiteEntry& entry);
-    // Writes number and notes of the entry with that site name (any case);
-    // a value not given stays as stored.
-    bool update(const QString& site, const std::optional<QString>& number, const std::optional<QString>& notes);
-    bool remove(const QString& site);
+    // How a change of a row read before went: `Gone` when no row is that row
+    // any more (another program deleted it or changed its name meanwhile).
+    enum class Change { Done, Gone, Failed };
+    // Writes number and notes into the row the entry was read from; a value
+    // not given stays as stored, to the octet and of its kind.
+    Change update(const SiteRowKey& row, const std::optional<QString>& number, const std::optional<QString>& notes);
+    Change remove(const SiteRowKey& row);
 
 private:
     bool exec(const QString& sql, const QList<QString>& values);
+    // Runs a change of the one row `row` names; its values go first.
+    Change change(const QString& sql, QVariantList values, const SiteRowKey& row);
+    // Finds how rows are named in the table: its row id under a name no
+    // column of its own takes, or none (a table without row ids).
+    bool findRowIds();
     bool notesFit(const QString& notes);
     bool createTable();
     // A usable layout: the plain table "Phone Numbers" with its three columns
@@ -95,6 +134,7 @@ private:
     QString path_;
     QString error_;
     bool open_ = false;
+    QString rowidName_; // empty: rows are found by their name alone
 };
 
 } // namespace kv

@@ -251,7 +251,7 @@ void DialDataBase::refresh()
     const bool adding = model_.adding;
     DBList1->clear();
     for (const SiteEntry& e : model_.rows)
-        DBList1->addItem(e.site);
+        DBList1->addItem(ShownSiteName(e));
     if (!adding && model_.current >= 0)
         DBList1->setCurrentRow(model_.current);
     txtSite->setText(model_.site);
@@ -274,14 +274,18 @@ void DialDataBase::report(bool ok)
         ShowConnectionWarning(ui_, model_.error());
 }
 
-bool DialDataBase::writeEditsBeforeClosing()
+bool DialDataBase::writeEditsBeforeClosing(bool dialling)
 {
     if (model_.commitEdits())
         return true;
     report(false);
+    refresh();
     // Another program holds the file: the window stays with the edits in its
-    // boxes, and the same button writes them once the file is free.
-    return !model_.inUse();
+    // boxes, and the same button writes them once the file is free. It stays
+    // too when the list now shows the sites as they are (the entry was no
+    // longer stored as read), and before dialling an address other than the
+    // one typed.
+    return !model_.inUse() && !model_.listReread() && !(dialling && model_.numberKept());
 }
 
 void DialDataBase::showEvent(QShowEvent* event)
@@ -382,7 +386,7 @@ void DialDataBase::dialClicked()
         ShowConnectionWarning(ui_, "The address holds characters that cannot be sent.");
         return;
     }
-    if (!writeEditsBeforeClosing())
+    if (!writeEditsBeforeClosing(true))
         return;
     state_.shell.modem.DialSequence = model_.number;
     state_.connection.DialedSiteName = model_.site;
@@ -394,7 +398,7 @@ void DialDataBase::manualClicked()
 {
     if (model_.adding)
         return;
-    if (!writeEditsBeforeClosing())
+    if (!writeEditsBeforeClosing(false))
         return;
     state_.shell.modem.DialSequence.clear();
     state_.shell.CancelRequest = false;

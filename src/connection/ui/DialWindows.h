@@ -64,7 +64,7 @@ private:
     void refresh();
     void report(bool ok);
     // Writes the shown entry's edits; false when the window must stay open.
-    bool writeEditsBeforeClosing();
+    bool writeEditsBeforeClosing(bool dialling);
     void listRowChanged(int row);
 
     ProgramState& state_;

@@ -91,6 +91,15 @@ struct SiteFixture : ::testing::Test {
         auto e = db.entries();
         return e ? *e : QList<SiteEntry>{};
     }
+    // Where the entry of that name was read from.
+    SiteRowKey rowOf(const QString& site)
+    {
+        for (const SiteEntry& e : stored())
+            if (e.site == site)
+                return e.key;
+        ADD_FAILURE() << "no entry " << site.toStdString();
+        return {};
+    }
 };
 
 TEST_F(SiteFixture, FirstUseCreatesAnEmptyTableAndNewWorks)
@@ -247,7 +256,7 @@ TEST_F(SiteFixture, ManualAndReopeningSelectTheRightEntry)
     // Manual alone begins no session: nothing was dialled yet.
     EXPECT_FALSE(state.access.DialUpSession);
 
-    ASSERT_TRUE(db.remove("Bravo"));
+    ASSERT_EQ(db.remove(rowOf("Bravo")), SiteDatabase::Change::Done);
     auto w = window();
     EXPECT_EQ(w->DBList1->currentRow(), 0) << "the first entry when the last site is gone";
     // Enter in the list dials.
@@ -516,7 +525,7 @@ TEST_F(SiteFixture, NotesAreKeptWholeOrRefusedWithAMessage)
     holds(w->Text1->toPlainText(), most);
 
     // Longer notes are never written, whatever writes them.
-    EXPECT_FALSE(db.update("Alpha", "5551000", most + "n"));
+    EXPECT_EQ(db.update(rowOf("Alpha"), "5551000", most + "n"), SiteDatabase::Change::Failed);
     EXPECT_EQ(db.errorText().toStdString(), "the notes have more than 65,536 characters");
     EXPECT_FALSE(db.insert({"Charlie", "5553000", most + "n"}));
     EXPECT_EQ(stored().size(), 2);
@@ -643,8 +652,9 @@ TEST_F(SiteFixture, NotesOfWideCharactersHoldAsManyCharactersAsAnyOther)
         EXPECT_TRUE(w->Text1->toPlainText() == expected);
     }
 
-    EXPECT_TRUE(db.update("Bravo", std::nullopt, emoji(MaxSiteNotesLength))) << db.errorText().toStdString();
-    EXPECT_FALSE(db.update("Bravo", std::nullopt, emoji(MaxSiteNotesLength + 1)));
+    EXPECT_EQ(db.update(rowOf("Bravo"), std::nullopt, emoji(MaxSiteNotesLength)), SiteDatabase::Change::Done)
+        << db.errorText().toStdString();
+    EXPECT_EQ(db.update(rowOf("Bravo"), std::nullopt, emoji(MaxSiteNotesLength + 1)), SiteDatabase::Change::Failed);
     EXPECT_EQ(db.errorText().toStdString(), "the notes have more than 65,536 characters");
 }
 
@@ -868,6 +878,282 @@ TEST_F(SiteFixture, ALongUnbrokenRunIsLaidOutWrappingAnywhere)
     EXPECT_EQ(w->Text1->wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
+// ---------------------------------------------------------------- rows another program stored
+
+// The rows of the table as the sqlite3 tool gives them, one line each,
+// sorted: the kind of the name, the name, the address and the notes, a NUL
+// written as \0.
+QStringList storedRowList(const QString& path)
+{
+    QByteArray json;
+    EXPECT_TRUE(sqliteRan(path,
+                          "SELECT typeof(Site) AS kind, hex(Site) AS site, hex(Number) AS number, hex(Notes) AS notes "
+                          "FROM \"Phone Numbers\"",
+                          &json));
+    auto text = [](const QJsonValue& hex) {
+        return QString::fromUtf8(QByteArray::fromHex(hex.toString().toLatin1()).replace('\0', "\\0"));
+    };
+    QStringList rows;
+    for (const QJsonValue r : QJsonDocument::fromJson(json).array())
+        rows << r["kind"].toString() + " " + text(r["site"]) + " " + text(r["number"]) + " " + text(r["notes"]);
+    rows.sort();
+    return rows;
+}
+
+std::string lines(const QStringList& rows)
+{
+    return rows.join('\n').toStdString();
+}
+
+std::string storedRows(const QString& path)
+{
+    return lines(storedRowList(path));
+}
+
+// Names another program stored with a NUL inside, as a blob, empty or longer
+// than a name is read: the list shows each apart (a name not shown whole
+// ends in an ellipsis), and an edit of the address and Delete reach the row
+// that was shown, never a row whose name is its start, or the same ignoring
+// case; also in a table without row ids, found then by the whole stored name.
+TEST_F(SiteFixture, EditsAndDeleteReachTheRowThatWasShown)
+{
+    const QString longName(2000, 'L');
+    const struct {
+        const char* what;
+        const char* table; // made anew when given
+    } layouts[] = {
+        {"the program's own table", nullptr},
+        {"a table without row ids",
+         "DROP TABLE \"Phone Numbers\"; CREATE TABLE \"Phone Numbers\" (Site TEXT NOT NULL COLLATE NOCASE PRIMARY "
+         "KEY, Number TEXT, Notes TEXT) WITHOUT ROWID;"},
+    };
+    const QString ellipsis(QChar(0x2026));
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        if (layout.table) {
+            ASSERT_TRUE(sqliteRan(path, layout.table));
+        }
+        ASSERT_TRUE(sqliteRan(path, QString("DELETE FROM \"Phone Numbers\"; "
+                                            "INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES "
+                                            "('SNUL', '111', 'n1'), (CAST(x'534E554C0058' AS TEXT), '222', 'n2'), "
+                                            "(CAST('BSITE' AS BLOB), '444', 'n4'), ('alpha', '555', 'n5'), "
+                                            "(CAST(x'416C7068610078' AS TEXT), '666', 'n6'), ('%1', '777', 'n7'), "
+                                            "('', '000', 'n0');")
+                                        .arg(longName)));
+        ASSERT_NE(db.open(path), SiteDatabase::OpenResult::Failed) << db.errorText().toStdString();
+        ui.platformMessages.clear();
+        auto w = window();
+        EXPECT_EQ(lines(listed(*w)), lines({"", "alpha", "Alpha" + ellipsis, QString(MaxSiteTextLength, 'L') + ellipsis,
+                                            "SNUL", "SNUL" + ellipsis, "BSITE"}));
+        // A new address for each row but "alpha" and "SNUL", moving on to "alpha".
+        const struct {
+            int row;
+            const char* number;
+        } edits[] = {{5, "333"}, {6, "4445"}, {2, "888"}, {3, "999"}, {0, "1000"}};
+        for (const auto& e : edits) {
+            w->DBList1->setCurrentRow(e.row);
+            type(w->txtNumber, e.number);
+            w->DBList1->setCurrentRow(1);
+        }
+        EXPECT_EQ(storedRows(path), lines({"blob BSITE 4445 n4",
+                                           "text  1000 n0",
+                                           "text Alpha\\0x 888 n6",
+                                           "text " + longName + " 999 n7",
+                                           "text SNUL 111 n1",
+                                           "text SNUL\\0X 333 n2",
+                                           "text alpha 555 n5"}));
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+
+        // Delete, each time on the entry that follows the one deleted.
+        w->DBList1->setCurrentRow(5);
+        EXPECT_EQ(w->txtNumber->text(), "333");
+        QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+        EXPECT_EQ(w->txtNumber->text(), "4445");
+        QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+        w->DBList1->setCurrentRow(2);
+        QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+        QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+        w->DBList1->setCurrentRow(0);
+        QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+        EXPECT_EQ(lines(listed(*w)), lines({"alpha", "SNUL"}));
+        EXPECT_EQ(storedRows(path), lines({"text SNUL 111 n1", "text alpha 555 n5"}));
+        EXPECT_TRUE(ui.platformMessages.isEmpty()) << ui.platformMessages.join('\n').toStdString();
+    }
+}
+
+// A name with a NUL inside differs from its start: a new site of that start
+// is added without a question, and an existing whole name (ignoring case)
+// is still asked about and overwritten in its own row. The site chosen last
+// is chosen again at the next opening, also when its name is not shown whole.
+TEST_F(SiteFixture, ANameWithANulDiffersFromItsStart)
+{
+    ASSERT_TRUE(sqliteRan(path, "INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES "
+                                "(CAST(x'534E554C0058' AS TEXT), '222', ''), ('Zulu', '9', '');"));
+    const QString cut = "SNUL" + QString(QChar(0x2026));
+    auto w = window();
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    type(w->txtSite, "SNUL");
+    type(w->txtNumber, "111");
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    EXPECT_TRUE(ui.boxes.isEmpty()) << "asked to overwrite another site";
+    EXPECT_EQ(lines(listed(*w)), lines({"SNUL", cut, "Zulu"}));
+    EXPECT_EQ(w->DBList1->currentRow(), 0);
+
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    type(w->txtSite, "snul");
+    type(w->txtNumber, "333");
+    ui.nextAnswer = 1;
+    QTest::mouseClick(w->sscAddNew, Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, "Site name: \"snul\" already exists.  Overwrite current entry ?");
+    EXPECT_EQ(w->DBList1->currentRow(), 0);
+    w->DBList1->setCurrentRow(1);
+    EXPECT_EQ(w->txtSite->text(), cut);
+    QTest::mouseClick(w->sscDial, Qt::LeftButton);
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(state.shell.modem.DialSequence, "222");
+    EXPECT_EQ(storedRows(path), lines({"text SNUL 333 ", "text SNUL\\0X 222 ", "text Zulu 9 "}));
+
+    auto again = window();
+    EXPECT_EQ(again->DBList1->currentRow(), 1) << "the site chosen last";
+}
+
+// A row changed or deleted by another program after the list was read is
+// never written or deleted in its place, also when another site took its row
+// id: moving on, Dial and Delete say so and show the list as it now is; Dial
+// keeps the window open.
+TEST_F(SiteFixture, AnEditOrDeleteThatReachesNoRowSaysSoAndShowsTheListAsItIs)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+        QStringList now;
+    } others[] = {
+        {"deleted", "DELETE FROM \"Phone Numbers\" WHERE Site = 'Charlie';", {"Alpha", "Bravo"}},
+        {"deleted, and another site stored in its row",
+         "DELETE FROM \"Phone Numbers\" WHERE Site = 'Charlie'; "
+         "INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES ('Delta', '4000', 'd');",
+         {"Alpha", "Bravo", "Delta"}},
+        {"renamed", "UPDATE \"Phone Numbers\" SET Site = 'CHARLIE' WHERE Site = 'Charlie';",
+         {"Alpha", "Bravo", "CHARLIE"}},
+    };
+    enum class Step { MoveOn, Dial, Delete };
+    const QString tail = " another program changed or deleted it since the list was read. The list shows the sites "
+                         "as they are now.";
+    for (const auto& other : others)
+        for (const Step step : {Step::MoveOn, Step::Dial, Step::Delete}) {
+            SCOPED_TRACE(std::string(other.what) + ", step " + std::to_string(int(step)));
+            ASSERT_TRUE(sqliteRan(path, "DELETE FROM \"Phone Numbers\"; "
+                                        "INSERT INTO \"Phone Numbers\" (rowid, Site, Number, Notes) VALUES "
+                                        "(1, 'Alpha', '1000', 'a'), (2, 'Bravo', '2000', 'b'), "
+                                        "(3, 'Charlie', '3000', 'c');"));
+            ui.platformMessages.clear();
+            auto w = window();
+            w->DBList1->setCurrentRow(2);
+            if (step != Step::Delete)
+                type(w->txtNumber, "3999");
+            ASSERT_TRUE(sqliteRan(path, other.sql));
+            QByteArray json;
+            ASSERT_TRUE(sqliteRan(path, "SELECT max(rowid) AS n FROM \"Phone Numbers\"", &json));
+            if (QString(other.what).contains("its row")) {
+                ASSERT_EQ(QJsonDocument::fromJson(json).array().at(0).toObject()["n"].toInteger(), 3)
+                    << "the new site did not take the row id";
+            }
+            const std::string before = storedRows(path);
+
+            QString said;
+            switch (step) {
+            case Step::MoveOn:
+                w->DBList1->setCurrentRow(0);
+                said = "|The site Charlie could not be written:" + tail;
+                EXPECT_EQ(w->DBList1->currentRow(), 0) << "the entry chosen";
+                break;
+            case Step::Dial:
+                QTest::mouseClick(w->sscDial, Qt::LeftButton);
+                said = "|The site Charlie could not be written:" + tail;
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_NE(w->result(), int(QDialog::Accepted));
+                EXPECT_EQ(w->DBList1->currentRow(), other.now.size() - 1) << "the entry in its place";
+                break;
+            case Step::Delete:
+                QTest::mouseClick(w->sscDelete, Qt::LeftButton);
+                said = "|The site Charlie could not be deleted:" + tail;
+                EXPECT_EQ(w->DBList1->currentRow(), other.now.size() - 1) << "the entry in its place";
+                break;
+            }
+            EXPECT_EQ(ui.platformMessages.join('\n'), said);
+            EXPECT_EQ(storedRows(path), before);
+            EXPECT_EQ(lines(listed(*w)), lines(other.now));
+            // The boxes show the current entry as stored, the edit dropped.
+            const QStringList shown = storedRowList(path).filter(" " + w->txtSite->text() + " ");
+            ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+            EXPECT_EQ(shown[0], "text " + w->txtSite->text() + " " + w->txtNumber->text() + " "
+                                    + w->Text1->toPlainText());
+        }
+}
+
+// An address another program stored with a NUL inside, or longer than the
+// address box holds, is shown by its start and never written back: an edit
+// of it is said and dropped, the stored address kept to the octet and of its
+// kind, while an edit of the same site's notes is written; Dial after such an
+// edit keeps the window open on the stored address.
+TEST_F(SiteFixture, AnAddressNotShownWholeIsNeverWrittenBack)
+{
+    const struct {
+        const char* site;
+        const char* number; // SQL
+        QString shown;
+        const char* said;
+    } cases[] = {
+        {"NulText", "CAST(x'35353500313233' AS TEXT)", "555",
+         "The address of NulText holds a NUL character and only its start before it is shown: it was kept as it is."},
+        {"NulBlob", "CAST(x'35353500313233' AS BLOB)", "555",
+         "The address of NulBlob holds a NUL character and only its start before it is shown: it was kept as it is."},
+        {"Long", "printf('%.*c', 60, '9')", QString(48, '9'),
+         "The address of Long is longer than 48 characters and only its start is shown: it was kept as it is."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        ASSERT_TRUE(sqliteRan(path, QString("DELETE FROM \"Phone Numbers\"; "
+                                            "INSERT INTO \"Phone Numbers\" (Site, Number, Notes) VALUES "
+                                            "('%1', %2, 'a'), ('Plain', '5550000', 'p');")
+                                        .arg(c.site, c.number)));
+        auto storedNumber = [&] {
+            QByteArray json;
+            EXPECT_TRUE(sqliteRan(path,
+                                  QString("SELECT typeof(Number) || ' ' || hex(Number) || ' ' || Notes AS r FROM "
+                                          "\"Phone Numbers\" WHERE Site = '%1'")
+                                      .arg(c.site),
+                                  &json));
+            return QJsonDocument::fromJson(json).array().at(0).toObject()["r"].toString();
+        };
+        const QString before = storedNumber();
+        ui.platformMessages.clear();
+        auto w = window();
+        ASSERT_EQ(w->txtSite->text(), c.site);
+        EXPECT_EQ(w->txtNumber->text(), c.shown);
+
+        type(w->txtNumber, "5551111");
+        w->Text1->setFocus();
+        QTest::keyClick(w->Text1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w->Text1, '!');
+        w->DBList1->setCurrentRow(1);
+        EXPECT_EQ(ui.platformMessages.join('\n'), "|" + QString(c.said));
+        EXPECT_EQ(storedNumber(), before + "!");
+
+        ui.platformMessages.clear();
+        w->DBList1->setCurrentRow(0);
+        EXPECT_EQ(w->txtNumber->text(), c.shown);
+        EXPECT_EQ(w->Text1->toPlainText(), "a!");
+        type(w->txtNumber, "5552222");
+        QTest::mouseClick(w->sscDial, Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible()) << "dialled another address than the one typed";
+        EXPECT_EQ(ui.platformMessages.join('\n'), "|" + QString(c.said));
+        EXPECT_EQ(w->txtNumber->text(), c.shown);
+        EXPECT_EQ(storedNumber(), before + "!");
+    }
+}
+
 // ---------------------------------------------------------------- manual entry, modem settings
 
 TEST(DialEntryWindow, TakesAnyTextButNothingEmptyOrUnsendable)
@@ -1006,15 +1292,16 @@ struct OtherProgramLock {
 TEST_F(SiteFixture, AFileAnotherProgramHoldsIsSaidInUseAndNothingIsWritten)
 {
     fill({{"Alpha", "5551000", "a"}, {"Bravo", "5552000", "b"}});
+    const SiteRowKey alpha = rowOf("Alpha"), bravo = rowOf("Bravo");
     OtherProgramLock other;
     ASSERT_TRUE(other.hold(path)) << other.problem();
     EXPECT_FALSE(db.entries());
     EXPECT_TRUE(db.inUse());
     EXPECT_FALSE(db.insert({"Charlie", "5553000", ""}));
     EXPECT_TRUE(db.inUse());
-    EXPECT_FALSE(db.update("Alpha", "5550000", "x"));
+    EXPECT_EQ(db.update(alpha, "5550000", "x"), SiteDatabase::Change::Failed);
     EXPECT_TRUE(db.inUse());
-    EXPECT_FALSE(db.remove("Bravo"));
+    EXPECT_EQ(db.remove(bravo), SiteDatabase::Change::Failed);
     EXPECT_TRUE(db.inUse());
     SiteDatabase second;
     EXPECT_EQ(second.open(path), SiteDatabase::OpenResult::Failed);
