@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -128,6 +129,8 @@ bool InSystemTree(const QString& path)
 
 namespace {
 
+std::mutex testHooksLock;
+
 // Whether one of the file systems the mount table lists as devtmpfs (the
 // kernel's own tree of devices, whose type is tmpfs's or ramfs's to fstatfs)
 // is device `device`. True when the table cannot be read whole.
@@ -226,7 +229,12 @@ int OpenOutsideSystemTrees(const QString& path, struct stat& st)
         errno = EACCES;
         return -1;
     }
-    if (const auto& hook = betweenCheckAndOpen())
+    std::function<void(const QString&)> hook;
+    {
+        std::lock_guard lock(testHooksLock);
+        hook = betweenCheckAndOpen();
+    }
+    if (hook)
         hook(path);
     const int fd = OpenPlainFile(path, st);
     if (fd < 0)
@@ -243,6 +251,7 @@ int OpenOutsideSystemTrees(const QString& path, struct stat& st)
 
 void SetBetweenCheckAndOpenForTests(std::function<void(const QString&)> hook)
 {
+    std::lock_guard lock(testHooksLock);
     betweenCheckAndOpen() = std::move(hook);
 }
 
