@@ -41,10 +41,15 @@
 #include <string>
 #include <cstring>
 #include <vector>
+#include <atomic>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -223,7 +228,46 @@ struct ThreadName {
     char old[17] = {};
 };
 
+// The file the test names (by its device and number) lies on procfs, to the
+// stand-in for fstatfs below, for the helper's life.
+std::atomic<dev_t> kernelsDevice{0};
+std::atomic<ino_t> kernelsInode{0};
+std::atomic_int kernelsLooks{0};
+struct OnTheKernelsFileSystem {
+    explicit OnTheKernelsFileSystem(const QString& path)
+    {
+        struct stat st {};
+        made = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        kernelsLooks = 0;
+        kernelsDevice = st.st_dev;
+        kernelsInode = made ? st.st_ino : 0;
+    }
+    ~OnTheKernelsFileSystem() { kernelsInode = 0; }
+    OnTheKernelsFileSystem(const OnTheKernelsFileSystem&) = delete;
+    OnTheKernelsFileSystem& operator=(const OnTheKernelsFileSystem&) = delete;
+    // How often the stand-in said so.
+    int looks() const { return kernelsLooks; }
+    bool made = false;
+};
+
 } // namespace
+
+// The stand-in for the system's fstatfs in this test program: a kernel tree
+// mounted where no name says so, for the file OnTheKernelsFileSystem names.
+// Every other file is looked at as usual.
+extern "C" int fstatfs(int fd, struct statfs* buf) noexcept
+{
+    using Call = int (*)(int, struct statfs*);
+    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fstatfs"));
+    const int result = system(fd, buf);
+    struct stat st {};
+    const ino_t inode = kernelsInode.load();
+    if (result == 0 && inode != 0 && ::fstat(fd, &st) == 0 && st.st_ino == inode && st.st_dev == kernelsDevice.load()) {
+        buf->f_type = PROC_SUPER_MAGIC;
+        ++kernelsLooks;
+    }
+    return result;
+}
 
 // Every name libpaper knows gives the size libpaper gives it, whatever its
 // case, and is named by its standard media name (a custom one for a size the
@@ -598,8 +642,11 @@ TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
 // the locale's folder in a folder LOCPATH names, and inside it when it is a
 // folder (its SYS_LC_PAPER). One that lies in the system's trees, by a link
 // to a file there, through /proc and out again, or because LOCPATH itself
-// leads there, gives no paper (the paper file's then counts), as does a FIFO
-// inside such a folder, which is never opened.
+// leads there, gives no paper (the paper file's then counts), as does one
+// whose open descriptor lies on one of the kernel's file systems (a kernel
+// tree mounted where no name says so: here the test program's stand-in for
+// fstatfs says so of the file) and a FIFO inside such a folder, which is
+// never opened.
 TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystemsTrees)
 {
     const Locales& locales = madeLocales();
@@ -621,6 +668,9 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
         bool needsShared = false;
         // LOCPATH: the folder itself, else this link to it.
         std::function<QString(const QString&)> locpath = {};
+        // The file, from the locale's LC_PAPER on, that lies on a kernel
+        // file system; none when null.
+        const char* onTheKernels = nullptr;
     };
     const auto plain = [&](const QString& at) { return kvtest::writeFile(at, letterPaper); };
     const auto link = [](const QString& to) { return [to](const QString& at) { return QFile::link(to, at); }; };
@@ -628,6 +678,8 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
     const Case cases[] = {
         {"a plain file", plain, letter},
         {"a folder holding a plain file", folderWithPlain, letter},
+        {"a plain file on a kernel file system", plain, legal, false, {}, ""},
+        {"a folder holding a plain file on a kernel file system", folderWithPlain, legal, false, {}, "/SYS_LC_PAPER"},
         {"a link to a file under /dev", link(shared.fileName()), legal, true},
         {"a folder holding a link to a file under /dev",
          [&](const QString& at) { return QDir().mkpath(at) && QFile::link(shared.fileName(), at + "/SYS_LC_PAPER"); },
@@ -655,10 +707,18 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
         const QString folder = dir.filePath("locales-" + QString::number(++n));
         ASSERT_TRUE(QDir().mkpath(folder + "/xx_XX.UTF-8"));
         ASSERT_TRUE(c.make(folder + "/xx_XX.UTF-8/LC_PAPER"));
+        std::optional<OnTheKernelsFileSystem> kernels;
+        if (c.onTheKernels) {
+            kernels.emplace(folder + "/xx_XX.UTF-8/LC_PAPER" + c.onTheKernels);
+            ASSERT_TRUE(kernels->made);
+        }
         const QString locpath = c.locpath ? c.locpath(folder) : folder;
         ASSERT_FALSE(locpath.isEmpty());
         SetPaper set({"", "xx_XX.UTF-8", "", "legal", {}}, dir.path(), locpath);
         EXPECT_EQ(points(systemPaper()), c.expected);
+        if (kernels) {
+            EXPECT_GT(kernels->looks(), 0) << "the file system of the locale's paper file was not looked at";
+        }
     }
     // A FIFO inside the folder is not opened: the C library would wait there
     // holding a lock every thread takes.
