@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -128,12 +129,27 @@ bool InSystemTree(const QString& path)
 
 namespace {
 
+std::mutex testHooksLock;
+
+QByteArray& mountTableForTests()
+{
+    static QByteArray path;
+    return path;
+}
+
+QByteArray mountTable()
+{
+    std::lock_guard lock(testHooksLock);
+    const QByteArray& path = mountTableForTests();
+    return path.isEmpty() ? QByteArrayLiteral("/proc/self/mountinfo") : path;
+}
+
 // Whether one of the file systems the mount table lists as devtmpfs (the
 // kernel's own tree of devices, whose type is tmpfs's or ramfs's to fstatfs)
 // is device `device`. True when the table cannot be read whole.
 bool isDevtmpfs(dev_t device)
 {
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(mountTable().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return true;
     constexpr qsizetype MaxTable = qsizetype(16) << 20;
@@ -226,7 +242,12 @@ int OpenOutsideSystemTrees(const QString& path, struct stat& st)
         errno = EACCES;
         return -1;
     }
-    if (const auto& hook = betweenCheckAndOpen())
+    std::function<void(const QString&)> hook;
+    {
+        std::lock_guard lock(testHooksLock);
+        hook = betweenCheckAndOpen();
+    }
+    if (hook)
         hook(path);
     const int fd = OpenPlainFile(path, st);
     if (fd < 0)
@@ -243,7 +264,14 @@ int OpenOutsideSystemTrees(const QString& path, struct stat& st)
 
 void SetBetweenCheckAndOpenForTests(std::function<void(const QString&)> hook)
 {
+    std::lock_guard lock(testHooksLock);
     betweenCheckAndOpen() = std::move(hook);
+}
+
+void SetMountTableForTests(const QByteArray& path)
+{
+    std::lock_guard lock(testHooksLock);
+    mountTableForTests() = path;
 }
 
 bool OpenPlainFile(const QString& path, QFile& file, struct stat* st)

@@ -41,8 +41,13 @@ bool InSystemTree(const QString& path);
 // sysfs, devtmpfs (found in the mount table), debugfs, tracefs, securityfs,
 // selinuxfs, smackfs, apparmorfs, cgroup and cgroup2, resctrl, configfs,
 // pstore, efivarfs, bpf, binfmt_misc, devpts, nsfs, usbfs, xenfs, openprom.
-// True when that cannot be told.
+// True when that cannot be told (also when the mount table cannot be read
+// whole).
 bool OnKernelFileSystem(int fd);
+
+// For tests: the mount table OnKernelFileSystem reads (empty: the process's
+// own, /proc/self/mountinfo).
+void SetMountTableForTests(const QByteArray& path);
 
 // Opens a file the system's settings name (a paper file) as OpenPlainFile
 // does, when it is none of the system's own: refused with errno EACCES when

@@ -13,13 +13,69 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dlfcn.h>
 #include <iostream>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace kv;
+
+namespace {
+
+// How the stand-in for readlink below reads one link the test names.
+enum class LinkRead { AsUsual, Fails, FillsTheBuffer };
+struct UnreadableLink {
+    std::mutex m;
+    std::string path;
+    LinkRead read = LinkRead::AsUsual;
+    int reads = 0;
+};
+UnreadableLink& unreadableLink()
+{
+    static auto* link = new UnreadableLink; // a thread may read links as the program ends
+    return *link;
+}
+
+} // namespace
+
+// The stand-in for the system's readlink in this test program: the link the
+// test names fails to be read (as on a share that fails it), or reads a
+// target that fills the whole buffer (one that grew between the look and the
+// read); every other link is read as usual.
+extern "C" ssize_t readlink(const char* path, char* buffer, size_t size) noexcept
+{
+    using Call = ssize_t (*)(const char*, char*, size_t);
+    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "readlink"));
+    LinkRead read = LinkRead::AsUsual;
+    {
+        UnreadableLink& link = unreadableLink();
+        std::lock_guard lock(link.m);
+        if (!link.path.empty() && link.path == path) {
+            read = link.read;
+            ++link.reads;
+        }
+    }
+    switch (read) {
+    case LinkRead::Fails:
+        errno = EIO;
+        return -1;
+    case LinkRead::FillsTheBuffer:
+        std::memset(buffer, 'x', size);
+        return ssize_t(size);
+    case LinkRead::AsUsual:
+        break;
+    }
+    return system(path, buffer, size);
+}
 
 namespace {
 
@@ -89,8 +145,9 @@ TEST(PlainFileReads, APlainFileIsReadThroughABlockingDescriptor)
 // Every place a path passes on its way counts, as the system follows it:
 // also a link whose target runs through /proc and out again
 // (/proc/self/root/...), a link to such a link, a folder on the way that is
-// one, and a relative link. A loop of links cannot be followed: where it
-// leads is not known, so it counts as in them.
+// one, and a relative link. A loop of links, or a name too long to look at,
+// cannot be followed: where it leads is not known, so it counts as in them.
+// A name that is not there, or one below a plain file, leads on as written.
 TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
 {
     QTemporaryDir dir;
@@ -128,6 +185,10 @@ TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
         {"/dev/shm/not-there", true},
         {"/procedure", false},
         {d + "/real/plain", false},
+        {d + "/real/not-there/plain", false},
+        {d + "/real/plain/below", false},
+        {d + "/" + QString(300, u'n'), true},
+        {d + "/" + QString(300, u'n') + "/plain", true},
         {d + "/plain-link", false},
         {d + "/relative-link", false},
         {d + "/real/../plain-link", false},
@@ -154,6 +215,44 @@ TEST(PlainFileReads, APathThatRunsThroughTheSystemsTreesIsInThem)
     EXPECT_TRUE(InSystemTree("./folder-link/plain"));
     EXPECT_FALSE(InSystemTree("relative-link"));
     ASSERT_TRUE(QDir::setCurrent(was));
+}
+
+// A link that cannot be read whole leads nowhere known: it counts as in the
+// system's trees, also on the way to a file, and a link to it too.
+TEST(PlainFileReads, ALinkThatCannotBeReadCountsAsInTheSystemsTrees)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = QFileInfo(dir.path()).canonicalFilePath(); // the link's own name on the way
+    ASSERT_TRUE(QDir(d).mkdir("real"));
+    ASSERT_TRUE(QFile(d + "/real/plain").open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(d + "/real", d + "/link"));
+    ASSERT_TRUE(QFile::link(d + "/link/plain", d + "/link-to-link"));
+    const struct {
+        const char* name;
+        LinkRead read;
+        bool inTree;
+    } cases[] = {
+        {"read as usual", LinkRead::AsUsual, false},
+        {"a read that fails", LinkRead::Fails, true},
+        {"a target that fills the buffer", LinkRead::FillsTheBuffer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnreadableLink& link = unreadableLink();
+        {
+            std::lock_guard lock(link.m);
+            link.path = QFile::encodeName(d + "/link").toStdString();
+            link.read = c.read;
+            link.reads = 0;
+        }
+        EXPECT_EQ(InSystemTree(d + "/link"), c.inTree);
+        EXPECT_EQ(InSystemTree(d + "/link/plain"), c.inTree);
+        EXPECT_EQ(InSystemTree(d + "/link-to-link"), c.inTree);
+        std::lock_guard lock(link.m);
+        EXPECT_EQ(link.reads, 3) << "the stand-in for readlink was not asked";
+        link.path.clear();
+    }
 }
 
 // The file system an open file lies on: the kernel's trees (procfs, sysfs,
@@ -196,6 +295,55 @@ TEST(PlainFileReads, TheKernelsFileSystemsAreToldByTheOpenFile)
         EXPECT_EQ(OnKernelFileSystem(fd), c.kernels);
         ::close(fd);
     }
+}
+
+// The kernel's tree of devices (devtmpfs) is tmpfs to fstatfs: a tmpfs file
+// counts as the kernel's when the mount table lists its file system as
+// devtmpfs, and when the table cannot be read whole (not there, not a file
+// that reads, over its bound), since then that cannot be told.
+TEST(PlainFileReads, ATmpfsFileCountsAsTheKernelsUnlessTheMountTableTellsItIsNot)
+{
+    const int fd = ::memfd_create("kelvara-tmpfs", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray device = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    const QByteArray other = QByteArray::number(major(st.st_dev) + 1) + ":7";
+    auto table = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        return QFile::encodeName(f.fileName());
+    };
+    const QByteArray tmpfs = table("tmpfs", "20 1 " + other + " / /dev rw,nosuid shared:2 - devtmpfs udev rw\n" +
+                                                "30 1 " + device + " / /run rw,nosuid shared:5 - tmpfs tmpfs rw\n");
+    const QByteArray devtmpfs =
+        table("devtmpfs", "30 1 " + other + " / /run rw shared:5 - tmpfs tmpfs rw\n" + "20 1 " + device +
+                              " / /somewhere/dev rw,nosuid shared:2 - devtmpfs udev rw,mode=755\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    QFile huge(dir.filePath("huge"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(17) << 20)); // past its 16 MiB, no line
+    huge.close();
+    const struct {
+        const char* name;
+        QByteArray table; // empty: the process's own
+        bool kernels;
+    } cases[] = {
+        {"the process's own table", {}, false},
+        {"a table that lists it as tmpfs", tmpfs, false},
+        {"a table that lists it as devtmpfs", devtmpfs, true},
+        {"no table", QFile::encodeName(dir.filePath("not-there")), true},
+        {"a folder in its place", QFile::encodeName(dir.filePath("folder")), true},
+        {"a table over its bound", QFile::encodeName(huge.fileName()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMountTableForTests(c.table);
+        EXPECT_EQ(OnKernelFileSystem(fd), c.kernels);
+    }
+    SetMountTableForTests({});
+    ::close(fd);
 }
 
 } // namespace

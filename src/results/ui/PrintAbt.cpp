@@ -97,7 +97,10 @@ bool PrintAbt::load()
             post(QStringLiteral("The printer cannot be used."));
             return false;
         }
-        const PrintPaper paper = PaperFor(choices_.printer->toPdf() ? QString() : choices_.printer->paper);
+        // The system's paper as the print dialog's question read it: nothing
+        // here waits on a file.
+        const PrintPaper paper =
+            PaperFor(choices_.printer->toPdf() ? QString() : choices_.printer->paper, choices_.systemPaper);
         device_ = PrinterFor(*choices_.printer, PrintedReportTitle(setup.reportType), paper.page);
         auto printer = std::make_unique<PrinterSink>(*device_);
         printer->twoSided = !choices_.printer->toPdf() && choices_.printer->twoSided;

@@ -238,6 +238,7 @@ void PrintFrm::onQueues(const PrintQueueList& list)
     }
     if (list.answered())
         choices_.queueLocations = list.locations;
+    choices_.systemPaper = list.systemPaper;
     if (!choices_.printer) {
         // The default queue, else the first; without one, or without an
         // answer, the PDF printer.
@@ -266,7 +267,7 @@ void PrintFrm::wait(Waiting what)
     // The window stays live meanwhile: Cancel, Select..., the report and
     // Print To File work at once; only OK waits.
     waiting_ = what;
-    setTextCutInMiddle(lblPrinter, PrintText::Unknown);
+    showPrinter();
     butOK->setEnabled(false);
     setCursor(Qt::BusyCursor);
     ask();
@@ -373,10 +374,11 @@ void PrintFrm::onOk()
     }
     if (!butOK->isEnabled())
         return;
-    if (!choices_.PrintToFile && printerToChoose()) {
-        // No printer known yet: its answer is waited for. The PDF printer
-        // without a file: the printer dialog asks for one.
-        if (choices_.printer)
+    if (!choices_.PrintToFile && (printerToChoose() || !answer_)) {
+        // The PDF printer without a file: the printer dialog asks for one.
+        // No printer known yet, or not the system's paper: the answer is
+        // waited for.
+        if (choices_.printer && printerToChoose())
             runPrinterDialog(true);
         else
             wait(Waiting::Ok);

@@ -9,9 +9,9 @@
 // always there. The dialog opens at once and shows what it knows of the
 // printer ("--" before the first answer, a queue's name alone before its
 // location is known); the print system is asked from a thread of its own and
-// the rest is filled in when it answers. OK with no printer known yet waits
-// for that answer (a few seconds at most) while the rest of the window stays
-// live: Cancel ends it at once. Select... opens the printer dialog
+// the rest is filled in when it answers, with the system's paper. OK to the
+// printer before that answer waits for it (a few seconds at most) while the
+// rest of the window stays live: Cancel ends it at once. Select... opens the printer dialog
 // (SelectPrinter) at once; the first one shows this window's answer, in hand
 // or still to come, rather than asking again. The printer
 // chosen is a plain value: nothing of Qt's print system is used here, so
@@ -67,6 +67,8 @@ struct PrintChoices {
     std::optional<PrinterChoice> printer;
     // The queues' locations as the print system last told them.
     QHash<QString, QString> queueLocations;
+    // The system's paper, as read with the print dialog's question.
+    SystemPaperSettings systemPaper;
 };
 
 // The platform's choosers, replaceable in tests.

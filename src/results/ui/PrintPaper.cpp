@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <cups/cups.h> // before its media tables
 #include <cups/pwg.h>
 #include <langinfo.h>
@@ -129,6 +130,13 @@ QSize localePaper()
     return QSize(int(width), int(height));
 }
 
+std::mutex pauseLock;
+std::function<void()>& paperFileReadPause()
+{
+    static std::function<void()> pause;
+    return pause;
+}
+
 // The paper named by PAPERSIZE or the paper file; empty when none is.
 QByteArray paperFileName()
 {
@@ -145,6 +153,13 @@ QByteArray paperFileName()
     const int fd = OpenOutsideSystemTrees(path, st);
     if (fd < 0)
         return QByteArray();
+    std::function<void()> pause;
+    {
+        std::lock_guard lock(pauseLock);
+        pause = paperFileReadPause();
+    }
+    if (pause)
+        pause();
     QByteArray text(PaperFileMaxBytes, '\0');
     const qsizetype n = ReadUpTo(fd, text.data(), text.size());
     ::close(fd);
@@ -215,28 +230,39 @@ QByteArray MediaNameOf(const QPageSize& paper)
     return media && media->pwg ? QByteArray(media->pwg) : QByteArray();
 }
 
-QPageSize SystemPaper()
+QPageSize ReadLocalePaper()
 {
     const QSize locale = localePaper();
-    if (!locale.isEmpty()) {
-        const QPageSize paper =
-            paperOfSize(locale.width() * 72.0 / 25.4, locale.height() * 72.0 / 25.4, QPageSize::FuzzyMatch);
-        if (SheetHoldsALine(paper))
-            return paper;
-    }
-    const QPageSize paper = PaperOfPaperName(paperFileName());
-    return SheetHoldsALine(paper) ? paper : QPageSize(QPageSize::A4);
+    if (locale.isEmpty())
+        return QPageSize();
+    return paperOfSize(locale.width() * 72.0 / 25.4, locale.height() * 72.0 / 25.4, QPageSize::FuzzyMatch);
 }
 
-PrintPaper PaperFor(const QString& queueMedia)
+QPageSize ReadNamedPaper() { return PaperOfPaperName(paperFileName()); }
+
+QPageSize SystemPaper(const SystemPaperSettings& settings)
+{
+    for (const QPageSize& paper : {settings.locale, settings.named})
+        if (SheetHoldsALine(paper))
+            return paper;
+    return QPageSize(QPageSize::A4);
+}
+
+PrintPaper PaperFor(const QString& queueMedia, const SystemPaperSettings& system)
 {
     const QPageSize own = PaperOfMediaName(queueMedia);
     if (SheetHoldsALine(own)) {
         const QByteArray name = queueMedia.trimmed().toUtf8();
         return {own, isKeyword(name) ? name : MediaNameOf(own)};
     }
-    const QPageSize system = SystemPaper();
-    return {system, MediaNameOf(system)};
+    const QPageSize paper = SystemPaper(system);
+    return {paper, MediaNameOf(paper)};
+}
+
+void SetPaperFileReadPauseForTests(std::function<void()> pause)
+{
+    std::lock_guard lock(pauseLock);
+    paperFileReadPause() = std::move(pause);
 }
 
 } // namespace kv

@@ -15,20 +15,24 @@
 // file by libpaper's table (so "b5" is ISO B5, as every program using the
 // paper library reads it).
 //
-// What the system says of its paper is read without waiting, on the thread
-// that asks: the paper file as an outside file (a plain file, opened without
-// blocking, a bounded read), and none under /proc, /sys or /dev, also
-// through a link or a link's own target on the way, nor one whose way cannot
-// be followed or whose opened file lies on one of the kernel's file systems
-// (proc, sysfs, devtmpfs and their like, wherever mounted); a locale only
-// when none of the locale folders LOCPATH names holds a paper file that is
-// not a plain file (the C library opens it with a blocking open while it
+// What the system says of its paper is read with the print system's
+// question, on a thread of its own and within the question's bound: a paper
+// file on a share that stopped answering holds that thread alone, and what
+// it would say counts as unsaid (the locale's paper, else A4). The paper
+// file is read as an outside file (a plain file, opened without blocking, a
+// bounded read), and none counts under /proc, /sys or /dev, also through a
+// link or a link's own target on the way, nor one whose way cannot be
+// followed or whose opened file lies on one of the kernel's file systems
+// (proc, sysfs, devtmpfs and their like, wherever mounted); a locale counts
+// only when none of the locale folders LOCPATH names holds a paper file that
+// is not a plain file (the C library opens it with a blocking open while it
 // holds its locale lock, which every thread waits for) or lies in those
 // trees or on those file systems.
 
 #include <QByteArray>
 #include <QPageSize>
 #include <QString>
+#include <functional>
 
 namespace kv {
 
@@ -49,9 +53,22 @@ QPageSize PaperOfPaperName(const QByteArray& name);
 // for an invalid paper.
 QByteArray MediaNameOf(const QPageSize& paper);
 
-// The system's default paper (see above); a paper that cannot hold the
-// report's margins and one line counts as none.
-QPageSize SystemPaper();
+// What the system says of its paper: the locale's, and the one PAPERSIZE or
+// the paper file names (invalid where none gives one, or where it was not
+// read in time).
+struct SystemPaperSettings {
+    QPageSize locale;
+    QPageSize named;
+};
+// Each read as said above. They take as long as the file systems holding the
+// locale and paper files do: never on the UI thread.
+QPageSize ReadLocalePaper();
+QPageSize ReadNamedPaper();
+
+// The system's default paper from what was read: the locale's, else the
+// named one, else A4; a paper that cannot hold the report's margins and one
+// line counts as none.
+QPageSize SystemPaper(const SystemPaperSettings& settings);
 
 // A report's paper and the media name a job to a queue gives for it.
 struct PrintPaper {
@@ -59,8 +76,13 @@ struct PrintPaper {
     QByteArray media;
 };
 // For a queue whose default paper is `queueMedia` (empty: not known), or for
-// the PDF printer (empty too). The queue's own name goes back to it as it
-// came, when it is a keyword.
-PrintPaper PaperFor(const QString& queueMedia);
+// the PDF printer (empty too), with the system's paper as read. The queue's
+// own name goes back to it as it came, when it is a keyword.
+PrintPaper PaperFor(const QString& queueMedia, const SystemPaperSettings& system);
+
+// For tests: called on the reading thread right before the paper file is
+// read (none when empty), where a file on a share that stopped answering
+// waits.
+void SetPaperFileReadPauseForTests(std::function<void()> pause);
 
 } // namespace kv

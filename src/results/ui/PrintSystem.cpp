@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <cups/cups.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -238,43 +240,92 @@ PrintQueueList ListPrintQueues(int limitMs, SchedulerCancel* cancel)
 void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer,
                     std::function<void()> stall)
 {
-    // The question's thread and the clock race to answer; the first one does.
+    // The question's thread, the paper's and the clock race to answer: the
+    // answer goes once both threads are done, or with what is in hand when
+    // the clock comes first.
     struct Question {
         SchedulerCancel cancel;
-        std::atomic_bool told{false};
+        std::mutex lock;
+        std::optional<PrintQueueList> queues;
+        SystemPaperSettings paper;
+        bool paperRead = false;
+        bool told = false;
     };
     auto question = std::make_shared<Question>();
-    auto hold = std::make_shared<DetachedHold>();
+    auto queueHold = std::make_shared<DetachedHold>();
+    auto paperHold = std::make_shared<DetachedHold>();
     auto deliver = at.deliverer();
-    auto tell = [question, deliver, answer](const PrintQueueList& list) {
-        if (!question->told.exchange(true))
-            deliver([answer, list] { answer(list); });
+    // `whole`: only once both are in.
+    auto tell = [question, deliver, answer](bool whole) {
+        PrintQueueList list;
+        {
+            std::lock_guard lock(question->lock);
+            if (question->told || (whole && !(question->queues && question->paperRead)))
+                return;
+            question->told = true;
+            if (question->queues)
+                list = *question->queues;
+            else
+                list.error = PrintSystemSilentText;
+            list.systemPaper = question->paper;
+        }
+        deliver([answer, list] { answer(list); });
+    };
+    auto setQueues = [question, tell](const PrintQueueList& list) {
+        {
+            std::lock_guard lock(question->lock);
+            question->queues = list;
+        }
+        tell(true);
     };
     const bool asked = RunDetached(
-        [limitMs, question, tell, stall] {
+        [limitMs, question, setQueues, stall] {
             if (stall)
                 stall();
             // A question cut short asks nothing more.
             if (!question->cancel.isSet())
-                tell(ListPrintQueues(limitMs + QuestionGraceMs, &question->cancel));
+                setQueues(ListPrintQueues(limitMs + QuestionGraceMs, &question->cancel));
         },
-        hold);
+        queueHold);
     if (!asked) {
         PrintQueueList none;
         none.outcome = PrintQueueList::Outcome::Unreachable;
-        tell(none);
-        return;
+        setQueues(none);
+    }
+    // The locale's paper first: the paper file's counts only without it.
+    const bool reading = RunDetached(
+        [question, tell] {
+            const QPageSize locale = ReadLocalePaper();
+            {
+                std::lock_guard lock(question->lock);
+                question->paper.locale = locale;
+            }
+            const QPageSize named = ReadNamedPaper();
+            {
+                std::lock_guard lock(question->lock);
+                question->paper.named = named;
+                question->paperRead = true;
+            }
+            tell(true);
+        },
+        paperHold);
+    if (!reading) {
+        {
+            std::lock_guard lock(question->lock);
+            question->paperRead = true;
+        }
+        tell(true);
     }
     // Runs on this thread even when the point went first, so the question
     // is cut short all the same.
-    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, hold, tell] {
+    QTimer::singleShot(limitMs, Qt::PreciseTimer, [question, queueHold, paperHold, tell] {
         question->cancel.set();
-        PrintQueueList silent;
-        silent.error = PrintSystemSilentText;
-        tell(silent);
+        tell(false);
         // Answered: the end of the program does not wait for a thread still
-        // held up where no cancel reaches (a name lookup).
-        hold->letGo();
+        // held up where no cancel reaches (a name lookup, a read from a
+        // share that stopped answering).
+        queueHold->letGo();
+        paperHold->letGo();
     });
 }
 

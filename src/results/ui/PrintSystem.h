@@ -13,6 +13,7 @@
 // no scheduler (NewPdfPrinter).
 
 #include "core/DetachedWork.h"
+#include "results/ui/PrintPaper.h"
 
 #include <QHash>
 #include <QString>
@@ -87,6 +88,9 @@ struct PrintQueueList {
     // and sides ("one-sided", "two-sided-long-edge"...), where it told them.
     QHash<QString, QString> papers;
     QHash<QString, QString> sides;
+    // The system's own paper, as far as it was read by the time the answer
+    // came (a question, see AskPrintQueues).
+    SystemPaperSettings systemPaper;
     QString error;
     bool answered() const { return outcome == Outcome::Answered; }
     // Whether the queue prints on both sides unless told otherwise.
@@ -101,12 +105,14 @@ struct PrintQueueList {
 // the cancel is set (a connection in use is then cut); a name lookup of the
 // scheduler's host is waited for whole.
 PrintQueueList ListPrintQueues(int limitMs, SchedulerCancel* cancel = nullptr);
-// Asks on a thread of its own; the answer comes at the point within limitMs,
-// whatever the scheduler does: when the question has not ended by then, the
-// answer is that the print system did not answer, and the question is cut
-// short: its thread ends on its own, asking nothing more, and the end of the
-// program does not wait for it. `stall`, when set, runs on the question's
-// thread before it connects.
+// Asks on a thread of its own, and reads the system's paper on another;
+// the answer comes once both are done, and at the latest at the point
+// within limitMs, whatever the scheduler or the paper's file system does:
+// when the question has not ended by then, the answer is that the print
+// system did not answer, and the question is cut short: its thread ends on
+// its own, asking nothing more; the paper is what was read by then. The end
+// of the program waits for neither once the bound has answered. `stall`,
+// when set, runs on the question's thread before it connects.
 void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const PrintQueueList&)> answer,
                     std::function<void()> stall = {});
 // How long a question about the queues may take.

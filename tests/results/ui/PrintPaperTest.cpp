@@ -8,17 +8,25 @@
 
 #include "core/EventRecord.h"
 #include "core/PlainFileReads.h"
+#include "results/ui/PrintFrm.h"
 #include "results/ui/PrintPaper.h"
 #include "support/EnvironmentValue.h"
 #include "support/FifoTrap.h"
 #include "support/FileContents.h"
+#include "support/HungFileSystem.h"
+#include "support/KeepingGate.h"
 #include "support/OutsideProgram.h"
 #include "support/PdfText.h"
 #include "support/PrintWindowRun.h"
+#include "support/SchedulerAt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -33,10 +41,15 @@
 #include <string>
 #include <cstring>
 #include <vector>
+#include <atomic>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -136,6 +149,73 @@ struct Points {
 };
 Points points(const QPageSize& paper) { return {paper.sizePoints().width(), paper.sizePoints().height()}; }
 
+// What the system says of its paper, read on this thread, and the paper that
+// gives.
+SystemPaperSettings readPaper() { return {ReadLocalePaper(), ReadNamedPaper()}; }
+QPageSize systemPaper() { return SystemPaper(readPaper()); }
+
+// The PDF's page is `size`, as pdfinfo gives it ("612 x 792 pts").
+void expectPage(const QString& pdf, const char* size)
+{
+    const kvtest::ProgramRun info = kvtest::RunProgram("pdfinfo", {pdf});
+    ASSERT_TRUE(info.ok()) << info.problem();
+    EXPECT_TRUE(QString::fromUtf8(info.output)
+                    .contains(QRegularExpression(QStringLiteral("\\bPage size: +") + QRegularExpression::escape(size) +
+                                                 "(\\n| \\()")))
+        << info.output.toStdString();
+}
+
+// A rig whose unit's reports are offered, with one event to print.
+void offerTheEventsReport(kvtest::EngineRig& rig)
+{
+    rig.state.logon.SiteName = "SITE ONE";
+    rig.state.unit.CurrentLinkState = 10;
+    AppendEventRecord(rig.state.events, "0010301701150311");
+    rig.state.commands.print.CurrentReportType = 4;
+}
+
+// OK in the print dialog at once, on the printer chosen before: true once
+// the dialog took it.
+bool okInThePrintDialog(kvtest::EngineRig& rig, PrintChoices& choices)
+{
+    PrintFrm dialog(rig.state, choices, DefaultPrintChoosers(nullptr), "Kelvara II", nullptr);
+    dialog.show();
+    QTest::mouseClick(dialog.butOK, Qt::LeftButton);
+    return kvtest::WaitUntil([&] { return choices.PrintDialogResult; });
+}
+
+// Prints the events to the PDF printer from the print dialog while the read
+// of the paper file (naming Letter) waits; `held` tells whether it waits
+// now. The window answers meanwhile (its timer turns while the read waits),
+// the dialog takes OK once the print system's bound has passed, and the
+// report is laid out on A4, the paper when the system's cannot be told,
+// while the read still waits.
+void printWhileThePaperFileWaits(const QByteArray& paperFile, const std::function<bool()>& held)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler"));
+    SetPaper set({"", "", "", "", {}, paperFile}, dir.path(), dir.path());
+    kvtest::EngineRig rig;
+    offerTheEventsReport(rig);
+    PrintChoices choices;
+    const QString pdf = dir.filePath("report.pdf");
+    choices.printer = kvtest::PdfChoice(pdf);
+    int turnsWhileHeld = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileHeld += held() ? 1 : 0; });
+    turn.start(10);
+    ASSERT_TRUE(okInThePrintDialog(rig, choices));
+    EXPECT_GT(turnsWhileHeld, 0) << "the window did not answer while the paper file was read";
+    EXPECT_TRUE(held()) << "OK waited for the paper file";
+    kvtest::PrintThroughWindow(rig, choices);
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << rig.ui.platformMessages.join('\n').toStdString();
+    EXPECT_TRUE(held()) << "the report waited for the paper file";
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    if (kvtest::havePoppler())
+        expectPage(pdf, "595 x 842 pts (A4)");
+}
+
 // The main thread's name for its life, then the old one back: its file under
 // /proc then reads as a paper name.
 struct ThreadName {
@@ -148,7 +228,46 @@ struct ThreadName {
     char old[17] = {};
 };
 
+// The file the test names (by its device and number) lies on procfs, to the
+// stand-in for fstatfs below, for the helper's life.
+std::atomic<dev_t> kernelsDevice{0};
+std::atomic<ino_t> kernelsInode{0};
+std::atomic_int kernelsLooks{0};
+struct OnTheKernelsFileSystem {
+    explicit OnTheKernelsFileSystem(const QString& path)
+    {
+        struct stat st {};
+        made = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        kernelsLooks = 0;
+        kernelsDevice = st.st_dev;
+        kernelsInode = made ? st.st_ino : 0;
+    }
+    ~OnTheKernelsFileSystem() { kernelsInode = 0; }
+    OnTheKernelsFileSystem(const OnTheKernelsFileSystem&) = delete;
+    OnTheKernelsFileSystem& operator=(const OnTheKernelsFileSystem&) = delete;
+    // How often the stand-in said so.
+    int looks() const { return kernelsLooks; }
+    bool made = false;
+};
+
 } // namespace
+
+// The stand-in for the system's fstatfs in this test program: a kernel tree
+// mounted where no name says so, for the file OnTheKernelsFileSystem names.
+// Every other file is looked at as usual.
+extern "C" int fstatfs(int fd, struct statfs* buf) noexcept
+{
+    using Call = int (*)(int, struct statfs*);
+    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "fstatfs"));
+    const int result = system(fd, buf);
+    struct stat st {};
+    const ino_t inode = kernelsInode.load();
+    if (result == 0 && inode != 0 && ::fstat(fd, &st) == 0 && st.st_ino == inode && st.st_dev == kernelsDevice.load()) {
+        buf->f_type = PROC_SUPER_MAGIC;
+        ++kernelsLooks;
+    }
+    return result;
+}
 
 // Every name libpaper knows gives the size libpaper gives it, whatever its
 // case, and is named by its standard media name (a custom one for a size the
@@ -295,7 +414,7 @@ TEST(PrintPaper, AQueuesMediaNameGivesItsPaperAndGoesBackAsItCame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PrintPaper paper = PaperFor(c.name);
+        const PrintPaper paper = PaperFor(c.name, readPaper());
         EXPECT_EQ(points(paper.page), c.points);
         EXPECT_EQ(paper.media.toStdString(), c.media);
     }
@@ -374,17 +493,17 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
             continue;
         }
         SetPaper set(c.settings, dir.path(), locales.folder.isEmpty() ? dir.path() : locales.folder);
-        EXPECT_EQ(points(SystemPaper()), c.expected);
+        EXPECT_EQ(points(systemPaper()), c.expected);
     }
     {
         // Not a plain file in place of the paper file.
         SetPaper none({"", "", "", "", {}}, dir.path(), dir.path());
         ASSERT_TRUE(QDir(dir.path()).mkdir("papersize"));
-        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_EQ(points(systemPaper()), a4);
         QDir(dir.path()).rmdir("papersize");
         kvtest::FifoTrap fifo(dir.filePath("papersize"));
         ASSERT_TRUE(fifo.made());
-        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_EQ(points(systemPaper()), a4);
         EXPECT_FALSE(fifo.opened());
     }
     // A locale whose paper file is a FIFO gives none, and is not opened: the
@@ -393,7 +512,7 @@ TEST(PrintPaper, TheSystemsPaperIsTheLocalesElseThePaperFilesElseA4)
     kvtest::FifoTrap locale(dir.filePath("locales/xx_HELD.UTF-8/LC_PAPER"));
     ASSERT_TRUE(locale.made());
     SetPaper held({"", "xx_HELD.UTF-8", "", "letter", {}}, dir.path(), dir.filePath("locales"));
-    EXPECT_EQ(points(SystemPaper()), letter);
+    EXPECT_EQ(points(systemPaper()), letter);
     EXPECT_FALSE(locale.opened());
 }
 
@@ -458,7 +577,7 @@ TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
         // In a mount namespace of its own, a procfs at `mounted`.
         ASSERT_EQ(kvtest::readFile(mounted + "/self/comm"), "letter\n");
         SetPaper set({"", "", "", "", {}, QFile::encodeName(mounted + "/self/comm")}, mounted + "/..", mounted + "/..");
-        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_EQ(points(systemPaper()), a4);
         return;
     }
     QTemporaryDir dir;
@@ -472,13 +591,13 @@ TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
         const QString turning = dir.filePath("turning");
         ASSERT_TRUE(QFile::link(dir.filePath("plain"), turning));
         SetPaper set({"", "", "", "", {}, QFile::encodeName(turning)}, dir.path(), dir.path());
-        EXPECT_EQ(points(SystemPaper()), legal);
+        EXPECT_EQ(points(systemPaper()), legal);
         int turned = 0;
         SetBetweenCheckAndOpenForTests([&](const QString& path) {
             if (path == turning && QFile::remove(path) && QFile::link(QFile::decodeName(procFile), path))
                 ++turned;
         });
-        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_EQ(points(systemPaper()), a4);
         SetBetweenCheckAndOpenForTests({});
         EXPECT_EQ(turned, 1);
     }
@@ -489,7 +608,7 @@ TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
         const QString path = dir.filePath("deep");
         ASSERT_EQ(kvtest::readFile(path), "letter\n") << "the system follows the way to the file under /proc";
         SetPaper set({"", "", "", "", {}, QFile::encodeName(path)}, dir.path(), dir.path());
-        EXPECT_EQ(points(SystemPaper()), a4);
+        EXPECT_EQ(points(systemPaper()), a4);
     }
     {
         SCOPED_TRACE("a procfs mounted elsewhere");
@@ -523,8 +642,11 @@ TEST(PrintPaper, ThePaperFileCountsWhereItIsOpened)
 // the locale's folder in a folder LOCPATH names, and inside it when it is a
 // folder (its SYS_LC_PAPER). One that lies in the system's trees, by a link
 // to a file there, through /proc and out again, or because LOCPATH itself
-// leads there, gives no paper (the paper file's then counts), as does a FIFO
-// inside such a folder, which is never opened.
+// leads there, gives no paper (the paper file's then counts), as does one
+// whose open descriptor lies on one of the kernel's file systems (a kernel
+// tree mounted where no name says so: here the test program's stand-in for
+// fstatfs says so of the file) and a FIFO inside such a folder, which is
+// never opened.
 TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystemsTrees)
 {
     const Locales& locales = madeLocales();
@@ -546,13 +668,18 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
         bool needsShared = false;
         // LOCPATH: the folder itself, else this link to it.
         std::function<QString(const QString&)> locpath = {};
+        // The file, from the locale's LC_PAPER on, that lies on a kernel
+        // file system; none when null.
+        const char* onTheKernels = nullptr;
     };
     const auto plain = [&](const QString& at) { return kvtest::writeFile(at, letterPaper); };
     const auto link = [](const QString& to) { return [to](const QString& at) { return QFile::link(to, at); }; };
+    const auto folderWithPlain = [&](const QString& at) { return QDir().mkpath(at) && plain(at + "/SYS_LC_PAPER"); };
     const Case cases[] = {
         {"a plain file", plain, letter},
-        {"a folder holding a plain file",
-         [&](const QString& at) { return QDir().mkpath(at) && plain(at + "/SYS_LC_PAPER"); }, letter},
+        {"a folder holding a plain file", folderWithPlain, letter},
+        {"a plain file on a kernel file system", plain, legal, false, {}, ""},
+        {"a folder holding a plain file on a kernel file system", folderWithPlain, legal, false, {}, "/SYS_LC_PAPER"},
         {"a link to a file under /dev", link(shared.fileName()), legal, true},
         {"a folder holding a link to a file under /dev",
          [&](const QString& at) { return QDir().mkpath(at) && QFile::link(shared.fileName(), at + "/SYS_LC_PAPER"); },
@@ -580,10 +707,18 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
         const QString folder = dir.filePath("locales-" + QString::number(++n));
         ASSERT_TRUE(QDir().mkpath(folder + "/xx_XX.UTF-8"));
         ASSERT_TRUE(c.make(folder + "/xx_XX.UTF-8/LC_PAPER"));
+        std::optional<OnTheKernelsFileSystem> kernels;
+        if (c.onTheKernels) {
+            kernels.emplace(folder + "/xx_XX.UTF-8/LC_PAPER" + c.onTheKernels);
+            ASSERT_TRUE(kernels->made);
+        }
         const QString locpath = c.locpath ? c.locpath(folder) : folder;
         ASSERT_FALSE(locpath.isEmpty());
         SetPaper set({"", "xx_XX.UTF-8", "", "legal", {}}, dir.path(), locpath);
-        EXPECT_EQ(points(SystemPaper()), c.expected);
+        EXPECT_EQ(points(systemPaper()), c.expected);
+        if (kernels) {
+            EXPECT_GT(kernels->looks(), 0) << "the file system of the locale's paper file was not looked at";
+        }
     }
     // A FIFO inside the folder is not opened: the C library would wait there
     // holding a lock every thread takes.
@@ -592,13 +727,13 @@ TEST(PrintPaper, ALocalesPaperFileCountsWhereTheCLibraryFindsItAndNotInTheSystem
     kvtest::FifoTrap fifo(folder + "/xx_XX.UTF-8/LC_PAPER/SYS_LC_PAPER");
     ASSERT_TRUE(fifo.made());
     SetPaper set({"", "xx_XX.UTF-8", "", "legal", {}}, dir.path(), folder);
-    EXPECT_EQ(points(SystemPaper()), legal);
+    EXPECT_EQ(points(systemPaper()), legal);
     EXPECT_FALSE(fifo.opened());
 }
 
-// A report on the PDF printer is laid out on the system's paper: the
-// locale's Letter (612 x 792 pt), A4 with nothing set, and the paper
-// library's sizes for PAPERSIZE's names.
+// A report on the PDF printer is laid out on the system's paper, as the
+// print dialog's question read it: the locale's Letter (612 x 792 pt), A4
+// with nothing set, and the paper library's sizes for PAPERSIZE's names.
 TEST(PrintPaper, ThePdfPrintersPageIsTheSystemsPaper)
 {
     if (!kvtest::havePoppler())
@@ -606,10 +741,9 @@ TEST(PrintPaper, ThePdfPrintersPageIsTheSystemsPaper)
     const Locales& locales = madeLocales();
     ASSERT_FALSE(locales.folder.isEmpty()) << "the test's locales could not be made: " << locales.problem;
     QTemporaryDir dir;
+    kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler"));
     kvtest::EngineRig rig;
-    rig.state.logon.SiteName = "SITE ONE";
-    AppendEventRecord(rig.state.events, "0010301701150311");
-    rig.state.commands.print.CurrentReportType = 4;
+    offerTheEventsReport(rig);
     const struct {
         QByteArray paper, papersize;
         const char* size;
@@ -626,13 +760,69 @@ TEST(PrintPaper, ThePdfPrintersPageIsTheSystemsPaper)
         const QString pdf = dir.filePath("report.pdf");
         PrintChoices choices;
         choices.printer = kvtest::PdfChoice(pdf);
+        ASSERT_TRUE(okInThePrintDialog(rig, choices));
         kvtest::PrintThroughWindow(rig, choices);
         EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << rig.ui.platformMessages.join('\n').toStdString();
-        const kvtest::ProgramRun info = kvtest::RunProgram("pdfinfo", {pdf});
-        ASSERT_TRUE(info.ok()) << info.problem();
-        EXPECT_TRUE(QString::fromUtf8(info.output)
-                        .contains(QRegularExpression(QStringLiteral("\\bPage size: +") +
-                                                     QRegularExpression::escape(c.size) + "(\\n| \\()")))
-            << info.output.toStdString();
+        expectPage(pdf, c.size);
     }
+}
+
+// The paper file's read waits, as on a share that stopped answering, here
+// at the program's seam for tests (a FUSE share does it in the next test):
+// see printWhileThePaperFileWaits.
+TEST(PrintPaper, APaperFileWhoseReadWaitsHoldsNeitherTheWindowNorThePrint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(kvtest::writeFile(dir.filePath("papersize"), "letter\n"));
+    kvtest::KeepingGate gate;
+    SetPaperFileReadPauseForTests(gate.pause());
+    printWhileThePaperFileWaits(QFile::encodeName(dir.filePath("papersize")), [&] { return gate.held(); });
+    SetPaperFileReadPauseForTests({});
+    EXPECT_TRUE(gate.reached()) << "the paper file was not read";
+    gate.open();
+}
+
+// The paper file lies on a share that stopped answering: a FUSE file system
+// whose reads wait until the test lets them go (see
+// printWhileThePaperFileWaits). It is mounted in a mount namespace of its
+// own, in this test program started again, which takes /dev/fuse and the
+// right to mount; where either is missing, the test before holds the read
+// at the program's seam all the same.
+TEST(PrintPaper, APaperFileOnAShareThatStoppedAnsweringHoldsNeitherTheWindowNorThePrint)
+{
+    constexpr char Child[] = "KELVARA_TEST_HUNG_SHARE";
+    constexpr char CannotMount[] = "\nCANNOT MOUNT: ";
+    if (qEnvironmentVariableIsSet(Child)) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("share"));
+        kvtest::HungFileSystem share(dir.filePath("share"), "papersize", "letter\n");
+        if (!share.problem().empty()) {
+            std::cout << CannotMount << share.problem() << "\n" << std::flush;
+            return;
+        }
+        printWhileThePaperFileWaits(QFile::encodeName(share.filePath()), [&] { return share.readHeld(); });
+        EXPECT_EQ(share.reads(), 1);
+        return;
+    }
+    if (!QFileInfo::exists("/dev/fuse"))
+        GTEST_SKIP() << "no /dev/fuse here: the read is held at the program's seam only";
+    kvtest::ProgramOptions options;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(Child, "1");
+    options.environment = env;
+    options.mergeOutput = true;
+    options.inChild = [] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+    };
+    const kvtest::ProgramRun child = kvtest::RunProgram(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=PrintPaper.APaperFileOnAShareThatStoppedAnsweringHoldsNeitherTheWindowNorThePrint"}, options);
+    if (child.finished && child.exitedNormally && child.exitCode == 77)
+        GTEST_SKIP() << "no right to make a mount namespace here: the read is held at the program's seam only";
+    if (const qsizetype at = child.output.indexOf(CannotMount); at >= 0)
+        GTEST_SKIP() << child.output.mid(at + 1).trimmed().toStdString()
+                     << ": the read is held at the program's seam only";
+    EXPECT_TRUE(child.ok()) << child.problem();
 }
