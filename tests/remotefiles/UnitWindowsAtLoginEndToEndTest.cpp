@@ -13,6 +13,7 @@
 #include "remotefiles/ui/FileDownloadForm.h"
 #include "remotefiles/ui/FlashDrive.h"
 #include "remotefiles/ui/RemoteDirForm.h"
+#include "results/ui/History.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MDIMenu.h"
 #include "sim/SimDownload.h"
@@ -290,4 +291,42 @@ TEST_F(UnitWindowsAtLogin, ALinkThatNeverComesUpClosesTheWaitingWindowAsOnLinkLo
     QTest::qWait(500);
     EXPECT_EQ(log().count("gtfs"), 0);
     EXPECT_EQ(shownWindow<RemoteDirForm>(), nullptr);
+}
+
+// History opened in the gap while link establishment already resets a unit
+// that fell silent at the OK: its "Loading..." gives way to the link's state
+// at the next reset, as for a window opened before the first reset, while the
+// window still waits for the link.
+TEST_F(UnitWindowsAtLogin, HistoryOpenedWhileTheLinkResetsShowsTheLinkDown)
+{
+    app->execDialog = [](QDialog& d) { return d.exec(); };
+    bool ok = false;
+    startAndLogIn([this, &ok] {
+        host.withChain([](kvsim::SimChain& c) { c.knobs.silent = true; });
+        ok = true;
+    });
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        return ok && app->state.unit.EntriesAheadOfLink && app->state.unit.CurrentLinkState == LinkState::Resetting
+            && app->frontpanel()->linkCaption() == "Link Down";
+    }));
+    // Watched from inside the window's modal show, which the user then
+    // closes. Its loading notice is up from the moment it shows.
+    bool opened = false, linkDown = false, stillWaiting = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shownWindow<History>() || linkDown || app->frontpanel()->linkCaption() != "Link Down")
+            return;
+        linkDown = true;
+        stillWaiting = app->state.unit.EntriesAheadOfLink;
+        app->closeWindow(WindowName::History);
+    });
+    watch.start(5);
+    QTimer::singleShot(0, qApp, [this, &opened] {
+        opened = true;
+        app->showWindow(WindowName::History);
+    });
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return opened && !shownWindow<History>(); }));
+    watch.stop();
+    EXPECT_TRUE(linkDown) << "caption " << app->frontpanel()->linkCaption().toStdString();
+    EXPECT_TRUE(stillWaiting) << "shown while the window waited for the link, not by its end";
 }
