@@ -437,6 +437,10 @@ void LinkTask::StartPolling()
 {
     state().unit.CurrentLinkState = LinkState::Up;
     state().unit.PollPhase = 0;
+    // The poll counts its undecodable replies in the shared retry count; the
+    // resends of the logon reads are not its own: one bad reply right after
+    // link-up is tolerated as any other.
+    state().cmd.RetryCount = 0;
     loginDeclined_ = false;
     engine_.NextTask();
 }
