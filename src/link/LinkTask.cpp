@@ -241,12 +241,15 @@ LinkTask::SlowReply LinkTask::gatherAtTimeout()
 void LinkTask::ResetLink()
 {
     ProgramState& s = state();
-    // Windows waiting for the link end as on link loss, which leaves the
-    // display as a link that went down.
-    const bool awaitedLinkEnded = s.unit.EntriesAheadOfLink && ++awaitedResets_ > MaxAwaitedResets;
-    if (awaitedLinkEnded)
+    // Windows opened ahead of the link put their notices in the link panel
+    // whenever they open: while they wait, every reset shows the link's state
+    // again, as the first reset does. When they have waited through too many
+    // resets they end as on link loss, which leaves the display as a link
+    // that went down.
+    const bool windowsWait = s.unit.EntriesAheadOfLink;
+    if (windowsWait && ++awaitedResets_ > MaxAwaitedResets)
         endAwaitedLink();
-    if (awaitedLinkEnded || s.unit.CurrentLinkState != LinkState::Resetting) {
+    if (windowsWait || s.unit.CurrentLinkState != LinkState::Resetting) {
         if (LinkDisplay* display = engine_.display()) {
             display->setLinkCaption(s.logon.AwaitingRemoteUnit ? "Waiting..." : "Link Down");
             display->setLinkBevel(1);
@@ -434,6 +437,10 @@ void LinkTask::StartPolling()
 {
     state().unit.CurrentLinkState = LinkState::Up;
     state().unit.PollPhase = 0;
+    // The poll counts its undecodable replies in the shared retry count; the
+    // resends of the logon reads are not its own: one bad reply right after
+    // link-up is tolerated as any other.
+    state().cmd.RetryCount = 0;
     loginDeclined_ = false;
     engine_.NextTask();
 }

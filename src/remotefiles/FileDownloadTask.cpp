@@ -202,6 +202,8 @@ void FileDownloadTask::event(int flags)
             return;
         }
         active_ = true;
+        // Segments and blocks as the unit of now takes them.
+        r.profile = CurrentTransferProfile(state_);
         engine_.ui().SetPointer(Pointer::Default);
         engine_.GiveUpAllowed = false;
         unreadable_.clear();

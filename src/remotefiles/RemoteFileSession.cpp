@@ -37,6 +37,13 @@ TransferProfile TransferProfileFor(bool localSerialLink, const QByteArray& code)
     return p;
 }
 
+TransferProfile CurrentTransferProfile(const ProgramState& state)
+{
+    const PortSettings& p = state.port;
+    const bool localSerial = p.ConnectionType >= 1 && p.ConnectionType <= 99 && !state.access.DialUpSession;
+    return TransferProfileFor(localSerial, state.logon.InterfaceOptionCode);
+}
+
 RemoteFileSession::RemoteFileSession(LinkEngine& engine, RemoteFileTasks& tasks)
     : engine_(engine), state_(engine.state()), tasks_(tasks)
 {
@@ -167,9 +174,7 @@ RequestResult RemoteFileSession::requestWalk(int code)
 RequestResult RemoteFileSession::beginVisit()
 {
     RemoteFileState& r = state_.remote;
-    const PortSettings& p = state_.port;
-    const bool localSerial = p.ConnectionType >= 1 && p.ConnectionType <= 99 && !state_.access.DialUpSession;
-    r.profile = TransferProfileFor(localSerial, state_.logon.InterfaceOptionCode);
+    r.profile = CurrentTransferProfile(state_);
     state_.cmd.neighbours.RemoteDirActive = true;
     r.TransferAbort = false;
     r.DriveStatusUnusable = false;

@@ -19,6 +19,11 @@ namespace kv {
 
 // The transfer profile for a link and interface option.
 TransferProfile TransferProfileFor(bool localSerialLink, const QByteArray& interfaceOptionCode);
+// The profile of the link and unit of now. The unit's interface option is
+// known only once link establishment read its version, which after a remote
+// login comes after the Remote Data window may have opened: a download and
+// its time estimate take the profile when they are made.
+TransferProfile CurrentTransferProfile(const ProgramState& state);
 
 class RemoteFileSession {
 public:

@@ -4,6 +4,7 @@
 // check, the logon reads with their retries, line errors and bad input.
 
 #include "LinkTaskRig.h"
+#include "core/WindowNames.h"
 #include "support/HeapScan.h"
 #include "link/Session.h"
 #include "core/SecretStore.h"
@@ -120,6 +121,77 @@ TEST(LinkTask, NoUnitRepeatsTheResetForeverWithoutGivingUp)
     EXPECT_EQ(rig.linkState(), LinkState::Resetting);
     EXPECT_EQ(rig.display.caption, "Link Down");
     EXPECT_TRUE(rig.ui.platformMessages.isEmpty());
+}
+
+// Windows opened between the remote login's OK and link-up wait for the link,
+// their work queued behind establishment. Every reset meanwhile shows the
+// link's state again over the notice a window put in the link panel when it
+// opened; the seventh ends the wait as on link loss: the windows close and
+// their work goes, never reaching the unit once the link is back.
+TEST(LinkTask, WindowsOpenedAheadOfTheLinkWaitSixResetsThenEndAsOnLinkLoss)
+{
+    LinkRig rig;
+    rig.answering = false;
+    rig.record(Task::ReadClock);
+    rig.view.openWindows << WindowName::History;
+    rig.state.unit.EntriesAheadOfLink = true;
+    rig.start();
+    rig.engine.QueueTask(Task::ReadClock);
+    auto resets = [&] { return rig.serial.written.count(QByteArray("~\x1b")); };
+    rig.run(6);
+    ASSERT_EQ(resets(), 1);
+    for (int n = 2; n <= 6; ++n) {
+        rig.display.caption = "Loading..."; // a window opened since the last reset
+        rig.run(4);
+        ASSERT_EQ(resets(), n);
+        EXPECT_EQ(rig.display.caption, "Link Down") << "reset " << n;
+    }
+    EXPECT_TRUE(rig.view.log.isEmpty()) << "nothing ended through six resets: " << rig.view.log.join('|').toStdString();
+    EXPECT_EQ(rig.engine.TaskQueue[0], Task::ReadClock);
+    EXPECT_TRUE(rig.state.unit.EntriesAheadOfLink);
+
+    rig.display.caption = "Loading...";
+    rig.run(4);
+    ASSERT_EQ(resets(), 7);
+    EXPECT_EQ(rig.view.log.count(QString("unload ") + WindowName::History), 1);
+    EXPECT_EQ(rig.engine.TaskQueue[0], -1) << "the waiting work went with the link";
+    EXPECT_FALSE(rig.state.unit.EntriesAheadOfLink);
+    EXPECT_EQ(rig.display.caption, "Link Down");
+    EXPECT_EQ(rig.linkState(), LinkState::Resetting) << "establishment goes on";
+
+    rig.answering = true;
+    ASSERT_TRUE(rig.runUntilPolling());
+    rig.run(3);
+    EXPECT_TRUE(rig.events.isEmpty()) << "the dropped work never ran";
+}
+
+// Once the link is up, nothing waits for it any more: a later run of
+// establishment resets as long as the unit stays silent, and the windows open
+// then and their queued work stay.
+TEST(LinkTask, TheLinkComingUpEndsTheWaitOfWindowsOpenedAheadOfIt)
+{
+    LinkRig rig;
+    // The first poll reply shows the link up.
+    rig.engine.SetHandler(Task::StatusPoll, [&](int flags) {
+        if (flags & TaskEvent::Start) {
+            ++rig.polls;
+            rig.loss.ShowLinkUpState();
+        }
+    });
+    rig.state.unit.EntriesAheadOfLink = true;
+    rig.start();
+    ASSERT_TRUE(rig.runUntilPolling());
+    ASSERT_TRUE(rig.state.unit.LinkEstablished);
+
+    rig.answering = false;
+    rig.view.openWindows << WindowName::History;
+    rig.record(Task::ReadClock);
+    rig.start(); // the link restarted, the unit silent
+    rig.engine.QueueTask(Task::ReadClock);
+    rig.run(6 + 4 * 9);
+    EXPECT_EQ(rig.serial.written.count(QByteArray("~\x1b")), 11);
+    EXPECT_EQ(rig.view.log.count(QString("unload ") + WindowName::History), 0);
+    EXPECT_EQ(rig.engine.TaskQueue[0], Task::ReadClock);
 }
 
 TEST(LinkTask, ReplyTimeoutFollowsTheConnection)

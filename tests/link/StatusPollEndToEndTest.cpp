@@ -289,3 +289,36 @@ TEST(StatusPollEndToEnd, AnEventTheUnitHoldsAtLinkUpIsShownOnce)
         shown += t.events.lblDate[i]->text() == EventTimeText(record);
     EXPECT_EQ(shown, 1);
 }
+
+// The resends of link establishment's logon reads share the retry count with
+// the poll, but they are not the poll's: with "iopt" refused once, one
+// undecodable status reply right after link-up is tolerated as any other, and
+// the link stays up.
+TEST(StatusPollEndToEnd, OneUndecodableReplyRightAfterLinkUpIsTolerated)
+{
+    PollEndToEnd t;
+    installUnitsWithStatus(t);
+    t.sim.withChain([](kvsim::SimChain& c) {
+        kvsim::SimUnit& u = c.unit(0);
+        const kvsim::SimUnit::CommandHandler options = u.command("iopt");
+        u.setCommand("iopt", [options, n = 0](const std::optional<QByteArray>& arg) mutable {
+            return ++n == 1 ? QByteArray("iopt?") : options(arg);
+        });
+        // The first poll shows the link up; the second is the first decoded.
+        const kvsim::SimUnit::CommandHandler poll = u.command("winr");
+        u.setCommand("winr", [poll, n = 0](const std::optional<QByteArray>& arg) mutable {
+            return ++n == 2 ? QByteArray("NOT A STATUS") : poll(arg);
+        });
+    });
+    // Slow ticks would not be missed replies on a loaded machine.
+    t.state.timeouts.StreamTicks = 50;
+    LinkedPoll linked(t);
+    LinkedPoll::start(t);
+    ASSERT_TRUE(t.waitFor([&] { return t.state.unit.LinkEstablished && t.sim.commandLog().count("winr 00") >= 4; }));
+    const QStringList log = t.sim.commandLog();
+    EXPECT_EQ(log.count("iopt"), 2) << "sent again once";
+    EXPECT_EQ(log.count("waev"), 1) << "no second link establishment: " << log.join(' ').toStdString();
+    EXPECT_LT(log.lastIndexOf("~<ESC>"), log.indexOf("waev"));
+    EXPECT_TRUE(t.state.unit.LinkEstablished);
+    EXPECT_EQ(t.state.cmd.RetryCount, 0);
+}

@@ -5,6 +5,7 @@
 // or a cancel leaves the old target as it was and no stray file.
 
 #include "remotefiles/FileDownloadTask.h"
+#include "remotefiles/RemoteFileSession.h"
 #include "core/ProgramSettings.h"
 #include "remotefiles/SegmentedDownload.h"
 #include "sim/SimDownload.h"
@@ -377,6 +378,29 @@ TEST(FileDownloadTask, FilesArriveWholeWithProgressAndDates)
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(rig.engine.CurrentTask, Task::StatusPoll);
     EXPECT_FALSE(rig.task.busy());
+}
+
+// The download takes the profile of the link and unit it runs on, whatever
+// was chosen before the unit said its interface option: option 04 on a dialled
+// link gets segments of 16 KB and blocks of 512 bytes.
+TEST(FileDownloadTask, SegmentsAndBlocksFollowTheUnitsProfile)
+{
+    DownloadRig rig;
+    rig.state.access.DialUpSession = true;
+    rig.state.remote.profile = TransferProfileFor(false, "00");
+    rig.state.logon.InterfaceOptionCode = "04";
+    const QByteArray a = pattern(40000, 1);
+    rig.addFile("KVA_0001.DAT", a);
+    rig.select({"KVA_0001.DAT"});
+    rig.run();
+    EXPECT_EQ(*rig.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(readFile(rig.target()), a);
+    QList<QByteArray> expected = DownloadCommands(40000, 16384, 512, "KVA_0001.DAT");
+    expected << "fsiz KVA_0001.DAT";
+    QList<QByteArray> sent;
+    for (const QByteArray& w : rig.serial.written)
+        sent << w.chopped(1);
+    EXPECT_EQ(sent, expected);
 }
 
 TEST(FileDownloadTask, FaultKnobs)

@@ -612,6 +612,9 @@ void RemoteDirForm::confirmDownload()
         return;
     }
     r.RemoteFileIndex = 0;
+    // The unit's profile of now: the window may have opened before the unit
+    // said its interface option.
+    r.profile = CurrentTransferProfile(state_);
     d.WarningQuestionText = DownloadQuestion(r.SelectedFileCount, r.SelectedFileNames[0], r.SelectedTotalBytes,
                                              r.profile.AssumedTransferRate);
     d.WarningPendingCode = int(RemoteDirCode::DownloadAnswered);
