@@ -2,12 +2,17 @@
 
 #include "core/Mailbox.h"
 #include "core/ui/WindowActivation.h"
+#include "core/ui/WindowOpening.h"
 
 #include <QWindow>
 
 namespace kv {
 
-ModalWindows::ModalWindows() { GiveActivationBackAfterModalWindows(); }
+ModalWindows::ModalWindows()
+{
+    GiveActivationBackAfterModalWindows();
+    LeaveTheKeyboardWhereItIsAsWindowsOpen();
+}
 
 ModalWindows::Scope::Scope(ModalWindows& registry, const QString& name, QDialog& dialog)
     : registry_(registry), id_(registry.add(name, dialog))
@@ -36,6 +41,8 @@ int ModalWindows::add(const QString& name, QDialog& dialog)
     // owner and its modal state, and the manager may then keep it as a plain
     // window. The old native window goes instead and the widget alone is made
     // normal; the show makes a new one, normal and modal from the start.
+    // (While the user works in another program, the window opens without
+    // taking the keyboard: WindowOpening.h.)
     if (dialog.windowState() & Qt::WindowMinimized) {
         const Qt::WindowStates normal = dialog.windowState() & ~Qt::WindowMinimized;
         if (dialog.isVisible()) {
@@ -53,6 +60,7 @@ int ModalWindows::add(const QString& name, QDialog& dialog)
     }
     // Also for a registry made before the application was.
     GiveActivationBackAfterModalWindows();
+    LeaveTheKeyboardWhereItIsAsWindowsOpen();
     entries_.append({nextId_, name, &dialog});
     return nextId_++;
 }

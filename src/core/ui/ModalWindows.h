@@ -17,8 +17,10 @@
 //     }
 //
 // Every opening shows the window normal, never minimized as it was when it
-// last closed. As a modal window closes, the window that opened it is made
-// active again (WindowActivation.h).
+// last closed, and active while the program has the keyboard focus (not
+// while the user works in another program: WindowOpening.h). As a modal
+// window closes, the window that opened it is made active again
+// (WindowActivation.h).
 //
 // A dialog that is also a MailboxWindow gets the link-loss posts through
 // post() while it is shown, even when the mailbox registry does not hold it.

@@ -12,6 +12,7 @@
 #include "pricapture/PriReportFile.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,8 +138,10 @@ bool SaveAsText(UiServices& ui, QWidget* parent, const SaveAsTextJob& job)
         }
         code = write.finished() ? write.result() : ECANCELED;
     }
-    // The window saved from gets the activation back from the progress window.
-    if (parent && parent->window()->isVisible())
+    // The window saved from gets the activation back from the progress window,
+    // while the user is in the program: one who has gone on to another
+    // program keeps the keyboard there.
+    if (parent && parent->window()->isVisible() && QGuiApplication::focusWindow())
         parent->window()->activateWindow();
 
     if (job.setBusy)
