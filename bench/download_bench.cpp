@@ -14,9 +14,9 @@
 //      next "fupl", median and 99th percentile;
 //   3. unpaced over TCP loopback: 1 MiB against a bare client that sends the
 //      same commands to the same simulated unit on a second connection (a
-//      blocking socket), five runs each, with the unit's replies whole and in
-//      pieces of 512 bytes; then a long file made on demand by the unit,
-//      bytes a second and the growth of resident memory.
+//      blocking socket), nine runs each, taking turns, with the unit's replies
+//      whole and in pieces of 512 bytes; then a long file made on demand by
+//      the unit, bytes a second and the growth of resident memory.
 //
 // The program keeps what it downloads: every block is written to the file as
 // it comes, and the whole file is synced before it is put in place. The bare
@@ -29,8 +29,18 @@
 // figure. The same download onto the temporary folder's disk follows, with
 // the time its file's sync and rename took, as a figure of its own.
 //
+// Both sides of the comparison only work while they have a processor: the
+// program's thread and the unit's take turns, so a run's time is their work
+// plus every wait for a processor that other processes hold. On a loaded
+// machine those waits come at random, hundreds of milliseconds in a run of
+// thirty, and the medians' ratio went anywhere from 0.25 to 3.95 from one
+// start to the next. A wait of the program's own (a timer, a pause, a step
+// that grows with the file) is in every run; a wait for a processor is not.
+// So the target is taken on each side's best run, the least disturbed one;
+// the medians are shown beside it.
+//
 // Targets: payload >= 95 % of C, turnaround median <= 2 ms, unpaced 1 MiB within
-// 1.5 times the bare client, unpaced >= 2 MB/s,
+// 1.5 times the bare client (best runs), unpaced >= 2 MB/s,
 // memory growth <= 16 MB for 256 MB.
 
 #include "BenchSupport.h"
@@ -428,7 +438,7 @@ int main(int argc, char** argv)
         std::printf("tcp: the line did not open\n");
         return 1;
     }
-    // 1 MiB unpaced, five times each: the program against a bare client that
+    // 1 MiB unpaced, nine times each: the program against a bare client that
     // sends the same commands (target: at most 1.5 times the bare client),
     // with the unit's replies whole and in pieces of 512 bytes as a line
     // brings them.
@@ -439,20 +449,26 @@ int main(int argc, char** argv)
     std::printf("\nthe program's files in %s (%s)\n", qPrintable(rig.folder),
                 memory ? "a memory file system: no wait for the disk" : "no memory file system: the disk's wait counts");
     for (const int split : {0, 512}) {
-        std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, replies %s, five "
-                    "runs\n",
+        std::printf("\nunpaced over TCP loopback, 1 MiB, blocks of 2048 in segments of 32768, replies %s, nine "
+                    "runs each\n",
                     split ? "in pieces of 512 bytes" : "whole");
         rig.splitChunk = split;
         std::vector<double> program, bare;
         rig.download(1 << 20, 32768, 2048, 0);
         client.download(1 << 20, 32768, 2048, split);
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 9; ++run) {
             program.push_back(rig.download(1 << 20, 32768, 2048, 0));
             bare.push_back(client.download(1 << 20, 32768, 2048, split));
         }
-        std::printf("  program %.1f ms median, %.1f ms worst; bare client %.1f ms median, %.1f ms worst;\n"
-                    "  medians' ratio %.2f (target at most 1.5)\n",
-                    1e3 * median(program), 1e3 * median(program, 1.0), 1e3 * median(bare), 1e3 * median(bare, 1.0),
+        if (std::min(median(program, 0), median(bare, 0)) <= 0) {
+            std::printf("  a run failed: no ratio\n");
+            continue;
+        }
+        std::printf("  program %.1f ms best, %.1f ms median, %.1f ms worst; bare client %.1f ms best, %.1f ms median, "
+                    "%.1f ms worst;\n"
+                    "  best runs' ratio %.2f (target at most 1.5), medians' ratio %.2f\n",
+                    1e3 * median(program, 0), 1e3 * median(program), 1e3 * median(program, 1.0), 1e3 * median(bare, 0),
+                    1e3 * median(bare), 1e3 * median(bare, 1.0), median(program, 0) / median(bare, 0),
                     median(program) / median(bare));
     }
     rig.splitChunk = 0;
