@@ -11,8 +11,11 @@
 #
 # The compiler is g++ unless CXX names another (clang++ works as well).
 # KELVARA_SANITIZE_JOBS sets the build's parallel jobs (default 4).
-# Leaks inside third-party libraries (libpulse and the like) are suppressed by
-# tools/sanitizer/lsan.supp; the program's own code has no suppression.
+# Reports of third-party libraries' own doings are suppressed by library:
+# leaks (libpulse, libdbus and the like) by tools/sanitizer/lsan.supp, checks
+# tripped inside a library's own calls (libxkbcommon-x11's strndup under
+# strict_string_checks) by tools/sanitizer/asan.supp. The program's own code
+# has no suppression and the options stay strict for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -24,7 +27,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) build_only=1 ;;
     --) shift; ctest_args=("$@"); break ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "usage: $0 [--build-only] [BUILD_DIR] [-- CTEST_ARGS...]" >&2; exit 2 ;;
     *) build_dir="$1" ;;
   esac
@@ -47,7 +50,7 @@ cmake -S . -B "$build_dir" -G Ninja \
 cmake --build "$build_dir" --parallel "${KELVARA_SANITIZE_JOBS:-4}"
 [ "$build_only" = 1 ] && exit 0
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/tools/sanitizer/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -78,12 +78,16 @@ TEST_P(BerEndToEnd, PatternCountersLampAutoResetAndRefusal)
         EXPECT_EQ(w.LEDStat[0]->colour(), Grey);
         ASSERT_TRUE(waitFor([&] { return !app->state.windows.BerChangePending; }));
         host.withChain([](kvsim::SimChain& c) { c.knobs.delayMs = 0; });
-        // No sync is shown before the unit reports it on the new pattern.
+        // No sync is shown before the unit reports it on the new pattern. The
+        // report fills the counters and may paint the lamp within one turn of
+        // the event loop: each look takes the lamp and the counter at the same
+        // moment, and a lamp seen with the counters filled is no longer "before".
         QSet<std::uint32_t> beforeSync;
         ASSERT_TRUE(waitFor([&] {
+            if (w.NtwkInSyncSeconds->text() != "- -")
+                return true;
             beforeSync << w.LEDStat[0]->colour();
-            QTest::qWait(20);
-            return w.NtwkInSyncSeconds->text() != "- -";
+            return false;
         }));
         EXPECT_EQ(beforeSync, QSet<std::uint32_t>{Grey}) << "the old pattern's sync was shown";
         // The counters follow the unit.
