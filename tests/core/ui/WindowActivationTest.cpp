@@ -395,13 +395,39 @@ void typeAfterEachClose()
     EXPECT_TRUE(steps.run());
 }
 
+// The window the X input focus is on.
+xcb_window_t xInputFocus()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return XCB_WINDOW_NONE;
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
+    free(f);
+    return on;
+}
+
+// How the file dialog closes once it has opened the folder typed.
+enum class DialogClose {
+    // Escape keys through the X server: the first closes the name box's
+    // list, the second the dialog.
+    EscapeKeys,
+    // The program closes it while the list is up again (the link-loss
+    // clean-up's done()).
+    TheProgram,
+    // Escape given to the dialog by the program, not through the X server,
+    // while the list is up again.
+    AKeyOfTheProgram,
+};
+
 // In the child: a file dialog over a setup window (as Browse... over the
 // printer choice); a folder's whole path typed into its name box and Return
-// open the folder, Escape closes the dialog. The setup window is then Qt's
-// active window and takes the keys typed next. (A window manager that
-// focuses the setup window itself as the dialog goes, openbox, leaves the
-// activation request nothing to change.)
-void typeAfterAFolderAndEscape()
+// open the folder, and the name box offers its list again; then the dialog
+// closes. The setup window is then Qt's active window and takes the keys
+// typed next. (A window manager that focuses the setup window itself as the
+// dialog goes, openbox, leaves the activation request nothing to change.)
+void typeAfterAFolder(DialogClose how)
 {
     QTemporaryDir dir;
     // Folders in it, which the name box offers as its name is typed.
@@ -457,14 +483,32 @@ void typeAfterAFolderAndEscape()
     steps.add("the folder typed and its folders offered",
               [&] { return nameBox && nameBox->text() == folder + "/" && QApplication::activePopupWidget(); },
               [] { press("Return"); });
-    steps.add("the file dialog in the folder",
-              [&] { return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive(); },
-              [] {
-                  if (QApplication::activePopupWidget())
-                      press("Escape");
-              });
-    steps.add("the file dialog's list closed", [&] { return fileDialogActive() && !QApplication::activePopupWidget(); },
-              [] { press("Escape"); });
+    const auto inTheFolder = [&] {
+        return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive();
+    };
+    if (how == DialogClose::EscapeKeys) {
+        steps.add("the file dialog in the folder", inTheFolder, [] {
+            if (QApplication::activePopupWidget())
+                press("Escape");
+        });
+        steps.add("the file dialog's list closed",
+                  [&] { return fileDialogActive() && !QApplication::activePopupWidget(); }, [] { press("Escape"); });
+    } else {
+        // The list stays up, the dialog hidden, until the dialog is gone,
+        // once its caller's code has run on. The window manager's focus-in
+        // on the printer choice comes meanwhile here, as it can anywhere
+        // (a loaded machine): Qt takes no activation while a list is up.
+        steps.add("the file dialog in the folder, its list offered again",
+                  [&] { return inTheFolder() && QApplication::activePopupWidget(); }, [&] {
+                      if (how == DialogClose::TheProgram)
+                          w.modal.close("PdfFile");
+                      else
+                          QTest::keyClick(fileDialog.data(), Qt::Key_Escape);
+                      const auto id = xcb_window_t(select.winId());
+                      EXPECT_TRUE(kvtest::WaitUntil([id] { return xInputFocus() == id; }))
+                          << "for the X focus on the printer choice";
+                  });
+    }
     steps.add("the printer choice active after the file dialog",
               [&] { return !fileDialog && Windows::active(select, selectEdit); }, [] { press("e"); });
     steps.add("the printer choice's key", [&] { return selectEdit->text() == "e"; }, [&] {
@@ -472,6 +516,20 @@ void typeAfterAFolderAndEscape()
         w.setup.done(0);
     });
     EXPECT_TRUE(steps.run());
+}
+
+void typeAfterAFolderAndEscape() { typeAfterAFolder(DialogClose::EscapeKeys); }
+
+// The program closes the dialog with the name box's list up, six times, by
+// turns as the clean-up does and by an Escape of its own.
+void typeAfterAFolderAndTheProgramsClose()
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        typeAfterAFolder(round % 2 ? DialogClose::AKeyOfTheProgram : DialogClose::TheProgram);
+        if (testing::Test::HasFailure())
+            return;
+    }
 }
 
 // In the child, with no window manager: Qt has let the main window's
@@ -490,12 +548,7 @@ void takeTheXFocusIntoQt()
     ASSERT_TRUE(x11);
     xcb_connection_t* c = x11->connection();
     const auto id = xcb_window_t(w.main.windowHandle()->winId());
-    const auto xFocus = [c] {
-        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
-        free(f);
-        return on;
-    };
+    const auto xFocus = xInputFocus;
     Steps steps;
     steps.add("the main window active", [&] { return w.mainActive() && xFocus() == id; }, [&] {
         xcb_focus_out_event_t out;
@@ -718,6 +771,11 @@ TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUn
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderOpenbox)
 {
     underX("openbox", typeAfterAFolderAndEscape);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterTheProgramClosesItsFileDialogWithTheListUpUnderOpenbox)
+{
+    underX("openbox", typeAfterAFolderAndTheProgramsClose);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderEvilwm)
