@@ -53,8 +53,12 @@ public:
         steps_.push_back({std::move(what), std::move(ready), std::move(act)});
     }
 
+    // Ends the run at once, failed for the reason given: a step that sees it
+    // can never be ready says so rather than wait to the time-out.
+    void stop(std::string why) { stopped_ = std::move(why); }
+
     // Runs the steps; false, naming the step that waited in vain, when the
-    // test's time-out came first.
+    // test's time-out came first or a step stopped the run.
     testing::AssertionResult run()
     {
         // A step waited for in vain ends every window still shown, so that
@@ -65,7 +69,7 @@ public:
         std::string waitedFor;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &look, [&] {
-            if (deadline.hasExpired()) {
+            if (deadline.hasExpired() || !stopped_.empty()) {
                 if (!gaveUp) {
                     waitedFor = next_ < steps_.size() ? steps_[next_].what : "the modal windows left to close";
                     activeThen = describe(QApplication::activeWindow()) + ", on top " +
@@ -91,6 +95,9 @@ public:
         endShownDialogs();
         if (done && !gaveUp)
             return testing::AssertionSuccess();
+        if (!stopped_.empty())
+            return testing::AssertionFailure() << stopped_ << ", waiting for " << waitedFor
+                                               << " (active then: " << activeThen << ")";
         return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
                                            << waitedFor << " (active then: " << activeThen << ")";
     }
@@ -118,6 +125,7 @@ private:
     };
     std::vector<Step> steps_;
     size_t next_ = 0;
+    std::string stopped_;
 };
 
 // Runs work from the event loop, after the step that asks for it: a modal
@@ -577,7 +585,7 @@ public:
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 420, 240, 120, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c_, window_);
@@ -618,18 +626,34 @@ public:
     }
     int keys()
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++keys_;
-            free(e);
-        }
+        poll();
         return keys_;
+    }
+    // How often the window has been given the focus.
+    int focusIns()
+    {
+        poll();
+        return focusIns_;
     }
 
 private:
+    void poll()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS)
+                ++keys_;
+            else if (type == XCB_FOCUS_IN &&
+                     reinterpret_cast<xcb_focus_in_event_t*>(e)->detail != XCB_NOTIFY_DETAIL_POINTER)
+                ++focusIns_;
+            free(e);
+        }
+    }
+
     xcb_connection_t* c_;
     xcb_window_t window_ = 0;
     int keys_ = 0;
+    int focusIns_ = 0;
 };
 
 // In the child: the user works in another program while a box is up over
@@ -649,19 +673,43 @@ void keysStayInTheOtherProgram()
     QPointer<QMessageBox> box;
     bool settled = false;
     Steps steps;
-    steps.add("the other program's window shown and the main window active",
-              [&] { return other.viewable() && w.mainActive(); }, [&] { w.openSetup(); });
-    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
     // The user picks the other window (through the window manager, as a
-    // task bar would ask it; with none, the other program takes the focus).
-    steps.add("the box active", [&] { return shownActive(box); }, [&] {
+    // task bar asks it, which openbox honours where it may not honour the
+    // other program's own focus request; with none, the other program takes
+    // the focus). A box that has just opened can take the focus back once
+    // as it loses it (Qt may ask once more for a modal window's activation
+    // then, and on a loaded machine the window manager can take that request
+    // after the user's pick): the user then picks the other window again. A
+    // box that takes it back every time is a fault, said at once.
+    int picks = 0;
+    int focusInsBefore = 0; // the other window's, as it was last picked
+    const auto pickTheOtherWindow = [&] {
+        ++picks;
+        focusInsBefore = other.focusIns();
         if (qEnvironmentVariableIsSet(UnderWindowManager))
             xdotool({"windowactivate", QString::number(other.id())});
         else
             other.focus();
-    });
+    };
+    steps.add("the other program's window shown and the main window active",
+              [&] { return other.viewable() && w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, pickTheOtherWindow);
     steps.add("the program inactive, the other program focused",
-              [&] { return !QApplication::activeWindow() && other.hasFocus(); }, [&] { w.modal.closeEvery(); });
+              [&] {
+                  // Its focus-ins first: a focus it had and lost is seen gone.
+                  const bool hadFocus = other.focusIns() > focusInsBefore;
+                  const bool focused = other.hasFocus();
+                  if (hadFocus && !focused) {
+                      if (picks < 3)
+                          pickTheOtherWindow();
+                      else
+                          steps.stop("the program took the focus back from the other program after each of " +
+                                     std::to_string(picks) + " picks");
+                  }
+                  return focused && !QApplication::activeWindow();
+              },
+              [&] { w.modal.closeEvery(); });
     steps.add("the box and the setup window closed", [&] { return gone(box) && !w.setup.isVisible(); },
               [&] { later([&] { later([&] { settled = true; }); }); });
     steps.add("the clean-up's activation settled", [&] { return settled; }, [] { press("x"); });
