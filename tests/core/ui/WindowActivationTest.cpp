@@ -2,8 +2,8 @@
 // opened it is active again with its keyboard focus, shown normal even when
 // it was minimised meanwhile; a modal window up by then keeps the activation,
 // and an opener that has closed too passes it to the main window. Offscreen
-// for the choice of the window, under a real X server (with no window manager
-// and under evilwm) for keys typed next.
+// for the choice of the window, under a real X server (with no window
+// manager, under evilwm and under openbox) for keys typed next.
 
 #include "core/ui/FileDialogs.h"
 #include "core/ui/ModalWindows.h"
@@ -299,25 +299,70 @@ void xdotool(const QStringList& arguments)
 }
 void press(const char* key) { xdotool({"key", key}); }
 
-// Whether a window manager has said on the root window that it runs.
-bool windowManagerRuns()
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    xcb_get_property_reply_t* value =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool runs = value && xcb_get_property_value_length(value) == 4;
-    free(value);
-    free(atom);
-    return runs;
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return atom;
+}
+
+// A window of a client of its own, shown for the window manager to take: once
+// the manager has framed it (it sets the window's WM_STATE), the manager runs
+// and answers the program's windows. A manager still starting can read a
+// window's map request and leave it unanswered until some other event comes
+// (openbox, at load: the program's first window then never shows), so each
+// look gives it one, a property changed on the root window. The window goes
+// with the object.
+class WindowManagerProbe {
+public:
+    WindowManagerProbe() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        wmState_ = internAtom(c_, "WM_STATE");
+        nudge_ = internAtom(c_, "_KELVARA_TEST_NUDGE");
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~WindowManagerProbe() { xcb_disconnect(c_); }
+    WindowManagerProbe(const WindowManagerProbe&) = delete;
+    WindowManagerProbe& operator=(const WindowManagerProbe&) = delete;
+
+    bool managed()
+    {
+        ++nudges_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, nudge_, XCB_ATOM_CARDINAL, 32, 1, &nudges_);
+        xcb_get_property_reply_t* state =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, wmState_, wmState_, 0, 2), nullptr);
+        const bool framed = state && xcb_get_property_value_length(state) > 0;
+        free(state);
+        return framed;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
+    xcb_atom_t nudge_ = XCB_ATOM_NONE;
+    uint32_t nudges_ = 0;
+};
+
+// Under a window manager: waits until it manages windows.
+testing::AssertionResult windowManagerReady()
+{
+    if (!qEnvironmentVariableIsSet(UnderWindowManager))
+        return testing::AssertionSuccess();
+    WindowManagerProbe probe;
+    if (QTest::qWaitFor([&] { return probe.managed(); }, kvtest::TestTimeOut::remainingMs()))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window manager took no window to manage until "
+                                       << kvtest::TestTimeOut::text();
 }
 
 // In the child: a setup window after its message box (closed by Return, by
@@ -334,9 +379,7 @@ void typeAfterEachClose()
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
 
     Windows w;
@@ -442,9 +485,7 @@ void typeAfterAFolder(DialogClose how)
     for (const char* name : {"sub", "sub/one", "sub/two"})
         ASSERT_TRUE(QDir(dir.path()).mkdir(name));
     const QString folder = QDir(dir.filePath("sub")).canonicalPath();
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
 
     Windows w;
@@ -502,10 +543,10 @@ void typeAfterAFolder(DialogClose how)
         steps.add("the file dialog's list closed",
                   [&] { return fileDialogActive() && !QApplication::activePopupWidget(); }, [] { press("Escape"); });
     } else {
-        // The list stays up, the dialog hidden, until the dialog is gone,
-        // once its caller's code has run on. The window manager's focus-in
-        // on the printer choice comes meanwhile here, as it can anywhere
-        // (a loaded machine): Qt takes no activation while a list is up.
+        // Closed so, the dialog hides but its list stays up until the dialog
+        // is gone, once its caller's code has run on. Here the window
+        // manager's focus-in on the printer choice comes meanwhile, as it
+        // can on a loaded machine: Qt takes no activation under a list.
         steps.add("the file dialog in the folder, its list offered again",
                   [&] { return inTheFolder() && QApplication::activePopupWidget(); }, [&] {
                       if (how == DialogClose::TheProgram)
@@ -661,9 +702,7 @@ private:
 // in the other program, and the program's windows stay inactive.
 void keysStayInTheOtherProgram()
 {
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
     OtherProgram other;
     Windows w;
