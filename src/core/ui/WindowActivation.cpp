@@ -113,8 +113,10 @@ private:
     // A window manager may have focused the window already, before the
     // request: the request then changes nothing, and when Qt did not take
     // that focus-in (it came while the closed window still blocked its
-    // target), Qt's active window stays none and keys typed go nowhere. A
-    // few looks, paced by a timer, until the window is active for Qt too.
+    // target, or while a list the closed window showed was still up), Qt's
+    // active window stays none and keys typed go nowhere. A few looks, paced
+    // by a timer, until the window is active for Qt too; looks while a list
+    // is still up do not count, as the focus-in may come under it.
     void followXFocus(QWidget& to)
     {
         auto* looks = new QTimer(this);
@@ -122,7 +124,8 @@ private:
         connect(looks, &QTimer::timeout, looks,
                 [looks, window = QPointer<QWidget>(&to), shown = shownCount_, left = 10, this]() mutable {
                     // Another window shown since, or this one gone: its own affair.
-                    if (!window || !window->isVisible() || shown != shownCount_ || --left < 0) {
+                    if (!window || !window->isVisible() || shown != shownCount_ ||
+                        (!QApplication::activePopupWidget() && --left < 0)) {
                         looks->deleteLater();
                         return;
                     }

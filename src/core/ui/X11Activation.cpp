@@ -1,5 +1,6 @@
 #include "core/ui/X11Activation.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -97,6 +98,15 @@ void TakeX11FocusIntoQt(QWidget& window)
     const Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus != id)
         return;
+    // Taken while a list was up, the focus-in made the window Qt's focus
+    // window but not its active one (Qt sets no active window under a list),
+    // and the same focus-in again changes nothing: the window is made Qt's
+    // active window itself.
+    if (QGuiApplication::focusWindow() == window.windowHandle()) {
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(&window);
+        return;
+    }
     // The focus-in the server sent as the focus came, sent again to the
     // program alone (no event mask: to the window's own client).
     xcb_focus_in_event_t event;

@@ -18,8 +18,10 @@ bool RequestX11Activation(QWidget& window);
 
 // When the X input focus is on the shown window but Qt has not taken it (a
 // focus-in Qt set aside while a modal window still blocked the window), the
-// focus-in is given to Qt again, so the window is active and takes the keys.
-// Nothing is done otherwise, nor off X11: the focus is never moved.
+// focus-in is given to Qt again, so the window is active and takes the keys;
+// when Qt took it as its focus window but set no active window (it came
+// while a list was up), the window is made Qt's active window. Nothing is
+// done otherwise, nor off X11: the focus is never moved.
 void TakeX11FocusIntoQt(QWidget& window);
 
 } // namespace kv

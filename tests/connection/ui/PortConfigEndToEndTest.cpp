@@ -440,7 +440,8 @@ TEST_F(PortConfigEndToEnd, CancelAfterAFailedDirectLinkBringsNoFailureBack)
 }
 
 // While the probe owns the line, Enter in the window does what OK does then:
-// it is refused with the message, and the probe and the window go on.
+// it is refused with the message, and the probe and the window go on, from
+// the focused button and, with no control focused, in the window itself.
 TEST_F(PortConfigEndToEnd, EnterDuringTheProbeNeverCancels)
 {
     SilentPort silent;
@@ -458,13 +459,18 @@ TEST_F(PortConfigEndToEnd, EnterDuringTheProbeNeverCancels)
         focused = w.focusWidget();
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(focused ? focused : static_cast<QWidget*>(&w), key);
+        if (focused)
+            focused->clearFocus();
+        EXPECT_EQ(w.focusWidget(), nullptr);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(&w, key);
         stillProbing = w.busy() && prog.app->engine().SerialProbeRunning();
         EXPECT_TRUE(kvtest::WaitUntil([&] { return !w.busy(); }));
         accepted = w.result() == QDialog::Accepted;
     });
     EXPECT_TRUE(stillProbing);
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(prog.ui.platformMessages.filter(SerialProbeRunningText).size(), 2);
+    EXPECT_EQ(prog.ui.platformMessages.filter(SerialProbeRunningText).size(), 4);
     EXPECT_EQ(prog.app->state.port.ConnectionType, 1) << "the probe ended and the port was taken";
 }
 

@@ -351,4 +351,50 @@ TEST(FileDialogs, TheDialogIsActiveAgainAfterItsOwnQuestion)
     }
 }
 
+// A key that reaches the name box while the dialog's own question is up
+// leaves the question the active window: the dialog is not made active over
+// it, nor its name box focused. The question still takes its answer, and the
+// dialog is active again after it.
+TEST(FileDialogs, AKeyForTheNameBoxLeavesTheDialogsQuestionActive)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("existing.pdf"));
+    QWidget main;
+    main.show();
+    FileDialogRequest request;
+    request.title = "PDF File";
+    request.filter = "PDF Files (*.pdf)|*.pdf|";
+    request.startPath = dir.path();
+    request.save = true;
+    bool asked = false, questionActive = false, nameBoxFocused = true, dialogActiveAfter = false;
+    FileDialogAnswer answer([&](QFileDialog& dialog) {
+        auto* nameBox = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(nameBox);
+        ASSERT_TRUE(kvtest::WaitForWindowActive(&dialog));
+        nameBox->setText("existing.pdf");
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow())
+                return;
+            look.stop();
+            asked = true;
+            QTest::keyClick(nameBox, Qt::Key_A);
+            questionActive = box->isActiveWindow();
+            nameBoxFocused = nameBox->hasFocus();
+            box->button(QMessageBox::No)->click();
+        });
+        look.start();
+        QTest::keyClick(nameBox, Qt::Key_Return); // returns once the question has closed
+        dialogActiveAfter = kvtest::WaitUntil([&] { return dialog.isActiveWindow(); });
+    });
+    RunFileDialog(&main, nullptr, request);
+    ASSERT_TRUE(answer.seen);
+    ASSERT_TRUE(asked) << "the dialog did not ask whether to replace the file";
+    EXPECT_TRUE(questionActive) << "the dialog was made active over its question";
+    EXPECT_FALSE(nameBoxFocused);
+    EXPECT_TRUE(dialogActiveAfter);
+}
+
 } // namespace

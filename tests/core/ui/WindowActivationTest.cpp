@@ -2,8 +2,8 @@
 // opened it is active again with its keyboard focus, shown normal even when
 // it was minimised meanwhile; a modal window up by then keeps the activation,
 // and an opener that has closed too passes it to the main window. Offscreen
-// for the choice of the window, under a real X server (with no window manager
-// and under evilwm) for keys typed next.
+// for the choice of the window, under a real X server (with no window
+// manager, under evilwm and under openbox) for keys typed next.
 
 #include "core/ui/FileDialogs.h"
 #include "core/ui/ModalWindows.h"
@@ -50,8 +50,12 @@ public:
         steps_.push_back({std::move(what), std::move(ready), std::move(act)});
     }
 
+    // Ends the run at once, failed for the reason given: a step that sees it
+    // can never be ready says so rather than wait to the time-out.
+    void stop(std::string why) { stopped_ = std::move(why); }
+
     // Runs the steps; false, naming the step that waited in vain, when the
-    // test's time-out came first.
+    // test's time-out came first or a step stopped the run.
     testing::AssertionResult run()
     {
         // A step waited for in vain ends every window still shown, so that
@@ -62,7 +66,7 @@ public:
         std::string waitedFor;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &look, [&] {
-            if (deadline.hasExpired()) {
+            if (deadline.hasExpired() || !stopped_.empty()) {
                 if (!gaveUp) {
                     waitedFor = next_ < steps_.size() ? steps_[next_].what : "the modal windows left to close";
                     activeThen = describe(QApplication::activeWindow()) + ", on top " +
@@ -88,6 +92,9 @@ public:
         endShownDialogs();
         if (done && !gaveUp)
             return testing::AssertionSuccess();
+        if (!stopped_.empty())
+            return testing::AssertionFailure() << stopped_ << ", waiting for " << waitedFor
+                                               << " (active then: " << activeThen << ")";
         return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
                                            << waitedFor << " (active then: " << activeThen << ")";
     }
@@ -115,6 +122,7 @@ private:
     };
     std::vector<Step> steps_;
     size_t next_ = 0;
+    std::string stopped_;
 };
 
 // Runs work from the event loop, after the step that asks for it: a modal
@@ -285,25 +293,70 @@ void xdotool(const QStringList& arguments)
 }
 void press(const char* key) { xdotool({"key", key}); }
 
-// Whether a window manager has said on the root window that it runs.
-bool windowManagerRuns()
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    xcb_get_property_reply_t* value =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool runs = value && xcb_get_property_value_length(value) == 4;
-    free(value);
-    free(atom);
-    return runs;
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return atom;
+}
+
+// A window of a client of its own, shown for the window manager to take: once
+// the manager has framed it (it sets the window's WM_STATE), the manager runs
+// and answers the program's windows. A manager still starting can read a
+// window's map request and leave it unanswered until some other event comes
+// (openbox, at load: the program's first window then never shows), so each
+// look gives it one, a property changed on the root window. The window goes
+// with the object.
+class WindowManagerProbe {
+public:
+    WindowManagerProbe() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        wmState_ = internAtom(c_, "WM_STATE");
+        nudge_ = internAtom(c_, "_KELVARA_TEST_NUDGE");
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~WindowManagerProbe() { xcb_disconnect(c_); }
+    WindowManagerProbe(const WindowManagerProbe&) = delete;
+    WindowManagerProbe& operator=(const WindowManagerProbe&) = delete;
+
+    bool managed()
+    {
+        ++nudges_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, nudge_, XCB_ATOM_CARDINAL, 32, 1, &nudges_);
+        xcb_get_property_reply_t* state =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, wmState_, wmState_, 0, 2), nullptr);
+        const bool framed = state && xcb_get_property_value_length(state) > 0;
+        free(state);
+        return framed;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
+    xcb_atom_t nudge_ = XCB_ATOM_NONE;
+    uint32_t nudges_ = 0;
+};
+
+// Under a window manager: waits until it manages windows.
+testing::AssertionResult windowManagerReady()
+{
+    if (!qEnvironmentVariableIsSet(UnderWindowManager))
+        return testing::AssertionSuccess();
+    WindowManagerProbe probe;
+    if (QTest::qWaitFor([&] { return probe.managed(); }, kvtest::TestTimeOut::remainingMs()))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window manager took no window to manage until "
+                                       << kvtest::TestTimeOut::text();
 }
 
 // In the child: a setup window after its message box (closed by Return, by
@@ -320,9 +373,7 @@ void typeAfterEachClose()
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
 
     Windows w;
@@ -389,22 +440,46 @@ void typeAfterEachClose()
     EXPECT_TRUE(steps.run());
 }
 
+// The window the X input focus is on.
+xcb_window_t xInputFocus()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return XCB_WINDOW_NONE;
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
+    free(f);
+    return on;
+}
+
+// How the file dialog closes once it has opened the folder typed.
+enum class DialogClose {
+    // Escape keys through the X server: the first closes the name box's
+    // list, the second the dialog.
+    EscapeKeys,
+    // The program closes it while the list is up again (the link-loss
+    // clean-up's done()).
+    TheProgram,
+    // Escape given to the dialog by the program, not through the X server,
+    // while the list is up again.
+    AKeyOfTheProgram,
+};
+
 // In the child: a file dialog over a setup window (as Browse... over the
 // printer choice); a folder's whole path typed into its name box and Return
-// open the folder, Escape closes the dialog. The setup window is then Qt's
-// active window and takes the keys typed next. (A window manager that
-// focuses the setup window itself as the dialog goes, openbox, leaves the
-// activation request nothing to change.)
-void typeAfterAFolderAndEscape()
+// open the folder, and the name box offers its list again; then the dialog
+// closes. The setup window is then Qt's active window and takes the keys
+// typed next. (A window manager that focuses the setup window itself as the
+// dialog goes, openbox, leaves the activation request nothing to change.)
+void typeAfterAFolder(DialogClose how)
 {
     QTemporaryDir dir;
     // Folders in it, which the name box offers as its name is typed.
     for (const char* name : {"sub", "sub/one", "sub/two"})
         ASSERT_TRUE(QDir(dir.path()).mkdir(name));
     const QString folder = QDir(dir.filePath("sub")).canonicalPath();
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
 
     Windows w;
@@ -451,14 +526,32 @@ void typeAfterAFolderAndEscape()
     steps.add("the folder typed and its folders offered",
               [&] { return nameBox && nameBox->text() == folder + "/" && QApplication::activePopupWidget(); },
               [] { press("Return"); });
-    steps.add("the file dialog in the folder",
-              [&] { return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive(); },
-              [] {
-                  if (QApplication::activePopupWidget())
-                      press("Escape");
-              });
-    steps.add("the file dialog's list closed", [&] { return fileDialogActive() && !QApplication::activePopupWidget(); },
-              [] { press("Escape"); });
+    const auto inTheFolder = [&] {
+        return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive();
+    };
+    if (how == DialogClose::EscapeKeys) {
+        steps.add("the file dialog in the folder", inTheFolder, [] {
+            if (QApplication::activePopupWidget())
+                press("Escape");
+        });
+        steps.add("the file dialog's list closed",
+                  [&] { return fileDialogActive() && !QApplication::activePopupWidget(); }, [] { press("Escape"); });
+    } else {
+        // Closed so, the dialog hides but its list stays up until the dialog
+        // is gone, once its caller's code has run on. Here the window
+        // manager's focus-in on the printer choice comes meanwhile, as it
+        // can on a loaded machine: Qt takes no activation under a list.
+        steps.add("the file dialog in the folder, its list offered again",
+                  [&] { return inTheFolder() && QApplication::activePopupWidget(); }, [&] {
+                      if (how == DialogClose::TheProgram)
+                          w.modal.close("PdfFile");
+                      else
+                          QTest::keyClick(fileDialog.data(), Qt::Key_Escape);
+                      const auto id = xcb_window_t(select.winId());
+                      EXPECT_TRUE(kvtest::WaitUntil([id] { return xInputFocus() == id; }))
+                          << "for the X focus on the printer choice";
+                  });
+    }
     steps.add("the printer choice active after the file dialog",
               [&] { return !fileDialog && Windows::active(select, selectEdit); }, [] { press("e"); });
     steps.add("the printer choice's key", [&] { return selectEdit->text() == "e"; }, [&] {
@@ -466,6 +559,20 @@ void typeAfterAFolderAndEscape()
         w.setup.done(0);
     });
     EXPECT_TRUE(steps.run());
+}
+
+void typeAfterAFolderAndEscape() { typeAfterAFolder(DialogClose::EscapeKeys); }
+
+// The program closes the dialog with the name box's list up, six times, by
+// turns as the clean-up does and by an Escape of its own.
+void typeAfterAFolderAndTheProgramsClose()
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        typeAfterAFolder(round % 2 ? DialogClose::AKeyOfTheProgram : DialogClose::TheProgram);
+        if (testing::Test::HasFailure())
+            return;
+    }
 }
 
 // In the child, with no window manager: Qt has let the main window's
@@ -484,12 +591,7 @@ void takeTheXFocusIntoQt()
     ASSERT_TRUE(x11);
     xcb_connection_t* c = x11->connection();
     const auto id = xcb_window_t(w.main.windowHandle()->winId());
-    const auto xFocus = [c] {
-        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const xcb_window_t on = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
-        free(f);
-        return on;
-    };
+    const auto xFocus = xInputFocus;
     Steps steps;
     steps.add("the main window active", [&] { return w.mainActive() && xFocus() == id; }, [&] {
         xcb_focus_out_event_t out;
@@ -518,7 +620,7 @@ public:
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 420, 240, 120, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c_, window_);
@@ -559,18 +661,34 @@ public:
     }
     int keys()
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++keys_;
-            free(e);
-        }
+        poll();
         return keys_;
+    }
+    // How often the window has been given the focus.
+    int focusIns()
+    {
+        poll();
+        return focusIns_;
     }
 
 private:
+    void poll()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS)
+                ++keys_;
+            else if (type == XCB_FOCUS_IN &&
+                     reinterpret_cast<xcb_focus_in_event_t*>(e)->detail != XCB_NOTIFY_DETAIL_POINTER)
+                ++focusIns_;
+            free(e);
+        }
+    }
+
     xcb_connection_t* c_;
     xcb_window_t window_ = 0;
     int keys_ = 0;
+    int focusIns_ = 0;
 };
 
 // In the child: the user works in another program while a box is up over
@@ -578,9 +696,7 @@ private:
 // in the other program, and the program's windows stay inactive.
 void keysStayInTheOtherProgram()
 {
-    if (qEnvironmentVariableIsSet(UnderWindowManager)) {
-        ASSERT_TRUE(kvtest::WaitUntil(windowManagerRuns)) << "the window manager did not start";
-    }
+    ASSERT_TRUE(windowManagerReady());
     xdotool({"mousemove", "1000", "740"});
     OtherProgram other;
     Windows w;
@@ -590,19 +706,43 @@ void keysStayInTheOtherProgram()
     QPointer<QMessageBox> box;
     bool settled = false;
     Steps steps;
-    steps.add("the other program's window shown and the main window active",
-              [&] { return other.viewable() && w.mainActive(); }, [&] { w.openSetup(); });
-    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
     // The user picks the other window (through the window manager, as a
-    // task bar would ask it; with none, the other program takes the focus).
-    steps.add("the box active", [&] { return shownActive(box); }, [&] {
+    // task bar asks it, which openbox honours where it may not honour the
+    // other program's own focus request; with none, the other program takes
+    // the focus). A box that has just opened can take the focus back once
+    // as it loses it (Qt may ask once more for a modal window's activation
+    // then, and on a loaded machine the window manager can take that request
+    // after the user's pick): the user then picks the other window again. A
+    // box that takes it back every time is a fault, said at once.
+    int picks = 0;
+    int focusInsBefore = 0; // the other window's, as it was last picked
+    const auto pickTheOtherWindow = [&] {
+        ++picks;
+        focusInsBefore = other.focusIns();
         if (qEnvironmentVariableIsSet(UnderWindowManager))
             xdotool({"windowactivate", QString::number(other.id())});
         else
             other.focus();
-    });
+    };
+    steps.add("the other program's window shown and the main window active",
+              [&] { return other.viewable() && w.mainActive(); }, [&] { w.openSetup(); });
+    steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
+    steps.add("the box active", [&] { return shownActive(box); }, pickTheOtherWindow);
     steps.add("the program inactive, the other program focused",
-              [&] { return !QApplication::activeWindow() && other.hasFocus(); }, [&] { w.modal.closeEvery(); });
+              [&] {
+                  // Its focus-ins first: a focus it had and lost is seen gone.
+                  const bool hadFocus = other.focusIns() > focusInsBefore;
+                  const bool focused = other.hasFocus();
+                  if (hadFocus && !focused) {
+                      if (picks < 3)
+                          pickTheOtherWindow();
+                      else
+                          steps.stop("the program took the focus back from the other program after each of " +
+                                     std::to_string(picks) + " picks");
+                  }
+                  return focused && !QApplication::activeWindow();
+              },
+              [&] { w.modal.closeEvery(); });
     steps.add("the box and the setup window closed", [&] { return gone(box) && !w.setup.isVisible(); },
               [&] { later([&] { later([&] { settled = true; }); }); });
     steps.add("the clean-up's activation settled", [&] { return settled; }, [] { press("x"); });
@@ -656,6 +796,11 @@ TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUn
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderOpenbox)
 {
     underX("openbox", typeAfterAFolderAndEscape);
+}
+
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterTheProgramClosesItsFileDialogWithTheListUpUnderOpenbox)
+{
+    underX("openbox", typeAfterAFolderAndTheProgramsClose);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderEvilwm)
