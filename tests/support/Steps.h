@@ -9,8 +9,9 @@
 //   steps.add("the box closed", [&] { return !box; });
 //   EXPECT_TRUE(steps.run());
 //
-// A step waited for in vain until the test's time-out ends every dialog still
-// shown, so the modal loops end, and the failure names the step.
+// A step waited for in vain until the test's time-out, or a run a step
+// stopped, ends every dialog still shown, so the modal loops end, and the
+// failure names the step.
 
 #include "support/OutsideProgram.h"
 
@@ -34,6 +35,12 @@ public:
         steps_.push_back({std::move(what), std::move(ready), std::move(act)});
     }
 
+    // Ends the run at once, failed for the reason given: a step that sees it
+    // can never be ready says so rather than wait to the time-out.
+    void stop(std::string why) { stopped_ = std::move(why); }
+
+    // Runs the steps; false, naming the step that waited in vain, when the
+    // test's time-out came first or a step stopped the run.
     testing::AssertionResult run()
     {
         const QDeadlineTimer deadline(TestTimeOut::remainingMs());
@@ -45,11 +52,12 @@ public:
                 endShownDialogs();
                 return;
             }
-            if (deadline.hasExpired()) {
+            if (deadline.hasExpired() || !stopped_.empty()) {
                 waitedFor = next_ < steps_.size() ? steps_[next_].what : "the modal windows left to close";
                 seen = "active " + describe(QApplication::activeWindow()) + ", on top " +
                        describe(QApplication::activeModalWidget()) + ", focus " +
-                       describe(QApplication::focusWidget());
+                       describe(QApplication::focusWidget()) + ", popup " +
+                       describe(QApplication::activePopupWidget());
                 endShownDialogs();
                 return;
             }
@@ -67,6 +75,8 @@ public:
         endShownDialogs();
         if (done && waitedFor.empty())
             return testing::AssertionSuccess();
+        if (!stopped_.empty())
+            return testing::AssertionFailure() << stopped_ << ", waiting for " << waitedFor << " (" << seen << ")";
         return testing::AssertionFailure() << "waited in vain until " << TestTimeOut::text() << " for "
                                            << (waitedFor.empty() ? "the steps' end" : waitedFor) << " (" << seen
                                            << ")";
@@ -97,6 +107,7 @@ private:
     };
     std::vector<Step> steps_;
     size_t next_ = 0;
+    std::string stopped_;
 };
 
 } // namespace kvtest

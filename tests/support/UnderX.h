@@ -7,8 +7,9 @@
 //
 //   TEST(Suite, Name) { kvtest::RunUnderX("twm", theChildsPart); }
 //
-// In the child it runs the part; in the parent it starts the server and the
-// window manager, runs the same test in the child and checks that it passed.
+// In the child it runs the part, once the window manager manages windows; in
+// the parent it starts the server and the window manager, runs the same test
+// in the child and checks that it passed.
 // A child that crashes fails the test here. A call skips the test when a
 // program it needs is not installed; it is the last statement of its test.
 // Beside the program, another program's window that counts the keys it is
@@ -27,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -34,7 +36,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace kvtest {
 
@@ -93,26 +97,39 @@ protected:
     }
 };
 
-// Another program's window: a client of its own on the X server, which
-// counts the keys it is given.
-class OtherXProgram {
+// A client of its own on the X server with one window, mapped as it is
+// made. The window goes with the object.
+class XClientWindow {
 public:
-    OtherXProgram() : c_(xcb_connect(nullptr, nullptr))
+    XClientWindow(int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t events)
+        : c_(xcb_connect(nullptr, nullptr))
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         root_ = screen->root;
         window_ = xcb_generate_id(c_);
-        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 600, 420, 240, 120, 0,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, x, y, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c_, window_);
         xcb_flush(c_);
     }
-    ~OtherXProgram() { xcb_disconnect(c_); }
-    OtherXProgram(const OtherXProgram&) = delete;
-    OtherXProgram& operator=(const OtherXProgram&) = delete;
+    ~XClientWindow() { xcb_disconnect(c_); }
+    XClientWindow(const XClientWindow&) = delete;
+    XClientWindow& operator=(const XClientWindow&) = delete;
 
     xcb_window_t id() const { return window_; }
+
+protected:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+};
+
+// Another program's window, which counts the keys it is given and how often
+// it is given the focus.
+class OtherXProgram : public XClientWindow {
+public:
+    OtherXProgram() : XClientWindow(600, 420, 240, 120, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE) {}
+
     bool viewable()
     {
         xcb_get_window_attributes_reply_t* a =
@@ -152,30 +169,96 @@ public:
     // The keys it was given so far.
     int keys()
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-                ++keys_;
-            std::free(e);
-        }
+        poll();
         return keys_;
+    }
+    // How often it was given the focus so far.
+    int focusIns()
+    {
+        poll();
+        return focusIns_;
     }
 
 private:
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    xcb_window_t window_ = 0;
+    void poll()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS)
+                ++keys_;
+            else if (type == XCB_FOCUS_IN &&
+                     reinterpret_cast<xcb_focus_in_event_t*>(e)->detail != XCB_NOTIFY_DETAIL_POINTER)
+                ++focusIns_;
+            std::free(e);
+        }
+    }
+
     int keys_ = 0;
+    int focusIns_ = 0;
 };
+
+// A window shown for the window manager to take: once the manager has framed
+// it (it sets the window's WM_STATE), the manager runs and answers the
+// program's windows. A manager still starting can read a window's map
+// request and leave it unanswered until some other event comes (openbox, at
+// load: the program's first window then never shows), so each look gives it
+// one, a property changed on the root window.
+class WindowManagerProbe : public XClientWindow {
+public:
+    WindowManagerProbe()
+        : XClientWindow(0, 0, 40, 40, 0), wmState_(atom("WM_STATE")), nudge_(atom("_KELVARA_TEST_NUDGE"))
+    {
+    }
+
+    bool managed()
+    {
+        ++nudges_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, nudge_, XCB_ATOM_CARDINAL, 32, 1, &nudges_);
+        xcb_get_property_reply_t* state =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, wmState_, wmState_, 0, 2), nullptr);
+        const bool framed = state && xcb_get_property_value_length(state) > 0;
+        std::free(state);
+        return framed;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    }
+
+    xcb_atom_t wmState_;
+    xcb_atom_t nudge_;
+    uint32_t nudges_ = 0;
+};
+
+// Under a window manager: waits until it manages windows.
+inline testing::AssertionResult WindowManagerReady()
+{
+    if (!qEnvironmentVariableIsSet(UnderWindowManager))
+        return testing::AssertionSuccess();
+    WindowManagerProbe probe;
+    if (QTest::qWaitFor([&] { return probe.managed(); }, TestTimeOut::remainingMs()))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window manager took no window to manage until "
+                                       << TestTimeOut::text();
+}
 
 // Runs inChild in a child run of this test (the test of that name) under an
 // X server of its own, with the window manager given ("" for none), and
-// fails the test when the child fails. In the child itself, runs inChild.
+// fails the test when the child fails. In the child itself, runs inChild
+// once the window manager manages windows.
 // Skips where the server, the window manager or one of the tools the part
 // runs is not installed.
 inline void RunUnderX(const QString& windowManager, void (*inChild)(),
                       const QStringList& tools = {QStringLiteral("xdotool")})
 {
     if (qEnvironmentVariableIsSet(UnderX)) {
+        ASSERT_TRUE(WindowManagerReady());
         inChild();
         return;
     }

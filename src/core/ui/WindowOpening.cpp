@@ -1,4 +1,5 @@
 #include "core/ui/WindowOpening.h"
+#include "core/ui/XcbReplies.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,19 +13,9 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 namespace kv {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 // Whether Qt, asked to activate the shown top-level window, sets the X input
 // focus itself: it does unless the window manager says on the root window
@@ -39,23 +30,18 @@ bool qtSetsTheX11FocusItself(const QWindow& window)
     if (window.flags() & Qt::X11BypassWindowManagerHint)
         return true;
     const auto id = xcb_window_t(window.winId());
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
     if (!geometry)
         return false;
-    const auto atom = [c](const char* name) {
-        const Reply<xcb_intern_atom_reply_t> r(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
     static xcb_connection_t* named = nullptr;
     static xcb_atom_t supported = XCB_ATOM_NONE;
     static xcb_atom_t activeWindow = XCB_ATOM_NONE;
     if (named != c) {
-        supported = atom("_NET_SUPPORTED");
-        activeWindow = atom("_NET_ACTIVE_WINDOW");
+        supported = XcbAtom(c, "_NET_SUPPORTED");
+        activeWindow = XcbAtom(c, "_NET_ACTIVE_WINDOW");
         named = c;
     }
-    const Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
         c, xcb_get_property(c, 0, geometry->root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!r || r->format != 32)
         return true;

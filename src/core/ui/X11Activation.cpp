@@ -1,4 +1,5 @@
 #include "core/ui/X11Activation.h"
+#include "core/ui/XcbReplies.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,24 +10,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace kv {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    const Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 struct Atoms {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
@@ -40,9 +27,9 @@ const Atoms& atoms(xcb_connection_t* c)
     static xcb_connection_t* named = nullptr;
     static Atoms a;
     if (named != c) {
-        a.activeWindow = atom(c, "_NET_ACTIVE_WINDOW");
-        a.supported = atom(c, "_NET_SUPPORTED");
-        a.supportingWmCheck = atom(c, "_NET_SUPPORTING_WM_CHECK");
+        a.activeWindow = XcbAtom(c, "_NET_ACTIVE_WINDOW");
+        a.supported = XcbAtom(c, "_NET_SUPPORTED");
+        a.supportingWmCheck = XcbAtom(c, "_NET_SUPPORTING_WM_CHECK");
         named = c;
     }
     return a;
@@ -52,7 +39,7 @@ const Atoms& atoms(xcb_connection_t* c)
 // gives none and reaches no one else).
 QList<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
-    const Reply<xcb_get_property_reply_t> r(
+    const XcbReply<xcb_get_property_reply_t> r(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr));
     QList<uint32_t> values;
     if (!r || r->format != 32)
@@ -95,7 +82,7 @@ void TakeX11FocusIntoQt(QWidget& window)
     xcb_connection_t* c = connectionFor(window, id);
     if (!c)
         return;
-    const Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus != id)
         return;
     // Taken while a list was up, the focus-in made the window Qt's focus
@@ -125,7 +112,7 @@ bool RequestX11Activation(QWidget& window)
     xcb_connection_t* c = connectionFor(window, id);
     if (!c)
         return false;
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
     if (!geometry)
         return true; // the window has gone: nothing to activate
     const xcb_window_t root = geometry->root;

@@ -10,10 +10,10 @@
 #include "core/ui/WindowActivation.h"
 #include "core/ui/X11Activation.h"
 #include "support/OutsideProgram.h"
+#include "support/Steps.h"
 #include "support/UnderX.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,12 +25,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -38,96 +35,9 @@
 #include <cstring>
 
 using namespace kv;
+using kvtest::Steps;
 
 namespace {
-
-// Steps taken in order, each as soon as what it waits for holds, from a look
-// every 10 ms that goes on inside the modal windows' own loops.
-class Steps {
-public:
-    void add(std::string what, std::function<bool()> ready, std::function<void()> act = {})
-    {
-        steps_.push_back({std::move(what), std::move(ready), std::move(act)});
-    }
-
-    // Ends the run at once, failed for the reason given: a step that sees it
-    // can never be ready says so rather than wait to the time-out.
-    void stop(std::string why) { stopped_ = std::move(why); }
-
-    // Runs the steps; false, naming the step that waited in vain, when the
-    // test's time-out came first or a step stopped the run.
-    testing::AssertionResult run()
-    {
-        // A step waited for in vain ends every window still shown, so that
-        // the modal loops end and the test can say which it was.
-        const QDeadlineTimer deadline(kvtest::TestTimeOut::remainingMs());
-        bool gaveUp = false;
-        std::string activeThen;
-        std::string waitedFor;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &look, [&] {
-            if (deadline.hasExpired() || !stopped_.empty()) {
-                if (!gaveUp) {
-                    waitedFor = next_ < steps_.size() ? steps_[next_].what : "the modal windows left to close";
-                    activeThen = describe(QApplication::activeWindow()) + ", on top " +
-                                 describe(QApplication::activeModalWidget()) + ", focus " +
-                                 describe(QApplication::focusWidget()) + ", popup " +
-                                 describe(QApplication::activePopupWidget());
-                }
-                gaveUp = true;
-                endShownDialogs();
-                return;
-            }
-            while (next_ < steps_.size() && steps_[next_].ready()) {
-                const std::function<void()> act = steps_[next_++].act;
-                if (act)
-                    act();
-            }
-        });
-        look.start(10);
-        const bool done = QTest::qWaitFor(
-            [&] { return next_ == steps_.size() || (gaveUp && !QApplication::activeModalWidget()); },
-            kvtest::TestTimeOut::remainingMs() + 10000);
-        look.stop();
-        endShownDialogs();
-        if (done && !gaveUp)
-            return testing::AssertionSuccess();
-        if (!stopped_.empty())
-            return testing::AssertionFailure() << stopped_ << ", waiting for " << waitedFor
-                                               << " (active then: " << activeThen << ")";
-        return testing::AssertionFailure() << "waited in vain until " << kvtest::TestTimeOut::text() << " for "
-                                           << waitedFor << " (active then: " << activeThen << ")";
-    }
-
-private:
-    static std::string describe(const QWidget* w)
-    {
-        if (!w)
-            return "none";
-        return std::string(w->metaObject()->className()) + " \"" +
-               (w->isWindow() ? w->windowTitle() : w->objectName()).toStdString() + "\"";
-    }
-
-    static void endShownDialogs()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                d->done(0);
-    }
-
-    struct Step {
-        std::string what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    std::string stopped_;
-};
-
-// Runs work from the event loop, after the step that asks for it: a modal
-// window's exec() does not return until it closes.
-void later(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
 
 // The main window and a setup window over it, each with a text box that has
 // the keyboard focus while its window is active.
@@ -158,7 +68,7 @@ struct Windows {
     // A message box over the window, shown modally until it closes.
     void box(QWidget* parent, QPointer<QMessageBox>& shown)
     {
-        later([this, parent, &shown] {
+        Steps::later([this, parent, &shown] {
             QMessageBox box(QMessageBox::Warning, "Setup", "The date is not valid.", QMessageBox::Ok, parent);
             shown = &box;
             modal.exec("Box", box);
@@ -166,7 +76,7 @@ struct Windows {
     }
     void openSetup()
     {
-        later([this] { modal.exec("Setup", setup); });
+        Steps::later([this] { modal.exec("Setup", setup); });
     }
 };
 
@@ -256,7 +166,7 @@ TEST(WindowActivation, AWindowOpenedAsABoxClosesKeepsTheActivation)
         bool settled = false;
         Steps steps;
         steps.add("the main window active", [&] { return w.mainActive(); }, [&] {
-            later([&] {
+            Steps::later([&] {
                 QMessageBox question(QMessageBox::Question, "Main", "Go on?", QMessageBox::Yes, &w.main);
                 box = &question;
                 w.modal.exec("Box", question);
@@ -268,7 +178,7 @@ TEST(WindowActivation, AWindowOpenedAsABoxClosesKeepsTheActivation)
         });
         steps.add("the question active", [&] { return shownActive(box); }, [&] { box->done(0); });
         steps.add("the next window shown", [&] { return next.isVisible(); },
-                  [&] { later([&] { later([&] { settled = true; }); }); });
+                  [&] { Steps::later([&] { Steps::later([&] { settled = true; }); }); });
         steps.add("the box's activation gone back", [&] { return settled; }, [&] {
             EXPECT_TRUE(next.isActiveWindow());
             EXPECT_FALSE(w.main.isActiveWindow());
@@ -284,81 +194,6 @@ namespace {
 
 using kvtest::UnderWindowManager;
 
-// Real keys through the X server (its test extension), to the window that
-// has the X input focus, or nowhere.
-void xdotool(const QStringList& arguments)
-{
-    const kvtest::ProgramRun run = kvtest::RunProgram("xdotool", arguments);
-    EXPECT_TRUE(run.ok()) << run.problem();
-}
-void press(const char* key) { xdotool({"key", key}); }
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return atom;
-}
-
-// A window of a client of its own, shown for the window manager to take: once
-// the manager has framed it (it sets the window's WM_STATE), the manager runs
-// and answers the program's windows. A manager still starting can read a
-// window's map request and leave it unanswered until some other event comes
-// (openbox, at load: the program's first window then never shows), so each
-// look gives it one, a property changed on the root window. The window goes
-// with the object.
-class WindowManagerProbe {
-public:
-    WindowManagerProbe() : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        root_ = screen->root;
-        window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
-        wmState_ = internAtom(c_, "WM_STATE");
-        nudge_ = internAtom(c_, "_KELVARA_TEST_NUDGE");
-        xcb_map_window(c_, window_);
-        xcb_flush(c_);
-    }
-    ~WindowManagerProbe() { xcb_disconnect(c_); }
-    WindowManagerProbe(const WindowManagerProbe&) = delete;
-    WindowManagerProbe& operator=(const WindowManagerProbe&) = delete;
-
-    bool managed()
-    {
-        ++nudges_;
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, nudge_, XCB_ATOM_CARDINAL, 32, 1, &nudges_);
-        xcb_get_property_reply_t* state =
-            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window_, wmState_, wmState_, 0, 2), nullptr);
-        const bool framed = state && xcb_get_property_value_length(state) > 0;
-        free(state);
-        return framed;
-    }
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    xcb_window_t window_ = 0;
-    xcb_atom_t wmState_ = XCB_ATOM_NONE;
-    xcb_atom_t nudge_ = XCB_ATOM_NONE;
-    uint32_t nudges_ = 0;
-};
-
-// Under a window manager: waits until it manages windows.
-testing::AssertionResult windowManagerReady()
-{
-    if (!qEnvironmentVariableIsSet(UnderWindowManager))
-        return testing::AssertionSuccess();
-    WindowManagerProbe probe;
-    if (QTest::qWaitFor([&] { return probe.managed(); }, kvtest::TestTimeOut::remainingMs()))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the window manager took no window to manage until "
-                                       << kvtest::TestTimeOut::text();
-}
-
 // In the child: a setup window after its message box (closed by Return, by
 // Escape), the main window after the setup window, a save dialog after its
 // question whether to replace a file (Escape), the main window after the
@@ -373,8 +208,7 @@ void typeAfterEachClose()
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    ASSERT_TRUE(windowManagerReady());
-    xdotool({"mousemove", "1000", "740"});
+    kvtest::ParkPointer();
 
     Windows w;
     w.main.show();
@@ -387,19 +221,19 @@ void typeAfterEachClose()
     Steps steps;
     steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
     steps.add("the setup window active", [&] { return w.setupActive(); }, [&] { w.box(&w.setup, box); });
-    steps.add("the box active", [&] { return shownActive(box); }, [] { press("Return"); });
+    steps.add("the box active", [&] { return shownActive(box); }, [] { kvtest::PressKey("Return"); });
     steps.add("the setup window active after the box's Return", [&] { return gone(box) && w.setupActive(); },
-              [] { press("a"); });
+              [] { kvtest::PressKey("a"); });
     steps.add("the setup window's key", [&] { return w.setupEdit->text() == "a"; }, [&] { w.box(&w.setup, box); });
-    steps.add("the second box active", [&] { return shownActive(box); }, [] { press("Escape"); });
+    steps.add("the second box active", [&] { return shownActive(box); }, [] { kvtest::PressKey("Escape"); });
     steps.add("the setup window active after the box's Escape", [&] { return gone(box) && w.setupActive(); },
-              [] { press("b"); });
+              [] { kvtest::PressKey("b"); });
     steps.add("the setup window's second key", [&] { return w.setupEdit->text() == "ab"; },
-              [] { press("Escape"); });
+              [] { kvtest::PressKey("Escape"); });
     steps.add("the main window active after the setup window", [&] { return !w.setup.isVisible() && w.mainActive(); },
-              [] { press("c"); });
+              [] { kvtest::PressKey("c"); });
     steps.add("the main window's key", [&] { return w.mainEdit->text() == "c"; }, [&] {
-        later([&] {
+        Steps::later([&] {
             FileDialogRequest request;
             request.objectName = "PdfFile";
             request.title = "PDF File";
@@ -415,27 +249,27 @@ void typeAfterEachClose()
                   nameBox = fileDialog ? fileDialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
                   return fileDialogActive() && nameBox && nameBox->text() == "existing.pdf";
               },
-              [] { press("Return"); });
+              [] { kvtest::PressKey("Return"); });
     steps.add("the question to replace the file",
               [&] {
                   box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                   return shownActive(box);
               },
-              [] { press("Escape"); });
+              [] { kvtest::PressKey("Escape"); });
     steps.add("the file dialog active after its question", [&] { return gone(box) && fileDialogActive(); },
-              [] { press("q"); });
+              [] { kvtest::PressKey("q"); });
     // A folder's name and Return open the folder; Escape then closes the
     // dialog. (The name is set, not typed: typed, it would show the name
     // box's completions, which take the keys first.)
     steps.add("the file dialog's key", [&] { return nameBox && nameBox->text().contains('q'); }, [&] {
         nameBox->setText("sub");
-        press("Return");
+        kvtest::PressKey("Return");
     });
     steps.add("the file dialog in the folder",
               [&] { return fileDialog && fileDialog->directory().dirName() == "sub" && fileDialogActive(); },
-              [] { press("Escape"); });
+              [] { kvtest::PressKey("Escape"); });
     steps.add("the main window active after the file dialog", [&] { return !fileDialog && w.mainActive(); },
-              [] { press("d"); });
+              [] { kvtest::PressKey("d"); });
     steps.add("the main window's second key", [&] { return w.mainEdit->text() == "cd"; });
     EXPECT_TRUE(steps.run());
 }
@@ -479,8 +313,7 @@ void typeAfterAFolder(DialogClose how)
     for (const char* name : {"sub", "sub/one", "sub/two"})
         ASSERT_TRUE(QDir(dir.path()).mkdir(name));
     const QString folder = QDir(dir.filePath("sub")).canonicalPath();
-    ASSERT_TRUE(windowManagerReady());
-    xdotool({"mousemove", "1000", "740"});
+    kvtest::ParkPointer();
 
     Windows w;
     w.main.show();
@@ -498,9 +331,9 @@ void typeAfterAFolder(DialogClose how)
     Steps steps;
     steps.add("the main window active", [&] { return w.mainActive(); }, [&] { w.openSetup(); });
     steps.add("the setup window active", [&] { return w.setupActive(); },
-              [&] { later([&] { w.modal.exec("Select", select); }); });
+              [&] { Steps::later([&] { w.modal.exec("Select", select); }); });
     steps.add("the printer choice active", [&] { return Windows::active(select, selectEdit); }, [&] {
-        later([&] {
+        Steps::later([&] {
             FileDialogRequest request;
             request.objectName = "PdfFile";
             request.title = "PDF File";
@@ -518,24 +351,25 @@ void typeAfterAFolder(DialogClose how)
               },
               [&] {
                   nameBox->selectAll();
-                  xdotool({"type", "--delay", "20", folder + "/"});
+                  kvtest::TypeText(folder + "/");
               });
     // Return as the user gives it, with the name box's list of the folder's
     // folders up: it opens the folder. A first Escape closes the list the
     // name box offers then, a second one the dialog.
     steps.add("the folder typed and its folders offered",
               [&] { return nameBox && nameBox->text() == folder + "/" && QApplication::activePopupWidget(); },
-              [] { press("Return"); });
+              [] { kvtest::PressKey("Return"); });
     const auto inTheFolder = [&] {
         return fileDialog && fileDialog->directory().canonicalPath() == folder && fileDialogActive();
     };
     if (how == DialogClose::EscapeKeys) {
         steps.add("the file dialog in the folder", inTheFolder, [] {
             if (QApplication::activePopupWidget())
-                press("Escape");
+                kvtest::PressKey("Escape");
         });
         steps.add("the file dialog's list closed",
-                  [&] { return fileDialogActive() && !QApplication::activePopupWidget(); }, [] { press("Escape"); });
+                  [&] { return fileDialogActive() && !QApplication::activePopupWidget(); },
+                  [] { kvtest::PressKey("Escape"); });
     } else {
         // Closed so, the dialog hides but its list stays up until the dialog
         // is gone, once its caller's code has run on. Here the window
@@ -553,7 +387,7 @@ void typeAfterAFolder(DialogClose how)
                   });
     }
     steps.add("the printer choice active after the file dialog",
-              [&] { return !fileDialog && Windows::active(select, selectEdit); }, [] { press("e"); });
+              [&] { return !fileDialog && Windows::active(select, selectEdit); }, [] { kvtest::PressKey("e"); });
     steps.add("the printer choice's key", [&] { return selectEdit->text() == "e"; }, [&] {
         select.done(0);
         w.setup.done(0);
@@ -582,7 +416,7 @@ void typeAfterAFolderAndTheProgramsClose()
 // the X focus is not moved.
 void takeTheXFocusIntoQt()
 {
-    xdotool({"mousemove", "1000", "740"});
+    kvtest::ParkPointer();
     Windows w;
     w.main.show();
     ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
@@ -606,99 +440,19 @@ void takeTheXFocusIntoQt()
     steps.add("Qt's activation gone, the X focus still on the window",
               [&] { return !QApplication::activeWindow() && xFocus() == id; },
               [&] { TakeX11FocusIntoQt(w.main); });
-    steps.add("the main window active again", [&] { return w.mainActive(); }, [] { press("f"); });
+    steps.add("the main window active again", [&] { return w.mainActive(); }, [] { kvtest::PressKey("f"); });
     steps.add("the main window's key", [&] { return w.mainEdit->text() == "f"; });
     EXPECT_TRUE(steps.run());
     EXPECT_EQ(xFocus(), id);
 }
-
-// Another program's window: a client of its own on the X server, which
-// counts the keys it is given.
-class OtherProgram {
-public:
-    OtherProgram() : c_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 600, 420, 240, 120, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-        xcb_map_window(c_, window_);
-        xcb_flush(c_);
-    }
-    ~OtherProgram() { xcb_disconnect(c_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    bool viewable()
-    {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window_), nullptr);
-        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        return shown;
-    }
-    xcb_window_t id() const { return window_; }
-    // It takes the focus.
-    void focus()
-    {
-        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
-        xcb_flush(c_);
-    }
-    uint32_t focused()
-    {
-        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
-        const uint32_t id = f ? f->focus : 0;
-        free(f);
-        return id;
-    }
-    bool hasFocus()
-    {
-        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
-        const bool has = f && f->focus == window_;
-        free(f);
-        return has;
-    }
-    int keys()
-    {
-        poll();
-        return keys_;
-    }
-    // How often the window has been given the focus.
-    int focusIns()
-    {
-        poll();
-        return focusIns_;
-    }
-
-private:
-    void poll()
-    {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-            const uint8_t type = e->response_type & 0x7f;
-            if (type == XCB_KEY_PRESS)
-                ++keys_;
-            else if (type == XCB_FOCUS_IN &&
-                     reinterpret_cast<xcb_focus_in_event_t*>(e)->detail != XCB_NOTIFY_DETAIL_POINTER)
-                ++focusIns_;
-            free(e);
-        }
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t window_ = 0;
-    int keys_ = 0;
-    int focusIns_ = 0;
-};
 
 // In the child: the user works in another program while a box is up over
 // the setup window; the link-loss clean-up closes both. Keys typed next stay
 // in the other program, and the program's windows stay inactive.
 void keysStayInTheOtherProgram()
 {
-    ASSERT_TRUE(windowManagerReady());
-    xdotool({"mousemove", "1000", "740"});
-    OtherProgram other;
+    kvtest::ParkPointer();
+    kvtest::OtherXProgram other;
     Windows w;
     w.main.show();
     ASSERT_TRUE(kvtest::WaitForWindowExposed(&w.main));
@@ -720,7 +474,7 @@ void keysStayInTheOtherProgram()
         ++picks;
         focusInsBefore = other.focusIns();
         if (qEnvironmentVariableIsSet(UnderWindowManager))
-            xdotool({"windowactivate", QString::number(other.id())});
+            kvtest::Xdotool({"windowactivate", QString::number(other.id())});
         else
             other.focus();
     };
@@ -744,8 +498,8 @@ void keysStayInTheOtherProgram()
               },
               [&] { w.modal.closeEvery(); });
     steps.add("the box and the setup window closed", [&] { return gone(box) && !w.setup.isVisible(); },
-              [&] { later([&] { later([&] { settled = true; }); }); });
-    steps.add("the clean-up's activation settled", [&] { return settled; }, [] { press("x"); });
+              [&] { Steps::later([&] { Steps::later([&] { settled = true; }); }); });
+    steps.add("the clean-up's activation settled", [&] { return settled; }, [] { kvtest::PressKey("x"); });
     steps.add("the key typed", [&] { return other.keys() > 0 || !w.mainEdit->text().isEmpty(); }, [&] {
         EXPECT_EQ(other.keys(), 1);
         EXPECT_EQ(w.mainEdit->text(), "");
@@ -755,60 +509,59 @@ void keysStayInTheOtherProgram()
     EXPECT_TRUE(steps.run());
 }
 
-// Runs the child's part of the test in a child on an X server of its own
-// (with the window manager given).
-void underX(const QString& windowManager, void (*inChild)())
-{
-    kvtest::RunUnderX(windowManager, inChild, {"xdotool"});
-}
-
 } // namespace
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseWithNoWindowManager)
 {
-    underX(QString(), typeAfterEachClose);
+    kvtest::RunUnderX(QString(), typeAfterEachClose);
 }
 
-TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderEvilwm) { underX("evilwm", typeAfterEachClose); }
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderEvilwm)
+{
+    kvtest::RunUnderX("evilwm", typeAfterEachClose);
+}
 
 TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxWithNoWindowManager)
 {
-    underX(QString(), keysStayInTheOtherProgram);
+    kvtest::RunUnderX(QString(), keysStayInTheOtherProgram);
 }
 
 TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderEvilwm)
 {
-    underX("evilwm", keysStayInTheOtherProgram);
+    kvtest::RunUnderX("evilwm", keysStayInTheOtherProgram);
 }
 
 TEST(WindowActivationUnderX, AWindowTheXFocusStayedOnIsActiveForQtAgainAndTakesTheKeys)
 {
-    underX(QString(), takeTheXFocusIntoQt);
+    kvtest::RunUnderX(QString(), takeTheXFocusIntoQt);
 }
 
-TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderOpenbox) { underX("openbox", typeAfterEachClose); }
+TEST(WindowActivationUnderX, KeysReachTheOpenerAfterEachCloseUnderOpenbox)
+{
+    kvtest::RunUnderX("openbox", typeAfterEachClose);
+}
 
 TEST(WindowActivationUnderX, KeysStayInAnotherProgramAfterTheCleanUpClosesABoxUnderOpenbox)
 {
-    underX("openbox", keysStayInTheOtherProgram);
+    kvtest::RunUnderX("openbox", keysStayInTheOtherProgram);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderOpenbox)
 {
-    underX("openbox", typeAfterAFolderAndEscape);
+    kvtest::RunUnderX("openbox", typeAfterAFolderAndEscape);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterTheProgramClosesItsFileDialogWithTheListUpUnderOpenbox)
 {
-    underX("openbox", typeAfterAFolderAndTheProgramsClose);
+    kvtest::RunUnderX("openbox", typeAfterAFolderAndTheProgramsClose);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeUnderEvilwm)
 {
-    underX("evilwm", typeAfterAFolderAndEscape);
+    kvtest::RunUnderX("evilwm", typeAfterAFolderAndEscape);
 }
 
 TEST(WindowActivationUnderX, KeysReachTheOpenerAfterAFolderTypedInItsFileDialogAndEscapeWithNoWindowManager)
 {
-    underX(QString(), typeAfterAFolderAndEscape);
+    kvtest::RunUnderX(QString(), typeAfterAFolderAndEscape);
 }
