@@ -926,6 +926,9 @@ TEST_F(SiteFixture, EditsAndDeleteReachTheRowThatWasShown)
         {"a table without row ids",
          "DROP TABLE \"Phone Numbers\"; CREATE TABLE \"Phone Numbers\" (Site TEXT NOT NULL COLLATE NOCASE PRIMARY "
          "KEY, Number TEXT, Notes TEXT) WITHOUT ROWID;"},
+        {"a table with a column named rowid",
+         "DROP TABLE \"Phone Numbers\"; CREATE TABLE \"Phone Numbers\" (Site TEXT NOT NULL COLLATE NOCASE, "
+         "Number TEXT, Notes TEXT, rowid TEXT);"},
     };
     const QString ellipsis(QChar(0x2026));
     for (const auto& layout : layouts) {
