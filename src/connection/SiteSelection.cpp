@@ -154,8 +154,7 @@ bool SiteSelection::commitEdits(const SiteRowKey* then)
         else
             kept << QString("The address of %1 is longer than %2 characters and only its start is shown: it was kept "
                             "as it is.")
-                        .arg(name)
-                        .arg(SiteNumberLength);
+                        .arg(name, QString::number(SiteNumberLength));
         number = e.number;
         numberKept_ = true;
     }

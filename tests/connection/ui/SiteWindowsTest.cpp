@@ -1112,8 +1112,9 @@ TEST_F(SiteFixture, AnAddressNotShownWholeIsNeverWrittenBack)
          "The address of NulText holds a NUL character and only its start before it is shown: it was kept as it is."},
         {"NulBlob", "CAST(x'35353500313233' AS BLOB)", "555",
          "The address of NulBlob holds a NUL character and only its start before it is shown: it was kept as it is."},
-        {"Long", "printf('%.*c', 60, '9')", QString(48, '9'),
-         "The address of Long is longer than 48 characters and only its start is shown: it was kept as it is."},
+        // A name is text, whatever it holds.
+        {"Long %1", "printf('%.*c', 60, '9')", QString(48, '9'),
+         "The address of Long %1 is longer than 48 characters and only its start is shown: it was kept as it is."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.site);
