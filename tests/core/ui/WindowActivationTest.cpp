@@ -306,7 +306,11 @@ enum class DialogClose {
 // closes. The setup window is then Qt's active window and takes the keys
 // typed next. (A window manager that focuses the setup window itself as the
 // dialog goes, openbox, leaves the activation request nothing to change.)
-void typeAfterAFolder(DialogClose how)
+//
+// With `listActive`, the name box's list is Qt's active window as the dialog
+// closes, as Qt now and then leaves it at load; the dialog closing hands the
+// activation on all the same.
+void typeAfterAFolder(DialogClose how, bool listActive = false)
 {
     QTemporaryDir dir;
     // Folders in it, which the name box offers as its name is typed.
@@ -375,8 +379,20 @@ void typeAfterAFolder(DialogClose how)
         // is gone, once its caller's code has run on. Here the window
         // manager's focus-in on the printer choice comes meanwhile, as it
         // can on a loaded machine: Qt takes no activation under a list.
+        // (Qt's active window is the dialog, or now and then its list.)
         steps.add("the file dialog in the folder, its list offered again",
-                  [&] { return inTheFolder() && QApplication::activePopupWidget(); }, [&] {
+                  [&] {
+                      QWidget* list = QApplication::activePopupWidget();
+                      return list && fileDialog && fileDialog->isVisible() &&
+                             fileDialog->directory().canonicalPath() == folder &&
+                             (fileDialog->isActiveWindow() || QApplication::activeWindow() == list);
+                  },
+                  [&] {
+                      if (listActive) {
+                          QWidget* list = QApplication::activePopupWidget();
+                          QApplication::setActiveWindow(list);
+                          EXPECT_EQ(QApplication::activeWindow(), list);
+                      }
                       if (how == DialogClose::TheProgram)
                           w.modal.close("PdfFile");
                       else
@@ -398,12 +414,13 @@ void typeAfterAFolder(DialogClose how)
 void typeAfterAFolderAndEscape() { typeAfterAFolder(DialogClose::EscapeKeys); }
 
 // The program closes the dialog with the name box's list up, six times, by
-// turns as the clean-up does and by an Escape of its own.
+// turns as the clean-up does and by an Escape of its own; then once each way
+// with the list Qt's active window.
 void typeAfterAFolderAndTheProgramsClose()
 {
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        typeAfterAFolder(round % 2 ? DialogClose::AKeyOfTheProgram : DialogClose::TheProgram);
+        typeAfterAFolder(round % 2 ? DialogClose::AKeyOfTheProgram : DialogClose::TheProgram, round >= 6);
         if (testing::Test::HasFailure())
             return;
     }
