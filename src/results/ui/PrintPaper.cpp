@@ -240,6 +240,8 @@ QPageSize ReadLocalePaper()
 
 QPageSize ReadNamedPaper() { return PaperOfPaperName(paperFileName()); }
 
+bool NamedPaperCounts(const QPageSize& locale) { return !SheetHoldsALine(locale); }
+
 QPageSize SystemPaper(const SystemPaperSettings& settings)
 {
     for (const QPageSize& paper : {settings.locale, settings.named})

@@ -64,6 +64,9 @@ struct SystemPaperSettings {
 // locale and paper files do: never on the UI thread.
 QPageSize ReadLocalePaper();
 QPageSize ReadNamedPaper();
+// Whether the named paper counts beside the locale's paper as read: only
+// when that gives none the report fits on. Otherwise it is not read at all.
+bool NamedPaperCounts(const QPageSize& locale);
 
 // The system's default paper from what was read: the locale's, else the
 // named one, else A4; a paper that cannot hold the report's margins and one

@@ -292,7 +292,8 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
         none.outcome = PrintQueueList::Outcome::Unreachable;
         setQueues(none);
     }
-    // The locale's paper first: the paper file's counts only without it.
+    // The locale's paper first: the paper file counts only without it, and
+    // is read only then.
     const bool reading = RunDetached(
         [question, tell] {
             const QPageSize locale = ReadLocalePaper();
@@ -300,7 +301,7 @@ void AskPrintQueues(AnswerPoint& at, int limitMs, std::function<void(const Print
                 std::lock_guard lock(question->lock);
                 question->paper.locale = locale;
             }
-            const QPageSize named = ReadNamedPaper();
+            const QPageSize named = NamedPaperCounts(locale) ? ReadNamedPaper() : QPageSize();
             {
                 std::lock_guard lock(question->lock);
                 question->paper.named = named;

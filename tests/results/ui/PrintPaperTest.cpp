@@ -782,6 +782,35 @@ TEST(PrintPaper, APaperFileWhoseReadWaitsHoldsNeitherTheWindowNorThePrint)
     gate.open();
 }
 
+// With a locale that gives the paper, the paper file, which would not count,
+// is not read: one on a share that stopped answering holds nothing then, and
+// the report is on the locale's Letter.
+TEST(PrintPaper, ALocalesPaperLeavesThePaperFileUnread)
+{
+    const Locales& locales = madeLocales();
+    ASSERT_FALSE(locales.folder.isEmpty()) << "the test's locales could not be made: " << locales.problem;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kvtest::SchedulerAt nowhere(dir.filePath("no-scheduler"));
+    SetPaper set({"", "en_US.UTF-8", "", "", "a4\n"}, dir.path(), locales.folder);
+    kvtest::KeepingGate gate;
+    SetPaperFileReadPauseForTests(gate.pause());
+    kvtest::EngineRig rig;
+    offerTheEventsReport(rig);
+    PrintChoices choices;
+    const QString pdf = dir.filePath("report.pdf");
+    choices.printer = kvtest::PdfChoice(pdf);
+    ASSERT_TRUE(okInThePrintDialog(rig, choices));
+    kvtest::PrintThroughWindow(rig, choices);
+    SetPaperFileReadPauseForTests({});
+    EXPECT_FALSE(gate.reached()) << "the paper file was read";
+    gate.open();
+    EXPECT_TRUE(rig.ui.platformMessages.isEmpty()) << rig.ui.platformMessages.join('\n').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    if (kvtest::havePoppler())
+        expectPage(pdf, "612 x 792 pts (letter)");
+}
+
 // The paper file lies on a share that stopped answering: a FUSE file system
 // whose reads wait until the test lets them go (see
 // printWhileThePaperFileWaits). It is mounted in a mount namespace of its
